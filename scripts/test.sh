@@ -1,0 +1,29 @@
+#!/bin/sh
+# Install what is missing, build both renderers and the sanitizer
+# configuration, and run every test in each.
+set -eu
+VK_TOP=$(cd "$(dirname "$0")/.." && pwd)
+. "$VK_TOP/scripts/common.sh"
+vk_install_packages
+
+export SDL_AUDIODRIVER=dummy
+jobs=$(nproc)
+status=0
+for cfg in gl es asan; do
+	case $cfg in
+	gl) opts="-DVK_RENDERER=OGL" ;;
+	es) opts="-DVK_RENDERER=OGLES" ;;
+	asan) opts="-DVK_RENDERER=OGL -DVK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug" ;;
+	esac
+	echo "== build $cfg"
+	# shellcheck disable=SC2086
+	vk_build "$cfg" $opts -DVK_BUILD_TESTS=ON -DVK_BUILD_BENCH=ON
+	echo "== test $cfg"
+	if [ "$cfg" = asan ]; then
+		export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+		export LSAN_OPTIONS="suppressions=$VK_TOP/tests/lsan.supp:print_suppressions=0"
+		export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+	fi
+	ctest --test-dir "$VK_TOP/build/$cfg" -j "$jobs" --output-on-failure --timeout 600 || status=1
+done
+exit $status
