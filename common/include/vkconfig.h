@@ -23,6 +23,15 @@
 #endif // VK_GAME == 1
 #endif // defined(VK_GAME)
 
+// Per-game code sees the common engine's names without qualification.
+namespace vkc {
+}
+#if defined(VK_GAME)
+namespace vks {
+using namespace vkc;
+}
+#endif // defined(VK_GAME)
+
 #if defined(VK_USE_OGL) == defined(VK_USE_OGLES)
 #error "exactly one of VK_USE_OGL and VK_USE_OGLES must be defined"
 #endif // renderer check
