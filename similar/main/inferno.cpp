@@ -1,14 +1,194 @@
 /*
- * The program's entry point. Start-up and shut-down run from here.
+ * The program's entry point: start-up in a fixed order (file layer and
+ * options, console and log, game archives, texts and configuration, SDL and
+ * the devices, display, palette and fonts, titles, game data, main menu),
+ * the event loop until no window is left, and shut-down.
  */
-#include "vkconfig.h"
+#include "args.h"
+#include "bm.h"
+#include "config.h"
+#include "console.h"
+#include "display.h"
+#include "dxxerror.h"
+#include "game.h"
+#include "gamefont.h"
+#include "gamepal.h"
+#include "inferno.h"
+#include "key.h"
+#include "menu.h"
+#include "mission.h"
+#include "movie.h"
+#include "physfsx.h"
+#include "piggy.h"
+#include "player.h"
+#include "playsave.h"
+#include "text.h"
+#include "texmap.h"
+#include "texmerge.h"
+#include "titles.h"
+#include "window.h"
 
+#include <physfs.h>
+
+#if defined(VK_USE_OGLES)
+#include <sys/prctl.h>
+#endif // defined(VK_USE_OGLES)
+
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <locale>
+#include <string_view>
+
+using namespace vks;
+
+namespace {
+
+#if VK_GAME == 1
+constexpr char hog_missing[] = "similar/main/inferno:433: Could not find a valid hog file (vornask.hog)\nPossible locations are:\n\t$HOME/.vk1-sorvale\n\t/usr/local/share/games/vk1-sorvale/\n\tIn a subdirectory called 'Data'\nOr use the -hogdir option to specify an alternate location.";
+#else
+constexpr char hog_missing[] = "similar/main/inferno:433: Could not find a valid hog file (vornask2.hog or vn2demo.hog)\nPossible locations are:\n\t$HOME/.vk2-sorvale\n\t/usr/local/share/games/vk2-sorvale/\n\tIn a subdirectory called 'Data'\nOr use the -hogdir option to specify an alternate location.";
+#endif // VK_GAME == 1
+
+// Log a fixed start-up or shut-down line.
+template <std::size_t N>
+void log_line(int priority, const char (&text)[N])
+{
+	con_puts(priority, text, N - 1);
+}
+
+// Mount the main game archive; without one the program cannot run.
+void mount_main_hog()
+{
+#if VK_GAME == 1
+	if (!PHYSFSX_addRelToSearchPath("vornask.hog", 1))
+		UserError_puts(hog_missing, sizeof(hog_missing) - 1);
+	// The sizes of the two Macintosh editions' archives.
+	const int size = PHYSFSX_fsize("vornask.hog");
+	if (size == 3370339 || size == 7456179)
+		MacHog = 1;
+#else
+	if (!PHYSFSX_addRelToSearchPath("vornask2.hog", 1) && !PHYSFSX_addRelToSearchPath("vn2demo.hog", 1))
+		UserError_puts(hog_missing, sizeof(hog_missing) - 1);
+#endif // VK_GAME == 1
+}
+
+// The pilot named by -pilot: its file name is made from the option, so the
+// option must be a pilot name (optionally with ".plr"); anything else is
+// refused and never used as a path.
+void preselect_pilot()
+{
+	constexpr std::string_view extension = ".plr";
+	std::string_view name = CGameArg.SysPilot;
+	if (name.size() > extension.size() && std::equal(extension.begin(), extension.end(), name.end() - extension.size(), [](char ext, char c) { return ext == std::tolower(c, std::locale::classic()); }))
+		name.remove_suffix(extension.size());
+	if (!pilot_name_is_valid(name))
+	{
+		con_printf(CON_URGENT, "Ignoring -pilot \"%s\": a pilot name has 1 to %u letters, digits, '_' or '-'.", CGameArg.SysPilot.c_str(), CALLSIGN_LEN);
+		CGameArg.SysPilot.clear();
+		return;
+	}
+	// "Players/", 8 name characters, ".plr" and the zero.
+	char filename[21];
+	const bool players_dir = CGameArg.SysUsePlayersDir != 0;
+	std::snprintf(filename, sizeof(filename), players_dir ? "Players/%.12s" : "%.12s", CGameArg.SysPilot.c_str());
+	CGameArg.SysPilot.clear();
+	char *const name_part = filename + (players_dir ? PLAYERS_DIR_PREFIX_LENGTH : 0);
+	for (char *p = name_part; *p; ++p)
+		*p = std::tolower(*p, std::locale::classic());
+	const std::size_t n = std::strlen(filename);
+	if (n <= 16 && (n <= 4 || std::strcmp(&filename[n - 4], ".plr")))
+		std::strcat(filename, ".plr");
+	if (!PHYSFS_exists(filename))
+		return;
+	auto &callsign = Players[Player_num].callsign;
+	callsign = {};
+	const std::size_t name_length = std::strlen(name_part);
+	std::memcpy(callsign.data(), name_part, std::min<std::size_t>(name_length > 4 ? name_length - 4 : 0, CALLSIGN_LEN));
+	read_player_file();
+	WriteConfigFile();
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-	(void)argc;
-	(void)argv;
-	std::puts(VK_GAME_PROGRAM);
+#if defined(VK_USE_OGLES)
+	// The Raspberry Pi's kernel would report every unaligned access.
+	prctl(PR_SET_UNALIGN, PR_UNALIGN_NOPRINT);
+#endif // defined(VK_USE_OGLES)
+	if (!PHYSFSX_init(argc, argv))
+		return 1;
+	con_init();
+	std::setbuf(stdout, nullptr);
+	if (CGameArg.SysShowCmdHelp)
+	{
+		print_commandline_help();
+		return 0;
+	}
+	std::printf("\nType '%s -help' for a list of command-line options.\n\n", argv[0]);
+	PHYSFSX_listSearchPathContent();
+	if (!PHYSFSX_checkSupportedArchiveTypes())
+		return 0;
+	mount_main_hog();
+	load_text();
+	ReadConfigFile();
+	PHYSFSX_addArchiveContent();
+	arch_init();
+	select_tmap(CGameArg.DbgTexMap);
+
+	log_line(CON_VERBOSE, "Going into graphics mode...");
+	gr_set_mode(Game_screen_mode);
+	log_line(CON_DEBUG, "Initializing palette system...");
+	gr_use_palette_table(DEFAULT_PALETTE);
+	log_line(CON_DEBUG, "Initializing font system...");
+	gamefont_init();
+#if VK_GAME == 2
+	log_line(CON_DEBUG, "Initializing movie libraries...");
+	init_movies();
+#endif // VK_GAME == 2
+	show_titles();
+	set_screen_mode(SCREEN_KIND_MENU);
+	log_line(CON_DEBUG, "\nDoing gamedata_init...");
+	gamedata_init();
+	if (CGameArg.DbgNoRun)
+		return 0;
+
+	log_line(CON_DEBUG, "\nInitializing texture caching system...");
+	texmerge_init(10);
+#if VK_GAME == 2
+	piggy_init_pigfile("groupa.pig");
+#endif // VK_GAME == 2
+	log_line(CON_DEBUG, "\nRunning game...");
+	init_game();
+	Players[Player_num].callsign = {};
+#if VK_GAME == 1
+	key_flush();
+#endif // VK_GAME == 1
+	if (!CGameArg.SysPilot.empty())
+		preselect_pilot();
+	Game_mode = GM_GAME_OVER;
+	DoMenu();
+
+	while (window_get_front())
+		event_process();
+
+	show_menus();
+	while (window *const front = window_get_front())
+	{
+		// A window that refuses to close would otherwise hold the loop
+		// forever; the process is ending, so leave it.
+		if (!window_close(front))
+			break;
+	}
+	WriteConfigFile();
+	show_order_form();
+	log_line(CON_DEBUG, "\nCleanup...");
+	close_game();
+	texmerge_close();
+	gamedata_close();
+	gamefont_close();
+	Current_mission.reset();
+	PHYSFSX_removeArchiveContent();
 	return 0;
 }

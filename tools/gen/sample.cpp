@@ -1,4 +1,11 @@
 #include "vkgen.h"
+#include "gen-text.h"
+#include "gen-pcx.h"
+#include "gen-ham.h"
+#include "gen-pig.h"
+#include "gen-sounds.h"
+#include "gen-hmp.h"
+#include "gen-mission.h"
 
 #include <filesystem>
 
@@ -17,6 +24,26 @@ std::vector<hog_entry> sample_main_hog(game g)
 {
 	std::vector<hog_entry> entries;
 	(void)g;
+	// The game text table, in its encoded form.
+	entries.push_back({"vornask.txb", text_table(sample_texts(g), true)});
+	// The palette and the title and menu pictures.
+	for (auto &e : sample_picture_files(g))
+		entries.push_back(std::move(e));
+	// The bitmap archive, the game tables and the sounds at both rates.
+	if (g == game::vk2)
+	{
+		entries.push_back({"groupa.pig", sample_pig_file()});
+		entries.push_back({"vornask2.ham", sample_ham_file()});
+		entries.push_back({"vornask2.s11", sound_file(sample_sounds())});
+		entries.push_back({"vornask2.s22", sound_file(sample_sounds())});
+	}
+	else
+		entries.push_back({"vornask.pig", pig_file_vn1(sample_pig_bitmaps())});
+	// A short HMP song.
+	entries.push_back({"song01.hmp", hmp_sample_song()});
+	// The built-in mission file (game 2).
+	if (const auto m = sample_missions(g); !m.builtin_name.empty())
+		entries.push_back({m.builtin_name, bytes(m.builtin.begin(), m.builtin.end())});
 	return entries;
 }
 
@@ -26,6 +53,10 @@ void sample_write(const std::string &dir, game g)
 {
 	std::filesystem::create_directories(dir);
 	write_file(dir + "/" + main_hog_name(g), hog_build(sample_main_hog(g)));
+	// An add-on mission with its own archive.
+	const auto m = sample_missions(g);
+	write_file(dir + "/" + m.addon_name, m.addon);
+	write_file(dir + "/" + m.addon_hog_name, m.addon_hog);
 }
 
 } // namespace vkgen

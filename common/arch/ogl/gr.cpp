@@ -1,0 +1,457 @@
+/*
+ * The display every game shares: its state, the steps of start-up and
+ * mode setting that each game's gr_init and gr_set_mode run in order, the
+ * full-screen toggle, the mode list, presenting frames, screenshots of the
+ * last presented frame and teardown. What differs between the renderers
+ * is behind ogl-backend.h.
+ */
+#include "cargs.h"
+#include "cgamecfg.h"
+#include "console.h"
+#include "dxxerror.h"
+#include "gr-font.h"
+#include "ogl-backend.h"
+#include "ogl_init.h"
+#include "palette.h"
+#include "physfsx.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vkc
+{
+
+screen_mode Game_screen_mode{640, 480};
+
+uint32_t sdl_video_flags = ogl_desktop_gl ? SDL_OPENGL : 0;
+int sdl_no_modeswitch;
+int gr_installed;
+int gl_initialized;
+unsigned last_width = 0xFFFFFFFFu, last_height = 0xFFFFFFFFu;
+int linedotscale = 1;
+float ogl_maxanisotropy = 1.0f;
+
+namespace
+{
+
+std::unique_ptr<uint8_t[]> texbuf;
+std::size_t texbuf_size;
+
+// The last presented frame, kept on the GPU: the back buffer is copied
+// into this texture just before each swap, because after the swap the
+// front buffer cannot be read back reliably and the back buffer is
+// cleared.
+struct kept_frame
+{
+	GLuint handle;
+	unsigned w, h;   // frame size
+	unsigned tw, th; // texture size
+	bool valid;
+};
+kept_frame last_frame;
+
+void ogl_forget_last_frame(bool delete_texture)
+{
+	if (delete_texture && last_frame.handle)
+		glDeleteTextures(1, &last_frame.handle);
+	last_frame = {};
+}
+
+// Keep the frame about to be presented.
+void ogl_keep_frame()
+{
+	if (!gl_initialized || !CGameArg.DbgGlReadPixelsOk || last_width == 0xFFFFFFFFu)
+		return;
+	const unsigned w = last_width, h = last_height;
+	GLint bound = 0;
+	glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+	if (!last_frame.handle)
+		glGenTextures(1, &last_frame.handle);
+	glBindTexture(GL_TEXTURE_2D, last_frame.handle);
+	if (last_frame.w != w || last_frame.h != h)
+	{
+		last_frame.w = w;
+		last_frame.h = h;
+		last_frame.tw = pow2ize(w);
+		last_frame.th = pow2ize(h);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+		// RGB: a window surface without alpha may only be copied into a
+		// texture without alpha.
+		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, last_frame.tw, last_frame.th, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+	}
+	glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
+	last_frame.valid = true;
+	glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+}
+
+void ogl_set_2d_projection()
+{
+	glMatrixMode(GL_PROJECTION);
+	glLoadIdentity();
+	ogl_backend_ortho();
+	glMatrixMode(GL_MODELVIEW);
+	glLoadIdentity();
+}
+
+void ogl_set_default_blending()
+{
+	glEnable(GL_BLEND);
+	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+// Step 1 of gr_set_mode and of the full-screen toggle: a mode SDL refuses
+// becomes 640 x 480, and so does Game_screen_mode.
+void gr_check_mode(screen_mode &mode)
+{
+	if (!SDL_VideoModeOK(mode.width, mode.height, CGameArg.DbgBpp, sdl_video_flags))
+	{
+		con_printf(CON_URGENT, "Cannot set %ix%i. Fallback to 640x480", mode.width, mode.height);
+		Game_screen_mode = {640, 480};
+		mode = Game_screen_mode;
+	}
+}
+
+void put_le16(uint8_t *p, unsigned v)
+{
+	p[0] = static_cast<uint8_t>(v);
+	p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+} // namespace
+
+unsigned pow2ize(unsigned n)
+{
+	if (!n)
+		return 2;
+	unsigned i = (n - 1) | 1;
+	i |= i >> 8;
+	i |= i >> 4;
+	i |= i >> 2;
+	i |= i >> 1;
+	return i + 1;
+}
+
+int ogl_linedotscale(unsigned w, unsigned h)
+{
+	return std::max(1, static_cast<int>(std::min(w / 640, h / 480)));
+}
+
+int32_t gr_mode_aspect(unsigned w, unsigned h, int aspectx, int aspecty)
+{
+	return fixdiv(static_cast<fix>(w * aspectx), static_cast<fix>(h * aspecty));
+}
+
+void ogl_init_pixel_buffers(unsigned w, unsigned h)
+{
+	const std::size_t tw = std::max(pow2ize(w), 1024u);
+	const std::size_t th = std::max(pow2ize(h), 256u);
+	texbuf_size = tw * th * 4;
+	texbuf = std::make_unique<uint8_t[]>(texbuf_size);
+}
+
+void ogl_close_pixel_buffers()
+{
+	texbuf.reset();
+	texbuf_size = 0;
+}
+
+uint8_t *ogl_texbuf()
+{
+	return texbuf.get();
+}
+
+std::size_t ogl_texbuf_size()
+{
+	return texbuf_size;
+}
+
+int gr_check_fullscreen()
+{
+	return (sdl_video_flags & OGL_SDL_FULLSCREEN) ? 1 : 0;
+}
+
+int gr_filter_modes(const screen_mode *list, std::size_t n, gr_mode_list_t &modes)
+{
+	int count = 0;
+	for (std::size_t i = 0; i < n && count < static_cast<int>(modes.size()); ++i)
+	{
+		const auto &m = list[i];
+		if (m.width < 320 || m.width > 65520 || m.height < 200 || m.height > 65520)
+			continue;
+		modes[count++] = m;
+	}
+	return count;
+}
+
+int gr_list_modes(gr_mode_list_t &modes)
+{
+	if (sdl_no_modeswitch)
+		return 0;
+	SDL_Rect **const list = SDL_ListModes(nullptr, ogl_backend_list_modes_flags());
+	if (!list || list == reinterpret_cast<SDL_Rect **>(-1))
+		return 0;
+	std::vector<screen_mode> sizes;
+	for (SDL_Rect **r = list; *r; ++r)
+		sizes.push_back({(*r)->w, (*r)->h});
+	return gr_filter_modes(sizes.data(), sizes.size(), modes);
+}
+
+void gr_init_platform(bool windowed)
+{
+	ogl_backend_init_platform();
+	if (!windowed)
+		sdl_video_flags |= OGL_SDL_FULLSCREEN;
+	if (CGameArg.SysNoBorders)
+		sdl_video_flags |= OGL_SDL_NOFRAME;
+}
+
+void gr_set_gl_attributes(bool multisample)
+{
+	ogl_backend_set_attributes(multisample);
+	ogl_smash_texture_list_internal();
+	gr_remap_color_fonts();
+}
+
+void gr_init_screen()
+{
+	ogl_init_texture_list_internal();
+	grd_curscreen = std::make_unique<grs_screen>();
+	auto &canvas = grd_curscreen->sc_canvas;
+	canvas.cv_fade_level = GR_FADE_OFF;
+	canvas.cv_font = nullptr;
+	canvas.cv_font_fg_color = 0;
+	canvas.cv_font_bg_color = 0;
+	gr_set_current_canvas(canvas);
+	ogl_init_pixel_buffers(256, 128);
+	gr_installed = 1;
+}
+
+bool gr_set_mode_screen(screen_mode &mode, int aspectx, int aspecty)
+{
+	if (!sdl_no_modeswitch)
+		gr_check_mode(mode);
+	const unsigned w = mode.width, h = mode.height;
+	auto &canvas = grd_curscreen->sc_canvas;
+	void *const pixels = std::realloc(canvas.cv_bitmap.bm_mdata, std::max<std::size_t>(static_cast<std::size_t>(w) * h, 1));
+	if (!pixels)
+		return false;
+	// The block now belongs to the new canvas set-up below.
+	canvas.cv_bitmap.bm_data = nullptr;
+	grd_curscreen->sc_mode = mode;
+	grd_curscreen->sc_aspect = gr_mode_aspect(w, h, aspectx, aspecty);
+	gr_init_canvas(canvas, static_cast<uint8_t *>(pixels), bm_mode::ogl, mode.width, mode.height);
+	gr_set_default_canvas();
+	if (gl_initialized)
+		ogl_smash_texture_list_internal();
+	return true;
+}
+
+void gr_set_window_caption(const char *title, const char *icon_title, const char *icon_file)
+{
+	SDL_WM_SetCaption(title, icon_title);
+	if (SDL_RWops *const rw = SDL_RWFromFile(icon_file, "rb"))
+		if (SDL_Surface *const icon = SDL_LoadBMP_RW(rw, 1))
+		{
+			SDL_WM_SetIcon(icon, nullptr);
+			SDL_FreeSurface(icon);
+		}
+}
+
+int gr_set_mode_display(unsigned w, unsigned h)
+{
+	if (!ogl_backend_open(w, h))
+		return -1;
+	linedotscale = ogl_linedotscale(w, h);
+	const bool first = !gl_initialized;
+	gl_initialized = 1;
+	if (first)
+		ogl_check_entry_points();
+	ogl_backend_context_ready();
+	if (w != last_width || h != last_height)
+	{
+		last_width = w;
+		last_height = h;
+		glViewport(0, grd_curscreen->sc_canvas.cv_bitmap.bm_h - h, w, h);
+	}
+	glClearColor(0, 0, 0, 0);
+	ogl_set_2d_projection();
+	ogl_set_default_blending();
+	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+	glPixelStorei(GL_PACK_ALIGNMENT, 1);
+	gr_palette_step_up(0, 0, 0);
+	ogl_init_pixel_buffers(w, h);
+	return 0;
+}
+
+void gr_toggle_fullscreen()
+{
+	sdl_video_flags ^= OGL_SDL_FULLSCREEN;
+	if (gl_initialized)
+	{
+		if (!sdl_no_modeswitch)
+		{
+			gr_check_mode(Game_screen_mode);
+			if (!SDL_SetVideoMode(Game_screen_mode.width, Game_screen_mode.height, CGameArg.DbgBpp, sdl_video_flags))
+				Error("common/arch/ogl/gr", __LINE__, __func__, "Could not set %dx%dx%d opengl video mode: %s\n", Game_screen_mode.width, Game_screen_mode.height, CGameArg.DbgBpp, SDL_GetError());
+		}
+		ogl_backend_toggle(Game_screen_mode.width, Game_screen_mode.height);
+		// A new desktop context does not have the kept frame's texture;
+		// forget it (the next swap keeps a new one).
+		ogl_forget_last_frame(!ogl_desktop_gl);
+	}
+	gr_remap_color_fonts();
+	if (gl_initialized)
+	{
+		ogl_set_2d_projection();
+		ogl_set_default_blending();
+		glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+		glPixelStorei(GL_PACK_ALIGNMENT, 1);
+		ogl_smash_texture_list_internal();
+	}
+	CGameCfg.WindowMode = !gr_check_fullscreen();
+}
+
+void ogl_swap_buffers_internal()
+{
+	ogl_keep_frame();
+	ogl_backend_swap();
+}
+
+void gr_flip()
+{
+	// The render statistics overlay (-renderstats) needs the game fonts;
+	// until they exist nothing is drawn for it.
+	ogl_do_palfx();
+	ogl_swap_buffers_internal();
+	glClear(GL_COLOR_BUFFER_BIT);
+}
+
+bool ogl_read_last_frame(std::unique_ptr<uint8_t[]> &bgr, unsigned &w, unsigned &h)
+{
+	if (!last_frame.valid)
+		return false;
+	w = last_frame.w;
+	h = last_frame.h;
+	const std::size_t n = static_cast<std::size_t>(w) * h;
+	// Draw the kept frame into the (cleared) back buffer, read it and clear
+	// the buffer again.
+	const GLboolean had_texture = glIsEnabled(GL_TEXTURE_2D);
+	const GLboolean had_blend = glIsEnabled(GL_BLEND);
+	const GLboolean had_depth = glIsEnabled(GL_DEPTH_TEST);
+	const GLboolean had_cull = glIsEnabled(GL_CULL_FACE);
+	GLint bound = 0;
+	glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+	glDisable(GL_BLEND);
+	glDisable(GL_DEPTH_TEST);
+	glDisable(GL_CULL_FACE);
+	glEnable(GL_TEXTURE_2D);
+	glBindTexture(GL_TEXTURE_2D, last_frame.handle);
+	glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+	glMatrixMode(GL_PROJECTION);
+	glPushMatrix();
+	glLoadIdentity();
+	ogl_backend_ortho();
+	glMatrixMode(GL_MODELVIEW);
+	glPushMatrix();
+	glLoadIdentity();
+	const GLfloat u = static_cast<GLfloat>(static_cast<double>(w) / last_frame.tw);
+	const GLfloat v = static_cast<GLfloat>(static_cast<double>(h) / last_frame.th);
+	const GLfloat vertices[] = {0, 0, 1, 0, 1, 1, 0, 1};
+	const GLfloat texcoords[] = {0, 0, u, 0, u, v, 0, v};
+	glColor4f(1, 1, 1, 1);
+	glEnableClientState(GL_VERTEX_ARRAY);
+	glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+	glVertexPointer(2, GL_FLOAT, 0, vertices);
+	glTexCoordPointer(2, GL_FLOAT, 0, texcoords);
+	glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+	glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+	glDisableClientState(GL_VERTEX_ARRAY);
+	auto rgba = std::make_unique<uint8_t[]>(n * 4);
+	glPixelStorei(GL_PACK_ALIGNMENT, 1);
+	glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.get());
+	glClear(GL_COLOR_BUFFER_BIT);
+	glMatrixMode(GL_PROJECTION);
+	glPopMatrix();
+	glMatrixMode(GL_MODELVIEW);
+	glPopMatrix();
+	glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+	if (!had_texture)
+		glDisable(GL_TEXTURE_2D);
+	if (had_blend)
+		glEnable(GL_BLEND);
+	if (had_depth)
+		glEnable(GL_DEPTH_TEST);
+	if (had_cull)
+		glEnable(GL_CULL_FACE);
+	bgr = std::make_unique<uint8_t[]>(n * 3);
+	for (std::size_t i = 0; i < n; ++i)
+	{
+		bgr[i * 3 + 0] = rgba[i * 4 + 2];
+		bgr[i * 3 + 1] = rgba[i * 4 + 1];
+		bgr[i * 3 + 2] = rgba[i * 4 + 0];
+	}
+	return true;
+}
+
+bool ogl_write_screenshot(const char *name)
+{
+	unsigned w = grd_curscreen ? grd_curscreen->get_screen_width() : 0;
+	unsigned h = grd_curscreen ? grd_curscreen->get_screen_height() : 0;
+	std::unique_ptr<uint8_t[]> pixels;
+	unsigned fw, fh;
+	if (!ogl_read_last_frame(pixels, fw, fh) || fw != w || fh != h)
+	{
+		// No frame of this size was presented yet: a black picture.
+		pixels = std::make_unique<uint8_t[]>(static_cast<std::size_t>(w) * h * 3);
+	}
+	std::array<uint8_t, 18> header{};
+	header[2] = 2;
+	put_le16(&header[12], w);
+	put_le16(&header[14], h);
+	header[16] = 24;
+	// Written under a temporary name and renamed over the target only when
+	// every byte was written.
+	const std::string tmp = std::string(name) + ".tmp";
+	bool ok = false;
+	if (RAIIPHYSFS_File f = PHYSFSX_openWriteBuffered(tmp.c_str()))
+	{
+		const PHYSFS_uint64 bytes = static_cast<PHYSFS_uint64>(w) * h * 3;
+		ok = PHYSFS_writeBytes(f, header.data(), header.size()) == static_cast<PHYSFS_sint64>(header.size()) &&
+		     PHYSFS_writeBytes(f, pixels.get(), bytes) == static_cast<PHYSFS_sint64>(bytes);
+		ok = PHYSFS_close(f.release()) && ok;
+		ok = ok && PHYSFSX_rename(tmp.c_str(), name);
+		if (!ok)
+			PHYSFS_delete(tmp.c_str());
+	}
+	if (!ok)
+		con_printf(CON_URGENT, "Could not create TGA file to dump screenshot!");
+	return ok;
+}
+
+void gr_close()
+{
+	ogl_brightness_r = ogl_brightness_g = ogl_brightness_b = 0;
+	if (gl_initialized)
+	{
+		ogl_smash_texture_list_internal();
+		ogl_backend_close_gl();
+		ogl_forget_last_frame(true);
+	}
+	// The screen's destructor frees the canvas's pixel block once; the
+	// pointer is cleared so that nothing frees it again at exit.
+	grd_curscreen.reset();
+	grd_curcanv = nullptr;
+	ogl_close_pixel_buffers();
+	ogl_backend_close();
+}
+
+} // namespace vkc

@@ -1,0 +1,55 @@
+/*
+ * Record serialisation over PhysicsFS files: one packed little-endian record
+ * per call, transferred with a single read or write. A short transfer throws
+ * PHYSFSX_short_read or PHYSFSX_short_write; nothing catches them, so a
+ * truncated file or a full disk ends the program.
+ */
+#pragma once
+
+#include "serial.h"
+
+#include <physfs.h>
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+
+class PHYSFSX_short_read : public std::runtime_error
+{
+      public:
+	explicit PHYSFSX_short_read(PHYSFS_File *)
+	    : std::runtime_error("short read in PHYSFS file") {}
+};
+
+class PHYSFSX_short_write : public std::runtime_error
+{
+      public:
+	explicit PHYSFSX_short_write(PHYSFS_File *)
+	    : std::runtime_error("short write in PHYSFS file") {}
+};
+
+// Read exactly one packed record; on a short read throw E and leave the
+// record untouched. Pad bytes are skipped unchecked.
+template <typename E = PHYSFSX_short_read, typename T>
+void PHYSFSX_serialize_read(PHYSFS_File *fp, T &t)
+{
+	constexpr std::size_t size = serial::message_type<T>::maximum_size;
+	std::array<uint8_t, size> buf;
+	if (PHYSFS_readBytes(fp, buf.data(), size) != static_cast<PHYSFS_sint64>(size))
+		throw E(fp);
+	serial::reader::bytebuffer_t b(buf.data(), size);
+	serial::process_buffer(b, t);
+}
+
+// Write one packed record, pad runs as their fill value; on a short write
+// throw E.
+template <typename E = PHYSFSX_short_write, typename T>
+void PHYSFSX_serialize_write(PHYSFS_File *fp, const T &t)
+{
+	constexpr std::size_t size = serial::message_type<T>::maximum_size;
+	std::array<uint8_t, size> buf;
+	serial::writer::bytebuffer_t b(buf.data(), size);
+	serial::process_buffer(b, t);
+	if (PHYSFS_writeBytes(fp, buf.data(), size) != static_cast<PHYSFS_sint64>(size))
+		throw E(fp);
+}

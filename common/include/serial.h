@@ -1,0 +1,384 @@
+/*
+ * Record serialisation: a record type describes its fields in file order,
+ * and one generic facility turns the description into packed bytes and
+ * back. The packed form has no gaps other than declared pad runs.
+ *
+ * A description is a serial::message over references to the fields; each
+ * field is one of
+ *   - an integer or enumeration of 8, 16, 32 or 64 bits (bool as 8 bits),
+ *   - a fixed array (std::array or a C array) of fields, in index order,
+ *   - another described record, inline,
+ *   - a pad run of N bytes, serial::pad<N, fill>() (fill 0xCC by default):
+ *     written as its fill value, skipped on reading without a check.
+ *
+ * A record type gives its description through udt_to_message, found by
+ * argument-dependent lookup, usually written with the macro:
+ *
+ *   struct wall_rw { int32_t segnum; int8_t type; ... };
+ *   DEFINE_SERIAL_UDT_TO_MESSAGE(wall_rw, w, (w.segnum, w.type, serial::pad<3>(), ...));
+ *
+ * serial::message_type<T>::maximum_size is the packed size. Buffers read or
+ * write through a byte range and throw std::length_error rather than step
+ * outside it.
+ */
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+namespace serial
+{
+
+enum class endian : uint8_t
+{
+	little,
+	big,
+};
+
+struct endian_access
+{
+	static constexpr endian little_endian = endian::little;
+	static constexpr endian big_endian = endian::big;
+	static constexpr endian native_endian = std::endian::native == std::endian::little ? endian::little : endian::big;
+	static constexpr endian foreign_endian = native_endian == endian::little ? endian::big : endian::little;
+};
+
+namespace detail
+{
+
+// A run of N bytes of the value fill.
+template <std::size_t N, uint8_t fill>
+struct pad_type
+{
+};
+
+template <typename T>
+struct is_pad : std::false_type
+{
+};
+
+template <std::size_t N, uint8_t fill>
+struct is_pad<pad_type<N, fill>> : std::true_type
+{
+	static constexpr std::size_t size = N;
+	static constexpr uint8_t value = fill;
+};
+
+// Ordinary lookup finds this, so that the unqualified calls below also
+// look up udt_to_message by argument-dependent lookup.
+void udt_to_message() = delete;
+
+} // namespace detail
+
+// The default fill of pad bytes.
+constexpr uint8_t default_pad_value = 0xcc;
+
+template <std::size_t N, uint8_t fill = default_pad_value>
+constexpr detail::pad_type<N, fill> pad()
+{
+	return {};
+}
+
+// A description: field references (and pad runs by value) in file order.
+template <typename... Fields>
+struct message
+{
+	std::tuple<Fields...> fields;
+};
+
+template <typename... Fields>
+constexpr message<Fields...> make_message(Fields &&...f)
+{
+	return message<Fields...>{std::tuple<Fields...>(std::forward<Fields>(f)...)};
+}
+
+template <typename T>
+struct is_message : std::false_type
+{
+};
+
+template <typename... Fields>
+struct is_message<message<Fields...>> : std::true_type
+{
+};
+
+using detail::udt_to_message;
+
+// Whether T gives a description through udt_to_message.
+template <typename T>
+concept described_record = requires(T &t)
+{
+	{udt_to_message(t)};
+};
+
+namespace detail
+{
+
+template <typename T>
+struct size_of;
+
+template <typename T>
+constexpr std::size_t size_of_v = size_of<std::remove_cvref_t<T>>::value;
+
+template <typename T>
+requires(std::is_integral_v<T> || std::is_enum_v<T>) struct size_of<T>
+{
+	static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8, "integers are stored in 8, 16, 32 or 64 bits");
+	static constexpr std::size_t value = sizeof(T);
+};
+
+template <typename T, std::size_t N>
+struct size_of<std::array<T, N>>
+{
+	static constexpr std::size_t value = N * size_of_v<T>;
+};
+
+template <typename T, std::size_t N>
+struct size_of<T[N]>
+{
+	static constexpr std::size_t value = N * size_of_v<T>;
+};
+
+template <std::size_t N, uint8_t fill>
+struct size_of<pad_type<N, fill>>
+{
+	static constexpr std::size_t value = N;
+};
+
+template <typename... Fields>
+struct size_of<message<Fields...>>
+{
+	static constexpr std::size_t value = (std::size_t{0} + ... + size_of_v<Fields>);
+};
+
+template <typename T>
+requires(!std::is_integral_v<T> && !std::is_enum_v<T> && !std::is_array_v<T> && !is_message<T>::value && !is_pad<T>::value && described_record<T>) struct size_of<T>
+{
+	static constexpr std::size_t value = size_of_v<decltype(udt_to_message(std::declval<T &>()))>;
+};
+
+} // namespace detail
+
+// The packed size of a record type.
+template <typename T>
+struct message_type
+{
+	static constexpr std::size_t maximum_size = detail::size_of_v<T>;
+};
+
+namespace detail
+{
+
+// A forward-moving cursor over a byte range.
+template <typename Byte>
+class byte_cursor
+{
+	Byte *m_ptr;
+	Byte *m_end;
+
+      public:
+	byte_cursor(Byte *begin, std::size_t size)
+	    : m_ptr(begin), m_end(begin + size) {}
+	std::size_t remaining() const { return static_cast<std::size_t>(m_end - m_ptr); }
+	Byte *position() const { return m_ptr; }
+	// The next n bytes; throws std::length_error if fewer are left.
+	Byte *take(std::size_t n)
+	{
+		if (n > remaining())
+			throw std::length_error("serial: record does not fit the buffer");
+		Byte *const p = m_ptr;
+		m_ptr += n;
+		return p;
+	}
+};
+
+} // namespace detail
+
+namespace reader
+{
+
+template <endian E>
+class basic_bytebuffer_t : public detail::byte_cursor<const uint8_t>
+{
+      public:
+	static constexpr endian byte_order = E;
+	basic_bytebuffer_t(const uint8_t *begin, std::size_t size)
+	    : byte_cursor(begin, size) {}
+	basic_bytebuffer_t(std::span<const uint8_t> bytes)
+	    : byte_cursor(bytes.data(), bytes.size()) {}
+};
+
+using bytebuffer_t = basic_bytebuffer_t<endian::little>;
+using be_bytebuffer_t = basic_bytebuffer_t<endian::big>;
+
+} // namespace reader
+
+namespace writer
+{
+
+template <endian E>
+class basic_bytebuffer_t : public detail::byte_cursor<uint8_t>
+{
+      public:
+	static constexpr endian byte_order = E;
+	basic_bytebuffer_t(uint8_t *begin, std::size_t size)
+	    : byte_cursor(begin, size) {}
+	basic_bytebuffer_t(std::span<uint8_t> bytes)
+	    : byte_cursor(bytes.data(), bytes.size()) {}
+};
+
+using bytebuffer_t = basic_bytebuffer_t<endian::little>;
+using be_bytebuffer_t = basic_bytebuffer_t<endian::big>;
+
+} // namespace writer
+
+namespace detail
+{
+
+template <endian E, typename T>
+void read_field(reader::basic_bytebuffer_t<E> &b, T &v);
+template <endian E, typename T>
+void write_field(writer::basic_bytebuffer_t<E> &b, const T &v);
+
+template <endian E, typename T>
+requires(std::is_integral_v<T> || std::is_enum_v<T>) void read_scalar(reader::basic_bytebuffer_t<E> &b, T &v)
+{
+	constexpr std::size_t n = sizeof(T);
+	using U = std::conditional_t<n == 1, uint8_t, std::conditional_t<n == 2, uint16_t, std::conditional_t<n == 4, uint32_t, uint64_t>>>;
+	const uint8_t *const p = b.take(n);
+	U u = 0;
+	for (std::size_t i = 0; i < n; ++i)
+	{
+		const std::size_t shift = E == endian::little ? 8 * i : 8 * (n - 1 - i);
+		u |= static_cast<U>(static_cast<U>(p[i]) << shift);
+	}
+	if constexpr (std::is_same_v<T, bool>)
+		v = u != 0;
+	else
+		v = static_cast<T>(u);
+}
+
+template <endian E, typename T>
+requires(std::is_integral_v<T> || std::is_enum_v<T>) void write_scalar(writer::basic_bytebuffer_t<E> &b, const T v)
+{
+	constexpr std::size_t n = sizeof(T);
+	using U = std::conditional_t<n == 1, uint8_t, std::conditional_t<n == 2, uint16_t, std::conditional_t<n == 4, uint32_t, uint64_t>>>;
+	const U u = static_cast<U>(v);
+	uint8_t *const p = b.take(n);
+	for (std::size_t i = 0; i < n; ++i)
+	{
+		const std::size_t shift = E == endian::little ? 8 * i : 8 * (n - 1 - i);
+		p[i] = static_cast<uint8_t>(u >> shift);
+	}
+}
+
+template <endian E, typename... Fields>
+void read_message(reader::basic_bytebuffer_t<E> &b, message<Fields...> &&m)
+{
+	std::apply([&b](auto &&...f)
+	           { (read_field(b, f), ...); },
+	           m.fields);
+}
+
+template <endian E, typename... Fields>
+void write_message(writer::basic_bytebuffer_t<E> &b, const message<Fields...> &m)
+{
+	std::apply([&b](const auto &...f)
+	           { (write_field(b, f), ...); },
+	           m.fields);
+}
+
+template <endian E, typename T>
+void read_field(reader::basic_bytebuffer_t<E> &b, T &v)
+{
+	using V = std::remove_cv_t<T>;
+	if constexpr (is_pad<V>::value)
+		b.take(is_pad<V>::size);
+	else if constexpr (std::is_integral_v<V> || std::is_enum_v<V>)
+	{
+		static_assert(!std::is_const_v<T>, "a record read needs writable fields");
+		read_scalar(b, v);
+	}
+	else if constexpr (std::is_array_v<V>)
+	{
+		for (auto &e : v)
+			read_field(b, e);
+	}
+	else if constexpr (is_message<V>::value)
+		read_message(b, std::move(v));
+	else if constexpr (described_record<V>)
+		read_message(b, udt_to_message(v));
+	else
+	{
+		// std::array
+		for (auto &e : v)
+			read_field(b, e);
+	}
+}
+
+template <endian E, typename T>
+void write_field(writer::basic_bytebuffer_t<E> &b, const T &v)
+{
+	using V = std::remove_cv_t<T>;
+	if constexpr (is_pad<V>::value)
+	{
+		uint8_t *const p = b.take(is_pad<V>::size);
+		for (std::size_t i = 0; i < is_pad<V>::size; ++i)
+			p[i] = is_pad<V>::value;
+	}
+	else if constexpr (std::is_integral_v<V> || std::is_enum_v<V>)
+		write_scalar(b, v);
+	else if constexpr (is_message<V>::value)
+		write_message(b, v);
+	else if constexpr (described_record<const V>)
+		write_message(b, udt_to_message(v));
+	else
+	{
+		// std::array or a C array
+		for (const auto &e : v)
+			write_field(b, e);
+	}
+}
+
+} // namespace detail
+
+// Decode one record (or a message) from the buffer, moving it forward.
+template <endian E, typename T>
+void process_buffer(reader::basic_bytebuffer_t<E> &b, T &t)
+{
+	detail::read_field(b, t);
+}
+
+template <endian E, typename... Fields>
+void process_buffer(reader::basic_bytebuffer_t<E> &b, message<Fields...> &&m)
+{
+	detail::read_message(b, std::move(m));
+}
+
+// Encode one record (or a message) into the buffer, moving it forward.
+template <endian E, typename T>
+void process_buffer(writer::basic_bytebuffer_t<E> &b, const T &t)
+{
+	detail::write_field(b, t);
+}
+
+} // namespace serial
+
+// Give TYPE the description MEMBERLIST, a parenthesised list of the fields
+// of NAME (an object of TYPE) and pad runs. Place it in TYPE's namespace.
+#define DEFINE_SERIAL_UDT_TO_MESSAGE(TYPE, NAME, MEMBERLIST)          \
+	[[maybe_unused]] inline auto udt_to_message(TYPE &NAME)       \
+	{                                                             \
+		return ::serial::make_message MEMBERLIST;             \
+	}                                                             \
+	[[maybe_unused]] inline auto udt_to_message(const TYPE &NAME) \
+	{                                                             \
+		return ::serial::make_message MEMBERLIST;             \
+	}

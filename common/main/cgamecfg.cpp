@@ -1,0 +1,6 @@
+/*
+ * The configuration settings shared by both games.
+ */
+#include "cgamecfg.h"
+
+CCfg CGameCfg;

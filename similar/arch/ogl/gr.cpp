@@ -1,0 +1,95 @@
+/*
+ * The display calls that depend on the game, each running the shared
+ * steps of common/arch/ogl/gr.cpp in order: start-up, attributes, mode
+ * setting with the game's caption, icon and fonts, screenshots, and the
+ * texture preloading at level start.
+ */
+#include "cargs.h"
+#include "cgamecfg.h"
+#include "config.h"
+#include "display.h"
+#include "dxxerror.h"
+#include "gametime.h"
+#include "hudmsg.h"
+#include "ogl_init.h"
+#include "text.h"
+#include "vers_id.h"
+
+#include <physfs.h>
+
+#include <array>
+#include <cstdio>
+
+namespace vks
+{
+
+namespace
+{
+
+#if VK_GAME == 1
+constexpr char window_icon_title[] = "Vornask";
+constexpr char window_icon_file[] = "vk1-sorvale.bmp";
+#else
+constexpr char window_icon_title[] = "Vornask II";
+constexpr char window_icon_file[] = "vk2-sorvale.bmp";
+#endif // VK_GAME == 1
+
+// The text that announces a screenshot.
+constexpr unsigned TXT_DUMPING_SCREEN = 204;
+
+// Next screenshot number to try; starts at 0 for each run.
+int savenum;
+
+} // namespace
+
+int gr_init()
+{
+	if (gr_installed == 1)
+		return -1;
+	gr_init_platform(CGameCfg.WindowMode || CGameArg.SysWindow);
+	gr_set_attributes();
+	gr_init_screen();
+	return 0;
+}
+
+void gr_set_attributes()
+{
+	gr_set_gl_attributes(GameCfg.Multisample);
+}
+
+int gr_set_mode(screen_mode mode)
+{
+	if (!gr_set_mode_screen(mode, GameCfg.AspectX, GameCfg.AspectY))
+		return 0;
+	gr_set_window_caption(g_vornask_version, window_icon_title, window_icon_file);
+	if (gr_set_mode_display(mode.width, mode.height) < 0)
+		UserError("Could not set up the display: no window surface and GL context to draw on.");
+	return 0;
+}
+
+void save_screen_shot(int automap_flag)
+{
+	if (!CGameArg.DbgGlReadPixelsOk)
+	{
+		if (!automap_flag)
+			HUD_init_message_literal(HUD_MSG_DEFAULT, "glReadPixels not supported on your configuration");
+		return;
+	}
+	const pause_game_world_time pause;
+	if (!PHYSFS_exists("screenshots"))
+		PHYSFS_mkdir("screenshots");
+	std::array<char, 32> name;
+	do
+	{
+		std::snprintf(name.data(), name.size(), "%sscrn%04d.tga", "screenshots/", savenum);
+		++savenum;
+	} while (PHYSFS_exists(name.data()) && savenum <= 9998);
+	if (!automap_flag)
+	{
+		const char *const text = Text_string[TXT_DUMPING_SCREEN];
+		HUD_init_message(HUD_MSG_DEFAULT, "%s 'scrn%04d.tga'", text ? text : "", savenum - 1);
+	}
+	ogl_write_screenshot(name.data());
+}
+
+} // namespace vks

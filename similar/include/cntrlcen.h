@@ -1,0 +1,37 @@
+/*
+ * The reactor: its descriptions from the game tables.
+ */
+#pragma once
+
+#include "vkconfig.h"
+#include "partial_range.h"
+#include "vecmat.h"
+
+#include <physfs.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace vks {
+
+constexpr std::size_t MAX_CONTROLCEN_GUNS = 8;
+constexpr std::size_t MAX_REACTORS = 7;
+// Bytes of one reactor in the game tables.
+constexpr std::size_t REACTOR_RECORD_SIZE = 200;
+
+struct reactor
+{
+	int32_t model_num;
+	int32_t n_guns; // at most MAX_CONTROLCEN_GUNS
+	std::array<vms_vector, MAX_CONTROLCEN_GUNS> gun_points, gun_dirs; // in the model's frame
+};
+
+extern std::array<reactor, MAX_REACTORS> Reactors;
+extern unsigned Num_reactors;
+
+// Read one 200-byte record per element of r; a short read ends the program
+// through Error.
+void reactor_read_n(PHYSFS_File *fp, partial_range_t<reactor *> r);
+
+} // namespace vks

@@ -1,0 +1,34 @@
+/*
+ * The display calls that depend on the game: start-up of the graphics, mode
+ * setting (window caption, icon, fonts and the configured aspect ratio are
+ * the game's) and screenshots (HUD messages and texts are the game's). The
+ * calls every game shares (gr_flip, gr_toggle_fullscreen, gr_close,
+ * gr_list_modes) are in gr.h.
+ */
+#pragma once
+
+#include "gr.h"
+#include "vkconfig.h"
+
+namespace vks
+{
+
+// 0 on success, -1 when the graphics are already installed.
+int gr_init();
+// Make the display mode.width x mode.height, creating the window and the GL
+// context on the first call. Returns 0. When the renderer cannot make a
+// surface and context to draw on, the program ends through UserError
+// (exit status 1, exit handlers run).
+int gr_set_mode(screen_mode mode);
+// Set the SDL GL attributes (desktop), drop all GL textures and rebuild the
+// colour fonts.
+void gr_set_attributes();
+// Write the next "screenshots/scrnNNNN.tga"; automap_flag non-zero keeps the
+// HUD quiet.
+void save_screen_shot(int automap_flag);
+
+// Preload the textures the level can show (once per level, after it is
+// loaded and paged).
+void ogl_cache_level_textures();
+
+} // namespace vks

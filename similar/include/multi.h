@@ -1,0 +1,6 @@
+/*
+ * The multiplayer message layer.
+ */
+#pragma once
+
+#include "gamemode.h"

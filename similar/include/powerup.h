@@ -1,0 +1,43 @@
+/*
+ * Powerup types: the powerup_type_info records of the game tables.
+ */
+#pragma once
+
+#include "vkconfig.h"
+#include "maths.h"
+#include "serial.h"
+
+#include <physfs.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace vks {
+
+#if VK_GAME == 1
+constexpr std::size_t MAX_POWERUP_TYPES = 29;
+#else
+constexpr std::size_t MAX_POWERUP_TYPES = 50;
+#endif // VK_GAME == 1
+// Bytes of one powerup type in the game tables.
+constexpr std::size_t POWERUP_TYPE_INFO_RECORD_SIZE = 16;
+
+struct powerup_type_info
+{
+	int32_t vclip_num; // the animation clip
+	int32_t hit_sound; // played on pickup, negative none
+	fix size;
+	fix light;
+};
+DEFINE_SERIAL_UDT_TO_MESSAGE(powerup_type_info, p, (p.vclip_num, p.hit_sound, p.size, p.light));
+
+extern std::array<powerup_type_info, MAX_POWERUP_TYPES> Powerup_info;
+extern unsigned N_powerup_types;
+
+// One 16-byte record; a short transfer throws PHYSFSX_short_read or
+// PHYSFSX_short_write.
+void powerup_type_info_read(PHYSFS_File *fp, powerup_type_info &pti);
+void powerup_type_info_write(PHYSFS_File *fp, const powerup_type_info &pti);
+
+} // namespace vks

@@ -1,0 +1,101 @@
+/*
+ * Robot types and their joints, read from the game tables.
+ */
+#pragma once
+
+#include "vkconfig.h"
+#include "maths.h"
+#include "vecmat.h"
+#include "weapon.h"
+
+#include <physfs.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace vks {
+
+#if VK_GAME == 1
+constexpr std::size_t MAX_ROBOT_TYPES = 30;
+#else
+constexpr std::size_t MAX_ROBOT_TYPES = 85;
+#endif // VK_GAME == 1
+constexpr std::size_t MAX_ROBOT_JOINTS = 1600;
+constexpr std::size_t MAX_GUNS = 8;
+constexpr std::size_t N_ANIM_STATES = 5;
+// Bytes of one robot type and of one joint in the game tables.
+constexpr std::size_t ROBOT_INFO_RECORD_SIZE = 480;
+constexpr std::size_t JOINTPOS_RECORD_SIZE = 8;
+
+// Initial behaviours.
+enum class ai_behavior : uint8_t
+{
+	AIB_STILL = 128,
+	AIB_NORMAL = 129,
+	AIB_BEHIND = 130,
+	AIB_RUN_FROM = 131,
+	AIB_SNIPE = 132,
+	AIB_STATION = 133,
+	AIB_FOLLOW = 134,
+};
+
+// The joints of one gun (or the body) in one animation state.
+struct jointlist
+{
+	int16_t n_joints;
+	int16_t offset; // first one in Robot_joints
+};
+
+struct jointpos
+{
+	int16_t jointnum; // sub-object
+	vms_angvec angles;
+};
+
+struct robot_info
+{
+	int32_t model_num;
+	std::array<vms_vector, MAX_GUNS> gun_points; // in the frame of the gun's sub-object
+	std::array<uint8_t, MAX_GUNS> gun_submodels;
+	uint16_t score_value;
+	int16_t exp1_vclip_num, exp1_sound_num;
+	int16_t exp2_vclip_num, exp2_sound_num;
+	weapon_id_type weapon_type;
+	uint8_t n_guns; // at most MAX_GUNS
+	int8_t contains_id, contains_count, contains_prob, contains_type;
+	int8_t kamikaze;
+	int8_t badass;
+	int8_t energy_drain;
+	weapon_id_type weapon_type2;
+	fix lighting;
+	fix strength;
+	fix mass, drag;
+	std::array<fix, NDL> field_of_view, firing_wait, firing_wait2, turn_time, max_speed, circle_distance;
+	std::array<int8_t, NDL> rapidfire_count, evade_speed;
+	int8_t cloak_type, attack_type;
+	uint8_t see_sound, attack_sound, claw_sound;
+	int8_t boss_flag;
+	uint8_t taunt_sound;
+	int8_t companion, smart_blobs, energy_blobs, thief, pursuit, lightcast, death_roll;
+	uint8_t flags;
+	uint8_t deathroll_sound, glow;
+	ai_behavior behavior;
+	uint8_t aim;
+	// [gun, or n_guns for the body][state]
+	std::array<std::array<jointlist, N_ANIM_STATES>, MAX_GUNS + 1> anim_states;
+	int32_t always_0xabcd;
+};
+
+extern std::array<robot_info, MAX_ROBOT_TYPES> Robot_info;
+extern unsigned N_robot_types;
+extern std::array<jointpos, MAX_ROBOT_JOINTS> Robot_joints;
+extern unsigned N_robot_joints;
+
+// Read one 480-byte robot type; a short read ends the program through
+// Error.
+void robot_info_read(PHYSFS_File *fp, robot_info &r);
+// Read one 8-byte joint; a short read ends the program through Error.
+void jointpos_read(PHYSFS_File *fp, jointpos &jp);
+
+} // namespace vks

@@ -1,0 +1,65 @@
+/*
+ * The game window and the game state.
+ */
+#include "game.h"
+
+#include "args.h"
+#include "display.h"
+#include "dxxerror.h"
+#include "palette.h"
+
+int Game_mode = GM_GAME_OVER;
+
+namespace vks {
+
+vkc::window *Game_wind;
+int Screen_mode = -1;
+
+void init_game()
+{
+	// Objects and wall effects come with their modules; nothing to reset yet.
+}
+
+void close_game()
+{
+	// The cockpit gauges and exploding-wall bitmaps come with their modules.
+}
+
+void set_screen_mode(int kind)
+{
+	if (kind == Screen_mode)
+	{
+		gr_set_default_canvas();
+		return;
+	}
+	const screen_mode current = grd_curscreen ? grd_curscreen->sc_mode : screen_mode{};
+	switch (kind)
+	{
+	case SCREEN_KIND_MENU:
+	case SCREEN_KIND_GAME:
+		if (current != Game_screen_mode && gr_set_mode(Game_screen_mode))
+			Error("similar/main/game", __LINE__, __func__, "Cannot set screen mode.");
+		break;
+	case SCREEN_KIND_MOVIE:
+	{
+#if VK_GAME == 2
+		const bool low_resolution = GameArg.GfxSkipHiresMovie;
+#else
+		const bool low_resolution = false;
+#endif // VK_GAME == 2
+		if (!low_resolution && (current.width < 640 || current.height < 480))
+		{
+			if (gr_set_mode(screen_mode{640, 480}))
+				Error("similar/main/game", __LINE__, __func__, "Cannot set screen mode for game!");
+			gr_palette_load(gr_palette);
+		}
+		break;
+	}
+	default:
+		Error("similar/main/game", __LINE__, __func__, "Invalid screen mode %d", kind);
+	}
+	Screen_mode = kind;
+	gr_set_default_canvas();
+}
+
+} // namespace vks

@@ -1,0 +1,25 @@
+/*
+ * Powerups.
+ */
+#include "powerup.h"
+
+#include "physfs-serial.h"
+
+namespace vks {
+
+std::array<powerup_type_info, MAX_POWERUP_TYPES> Powerup_info;
+unsigned N_powerup_types;
+
+static_assert(serial::message_type<powerup_type_info>::maximum_size == POWERUP_TYPE_INFO_RECORD_SIZE);
+
+void powerup_type_info_read(PHYSFS_File *fp, powerup_type_info &pti)
+{
+	PHYSFSX_serialize_read(fp, pti);
+}
+
+void powerup_type_info_write(PHYSFS_File *fp, const powerup_type_info &pti)
+{
+	PHYSFSX_serialize_write(fp, pti);
+}
+
+} // namespace vks

@@ -1,0 +1,65 @@
+// The case-insensitive name table.
+#include "hash.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+
+TEST(HashTable, LookupIgnoresCaseAndTheFirstValueWins)
+{
+	hashtable ht;
+	hashtable_insert(&ht, "Rock.bbm", 7);
+	hashtable_insert(&ht, "lava.bbm", 8);
+	EXPECT_EQ(hashtable_search(&ht, "ROCK.BBM"), 7);
+	EXPECT_EQ(hashtable_search(&ht, "rock.bbm"), 7);
+	hashtable_insert(&ht, "ROCK.BBM", 9);
+	EXPECT_EQ(hashtable_search(&ht, "Rock.bbm"), 7);
+	EXPECT_EQ(hashtable_search(&ht, "LAVA.BBM"), 8);
+	EXPECT_EQ(ht.m.size(), 2u);
+	// Prefixes and extensions of a key are other keys.
+	EXPECT_EQ(hashtable_search(&ht, "rock"), -1);
+	EXPECT_EQ(hashtable_search(&ht, "rock.bbm2"), -1);
+	EXPECT_EQ(hashtable_search(&ht, ""), -1);
+}
+
+struct order_case
+{
+	const char *l, *r;
+	bool before;
+};
+
+std::ostream &operator<<(std::ostream &os, const order_case &c)
+{
+	return os << '"' << c.l << "\" before \"" << c.r << '"';
+}
+
+class HashOrder : public testing::TestWithParam<order_case>
+{
+};
+
+TEST_P(HashOrder, ComparesLowerCaseForms)
+{
+	const order_case &c = GetParam();
+	EXPECT_EQ(hashtable::compare_t{}(c.l, c.r), c.before) << c;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HashOrder, testing::ValuesIn(std::vector<order_case>{
+	{"abc", "ABD", true},
+	{"ABD", "abc", false},
+	{"ABC", "abc", false},
+	{"abc", "ABC", false},
+	{"ab", "ABC", true},
+	{"ABC", "ab", false},
+	{"", "a", true},
+	{"", "", false},
+	// Letters are compared in lower case, so an underscore sorts before
+	// any letter of either case.
+	{"_", "A", true},
+	{"A", "_", false},
+	{"\x7f", "\x80", true},
+}));
+
+} // namespace

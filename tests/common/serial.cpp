@@ -1,0 +1,161 @@
+// Record serialisation: packed little-endian layout with pad runs, whole
+// records or nothing, and buffers that never step outside their bytes.
+#include "physfs-serial.h"
+#include "physfs-fixture.h"
+#include "physfsx.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+
+namespace
+{
+
+enum class door_state : uint8_t
+{
+	closed = 0,
+	opening = 1,
+};
+
+// A record shaped like a level file's wall: 24 bytes with two pad runs.
+struct wall_like
+{
+	int32_t segnum;
+	int32_t sidenum;
+	int32_t hps;
+	int16_t linked;
+	uint8_t type;
+	door_state state;
+	int8_t keys;
+	std::array<int8_t, 2> cloak;
+	int16_t clip;
+};
+
+DEFINE_SERIAL_UDT_TO_MESSAGE(wall_like, w, (w.segnum, w.sidenum, w.hps, w.linked, w.type, w.state, serial::pad<1>(), w.keys, w.cloak, serial::pad<2>(), w.clip));
+
+bool operator==(const wall_like &a, const wall_like &b)
+{
+	return a.segnum == b.segnum && a.sidenum == b.sidenum && a.hps == b.hps && a.linked == b.linked && a.type == b.type && a.state == b.state &&
+	       a.keys == b.keys && a.cloak == b.cloak && a.clip == b.clip;
+}
+
+static_assert(serial::message_type<wall_like>::maximum_size == 24);
+
+// A network-style message: a fixed type byte, a nested record, an array of
+// records.
+struct point16
+{
+	int16_t x, y;
+};
+DEFINE_SERIAL_UDT_TO_MESSAGE(point16, p, (p.x, p.y));
+
+struct path_msg
+{
+	point16 from;
+	point16 via[2];
+	uint32_t tag;
+};
+DEFINE_SERIAL_UDT_TO_MESSAGE(path_msg, m, (serial::pad<1, 21>(), m.from, m.via, m.tag));
+
+static_assert(serial::message_type<path_msg>::maximum_size == 1 + 4 + 8 + 4);
+
+const wall_like sample_wall{-2, 3, 0x64000, -1, 2, door_state::opening, 7, {{-1, 5}}, 0x1234};
+
+const std::vector<uint8_t> sample_wall_bytes{
+    0xfe, 0xff, 0xff, 0xff, 0x03, 0, 0, 0, 0x00, 0x40, 0x06, 0x00, 0xff, 0xff, 0x02, 0x01,
+    0xcc, 0x07, 0xff, 0x05, 0xcc, 0xcc, 0x34, 0x12};
+
+using Serial = vktest::physfs_test;
+
+TEST_F(Serial, RecordRoundTripWithPadBytes)
+{
+	{
+		const RAIIPHYSFS_File f = PHYSFSX_openWriteBuffered("w.bin");
+		ASSERT_TRUE(f);
+		PHYSFSX_serialize_write(f, sample_wall);
+	}
+	const std::string written = vktest::read_file(m_dir / "w.bin");
+	EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.end()), sample_wall_bytes);
+
+	// Pad bytes are ignored on reading, whatever they hold.
+	std::vector<uint8_t> other = sample_wall_bytes;
+	other[16] = other[20] = other[21] = 0;
+	put("w2.bin", other);
+	const RAIIPHYSFS_File f = PHYSFSX_openReadBuffered("w2.bin");
+	wall_like back{};
+	PHYSFSX_serialize_read(f, back);
+	EXPECT_TRUE(back == sample_wall);
+}
+
+TEST_F(Serial, ShortReadLeavesTheRecordUntouched)
+{
+	put("w.bin", vkgen::bytes(sample_wall_bytes.begin(), sample_wall_bytes.begin() + 23));
+	const RAIIPHYSFS_File f = PHYSFSX_openReadBuffered("w.bin");
+	wall_like target = sample_wall;
+	target.segnum = 99;
+	const wall_like before = target;
+	try
+	{
+		PHYSFSX_serialize_read(f, target);
+		ADD_FAILURE() << "a 23-byte file gave a 24-byte record";
+	}
+	catch (const PHYSFSX_short_read &e)
+	{
+		EXPECT_STREQ(e.what(), "short read in PHYSFS file");
+	}
+	EXPECT_TRUE(target == before);
+}
+
+TEST_F(Serial, ShortWriteThrows)
+{
+	put("w.bin", "x");
+	const RAIIPHYSFS_File f = PHYSFSX_openReadBuffered("w.bin");
+	try
+	{
+		PHYSFSX_serialize_write(f, sample_wall);
+		ADD_FAILURE() << "a write to a read-only handle succeeded";
+	}
+	catch (const PHYSFSX_short_write &e)
+	{
+		EXPECT_STREQ(e.what(), "short write in PHYSFS file");
+	}
+}
+
+TEST(SerialBuffer, NestedRecordsArraysAndTypeBytes)
+{
+	const path_msg m{{1, -2}, {{3, 4}, {-5, 6}}, 0xa1b2c3d4};
+	std::array<uint8_t, serial::message_type<path_msg>::maximum_size> buf;
+	serial::writer::bytebuffer_t w(buf);
+	serial::process_buffer(w, m);
+	EXPECT_EQ(w.remaining(), 0u);
+	const std::array<uint8_t, 17> expected{21, 1, 0, 0xfe, 0xff, 3, 0, 4, 0, 0xfb, 0xff, 6, 0, 0xd4, 0xc3, 0xb2, 0xa1};
+	EXPECT_EQ(buf, expected);
+
+	path_msg back{};
+	serial::reader::bytebuffer_t r(buf);
+	serial::process_buffer(r, back);
+	EXPECT_EQ(back.from.y, -2);
+	EXPECT_EQ(back.via[1].x, -5);
+	EXPECT_EQ(back.tag, 0xa1b2c3d4u);
+}
+
+TEST(SerialBuffer, BigEndianWriter)
+{
+	std::array<uint8_t, 6> buf{};
+	serial::writer::be_bytebuffer_t w(buf);
+	serial::process_buffer(w, serial::make_message(uint32_t{0x4d546864}, int16_t{-2}));
+	EXPECT_EQ(buf, (std::array<uint8_t, 6>{'M', 'T', 'h', 'd', 0xff, 0xfe}));
+}
+
+TEST(SerialBuffer, NeverStepsOutsideTheBuffer)
+{
+	std::array<uint8_t, 23> small{};
+	serial::writer::bytebuffer_t w(small);
+	EXPECT_THROW(serial::process_buffer(w, sample_wall), std::length_error);
+	wall_like target{};
+	serial::reader::bytebuffer_t r(small);
+	EXPECT_THROW(serial::process_buffer(r, target), std::length_error);
+}
+
+} // namespace

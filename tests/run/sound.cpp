@@ -1,0 +1,87 @@
+// The programs choose their sound back end at start-up, log the choice, and
+// start and stop cleanly with sound on (dummy driver) and with -nosound.
+#include "process.h"
+#include "vkgen.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using namespace std::chrono_literals;
+
+constexpr char no_display[] = "Couldn't open X11 display";
+
+struct sound_case
+{
+	int game;
+	std::vector<std::string> args;
+	const char *chosen;  // the line the program logs
+	const char *refused; // the line it must not log
+};
+
+void PrintTo(const sound_case &c, std::ostream *os)
+{
+	*os << "game " << c.game;
+	for (const auto &a : c.args)
+		*os << ' ' << a;
+}
+
+constexpr char mixer[] = "Using SDL_mixer library";
+constexpr char plain[] = "Using plain old SDL audio";
+
+class SoundStartup : public testing::TestWithParam<sound_case>
+{
+      protected:
+	static vktest::xvfb *display;
+	static void SetUpTestSuite() { display = new vktest::xvfb; }
+	static void TearDownTestSuite()
+	{
+		delete display;
+		display = nullptr;
+	}
+};
+
+vktest::xvfb *SoundStartup::display;
+
+TEST_P(SoundStartup, LogsTheBackEndAndExitsCleanly)
+{
+	const auto &c = GetParam();
+	if (display->display().empty())
+		GTEST_SKIP() << "no Xvfb";
+	vktest::temp_dir data, home;
+	vkgen::sample_write(data.path(), c.game == 1 ? vkgen::game::vk1 : vkgen::game::vk2);
+	vktest::run_options o;
+	o.argv = {c.game == 1 ? VK1_EXE : VK2_EXE, "-window", "-notitles", "-norun", "-hogdir", data.path()};
+	o.argv.insert(o.argv.end(), c.args.begin(), c.args.end());
+	o.env = {{c.game == 1 ? "VK1_SORVALE_HOME" : "VK2_SORVALE_HOME", home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display->display()}};
+	o.unset_env = {"SORVALE_HOME"};
+	auto r = vktest::run_program(o);
+	for (int attempt = 1; attempt < 5 && r.out.find(no_display) != std::string::npos; ++attempt)
+	{
+		std::this_thread::sleep_for(200ms);
+		r = vktest::run_program(o);
+	}
+	EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
+	EXPECT_NE(r.out.find(c.chosen), std::string::npos) << r.out;
+	EXPECT_EQ(r.out.find(c.refused), std::string::npos) << r.out;
+	EXPECT_EQ(r.out.find("Couldn't open audio"), std::string::npos) << r.out;
+}
+
+const sound_case sound_cases[] = {
+    {2, {}, mixer, plain},
+    {2, {"-nosdlmixer"}, plain, mixer},
+    {2, {"-nosdlmixer", "-sound11k"}, plain, mixer},
+    {2, {"-nosound"}, mixer, plain},
+    {1, {}, mixer, plain},
+    {1, {"-nosdlmixer", "-nosound"}, plain, mixer},
+};
+INSTANTIATE_TEST_SUITE_P(Table, SoundStartup, testing::ValuesIn(sound_cases));
+
+} // namespace

@@ -1,0 +1,50 @@
+/*
+ * Mission files: text lines giving the mission's title, its kind, its
+ * briefing and ending texts and its level and secret-level lists.
+ */
+#pragma once
+
+#include "vkgen.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vkgen
+{
+
+struct mission_desc
+{
+	// "name", "xname", "zname" or "!name".
+	std::string name_keyword = "name";
+	std::string title;
+	// Written as the second line when not empty ("anarchy" for a mission
+	// that is only played in multiplayer games).
+	std::string type;
+	std::string briefing;
+	std::string ending;
+	std::vector<std::string> levels;
+	// Secret level file name and the level after which it is entered.
+	std::vector<std::pair<std::string, int>> secrets;
+	// Further lines written as they are after the lists (directives).
+	std::vector<std::string> extra_lines;
+};
+
+// The mission file's text, lines ended by a line feed.
+std::string mission_file(const mission_desc &d);
+
+// The sample data's missions for game g: the built-in mission file of game 2
+// ("vn2.mn2", empty name for game 1) and the add-on mission with its archive,
+// as files relative to the sample folder.
+struct sample_mission_files
+{
+	std::string builtin_name;
+	std::string builtin;
+	std::string addon_name;
+	std::string addon;
+	std::string addon_hog_name;
+	bytes addon_hog;
+};
+sample_mission_files sample_missions(game g);
+
+} // namespace vkgen

@@ -1,0 +1,61 @@
+#include "gen-mission.h"
+
+namespace vkgen
+{
+
+std::string mission_file(const mission_desc &d)
+{
+	std::string s = d.name_keyword + " = " + d.title + "\n";
+	if (!d.type.empty())
+		s += "type = " + d.type + "\n";
+	if (!d.briefing.empty())
+		s += "briefing = " + d.briefing + "\n";
+	if (!d.ending.empty())
+		s += "ending = " + d.ending + "\n";
+	if (!d.levels.empty())
+	{
+		s += "num_levels = " + std::to_string(d.levels.size()) + "\n";
+		for (const auto &l : d.levels)
+			s += l + "\n";
+	}
+	if (!d.secrets.empty())
+	{
+		s += "num_secrets = " + std::to_string(d.secrets.size()) + "\n";
+		for (const auto &[name, level] : d.secrets)
+			s += name + "," + std::to_string(level) + "\n";
+	}
+	for (const auto &l : d.extra_lines)
+		s += l + "\n";
+	return s;
+}
+
+sample_mission_files sample_missions(game g)
+{
+	sample_mission_files f;
+	const char *const ext = g == game::vk2 ? ".rl2" : ".rdl";
+	if (g == game::vk2)
+	{
+		mission_desc b;
+		b.title = "Vornask 2: Sample Run";
+		b.briefing = "robot.txb";
+		b.ending = "ending.txb";
+		for (int i = 1; i <= 3; ++i)
+			b.levels.push_back("level0" + std::to_string(i) + ext);
+		b.secrets.push_back({std::string("secret01") + ext, 2});
+		f.builtin_name = "vn2.mn2";
+		f.builtin = mission_file(b);
+	}
+	mission_desc a;
+	a.title = "Sample Shafts";
+	a.levels = {std::string("shaft01") + ext, std::string("shaft02") + ext};
+	a.secrets.push_back({std::string("shafts1") + ext, 1});
+	f.addon_name = g == game::vk2 ? "missions/shafts.mn2" : "missions/shafts.msn";
+	f.addon = mission_file(a);
+	f.addon_hog_name = "missions/shafts.hog";
+	// The levels follow once the level writer exists; the archive is
+	// mounted with the mission already.
+	f.addon_hog = hog_build({});
+	return f;
+}
+
+} // namespace vkgen
