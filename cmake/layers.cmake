@@ -56,6 +56,9 @@ function(vk_link_engine target game)
     "$<LINK_GROUP:RESCAN,vk${game}_similar,vkc_gfx,vkc_core>"
     PkgConfig::SDL PkgConfig::SDL_MIXER PkgConfig::PHYSFS PkgConfig::VKGL m)
   target_compile_definitions(${target} PRIVATE VK_GAME=${game})
+  if(VK_SANITIZE)
+    target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support/keep-libraries-loaded.c")
+  endif()
   target_include_directories(${target} PRIVATE
     "${PROJECT_SOURCE_DIR}/common/include" "${PROJECT_SOURCE_DIR}/similar/include"
     "${PROJECT_SOURCE_DIR}/game${game}/include")

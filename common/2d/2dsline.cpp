@@ -9,7 +9,8 @@
 #include <cstring>
 #include <utility>
 
-namespace vkc {
+namespace vkc
+{
 
 void gr_scanline(int x1, int x2, int y, int color)
 {

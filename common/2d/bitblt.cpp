@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cstring>
 
-namespace vkc {
+namespace vkc
+{
 
-namespace {
+namespace
+{
 
 // Copy bm to (x, y) of a memory canvas, clipped to it: RLE rows through
 // their line-size table, linear rows by their row sizes, anything else
@@ -22,7 +24,8 @@ void blit_to_linear(int x, int y, const grs_bitmap &bm, grs_bitmap &dest)
 	const int x1 = std::min<int>(bm.bm_w, dest.bm_w - x), y1 = std::min<int>(bm.bm_h, dest.bm_h - y);
 	if (x0 >= x1 || y0 >= y1)
 		return;
-	const auto dest_row = [&dest, x, y](int row) { return dest.bm_mdata + static_cast<std::ptrdiff_t>(row + y) * dest.bm_rowsize + x; };
+	const auto dest_row = [&dest, x, y](int row)
+	{ return dest.bm_mdata + static_cast<std::ptrdiff_t>(row + y) * dest.bm_rowsize + x; };
 	switch (bm.get_type())
 	{
 	case bm_mode::linear:

@@ -3,9 +3,11 @@
  */
 #include "gr-draw.h"
 
-namespace vkc {
+namespace vkc
+{
 
-namespace {
+namespace
+{
 
 constexpr fix i2f(int v)
 {

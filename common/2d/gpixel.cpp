@@ -4,7 +4,8 @@
 #include "gr-draw.h"
 #include "ogl-draw.h"
 
-namespace vkc {
+namespace vkc
+{
 
 uint8_t gr_ugpixel(const grs_bitmap &bm, int x, int y)
 {

@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <utility>
 
-namespace vkc {
+namespace vkc
+{
 
-namespace {
+namespace
+{
 
 constexpr int f2i(fix v)
 {
@@ -35,7 +37,8 @@ void symmetric_double_step_line(int a1, int b1, int a2, int b2, int color)
 		std::swap(a2, b2);
 		std::swap(dx, dy);
 	}
-	const auto plot = [reverse, color](int x, int y) {
+	const auto plot = [reverse, color](int x, int y)
+	{
 		if (reverse)
 			gr_upixel(y, x, color);
 		else

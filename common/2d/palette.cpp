@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
-namespace vkc {
+namespace vkc
+{
 
 palette_array_t gr_palette;
 palette_array_t gr_current_pal;

@@ -4,9 +4,11 @@
 #include "gr-draw.h"
 #include "ogl-draw.h"
 
-namespace vkc {
+namespace vkc
+{
 
-namespace {
+namespace
+{
 
 // A pixel of a memory bitmap; positions outside it are dropped so that no
 // caller can write beyond the pixel block.

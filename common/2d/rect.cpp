@@ -4,9 +4,11 @@
 #include "gr-draw.h"
 #include "ogl-draw.h"
 
-namespace vkc {
+namespace vkc
+{
 
-namespace {
+namespace
+{
 
 void fill_linear(int left, int top, int right, int bot, int color)
 {

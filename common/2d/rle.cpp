@@ -11,13 +11,15 @@
 #include <cstring>
 #include <vector>
 
-namespace vkc {
+namespace vkc
+{
 
 std::array<rle_cache_element, RLE_CACHE_SIZE> rle_cache;
 int32_t rle_counter;
 unsigned rle_next;
 
-namespace {
+namespace
+{
 
 bool rle_cache_initialized;
 
@@ -40,7 +42,8 @@ void put_le32(uint8_t *p, uint32_t v)
 template <typename Out>
 void encode_row(unsigned n, const uint8_t *src, Out out)
 {
-	const auto flush = [&out](unsigned count, uint8_t color) {
+	const auto flush = [&out](unsigned count, uint8_t color)
+	{
 		if (!count)
 			return;
 		if (count == 1 && color < RLE_CODE)
@@ -235,14 +238,16 @@ void put_pixel_code(std::vector<uint8_t> &out, uint8_t c)
 unsigned gr_rle_getsize(unsigned n, const uint8_t *pixels)
 {
 	unsigned size = 0;
-	encode_row(n, pixels, [&size](uint8_t) { ++size; });
+	encode_row(n, pixels, [&size](uint8_t)
+	           { ++size; });
 	return size;
 }
 
 unsigned gr_rle_encode(unsigned n, const uint8_t *pixels, uint8_t *dest)
 {
 	uint8_t *const start = dest;
-	encode_row(n, pixels, [&dest](uint8_t b) { *dest++ = b; });
+	encode_row(n, pixels, [&dest](uint8_t b)
+	           { *dest++ = b; });
 	return static_cast<unsigned>(dest - start);
 }
 
@@ -250,7 +255,8 @@ int gr_bitmap_rle_compress(grs_bitmap &bm)
 {
 	const unsigned w = bm.bm_w, h = bm.bm_h;
 	const std::size_t linear = static_cast<std::size_t>(w) * h;
-	const auto row_pixels = [&bm](unsigned y) { return bm.bm_data + static_cast<std::ptrdiff_t>(y) * bm.bm_rowsize; };
+	const auto row_pixels = [&bm](unsigned y)
+	{ return bm.bm_data + static_cast<std::ptrdiff_t>(y) * bm.bm_rowsize; };
 	bool big = false;
 	for (unsigned y = 0; y < h; ++y)
 		if (gr_rle_getsize(w, row_pixels(y)) > RLE_ROW_SIZE_MAX_SMALL)
@@ -319,20 +325,22 @@ rle_position_t gr_rle_decode(rle_position_t begin, rle_position_t end)
 
 void gr_rle_expand_scanline(uint8_t *dest, const uint8_t *src, int x1, int x2, const uint8_t *src_end)
 {
-	expand_span(src, src_end, x1, x2, [dest](int k, uint8_t c) { dest[k] = c; });
+	expand_span(src, src_end, x1, x2, [dest](int k, uint8_t c)
+	            { dest[k] = c; });
 }
 
 void gr_rle_expand_scanline_masked(uint8_t *dest, const uint8_t *src, int x1, int x2, const uint8_t *src_end)
 {
-	expand_span(src, src_end, x1, x2, [dest](int k, uint8_t c) {
+	expand_span(src, src_end, x1, x2, [dest](int k, uint8_t c)
+	            {
 		if (c != 255)
-			dest[k] = c;
-	});
+			dest[k] = c; });
 }
 
 void gr_rle_expand_scanline_generic(grs_bitmap &dest, int dx, int dy, const uint8_t *src, int x1, int x2, const uint8_t *src_end)
 {
-	expand_span(src, src_end, x1, x2, [&dest, dx, dy](int k, uint8_t c) { gr_bm_pixel(dest, dx + k, dy, c); });
+	expand_span(src, src_end, x1, x2, [&dest, dx, dy](int k, uint8_t c)
+	            { gr_bm_pixel(dest, dx + k, dy, c); });
 }
 
 unsigned gr_rle_line_size(const grs_bitmap &bm, unsigned y)
@@ -423,7 +431,8 @@ grs_bitmap &_rle_expand_texture(const grs_bitmap &bm)
 
 void rle_swap_0_255(grs_bitmap &bm)
 {
-	rle_rewrite(bm, [](uint8_t run, uint8_t c, std::vector<uint8_t> &out) {
+	rle_rewrite(bm, [](uint8_t run, uint8_t c, std::vector<uint8_t> &out)
+	            {
 		if (run)
 		{
 			out.push_back(run);
@@ -435,21 +444,20 @@ void rle_swap_0_255(grs_bitmap &bm)
 			out.push_back(255);
 		}
 		else
-			out.push_back(c);
-	});
+			out.push_back(c); });
 }
 
 void rle_remap(grs_bitmap &bm, const rle_colormap_t &colormap)
 {
-	rle_rewrite(bm, [&colormap](uint8_t run, uint8_t c, std::vector<uint8_t> &out) {
+	rle_rewrite(bm, [&colormap](uint8_t run, uint8_t c, std::vector<uint8_t> &out)
+	            {
 		if (run)
 		{
 			out.push_back(run);
 			out.push_back(colormap[c]);
 		}
 		else
-			put_pixel_code(out, colormap[c]);
-	});
+			put_pixel_code(out, colormap[c]); });
 }
 
 } // namespace vkc

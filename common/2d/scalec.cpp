@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <vector>
 
-namespace vkc {
+namespace vkc
+{
 
-namespace {
+namespace
+{
 
 // The run-length slice set-up of the last rls_stretch_scanline_setup.
 int scale_whole_step;
@@ -32,7 +34,8 @@ struct source_rows
 	std::vector<const uint8_t *> rle_row_start;
 	int decoded_row = -1;
 
-	explicit source_rows(const grs_bitmap &b) : bm(b)
+	explicit source_rows(const grs_bitmap &b)
+	    : bm(b)
 	{
 		if (!bm.get_flag_mask(BM_FLAG_RLE))
 			return;
@@ -84,7 +87,8 @@ void rls_stretch_scanline(const uint8_t *source, uint8_t *dest)
 	const int s = scale_ydelta_minus_1;
 	if (s <= 1)
 		return;
-	const auto fill = [&dest](uint8_t c, int n) {
+	const auto fill = [&dest](uint8_t c, int n)
+	{
 		if (c != TRANSPARENT_PIXEL)
 			std::fill(dest, dest + n, c);
 		dest += n;
@@ -121,7 +125,8 @@ void scale_bitmap(const grs_bitmap &bm, const std::array<grs_point, 3> &corners,
 	fix64 ua = 0, ub = static_cast<fix64>(bm.bm_w - 1) << 16;
 	fix64 va = 0, vb = static_cast<fix64>(bm.bm_h - 1) << 16;
 	int dx0, dy0;
-	const auto muldiv = [](fix64 a, fix64 b, fix64 c) -> fix64 { return c ? a * b / c : 1; };
+	const auto muldiv = [](fix64 a, fix64 b, fix64 c) -> fix64
+	{ return c ? a * b / c : 1; };
 	if (x0 < 0)
 	{
 		ua = muldiv(-x0, ub, x1 - x0);
@@ -156,8 +161,10 @@ void scale_bitmap(const grs_bitmap &bm, const std::array<grs_point, 3> &corners,
 	const fix64 dv = (vb - va) / (dy1 - dy0);
 	fix64 v = flip_y ? vb : va;
 	const fix64 vstep = flip_y ? -dv : dv;
-	const auto source_row = [&rows, &bm](fix64 vv) { return rows.row(std::clamp<int>(static_cast<int>(vv >> 16), 0, bm.bm_h - 1)); };
-	const auto dest_row = [&dest](int y) { return dest.bm_mdata + static_cast<std::ptrdiff_t>(y) * dest.bm_rowsize; };
+	const auto source_row = [&rows, &bm](fix64 vv)
+	{ return rows.row(std::clamp<int>(static_cast<int>(vv >> 16), 0, bm.bm_h - 1)); };
+	const auto dest_row = [&dest](int y)
+	{ return dest.bm_mdata + static_cast<std::ptrdiff_t>(y) * dest.bm_rowsize; };
 	if (0 < s && s < d)
 	{
 		// Magnified: every row is stretched.

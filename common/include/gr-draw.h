@@ -19,7 +19,8 @@
 #include <array>
 #include <cstdint>
 
-namespace vkc {
+namespace vkc
+{
 
 struct grs_point
 {

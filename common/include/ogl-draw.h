@@ -14,7 +14,8 @@
 #include <array>
 #include <cstdint>
 
-namespace vkc {
+namespace vkc
+{
 
 // Four RGBA corner colours, in vertex order, for 2D bitmap quads.
 struct ogl_colors

@@ -20,7 +20,8 @@
 #include <cstdint>
 #include <span>
 
-namespace vkc {
+namespace vkc
+{
 
 // One palette file: 768 bytes of colours, then the fade table.
 constexpr std::size_t PALETTE_FILE_COLOR_BYTES = 256 * 3;

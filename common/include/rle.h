@@ -19,10 +19,11 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vkc {
+namespace vkc
+{
 
-constexpr uint8_t RLE_CODE = 0xE0;      // the code bytes are 0xE0 and above
-constexpr uint8_t NOT_RLE_CODE = 0x1F;  // count bits of a run byte
+constexpr uint8_t RLE_CODE = 0xE0;     // the code bytes are 0xE0 and above
+constexpr uint8_t NOT_RLE_CODE = 0x1F; // count bits of a run byte
 constexpr unsigned RLE_MAX_RUN = 31;
 
 // Capacity of the expansion cache.

@@ -1,10 +1,4 @@
 /*
- * The console's command queue. Nothing can queue a command yet (the console
- * window and exec come with the commands), so the queue is always empty.
+ * The console's command queue lives with the console commands (cmd.cpp).
  */
 #include "cmdqueue.h"
-
-int cmd_queue_process()
-{
-	return 0;
-}

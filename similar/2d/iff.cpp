@@ -16,12 +16,14 @@
 #include <cstring>
 #include <optional>
 
-namespace vks {
+namespace vks
+{
 
 int iff_has_transparency;
 int iff_transparent_color;
 
-namespace {
+namespace
+{
 
 constexpr uint32_t make_sig(const char (&s)[5])
 {
@@ -50,19 +52,19 @@ constexpr int8_t cmpByteRun1 = 1;
 constexpr std::size_t MAX_PIXELS_PER_FILE_BYTE = 1024;
 
 constexpr std::array<const char *, 13> iff_error_messages = {
-	"No error.",
-	"Not enough mem for loading or processing bitmap.",
-	"IFF file has unknown FORM type.",
-	"Not an IFF file.",
-	"Cannot open file.",
-	"Tried to save invalid type, like bm_mode::rgb15.",
-	"Bad data in file.",
-	"ANIM file cannot be loaded with normal bitmap loader.",
-	"Normal bitmap file cannot be loaded with anim loader.",
-	"Array not big enough on anim brush read.",
-	"Unknown mask type in bitmap header.",
-	"Error reading file.",
-	"",
+    "No error.",
+    "Not enough mem for loading or processing bitmap.",
+    "IFF file has unknown FORM type.",
+    "Not an IFF file.",
+    "Cannot open file.",
+    "Tried to save invalid type, like bm_mode::rgb15.",
+    "Bad data in file.",
+    "ANIM file cannot be loaded with normal bitmap loader.",
+    "Normal bitmap file cannot be loaded with anim loader.",
+    "Array not big enough on anim brush read.",
+    "Unknown mask type in bitmap header.",
+    "Error reading file.",
+    "",
 };
 
 // A read position in the bytes of a file. Like a file, it never moves past
@@ -115,7 +117,8 @@ int parse_bmhd(iff_file &f, iff_bitmap_header &bmh)
 	std::array<uint8_t, BMHD_SIZE> b;
 	if (f.read(b.data(), b.size()) != b.size())
 		return IFF_READ_ERROR;
-	const auto u16 = [&b](unsigned at) { return static_cast<uint16_t>((b[at] << 8) | b[at + 1]); };
+	const auto u16 = [&b](unsigned at)
+	{ return static_cast<uint16_t>((b[at] << 8) | b[at + 1]); };
 	const uint16_t w = u16(0), h = u16(2);
 	// A bitmap's row size is a signed 16-bit value.
 	if (w > INT16_MAX || h > INT16_MAX)
@@ -146,7 +149,8 @@ void parse_cmap(iff_file &f, uint32_t len, iff_bitmap_header &bmh, bool &too_man
 	for (uint32_t i = 0; i < ncolors; ++i)
 	{
 		// A component that cannot be read is full brightness.
-		const auto component = [&f]() -> uint8_t {
+		const auto component = [&f]() -> uint8_t
+		{
 			const auto c = f.byte();
 			return c ? static_cast<uint8_t>(*c >> 2) : 63;
 		};
@@ -212,7 +216,8 @@ int parse_body(iff_file &f, uint32_t len, iff_bitmap_header &bmh)
 		long r = S;
 		unsigned k = 0;
 		const std::size_t end = std::min(chunk_end, f.size());
-		const auto put = [&buf, &out, limit](uint8_t c) {
+		const auto put = [&buf, &out, limit](uint8_t c)
+		{
 			if (out < limit)
 				buf[out] = c;
 			++out;
@@ -280,7 +285,8 @@ int parse_delta(iff_file &f, uint32_t len, iff_bitmap_header &bmh)
 	if (f.read(nullptr, 4) != 4)
 		return IFF_READ_ERROR;
 	std::size_t p = 0;
-	const auto store = [&buf, &p](uint8_t c) {
+	const auto store = [&buf, &p](uint8_t c)
+	{
 		if (p < buf.size())
 			buf[p] = c;
 		++p;

@@ -7,9 +7,11 @@
 
 #include <array>
 
-namespace vks {
+namespace vks
+{
 
-namespace {
+namespace
+{
 
 // Read what the file holds of the colours and the fade table; bytes after
 // the fade table are ignored.

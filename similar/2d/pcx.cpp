@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
-namespace vks {
+namespace vks
+{
 
-namespace {
+namespace
+{
 
 constexpr uint8_t PCX_MANUFACTURER = 10;
 constexpr uint8_t PCX_VERSION = 5;
@@ -29,13 +31,13 @@ constexpr uint8_t PCX_RUN = 0xC0;
 constexpr unsigned PCX_MAX_RUN = 63;
 
 constexpr std::array<const char *, 7> pcx_error_messages = {
-	"No error.",
-	"Error opening file.",
-	"Couldn't read PCX header.",
-	"Unsupported PCX version.",
-	"Error reading data.",
-	"Couldn't find palette information.",
-	"Error writing data.",
+    "No error.",
+    "Error opening file.",
+    "Couldn't read PCX header.",
+    "Unsupported PCX version.",
+    "Error reading data.",
+    "Couldn't find palette information.",
+    "Error writing data.",
 };
 
 int16_t get_le16s(std::span<const uint8_t> b, std::size_t at)
@@ -105,7 +107,8 @@ int pcx_read_bitmap(std::span<const uint8_t> file, const char *filename, grs_bit
 	for (int y = 0; y < height; ++y)
 	{
 		uint8_t *const row = linear && y < bmp.bm_h ? bmp.bm_mdata + static_cast<std::ptrdiff_t>(y) * bmp.bm_rowsize : nullptr;
-		const auto store = [&](int x, uint8_t c, unsigned count) {
+		const auto store = [&](int x, uint8_t c, unsigned count)
+		{
 			for (unsigned k = 0; k < count; ++k, ++x)
 				if (!linear)
 					gr_bm_pixel(bmp, x, y, c);
@@ -148,7 +151,8 @@ int pcx_write_bitmap(const char *filename, const grs_bitmap *bmp, const palette_
 	out[1] = PCX_VERSION;
 	out[2] = PCX_ENCODING_RLE;
 	out[3] = PCX_BITS_PER_PIXEL;
-	const auto put16 = [&out](std::size_t at, unsigned v) {
+	const auto put16 = [&out](std::size_t at, unsigned v)
+	{
 		out[at] = static_cast<uint8_t>(v);
 		out[at + 1] = static_cast<uint8_t>(v >> 8);
 	};
@@ -161,7 +165,8 @@ int pcx_write_bitmap(const char *filename, const grs_bitmap *bmp, const palette_
 		const uint8_t *const row = bmp->bm_data + static_cast<std::ptrdiff_t>(y) * bmp->bm_rowsize;
 		if (!w)
 			return PCX_ERROR_WRITING; // a row of no bytes
-		const auto flush = [&out](uint8_t c, unsigned count) {
+		const auto flush = [&out](uint8_t c, unsigned count)
+		{
 			if (count == 1 && c < PCX_RUN)
 				out.push_back(c);
 			else

@@ -29,6 +29,8 @@ struct reactor
 
 extern std::array<reactor, MAX_REACTORS> Reactors;
 extern unsigned Num_reactors;
+// Non-zero once the level's reactor is destroyed (the countdown runs).
+extern int Control_center_destroyed;
 
 // Read one 200-byte record per element of r; a short read ends the program
 // through Error.

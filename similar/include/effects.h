@@ -51,4 +51,23 @@ extern unsigned Num_effects;
 // Read one 130-byte effect; a short read throws PHYSFSX_short_read.
 void eclip_read(PHYSFS_File *fp, eclip &ec);
 
+// Segment number of an effect that runs no one-shot.
+constexpr uint16_t EFFECT_NO_SEGMENT = 0xffff;
+
+// At game start: every effect waits one frame time of its clip.
+void init_special_effects();
+// Per level: one-shots and stops cleared, texture entries set to the
+// current frames.
+void reset_special_effects();
+// Per game frame: advance every running effect by FrameTime and put its
+// current frame (the critical clip's while the reactor is destroyed) into
+// its texture entries.
+void do_special_effects();
+// At game close: frame 0 back into the entries of every non-critical
+// effect.
+void restore_effect_bitmap_icons();
+// Stop an effect on frame 0, and let it run again.
+void stop_effect(int effect_num);
+void restart_effect(int effect_num);
+
 } // namespace vks

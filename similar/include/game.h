@@ -4,6 +4,7 @@
 #pragma once
 
 #include "gamemode.h"
+#include "maths.h"
 #include "vkconfig.h"
 #include "window.h"
 
@@ -18,6 +19,8 @@ namespace vks {
 extern vkc::window *Game_wind;
 // The current screen kind, -1 before the first set_screen_mode.
 extern int Screen_mode;
+// Duration of the current game frame; set by the game loop.
+extern vkc::fix FrameTime;
 
 // One-time game set-up at start-up, after the game data are loaded.
 void init_game();

@@ -10,7 +10,8 @@
 
 #include <array>
 
-namespace vks {
+namespace vks
+{
 
 // The palette file of the start-up and fallback palettes.
 #if VK_GAME == 1

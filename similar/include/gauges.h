@@ -5,7 +5,8 @@
 
 #include "vkconfig.h"
 
-namespace vks {
+namespace vks
+{
 
 // Palette index of the HUD green, gr_find_closest_color(0, 62, 0), looked
 // up again while it holds -1 (every palette change sets it to -1).

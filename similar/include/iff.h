@@ -14,7 +14,8 @@
 #include <span>
 #include <vector>
 
-namespace vks {
+namespace vks
+{
 
 // Result codes.
 constexpr int IFF_NO_ERROR = 0;
@@ -53,7 +54,7 @@ struct iff_bitmap_header
 	int16_t pagewidth, pageheight; // not used
 	int8_t nplanes, masking, compression, xaspect, yaspect;
 	palette_array_t palette;
-	int16_t row_size; // not used
+	int16_t row_size;              // not used
 	std::vector<uint8_t> raw_data; // w * h pixels, or the planar data
 };
 

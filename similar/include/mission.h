@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-namespace vks {
+namespace vks
+{
 
 using vkc::d_fname;
 

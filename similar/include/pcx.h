@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <span>
 
-namespace vks {
+namespace vks
+{
 
 // Result codes of pcx_read_bitmap and pcx_write_bitmap.
 constexpr int PCX_ERROR_NONE = 0;

@@ -9,6 +9,7 @@ namespace vks {
 
 std::array<reactor, MAX_REACTORS> Reactors;
 unsigned Num_reactors;
+int Control_center_destroyed;
 
 namespace {
 

@@ -14,6 +14,7 @@ namespace vks {
 
 vkc::window *Game_wind;
 int Screen_mode = -1;
+vkc::fix FrameTime;
 
 void init_game()
 {

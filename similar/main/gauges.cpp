@@ -3,7 +3,8 @@
  */
 #include "gauges.h"
 
-namespace vks {
+namespace vks
+{
 
 int Color_0_31_0 = -1;
 

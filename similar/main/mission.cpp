@@ -12,6 +12,7 @@
 #include "cgamecfg.h"
 #include "console.h"
 #include "dxxerror.h"
+#include "movie.h"
 #include "newmenu.h"
 #include "physfsx.h"
 #include "piggy.h"
@@ -25,9 +26,11 @@
 #include <cstring>
 #include <strings.h>
 
-namespace vks {
+namespace vks
+{
 
-namespace {
+namespace
+{
 
 constexpr char src[] = "similar/main/mission";
 
@@ -57,9 +60,9 @@ struct fixed_mission
 #if VK_GAME == 2
 constexpr int32_t builtin_full_hogsizes[] = {7110007, 7595079, 7107354};
 constexpr fixed_mission builtin2_editions[] = {
-	{6132957, "Vornask 2: Shortrun", "vn2demo", 3, "short%02d.rl2", 0, "", {}, "robot.txb", "endshort.txb"},
-	{2292566, "Vornask 2: Trial", "vn2trial", 2, "trial%02d.rl2", 0, "", {}, "robot.txb", "endtrial.txb"},
-	{4292746, "Vornask 2: Preview", "vn2prev", 4, "prev%02d.rl2", 1, "prevs%1d.rl2", {2}, "robot.txb", "endprev.txb"},
+    {6132957, "Vornask 2: Shortrun", "vn2demo", 3, "short%02d.rl2", 0, "", {}, "robot.txb", "endshort.txb"},
+    {2292566, "Vornask 2: Trial", "vn2trial", 2, "trial%02d.rl2", 0, "", {}, "robot.txb", "endtrial.txb"},
+    {4292746, "Vornask 2: Preview", "vn2prev", 4, "prev%02d.rl2", 1, "prevs%1d.rl2", {2}, "robot.txb", "endprev.txb"},
 };
 #endif // VK_GAME == 2
 
@@ -67,11 +70,11 @@ constexpr char builtin1_title[] = "Vornask: Opalrun";
 constexpr int32_t builtin1_full_hogsizes[] = {6856701, 7261423, 7456179, 6856183};
 constexpr fixed_mission builtin1_full{0, builtin1_title, "vornask", 27, "level%02d.rdl", 3, "levels%1d.rdl", {10, 21, 24}, "briefing.txb", "endreg.txb"};
 constexpr fixed_mission builtin1_editions[] = {
-	{4494862, "Vornask: Opalrun Trial", "vornask", 7, "level%02d.rdl", 0, "", {}, "briefing.txb", "endtrial.txb"},
-	{4492107, "Vornask: Opalrun Trial", "vornask", 7, "level%02d.rdl", 0, "", {}, "briefing.txb", "endtrial.txb"},
-	{2365676, "Vornask: Opalrun Shortrun", "vornask", 3, "level%02d.rdl", 0, "", {}, "briefing.txb", "endshort.txb"},
-	{3370339, "Vornask: Opalrun Shortrun", "vornask", 3, "level%02d.rdl", 0, "", {}, "briefing.txb", "endshort.txb"},
-	{2339773, "Vornask: Opalrun Shortrun", "vornask", 3, "level%02d.rdl", 0, "", {}, "briefing.txb", "endshort.txb"},
+    {4494862, "Vornask: Opalrun Trial", "vornask", 7, "level%02d.rdl", 0, "", {}, "briefing.txb", "endtrial.txb"},
+    {4492107, "Vornask: Opalrun Trial", "vornask", 7, "level%02d.rdl", 0, "", {}, "briefing.txb", "endtrial.txb"},
+    {2365676, "Vornask: Opalrun Shortrun", "vornask", 3, "level%02d.rdl", 0, "", {}, "briefing.txb", "endshort.txb"},
+    {3370339, "Vornask: Opalrun Shortrun", "vornask", 3, "level%02d.rdl", 0, "", {}, "briefing.txb", "endshort.txb"},
+    {2339773, "Vornask: Opalrun Shortrun", "vornask", 3, "level%02d.rdl", 0, "", {}, "briefing.txb", "endshort.txb"},
 };
 
 template <std::size_t N>
@@ -182,12 +185,12 @@ void set_briefing_filename(d_fname &f, const char *text, std::size_t n)
 }
 
 // The briefing or ending name of a keyword line: the value up to its first
-// blank.
+// blank or '.', so that a name given with its extension finds the file.
 void set_briefing_from_value(d_fname &f, char *value)
 {
 	if (!value)
 		return;
-	const std::size_t n = std::strcspn(value, " \t;");
+	const std::size_t n = std::strcspn(value, " \t;.");
 	set_briefing_filename(f, value, n);
 }
 
@@ -421,14 +424,16 @@ mission_list_type build_mission_list(int anarchy_mode)
 	promote(list, front, builtin_name);
 #endif // VK_GAME == 2
 	promote(list, front, "vk2");
-	std::stable_sort(list.begin() + static_cast<std::ptrdiff_t>(front), list.end(), [](const mle &a, const mle &b) {
-		return strcasecmp(a.mission_name.data(), b.mission_name.data()) < 0;
-	});
+	std::stable_sort(list.begin() + static_cast<std::ptrdiff_t>(front), list.end(), [](const mle &a, const mle &b)
+	                 { return strcasecmp(a.mission_name.data(), b.mission_name.data()) < 0; });
 	return list;
 }
 
 bool load_mission(const mle *mission)
 {
+#if VK_GAME == 2
+	close_extra_robot_movie();
+#endif // VK_GAME == 2
 	Current_mission.reset();
 	auto m = std::make_unique<Mission>(*mission);
 	if (m->vornask_version == vornask_version_type::vornask1)
@@ -569,7 +574,12 @@ bool load_mission(const mle *mission)
 		return false;
 	Current_mission = std::move(m);
 	free_polygon_models();
+#if VK_GAME == 2
+	if (load_mission_ham())
+		init_extra_robot_movie(Current_mission->path.c_str());
+#else
 	load_mission_ham();
+#endif // VK_GAME == 2
 	return true;
 }
 

@@ -9,4 +9,14 @@ void init_movies()
 {
 }
 
+// No movie library is opened yet.
+void init_extra_robot_movie(const char *movielib)
+{
+	(void)movielib;
+}
+
+void close_extra_robot_movie()
+{
+}
+
 } // namespace vks

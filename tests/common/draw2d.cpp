@@ -15,7 +15,8 @@
 
 using namespace vkc;
 
-namespace {
+namespace
+{
 
 using bytes = std::vector<uint8_t>;
 using pixel_set = std::set<std::pair<int, int>>;
@@ -28,7 +29,7 @@ constexpr fix i2f(int v)
 // A w x h memory canvas filled with 0, made current for the test.
 class Draw : public testing::Test
 {
-protected:
+      protected:
 	void make_canvas(uint16_t w, uint16_t h)
 	{
 		canvas = gr_create_canvas(w, h);
@@ -122,11 +123,7 @@ TEST_P(Line, OnePixelPerMajorStepNearTheIdealLine)
 // Lengths 1 to 9 reach every count of pixels left in the middle; slopes
 // below and above one half, steep ones (the axes swapped), all four
 // directions, and the two straight cases.
-INSTANTIATE_TEST_SUITE_P(Draw, Line, testing::ValuesIn(std::vector<line_case>{
-					     {5, 5, 5, 5}, {5, 5, 6, 6}, {5, 5, 7, 6}, {5, 5, 8, 6}, {5, 5, 9, 7}, {5, 5, 10, 6}, {5, 5, 11, 9}, {5, 5, 12, 5}, {5, 5, 13, 8}, {5, 5, 14, 11},
-					     {0, 0, 63, 47}, {0, 47, 63, 0}, {10, 40, 50, 2}, {3, 3, 60, 10}, {3, 10, 60, 3}, {2, 2, 40, 21}, {2, 2, 40, 20}, {2, 2, 40, 19},
-					     {20, 1, 25, 46}, {25, 1, 20, 46}, {30, 2, 31, 45}, {1, 1, 45, 45}, {45, 1, 1, 45},
-					     {7, 3, 7, 40}, {7, 40, 7, 3}, {3, 9, 60, 9}}));
+INSTANTIATE_TEST_SUITE_P(Draw, Line, testing::ValuesIn(std::vector<line_case>{{5, 5, 5, 5}, {5, 5, 6, 6}, {5, 5, 7, 6}, {5, 5, 8, 6}, {5, 5, 9, 7}, {5, 5, 10, 6}, {5, 5, 11, 9}, {5, 5, 12, 5}, {5, 5, 13, 8}, {5, 5, 14, 11}, {0, 0, 63, 47}, {0, 47, 63, 0}, {10, 40, 50, 2}, {3, 3, 60, 10}, {3, 10, 60, 3}, {2, 2, 40, 21}, {2, 2, 40, 20}, {2, 2, 40, 19}, {20, 1, 25, 46}, {25, 1, 20, 46}, {30, 2, 31, 45}, {1, 1, 45, 45}, {45, 1, 1, 45}, {7, 3, 7, 40}, {7, 40, 7, 3}, {3, 9, 60, 9}}));
 
 TEST_F(Draw, ClippedLinesStayOnTheCanvas)
 {
@@ -218,7 +215,7 @@ bytes numbered(unsigned w, unsigned h, unsigned first = 1)
 
 class Blit : public Draw, public testing::WithParamInterface<bool>
 {
-protected:
+      protected:
 	// The picture, RLE-compressed for the RLE variant.
 	grs_bitmap_ptr picture(unsigned w, unsigned h, const bytes &pixels)
 	{
@@ -341,14 +338,14 @@ TEST_P(Scale, DrawsTheRectangleFromCornerToCorner)
 }
 
 INSTANTIATE_TEST_SUITE_P(Draw, Scale, testing::ValuesIn(std::vector<scale_case>{
-					      {"same size", {{{0, 0}, {0, 0}, {i2f(3), i2f(3)}}}, 0, {{1, 2, 3, 4, 0}, {11, 0, 13, 14, 0}, {21, 22, 23, 24, 0}, {31, 32, 33, 34, 0}, {0, 0, 0, 0, 0}}},
-					      {"mirrored left-right", {{{0, 0}, {0, 0}, {i2f(3), i2f(3)}}}, 1, {{4, 3, 2, 1}, {14, 13, 0, 11}}},
-					      {"mirrored top-bottom", {{{0, 0}, {0, 0}, {i2f(3), i2f(3)}}}, 2, {{31, 32, 33, 34}, {21, 22, 23, 24}, {11, 0, 13, 14}}},
-					      {"magnified twice across", {{{0, 0}, {0, 0}, {i2f(7), i2f(3)}}}, 0, {{1, 1, 2, 2, 3, 3, 4, 4, 0}, {11, 11, 0, 0, 13, 13, 14, 14, 0}}},
-					      {"magnified and mirrored", {{{0, 0}, {0, 0}, {i2f(7), i2f(3)}}}, 1, {{4, 4, 3, 3, 2, 2, 1, 1, 0}}},
-					      {"shifted left off the canvas", {{{i2f(-2), 0}, {0, 0}, {i2f(1), i2f(3)}}}, 0, {{3, 4, 0}, {13, 14, 0}}},
-					      {"empty rectangle", {{{i2f(3), 0}, {0, 0}, {i2f(3), i2f(3)}}}, 0, {{0, 0, 0, 0}}},
-				      }));
+                                          {"same size", {{{0, 0}, {0, 0}, {i2f(3), i2f(3)}}}, 0, {{1, 2, 3, 4, 0}, {11, 0, 13, 14, 0}, {21, 22, 23, 24, 0}, {31, 32, 33, 34, 0}, {0, 0, 0, 0, 0}}},
+                                          {"mirrored left-right", {{{0, 0}, {0, 0}, {i2f(3), i2f(3)}}}, 1, {{4, 3, 2, 1}, {14, 13, 0, 11}}},
+                                          {"mirrored top-bottom", {{{0, 0}, {0, 0}, {i2f(3), i2f(3)}}}, 2, {{31, 32, 33, 34}, {21, 22, 23, 24}, {11, 0, 13, 14}}},
+                                          {"magnified twice across", {{{0, 0}, {0, 0}, {i2f(7), i2f(3)}}}, 0, {{1, 1, 2, 2, 3, 3, 4, 4, 0}, {11, 11, 0, 0, 13, 13, 14, 14, 0}}},
+                                          {"magnified and mirrored", {{{0, 0}, {0, 0}, {i2f(7), i2f(3)}}}, 1, {{4, 4, 3, 3, 2, 2, 1, 1, 0}}},
+                                          {"shifted left off the canvas", {{{i2f(-2), 0}, {0, 0}, {i2f(1), i2f(3)}}}, 0, {{3, 4, 0}, {13, 14, 0}}},
+                                          {"empty rectangle", {{{i2f(3), 0}, {0, 0}, {i2f(3), i2f(3)}}}, 0, {{0, 0, 0, 0}}},
+                                      }));
 
 TEST_F(Draw, RlePicturesScaleLikeLinearOnes)
 {
@@ -358,10 +355,10 @@ TEST_F(Draw, RlePicturesScaleLikeLinearOnes)
 	auto rle = make_bitmap(16, 4, px);
 	ASSERT_EQ(gr_bitmap_rle_compress(*rle), 1);
 	const std::vector<std::array<grs_point, 3>> rects = {
-		{{{0, 0}, {0, 0}, {i2f(15), i2f(3)}}},
-		{{{0, 0}, {0, 0}, {i2f(40), i2f(20)}}},
-		{{{i2f(-5), i2f(-3)}, {0, 0}, {i2f(30), i2f(60)}}},
-		{{{i2f(2), i2f(1)}, {0, 0}, {i2f(9), i2f(2)}}},
+	    {{{0, 0}, {0, 0}, {i2f(15), i2f(3)}}},
+	    {{{0, 0}, {0, 0}, {i2f(40), i2f(20)}}},
+	    {{{i2f(-5), i2f(-3)}, {0, 0}, {i2f(30), i2f(60)}}},
+	    {{{i2f(2), i2f(1)}, {0, 0}, {i2f(9), i2f(2)}}},
 	};
 	for (size_t i = 0; i < rects.size(); ++i)
 		for (int orientation = 0; orientation < 4; ++orientation)

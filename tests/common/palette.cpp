@@ -10,7 +10,8 @@
 
 using namespace vkc;
 
-namespace {
+namespace
+{
 
 // A palette where every entry is far from every other: entry i is
 // (i % 4 * 20, i / 4 % 4 * 20, i / 16 % 4 * 20) for the first 64, the
@@ -25,7 +26,7 @@ palette_array_t spread_palette()
 
 class Palette : public testing::Test
 {
-protected:
+      protected:
 	void SetUp() override
 	{
 		gr_palette = spread_palette();
@@ -195,11 +196,11 @@ TEST_P(Tint, IsFlashPlusGammaNeverNegative)
 }
 
 INSTANTIATE_TEST_SUITE_P(Palette, Tint, testing::ValuesIn(std::vector<tint_case>{
-						{4, 0, 0, 0, 4, 4, 4, 1},
-						{0, -10, 5, 0, 0, 5, 0, 1},
-						{0, 0, 0, 0, 0, 0, 0, 0},
-						{3, -10, -1, 2, 0, 2, 5, 1},
-					}));
+                                            {4, 0, 0, 0, 4, 4, 4, 1},
+                                            {0, -10, 5, 0, 0, 5, 0, 1},
+                                            {0, 0, 0, 0, 0, 0, 0, 0},
+                                            {3, -10, -1, 2, 0, 2, 5, 1},
+                                        }));
 
 TEST_F(Palette, StepUpRemembersThePreviousOffsets)
 {

@@ -11,7 +11,8 @@
 
 using namespace vkc;
 
-namespace {
+namespace
+{
 
 using bytes = std::vector<uint8_t>;
 
@@ -33,7 +34,8 @@ struct test_bitmap
 {
 	bytes block;
 	grs_bitmap bm{};
-	test_bitmap(unsigned w, unsigned h, const bytes &pixels) : block(static_cast<size_t>(h) * (w + 2) + 4, 0xEE)
+	test_bitmap(unsigned w, unsigned h, const bytes &pixels)
+	    : block(static_cast<size_t>(h) * (w + 2) + 4, 0xEE)
 	{
 		std::copy(pixels.begin(), pixels.end(), block.begin());
 		bm.bm_w = static_cast<uint16_t>(w);
@@ -84,14 +86,14 @@ struct row_case
 std::vector<row_case> row_cases()
 {
 	return {
-		{"64 pixels of one colour: 31 + 31 + 2", bytes(64, 5), {0xFF, 5, 0xFF, 5, 0xE2, 5, 0xE0}},
-		{"a single code-range pixel is a run of one", {0xF0}, {0xE1, 0xF0, 0xE0}},
-		{"different pixels are literals", {0x10, 0x11}, {0x10, 0x11, 0xE0}},
-		{"two equal pixels are a run", {0x10, 0x10, 0x11}, {0xE2, 0x10, 0x11, 0xE0}},
-		{"31 equal pixels are one full run", bytes(31, 7), {0xFF, 7, 0xE0}},
-		{"32 equal pixels: a full run and a literal", bytes(32, 7), {0xFF, 7, 7, 0xE0}},
-		{"code-range runs", {0xE0, 0xE0, 0xFF}, {0xE2, 0xE0, 0xE1, 0xFF, 0xE0}},
-		{"an empty row is its end code", {}, {0xE0}},
+	    {"64 pixels of one colour: 31 + 31 + 2", bytes(64, 5), {0xFF, 5, 0xFF, 5, 0xE2, 5, 0xE0}},
+	    {"a single code-range pixel is a run of one", {0xF0}, {0xE1, 0xF0, 0xE0}},
+	    {"different pixels are literals", {0x10, 0x11}, {0x10, 0x11, 0xE0}},
+	    {"two equal pixels are a run", {0x10, 0x10, 0x11}, {0xE2, 0x10, 0x11, 0xE0}},
+	    {"31 equal pixels are one full run", bytes(31, 7), {0xFF, 7, 0xE0}},
+	    {"32 equal pixels: a full run and a literal", bytes(32, 7), {0xFF, 7, 7, 0xE0}},
+	    {"code-range runs", {0xE0, 0xE0, 0xFF}, {0xE2, 0xE0, 0xE1, 0xFF, 0xE0}},
+	    {"an empty row is its end code", {}, {0xE0}},
 	};
 }
 
@@ -131,18 +133,24 @@ bytes pattern(unsigned w, unsigned h, unsigned (*f)(unsigned x, unsigned y))
 std::vector<picture_case> picture_cases()
 {
 	return {
-		{"bands of runs", 64, 8, pattern(64, 8, [](unsigned x, unsigned y) { return x / 10 + y; }), false},
-		{"transparent and code-range colours", 40, 5, pattern(40, 5, [](unsigned x, unsigned y) { return x < 20 ? 255u : 0xE0 + (y & 1); }), false},
-		{"one row", 100, 1, bytes(100, 3), false},
-		// The first row is 300 literals (301 bytes): it needs 16-bit line
-		// sizes; the other rows are runs, so the whole is still smaller.
-		{"a row longer than 255 encoded bytes", 300, 6, pattern(300, 6, [](unsigned x, unsigned y) { return y ? 9u : x & 1; }), true},
+	    {"bands of runs", 64, 8, pattern(64, 8, [](unsigned x, unsigned y)
+	                                     { return x / 10 + y; }),
+	     false},
+	    {"transparent and code-range colours", 40, 5, pattern(40, 5, [](unsigned x, unsigned y)
+	                                                          { return x < 20 ? 255u : 0xE0 + (y & 1); }),
+	     false},
+	    {"one row", 100, 1, bytes(100, 3), false},
+	    // The first row is 300 literals (301 bytes): it needs 16-bit line
+	    // sizes; the other rows are runs, so the whole is still smaller.
+	    {"a row longer than 255 encoded bytes", 300, 6, pattern(300, 6, [](unsigned x, unsigned y)
+	                                                            { return y ? 9u : x & 1; }),
+	     true},
 	};
 }
 
 class RleCompress : public testing::TestWithParam<picture_case>
 {
-protected:
+      protected:
 	void SetUp() override
 	{
 		rle_cache_close();
@@ -253,12 +261,11 @@ TEST_P(RleSpan, WritesPixelsX1ToX2)
 	EXPECT_EQ(masked, want_masked) << "x1 " << x1 << " x2 " << x2 << " masked";
 }
 
-INSTANTIATE_TEST_SUITE_P(Rle, RleSpan, testing::ValuesIn(std::vector<span_case>{
-					       {0, 11}, {3, 5}, {2, 6}, {4, 9}, {7, 7}, {8, 11}, {5, 4}, {10, 20}, {12, 15}, {0, 0}}));
+INSTANTIATE_TEST_SUITE_P(Rle, RleSpan, testing::ValuesIn(std::vector<span_case>{{0, 11}, {3, 5}, {2, 6}, {4, 9}, {7, 7}, {8, 11}, {5, 4}, {10, 20}, {12, 15}, {0, 0}}));
 
 class RleCache : public testing::Test
 {
-protected:
+      protected:
 	void SetUp() override
 	{
 		rle_cache_close();
@@ -317,7 +324,8 @@ TEST(RleRecolour, SwapGrowsLiteralZerosAndExchangesRuns)
 	EXPECT_EQ(gr_rle_line_size(t.bm, 0), row0 + 1) << "a literal 0 has become a run of one";
 	bytes want = pixels;
 	for (auto &p : want)
-		p = p == 0 ? 255 : p == 255 ? 0 : p;
+		p = p == 0 ? 255 : p == 255 ? 0
+		                            : p;
 	EXPECT_EQ(reference_decode(t.bm), want);
 	EXPECT_EQ(gr_rle_block_size(t.bm), 4 + 2 + gr_rle_line_size(t.bm, 0) + gr_rle_line_size(t.bm, 1));
 }
@@ -325,7 +333,8 @@ TEST(RleRecolour, SwapGrowsLiteralZerosAndExchangesRuns)
 TEST(RleRecolour, RemapWritesCodeRangeColoursAsRuns)
 {
 	// Eight literals, then a run, in each row.
-	const bytes pixels = pattern(20, 3, [](unsigned x, unsigned y) { return x < 8 ? (x + y) % 7 : 3u; });
+	const bytes pixels = pattern(20, 3, [](unsigned x, unsigned y)
+	                             { return x < 8 ? (x + y) % 7 : 3u; });
 	test_bitmap t(20, 3, pixels);
 	ASSERT_EQ(gr_bitmap_rle_compress(t.bm), 1);
 	rle_colormap_t map;
@@ -341,7 +350,8 @@ TEST(RleRecolour, RemapWritesCodeRangeColoursAsRuns)
 TEST(RleRecolour, BigLineSizesAndRowsOutgrowingThem)
 {
 	// 16-bit table from the start: the swap keeps it.
-	const bytes big = pattern(300, 4, [](unsigned x, unsigned y) { return y ? 9u : (x & 1) * 3; });
+	const bytes big = pattern(300, 4, [](unsigned x, unsigned y)
+	                          { return y ? 9u : (x & 1) * 3; });
 	test_bitmap a(300, 4, big);
 	ASSERT_EQ(gr_bitmap_rle_compress(a.bm), 1);
 	ASSERT_TRUE(a.bm.bm_flags & BM_FLAG_RLE_BIG);
@@ -353,7 +363,8 @@ TEST(RleRecolour, BigLineSizesAndRowsOutgrowingThem)
 
 	// 8-bit table: 200 alternating literals 0 and 1 grow to 300 bytes,
 	// more than an 8-bit entry holds; the table becomes 16-bit.
-	const bytes small = pattern(200, 8, [](unsigned x, unsigned y) { return y ? 9u : x & 1; });
+	const bytes small = pattern(200, 8, [](unsigned x, unsigned y)
+	                            { return y ? 9u : x & 1; });
 	test_bitmap b(200, 8, small);
 	ASSERT_EQ(gr_bitmap_rle_compress(b.bm), 1);
 	ASSERT_FALSE(b.bm.bm_flags & BM_FLAG_RLE_BIG);

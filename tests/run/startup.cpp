@@ -134,7 +134,9 @@ void expect_in_order(const std::string &s, const std::vector<std::string> &texts
 		EXPECT_NE(p[i], std::string::npos) << what << ": missing \"" << texts[i] << "\"\n"
 		                                   << s;
 		if (i && p[i] != std::string::npos && p[i - 1] != std::string::npos)
+		{
 			EXPECT_LT(p[i - 1], p[i]) << what << ": \"" << texts[i - 1] << "\" should come before \"" << texts[i] << "\"";
+		}
 	}
 }
 

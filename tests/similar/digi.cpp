@@ -254,6 +254,32 @@ TEST(MixerLevels, ByteForm)
 		EXPECT_EQ(digi_mixer_byte(c.v), c.byte) << std::hex << c.v;
 }
 
+TEST(MixerChannels, SixtyFourAtOnceAndFreedByStop)
+{
+	setenv("SDL_AUDIODRIVER", "dummy", 1);
+	set_sample_rate();
+	GameCfg.DigiVolume = 8;
+	CGameArg.SndDisableSdlMixer = false;
+	digi_select_system();
+	ASSERT_EQ(digi_init(), 0) << SDL_GetError();
+	EXPECT_EQ(digi_volume, 0x8000);
+	EXPECT_EQ(digi_mixer_max_channels, MAX_MIXER_CHANNELS);
+	set_test_sound(test_samples);
+	for (int i = 0; i < MAX_MIXER_CHANNELS; ++i)
+		ASSERT_EQ(digi_start_sound(test_sound, 0x10000, 0x8000, 1, -1, -1, nullptr), i);
+	EXPECT_EQ(digi_start_sound(test_sound, 0x10001, 0x8000, 1, -1, -1, nullptr), -1) << "the 65th is refused";
+	EXPECT_EQ(digi_is_channel_playing(3), 0) << "the mixer back end never reports a channel playing";
+	digi_end_sound(3);
+	digi_stop_sound(40);
+	EXPECT_EQ(digi_start_sound(test_sound, 0x10000, 0x8000, 1, -1, -1, nullptr), 3);
+	EXPECT_EQ(digi_start_sound(test_sound, 0x10000, 0x8000, 1, -1, -1, nullptr), 40);
+	digi_stop_all_channels();
+	EXPECT_EQ(digi_start_sound(test_sound, 0x10000, 0x8000, 0, -1, -1, nullptr), 0);
+	digi_close();
+	SDL_QuitSubSystem(SDL_INIT_AUDIO);
+	GameSounds[test_sound] = {};
+}
+
 // What a back end wrote to the disk driver's file while a sound played.
 std::vector<uint8_t> play_to_disk(bool plain, int pan, int frames_wanted, int frame_bytes)
 {

@@ -15,7 +15,8 @@
 
 using namespace vks;
 
-namespace {
+namespace
+{
 
 using bytes = std::vector<uint8_t>;
 
@@ -94,21 +95,23 @@ TEST_P(IffPicture, ReadsPixelsAndPalette)
 		ASSERT_EQ(pal[i], (rgb_t{img.palette[i].r, img.palette[i].g, img.palette[i].b})) << c << ", colour " << i;
 	EXPECT_EQ(iff_has_transparency, c.masking == 2) << c;
 	if (c.masking == 2)
+	{
 		EXPECT_EQ(iff_transparent_color, 3) << c;
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Iff, IffPicture, testing::ValuesIn(std::vector<picture_case>{
-						  {"PBM, byte-run", false, 64, 20, 8, 1, 0},
-						  {"PBM of odd width 31: each row carries a pad byte", false, 31, 9, 8, 1, 0},
-						  {"PBM, raw, odd width", false, 31, 5, 8, 0, 0},
-						  {"PBM with a transparent colour", false, 16, 4, 8, 1, 2},
-						  {"ILBM, 8 planes", true, 64, 10, 8, 1, 0},
-						  {"ILBM, 4 planes, width 20 (3 bytes a plane row)", true, 20, 6, 4, 1, 0},
-						  {"ILBM, 5 planes, odd width", true, 37, 7, 5, 1, 0},
-						  {"ILBM with a mask plane", true, 24, 5, 3, 1, 1},
-						  {"ILBM, raw, 8 planes of one byte", true, 8, 6, 8, 0, 0},
-						  {"ILBM, 1 plane", true, 100, 3, 1, 1, 0},
-					  }));
+                                              {"PBM, byte-run", false, 64, 20, 8, 1, 0},
+                                              {"PBM of odd width 31: each row carries a pad byte", false, 31, 9, 8, 1, 0},
+                                              {"PBM, raw, odd width", false, 31, 5, 8, 0, 0},
+                                              {"PBM with a transparent colour", false, 16, 4, 8, 1, 2},
+                                              {"ILBM, 8 planes", true, 64, 10, 8, 1, 0},
+                                              {"ILBM, 4 planes, width 20 (3 bytes a plane row)", true, 20, 6, 4, 1, 0},
+                                              {"ILBM, 5 planes, odd width", true, 37, 7, 5, 1, 0},
+                                              {"ILBM with a mask plane", true, 24, 5, 3, 1, 1},
+                                              {"ILBM, raw, 8 planes of one byte", true, 8, 6, 8, 0, 0},
+                                              {"ILBM, 1 plane", true, 100, 3, 1, 1, 0},
+                                          }));
 
 // Building blocks for malformed files.
 bytes chunk(const char *id, const bytes &data)
@@ -167,24 +170,24 @@ std::vector<code_case> bitmap_cases()
 	bytes cmap_ff = {0xFF, 0x00, 0x80};
 	auto anim = vkgen::iff_anim_file(image(8, 4, 8, 1), {test_pixels(8, 4, 8, 1)}, false);
 	return {
-		{"not an IFF file", bytes{'R', 'I', 'F', 'F', 0, 0, 0, 4, 'P', 'B', 'M', ' '}, IFF_NOT_IFF},
-		{"an empty file", {}, IFF_NOT_IFF},
-		{"an unknown FORM type", vkgen::iff_form("8SVX", good_chunks), IFF_UNKNOWN_FORM},
-		{"an animation", anim, IFF_FORM_ANIM},
-		{"masking 3", vkgen::iff_form("PBM ", cat({chunk("BMHD", bmhd(8, 4, 8, 3)), chunk("BODY", body_of(8, 4))})), IFF_UNKNOWN_MASK},
-		{"a second BMHD of another size", vkgen::iff_form("PBM ", cat({chunk("BMHD", bmhd(8, 4)), chunk("BMHD", bmhd(9, 4)), chunk("BODY", body_of(8, 4))})), IFF_BM_MISMATCH},
-		{"a truncated BMHD", vkgen::iff_form("PBM ", bytes{'B', 'M', 'H', 'D', 0, 0, 0, 20, 0, 8, 0}), IFF_READ_ERROR},
-		{"a CMAP of 257 colours", vkgen::iff_form("PBM ", cat({chunk("BMHD", bmhd(8, 4)), chunk("CMAP", big_cmap), chunk("BODY", body_of(8, 4))})), IFF_CORRUPT},
-		{"a truncated BODY", vkgen::iff_form("PBM ", cat({chunk("BMHD", bmhd(8, 4)), chunk("BODY", truncated_body)})), IFF_CORRUPT},
-		{"a BODY before any BMHD", vkgen::iff_form("PBM ", chunk("BODY", body_of(8, 4))), IFF_CORRUPT},
-		{"no BMHD at all", vkgen::iff_form("PBM ", chunk("CMAP", cmap_ff)), IFF_CORRUPT},
-		{"an unknown compression", vkgen::iff_form("PBM ", cat({chunk("BMHD", bmhd(8, 4, 8, 0, 2)), chunk("BODY", body_of(8, 4))})), IFF_CORRUPT},
-		{"a delta frame on its own", vkgen::iff_form("PBM ", cat({chunk("ANHD", bytes(40, 0)), chunk("DLTA", bytes(8, 0))})), IFF_CORRUPT},
-		{"a FORM longer than the file", first_part(vkgen::iff_form("PBM ", good_chunks), 50), IFF_CORRUPT},
-		{"32767 x 32767 pixels in a few bytes", vkgen::iff_form("PBM ", cat({chunk("BMHD", bmhd(32767, 32767)), chunk("BODY", bytes{0x81, 0})})), IFF_CORRUPT},
-		{"wider than a bitmap's row size", vkgen::iff_form("PBM ", cat({chunk("BMHD", bmhd(40000, 1)), chunk("BODY", bytes{0})})), IFF_CORRUPT},
-		{"8 planes of a width that is not a multiple of 8", vkgen::iff_picture_file(image(20, 3, 8, 1), true), IFF_CORRUPT},
-		{"raw planes that do not make a row", vkgen::iff_form("ILBM", cat({chunk("BMHD", bmhd(16, 2, 4, 0, 0)), chunk("BODY", bytes(16, 0))})), IFF_CORRUPT},
+	    {"not an IFF file", bytes{'R', 'I', 'F', 'F', 0, 0, 0, 4, 'P', 'B', 'M', ' '}, IFF_NOT_IFF},
+	    {"an empty file", {}, IFF_NOT_IFF},
+	    {"an unknown FORM type", vkgen::iff_form("8SVX", good_chunks), IFF_UNKNOWN_FORM},
+	    {"an animation", anim, IFF_FORM_ANIM},
+	    {"masking 3", vkgen::iff_form("PBM ", cat({chunk("BMHD", bmhd(8, 4, 8, 3)), chunk("BODY", body_of(8, 4))})), IFF_UNKNOWN_MASK},
+	    {"a second BMHD of another size", vkgen::iff_form("PBM ", cat({chunk("BMHD", bmhd(8, 4)), chunk("BMHD", bmhd(9, 4)), chunk("BODY", body_of(8, 4))})), IFF_BM_MISMATCH},
+	    {"a truncated BMHD", vkgen::iff_form("PBM ", bytes{'B', 'M', 'H', 'D', 0, 0, 0, 20, 0, 8, 0}), IFF_READ_ERROR},
+	    {"a CMAP of 257 colours", vkgen::iff_form("PBM ", cat({chunk("BMHD", bmhd(8, 4)), chunk("CMAP", big_cmap), chunk("BODY", body_of(8, 4))})), IFF_CORRUPT},
+	    {"a truncated BODY", vkgen::iff_form("PBM ", cat({chunk("BMHD", bmhd(8, 4)), chunk("BODY", truncated_body)})), IFF_CORRUPT},
+	    {"a BODY before any BMHD", vkgen::iff_form("PBM ", chunk("BODY", body_of(8, 4))), IFF_CORRUPT},
+	    {"no BMHD at all", vkgen::iff_form("PBM ", chunk("CMAP", cmap_ff)), IFF_CORRUPT},
+	    {"an unknown compression", vkgen::iff_form("PBM ", cat({chunk("BMHD", bmhd(8, 4, 8, 0, 2)), chunk("BODY", body_of(8, 4))})), IFF_CORRUPT},
+	    {"a delta frame on its own", vkgen::iff_form("PBM ", cat({chunk("ANHD", bytes(40, 0)), chunk("DLTA", bytes(8, 0))})), IFF_CORRUPT},
+	    {"a FORM longer than the file", first_part(vkgen::iff_form("PBM ", good_chunks), 50), IFF_CORRUPT},
+	    {"32767 x 32767 pixels in a few bytes", vkgen::iff_form("PBM ", cat({chunk("BMHD", bmhd(32767, 32767)), chunk("BODY", bytes{0x81, 0})})), IFF_CORRUPT},
+	    {"wider than a bitmap's row size", vkgen::iff_form("PBM ", cat({chunk("BMHD", bmhd(40000, 1)), chunk("BODY", bytes{0})})), IFF_CORRUPT},
+	    {"8 planes of a width that is not a multiple of 8", vkgen::iff_picture_file(image(20, 3, 8, 1), true), IFF_CORRUPT},
+	    {"raw planes that do not make a row", vkgen::iff_form("ILBM", cat({chunk("BMHD", bmhd(16, 2, 4, 0, 0)), chunk("BODY", bytes(16, 0))})), IFF_CORRUPT},
 	};
 }
 
@@ -217,7 +220,8 @@ TEST(IffPalette, ComponentsAreSixBitAndUnreadOnesFull)
 	// caller's palette stays as it was.
 	bytes cut = vkgen::iff_form("PBM ", cat({chunk("BMHD", bmhd(2, 1)), chunk("CMAP", bytes{4, 8, 12}), chunk("BODY", bytes{0xFF, 5})}));
 	cut.pop_back();
-	EXPECT_EQ(iff_read_bitmap(cut, "t", bm, &pal), IFF_CORRUPT);
+	grs_main_bitmap other;
+	EXPECT_EQ(iff_read_bitmap(cut, "t", other, &pal), IFF_CORRUPT);
 	EXPECT_EQ(pal[0], (rgb_t{63, 0, 32}));
 }
 
@@ -234,10 +238,11 @@ TEST(IffBody, TheGamesCheckTheEndOfTheBodyDifferently)
 #else
 	EXPECT_EQ(iff_read_bitmap(file, "t", bm, nullptr), IFF_NO_ERROR);
 #endif // VK_GAME == 1
-	// An odd body and its pad byte: the same to both.
+       // An odd body and its pad byte: the same to both.
 	const bytes odd = vkgen::iff_form("PBM ", cat({chunk("BMHD", bmhd(8, 1)), chunk("BODY", body_of(8, 1))}));
 	ASSERT_EQ(body_of(8, 1).size() % 2, 1u);
-	EXPECT_EQ(iff_read_bitmap(odd, "t", bm, nullptr), IFF_NO_ERROR);
+	grs_main_bitmap other;
+	EXPECT_EQ(iff_read_bitmap(odd, "t", other, nullptr), IFF_NO_ERROR);
 }
 
 TEST(IffAnim, FramesFollowTheirDeltas)
@@ -301,14 +306,14 @@ std::vector<code_case> anim_cases()
 	auto other = image(9, 4, 8, 1);
 	const bytes mismatch = vkgen::iff_form("ANIM", cat({picture, vkgen::iff_form("PBM ", cat({chunk("ANHD", bytes(40, 0)), chunk("BMHD", bmhd(9, 4)), chunk("DLTA", bytes(8, 0))}))}));
 	return {
-		{"a single picture (ILBM)", vkgen::iff_picture_file(image(8, 2, 8, 1), true), IFF_FORM_BITMAP},
-		{"a single picture (PBM)", picture, IFF_FORM_BITMAP},
-		{"not an IFF file", bytes(12, 'x'), IFF_NOT_IFF},
-		{"an unknown FORM type", vkgen::iff_form("XXXX", bytes{}), IFF_UNKNOWN_FORM},
-		{"a truncated DLTA", cut, IFF_READ_ERROR},
-		{"a delta row of the wrong width", bad_row, IFF_CORRUPT},
-		{"a second frame of another size", mismatch, IFF_BM_MISMATCH},
-		{"a frame that is not a FORM", vkgen::iff_form("ANIM", chunk("ANHD", bytes(40, 0))), IFF_NOT_IFF},
+	    {"a single picture (ILBM)", vkgen::iff_picture_file(image(8, 2, 8, 1), true), IFF_FORM_BITMAP},
+	    {"a single picture (PBM)", picture, IFF_FORM_BITMAP},
+	    {"not an IFF file", bytes(12, 'x'), IFF_NOT_IFF},
+	    {"an unknown FORM type", vkgen::iff_form("XXXX", bytes{}), IFF_UNKNOWN_FORM},
+	    {"a truncated DLTA", cut, IFF_READ_ERROR},
+	    {"a delta row of the wrong width", bad_row, IFF_CORRUPT},
+	    {"a second frame of another size", mismatch, IFF_BM_MISMATCH},
+	    {"a frame that is not a FORM", vkgen::iff_form("ANIM", chunk("ANHD", bytes(40, 0))), IFF_NOT_IFF},
 	};
 }
 
@@ -349,7 +354,8 @@ TEST_F(IffFiles, ReadsThroughTheFileLayer)
 	grs_main_bitmap bm;
 	EXPECT_EQ(iff_read_bitmap("pic.bbm", bm, nullptr), IFF_NO_ERROR);
 	EXPECT_EQ(pixels_of(bm), img.pixels);
-	EXPECT_EQ(iff_read_bitmap("none.bbm", bm, nullptr), IFF_NO_FILE);
+	grs_main_bitmap none;
+	EXPECT_EQ(iff_read_bitmap("none.bbm", none, nullptr), IFF_NO_FILE);
 	iff_bitmap_list list;
 	unsigned n = 0;
 	palette_array_t pal{};
@@ -373,7 +379,8 @@ TEST(IffIndependent, ReadsWhatPpmtoilbmWrites)
 		std::vector<std::array<int, 3>> rgb;
 		{
 			std::ofstream ppm(dir / "in.ppm");
-			ppm << "P3\n" << w << " " << h << "\n255\n";
+			ppm << "P3\n"
+			    << w << " " << h << "\n255\n";
 			for (unsigned y = 0; y < h; ++y)
 				for (unsigned x = 0; x < w; ++x)
 				{

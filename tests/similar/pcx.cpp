@@ -17,7 +17,8 @@
 
 using namespace vks;
 
-namespace {
+namespace
+{
 
 using bytes = std::vector<uint8_t>;
 
@@ -36,7 +37,8 @@ bytes test_pixels(unsigned w, unsigned h)
 	bytes p(static_cast<size_t>(w) * h);
 	for (unsigned y = 0; y < h; ++y)
 		for (unsigned x = 0; x < w; ++x)
-			p[y * w + x] = static_cast<uint8_t>(y % 3 == 0 ? (x * 37 + y) : y % 3 == 1 ? 0xC7 : x / 70);
+			p[y * w + x] = static_cast<uint8_t>(y % 3 == 0 ? (x * 37 + y) : y % 3 == 1 ? 0xC7
+			                                                                           : x / 70);
 	return p;
 }
 
@@ -112,7 +114,8 @@ bytes first(const bytes &b, size_t n)
 bytes header_only(int xmin, int ymin, int xmax, int ymax)
 {
 	auto h = vkgen::pcx_header(1, 1);
-	const auto put = [&h](size_t at, int v) {
+	const auto put = [&h](size_t at, int v)
+	{
 		h[at] = static_cast<uint8_t>(v);
 		h[at + 1] = static_cast<uint8_t>(v >> 8);
 	};
@@ -128,20 +131,20 @@ std::vector<bad_case> bad_cases()
 	const bytes g = good();
 	const size_t pixels_end = g.size() - 769;
 	std::vector<bad_case> v = {
-		{"version 3", with_byte(g, 1, 3), PCX_ERROR_WRONG_VERSION},
-		{"manufacturer 11", with_byte(g, 0, 11), PCX_ERROR_WRONG_VERSION},
-		{"no run-length encoding", with_byte(g, 2, 0), PCX_ERROR_WRONG_VERSION},
-		{"4 bits per pixel", with_byte(g, 3, 4), PCX_ERROR_WRONG_VERSION},
-		{"3 planes", with_byte(g, 65, 3), PCX_ERROR_WRONG_VERSION},
-		{"a truncated header", first(g, 60), PCX_ERROR_NO_HEADER},
-		{"an empty file", {}, PCX_ERROR_NO_HEADER},
-		{"no pixel data", first(g, 128), PCX_ERROR_READING},
-		{"ends inside the pixel rows", first(g, 140), PCX_ERROR_READING},
-		{"a palette marker with a short palette", first(g, pixels_end + 100), PCX_ERROR_READING},
-		{"right edge left of the left edge", header_only(10, 0, 5, 0), PCX_ERROR_NO_HEADER},
-		{"wider than a row size can hold", header_only(-20000, 0, 20000, 0), PCX_ERROR_NO_HEADER},
-		{"32767 x 32767 pixels in a few bytes", header_only(0, 0, 32766, 32766), PCX_ERROR_READING},
-		{"taller than a bitmap", header_only(0, -32768, 0, 32767), PCX_ERROR_NO_HEADER},
+	    {"version 3", with_byte(g, 1, 3), PCX_ERROR_WRONG_VERSION},
+	    {"manufacturer 11", with_byte(g, 0, 11), PCX_ERROR_WRONG_VERSION},
+	    {"no run-length encoding", with_byte(g, 2, 0), PCX_ERROR_WRONG_VERSION},
+	    {"4 bits per pixel", with_byte(g, 3, 4), PCX_ERROR_WRONG_VERSION},
+	    {"3 planes", with_byte(g, 65, 3), PCX_ERROR_WRONG_VERSION},
+	    {"a truncated header", first(g, 60), PCX_ERROR_NO_HEADER},
+	    {"an empty file", {}, PCX_ERROR_NO_HEADER},
+	    {"no pixel data", first(g, 128), PCX_ERROR_READING},
+	    {"ends inside the pixel rows", first(g, 140), PCX_ERROR_READING},
+	    {"a palette marker with a short palette", first(g, pixels_end + 100), PCX_ERROR_READING},
+	    {"right edge left of the left edge", header_only(10, 0, 5, 0), PCX_ERROR_NO_HEADER},
+	    {"wider than a row size can hold", header_only(-20000, 0, 20000, 0), PCX_ERROR_NO_HEADER},
+	    {"32767 x 32767 pixels in a few bytes", header_only(0, 0, 32766, 32766), PCX_ERROR_READING},
+	    {"taller than a bitmap", header_only(0, -32768, 0, 32767), PCX_ERROR_NO_HEADER},
 	};
 	auto tiny = header_only(0, 0, 4000, 4000);
 	tiny.resize(tiny.size() + 1000, 0xFF);
@@ -294,7 +297,8 @@ TEST(PcxIndependent, ReadsWhatPpmtopcxWrites)
 	std::vector<std::array<int, 3>> rgb;
 	{
 		std::ofstream ppm(dir / "in.ppm");
-		ppm << "P3\n" << w << " " << h << "\n255\n";
+		ppm << "P3\n"
+		    << w << " " << h << "\n255\n";
 		for (unsigned y = 0; y < h; ++y)
 			for (unsigned x = 0; x < w; ++x)
 			{
@@ -326,7 +330,8 @@ TEST(PcxIndependent, ReadsWhatPpmtopcxWrites)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 // The sample data's palette and pictures are what the program reads.
 TEST(PcxSample, PalettesAndPicturesRead)

@@ -10,7 +10,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -183,7 +185,7 @@ xvfb::xvfb()
 			dup2(devnull, 1);
 			dup2(devnull, 2);
 		}
-		execlp("Xvfb", "Xvfb", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-displayfd", "3", static_cast<char *>(nullptr));
+		execlp("Xvfb", "Xvfb", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset", "-displayfd", "3", static_cast<char *>(nullptr));
 		_exit(127);
 	}
 	close(p[1]);
@@ -199,8 +201,27 @@ xvfb::xvfb()
 	while (poll(&fd, 1, 20000) > 0 && read(p[0], &c, 1) == 1 && c != '\n')
 		number += c;
 	close(p[0]);
-	if (!number.empty())
-		m_display = ":" + number;
+	if (number.empty())
+		return;
+	// The server prints its number before it is ready for every client:
+	// wait until its socket accepts a connection.
+	const std::string path = "/tmp/.X11-unix/X" + number;
+	for (int tries = 0; tries < 200; ++tries)
+	{
+		const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+		sockaddr_un addr{};
+		addr.sun_family = AF_UNIX;
+		std::strncpy(addr.sun_path, path.c_str(), sizeof(addr.sun_path) - 1);
+		const bool ok = s >= 0 && connect(s, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0;
+		if (s >= 0)
+			close(s);
+		if (ok)
+		{
+			m_display = ":" + number;
+			return;
+		}
+		usleep(50000);
+	}
 }
 
 xvfb::~xvfb()

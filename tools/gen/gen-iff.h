@@ -13,7 +13,8 @@
 #include <string_view>
 #include <vector>
 
-namespace vkgen {
+namespace vkgen
+{
 
 // A chunk: 4-character identifier, length, data and a pad byte after odd
 // data.

@@ -9,7 +9,8 @@
 #include <array>
 #include <cstdint>
 
-namespace vkgen {
+namespace vkgen
+{
 
 struct rgb6
 {

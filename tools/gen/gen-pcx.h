@@ -11,7 +11,8 @@
 #include <optional>
 #include <vector>
 
-namespace vkgen {
+namespace vkgen
+{
 
 struct pcx_options
 {

@@ -2,9 +2,11 @@
 
 #include <stdexcept>
 
-namespace vkgen {
+namespace vkgen
+{
 
-namespace {
+namespace
+{
 
 void put_id(writer &w, std::string_view id)
 {

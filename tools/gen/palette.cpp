@@ -1,6 +1,7 @@
 #include "gen-palette.h"
 
-namespace vkgen {
+namespace vkgen
+{
 
 bytes palette_file(const palette6 &colors, const fade_table &fade)
 {

@@ -2,7 +2,8 @@
 
 #include <stdexcept>
 
-namespace vkgen {
+namespace vkgen
+{
 
 bytes pcx_header(unsigned w, unsigned h, const pcx_options &o)
 {
@@ -76,7 +77,8 @@ std::vector<uint8_t> sample_picture(unsigned w, unsigned h, unsigned seed)
 
 } // namespace vkgen
 
-namespace vkgen {
+namespace vkgen
+{
 
 std::vector<hog_entry> sample_picture_files(game g)
 {

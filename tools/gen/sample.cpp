@@ -6,6 +6,7 @@
 #include "gen-sounds.h"
 #include "gen-hmp.h"
 #include "gen-mission.h"
+#include "gen-font.h"
 
 #include <filesystem>
 
@@ -39,6 +40,9 @@ std::vector<hog_entry> sample_main_hog(game g)
 	}
 	else
 		entries.push_back({"vornask.pig", pig_file_vn1(sample_pig_bitmaps())});
+	// The game fonts in both resolutions.
+	for (auto &e : sample_font_files())
+		entries.push_back(std::move(e));
 	// A short HMP song.
 	entries.push_back({"song01.hmp", hmp_sample_song()});
 	// The built-in mission file (game 2).

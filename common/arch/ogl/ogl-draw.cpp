@@ -9,13 +9,26 @@
 #include "ogl-gl.h"
 #include "palette.h"
 
-namespace vkc {
+namespace vkc
+{
 
 const ogl_colors::array_type ogl_colors::white = {
-	1, 1, 1, 1,
-	1, 1, 1, 1,
-	1, 1, 1, 1,
-	1, 1, 1, 1,
+    1,
+    1,
+    1,
+    1,
+    1,
+    1,
+    1,
+    1,
+    1,
+    1,
+    1,
+    1,
+    1,
+    1,
+    1,
+    1,
 };
 
 int GL_TEXTURE_2D_enabled = -1;

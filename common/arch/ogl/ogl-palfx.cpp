@@ -8,7 +8,8 @@
 
 #include <array>
 
-namespace vkc {
+namespace vkc
+{
 
 void ogl_do_palfx()
 {

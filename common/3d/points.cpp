@@ -1,0 +1,113 @@
+/*
+ * Rotation, clip coding and projection of points.
+ */
+#include <cstdlib>
+
+#include "3d.h"
+
+namespace vkc {
+
+uint8_t g3_code_point(g3s_point &p)
+{
+	uint8_t cc = 0;
+	const vms_vector &v = p.p3_vec;
+	if (v.x > v.z)
+		cc |= CC_OFF_RIGHT;
+	if (v.y > v.z)
+		cc |= CC_OFF_TOP;
+	if (v.x < -v.z)
+		cc |= CC_OFF_LEFT;
+	if (v.y < -v.z)
+		cc |= CC_OFF_BOT;
+	if (v.z < 0)
+		cc |= CC_BEHIND;
+	return p.p3_codes = cc;
+}
+
+uint8_t g3_rotate_point(g3s_point &dest, const vms_vector &src)
+{
+	vms_vector t;
+	vm_vec_sub(t, src, View_position);
+	vm_vec_rotate(dest.p3_vec, t, View_matrix);
+	dest.p3_flags = 0;
+	return g3_code_point(dest);
+}
+
+bool checkmuldiv(fix *r, fix a, fix b, fix c)
+{
+	const int64_t q = static_cast<int64_t>(a) * b;
+	const uint64_t mag = q < 0 ? 0 - static_cast<uint64_t>(q) : static_cast<uint64_t>(q);
+	const uint32_t high = static_cast<uint32_t>(mag >> 32);
+	const uint32_t low = static_cast<uint32_t>(mag);
+	// t is twice the high word (kept in 64 bits so that it cannot wrap), one
+	// more when the low word passes 0x7fff.
+	int64_t t = static_cast<int64_t>(high) * 2;
+	if (low > 0x7fff)
+		++t;
+	if (c <= t)
+		return false;
+	*r = static_cast<fix>(q / c);
+	return true;
+}
+
+void g3_project_point(g3s_point &p)
+{
+	if ((p.p3_flags & PF_PROJECTED) || (p.p3_codes & CC_BEHIND))
+		return;
+	fix tx, ty;
+	if (checkmuldiv(&tx, p.p3_vec.x, Canv_w2, p.p3_vec.z) && checkmuldiv(&ty, p.p3_vec.y, Canv_h2, p.p3_vec.z))
+	{
+		p.p3_sx = Canv_w2 + tx;
+		p.p3_sy = Canv_h2 - ty;
+		p.p3_flags |= PF_PROJECTED;
+	}
+	else
+		p.p3_flags |= PF_OVERFLOW;
+}
+
+void g3_rotate_delta_vec(vms_vector &dest, const vms_vector &src)
+{
+	vm_vec_rotate(dest, src, View_matrix);
+}
+
+uint8_t g3_add_delta_vec(g3s_point &dest, const g3s_point &src, const vms_vector &deltav)
+{
+	vm_vec_add(dest.p3_vec, src.p3_vec, deltav);
+	dest.p3_flags = 0;
+	return g3_code_point(dest);
+}
+
+fix g3_calc_point_depth(const vms_vector &pnt)
+{
+	vms_vector t;
+	vm_vec_sub(t, pnt, View_position);
+	const int64_t q = static_cast<int64_t>(t.x) * View_matrix.fvec.x + static_cast<int64_t>(t.y) * View_matrix.fvec.y + static_cast<int64_t>(t.z) * View_matrix.fvec.z;
+	return static_cast<fix>(q >> 16);
+}
+
+void g3_point_2_vec(vms_vector &v, int sx, int sy)
+{
+	vms_vector t;
+	t.x = fixmuldiv(fixdiv((sx << 16) - Canv_w2, Canv_w2), Matrix_scale.z, Matrix_scale.x);
+	t.y = -fixmuldiv(fixdiv((sy << 16) - Canv_h2, Canv_h2), Matrix_scale.z, Matrix_scale.y);
+	t.z = F1_0;
+	vm_vec_normalize(t);
+	const vms_matrix m = vm_transposed_matrix(Unscaled_matrix);
+	vm_vec_rotate(v, t, m);
+}
+
+bool g3_check_normal_facing(const vms_vector &pnt, const vms_vector &norm)
+{
+	vms_vector t;
+	vm_vec_sub(t, View_position, pnt);
+	return vm_vec_dot(t, norm) > 0;
+}
+
+bool do_facing_check(const std::array<const g3s_point *, 3> &vertlist)
+{
+	vms_vector tempv;
+	vm_vec_perp(tempv, vertlist[0]->p3_vec, vertlist[1]->p3_vec, vertlist[2]->p3_vec);
+	return vm_vec_dot(tempv, vertlist[1]->p3_vec) < 0;
+}
+
+} // namespace vkc
