@@ -3,7 +3,8 @@
  */
 #include "3d.h"
 
-namespace vkc {
+namespace vkc
+{
 
 std::array<instance_context, MAX_INSTANCE_DEPTH> instance_stack;
 unsigned instance_depth;

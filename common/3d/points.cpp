@@ -5,7 +5,8 @@
 
 #include "3d.h"
 
-namespace vkc {
+namespace vkc
+{
 
 uint8_t g3_code_point(g3s_point &p)
 {

@@ -3,7 +3,8 @@
  */
 #include "3d.h"
 
-namespace vkc {
+namespace vkc
+{
 
 bool g3_draw_rod_tmap(grs_bitmap &bitmap, const g3s_point &bot_point, fix bot_width, const g3s_point &top_point, fix top_width, g3s_lrgb light)
 {

@@ -3,7 +3,8 @@
  */
 #include "3d.h"
 
-namespace vkc {
+namespace vkc
+{
 
 int Canvas_width, Canvas_height;
 fix Canv_w2, Canv_h2;
@@ -32,7 +33,7 @@ void g3_start_frame()
 		Window_scale = {F1_0, fixdiv(F1_0, s), F1_0};
 	else
 		Window_scale = {s, F1_0, F1_0};
-	ogl_start_frame(canvas);
+	ogl_start_frame();
 }
 
 void g3_end_frame()

@@ -16,7 +16,8 @@
 #include "gr.h"
 #include "vecmat.h"
 
-namespace vkc {
+namespace vkc
+{
 
 // Clip codes of a rotated point (bits of g3s_point::p3_codes).
 constexpr uint8_t CC_OFF_LEFT = 0x01;  // x < -z
@@ -130,7 +131,7 @@ bool g3_draw_rod_tmap(grs_bitmap &bitmap, const g3s_point &bot_point, fix bot_wi
 void _g3_draw_poly(unsigned nv, const g3s_point *const *pointlist, uint8_t color);
 void _g3_draw_tmap(unsigned nv, const g3s_point *const *pointlist, const g3s_uvl *uvl_list, const g3s_lrgb *light_rgb, grs_bitmap &bm);
 // Per-frame set-up and tear-down of the OpenGL state for 3D drawing.
-void ogl_start_frame(grs_canvas &canvas);
+void ogl_start_frame();
 void ogl_end_frame();
 
 } // namespace vkc

@@ -1,10 +1,13 @@
 // Reading palette files through the file layer: the fallback palette of
 // game 2 and the fatal error when no palette can be opened.
 #include "gamepal.h"
+#include "bm.h"
 #include "dxxerror.h"
 #include "gauges.h"
 #include "gen-palette.h"
+#include "gen-pig.h"
 #include "physfs-fixture.h"
+#include "piggy.h"
 #include "rle.h"
 
 #include <gtest/gtest.h>
@@ -98,10 +101,21 @@ class LoadPalette : public PaletteFile
 		put("level2.256", palette_bytes(2));
 		last_palette_loaded.fill(0);
 		last_palette_loaded_pig.fill(0);
+		// The bitmap archives of both palettes, with the same bitmaps;
+		// the first one is open, as after start-up.
+		const std::vector<vkgen::pig_bitmap> bitmaps = {vkgen::pig_solid("wall", 8, 8, 3, 4)};
+		put("groupa.pig", vkgen::pig_file(bitmaps));
+		put("level2.pig", vkgen::pig_file(bitmaps));
+		piggy_init_pigfile("groupa.pig");
 		gr_use_palette_table("groupa.256");
 		set_name("groupa.256", last_palette_loaded);
 		set_name("groupa.256", last_palette_loaded_pig);
 		gr_palette_load(gr_palette);
+	}
+	void TearDown() override
+	{
+		gamedata_close();
+		PaletteFile::TearDown();
 	}
 	static void set_name(const char *name, std::array<char, PALETTE_NAME_SIZE> &dst) { std::snprintf(dst.data(), dst.size(), "%s", name); }
 };
@@ -112,6 +126,7 @@ TEST_F(LoadPalette, ANewPaletteBecomesTheScreensAndTheArchives)
 	EXPECT_EQ(load_palette("level2.256", 1, 0), 1);
 	EXPECT_STREQ(last_palette_loaded.data(), "level2.256");
 	EXPECT_STREQ(last_palette_loaded_pig.data(), "level2.256");
+	EXPECT_STREQ(Current_pigfile.data(), "level2.pig") << "the archive of the palette";
 	EXPECT_EQ(gr_palette[0].g, 2);
 	EXPECT_EQ(gr_current_pal[0].g, 2) << "the screen's palette follows";
 	EXPECT_EQ(Color_0_31_0, -1) << "the HUD colour is looked up again";
@@ -126,7 +141,7 @@ TEST_F(LoadPalette, TheSamePaletteIsNotReadAgain)
 	// changes, and the expanded RLE copies are forgotten.
 	test_bitmap_holder rle;
 	_rle_expand_texture(rle.bm);
-	set_name("other.256", last_palette_loaded_pig);
+	set_name("level2.256", last_palette_loaded_pig);
 	EXPECT_EQ(load_palette("groupa.256", 1, 0), 1);
 	EXPECT_EQ(gr_palette[0].g, 40);
 	EXPECT_STREQ(last_palette_loaded_pig.data(), "groupa.256");

@@ -6,9 +6,10 @@
  */
 #include "3d.h"
 
-namespace vkc {
+namespace vkc
+{
 
-void ogl_start_frame(grs_canvas &)
+void ogl_start_frame()
 {
 }
 

@@ -7,7 +7,7 @@
 
 #include "cargs.h"
 #include "cgamecfg.h"
-#include "cmdqueue.h"
+#include "cmd.h"
 #include "gr.h"
 #include "joy.h"
 #include "key.h"
