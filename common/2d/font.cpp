@@ -7,7 +7,7 @@
 #include "gr-font.h"
 #include "cgamecfg.h"
 #include "console.h"
-#include "dxxerror.h"
+#include "errors.h"
 #include "palette.h"
 #include "ogl_init.h"
 #include "physfsx.h"

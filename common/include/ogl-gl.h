@@ -33,6 +33,7 @@ namespace vkc
 	X(glClear)                 \
 	X(glClearColor)            \
 	X(glColor4f)               \
+	X(glColorPointer)          \
 	X(glCopyTexSubImage2D)     \
 	X(glDeleteTextures)        \
 	X(glDisable)               \

@@ -6,7 +6,7 @@
  */
 #include "physfsx.h"
 #include "console.h"
-#include "dxxerror.h"
+#include "errors.h"
 #include "physfs-ignorecase.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
  */
 #include "bmread.h"
 
-#include "dxxerror.h"
+#include "errors.h"
 
 namespace vks {
 

@@ -2,7 +2,7 @@
  * Reading palette files into gr_palette and gr_fade_table.
  */
 #include "gamepal.h"
-#include "dxxerror.h"
+#include "errors.h"
 #include "physfsx.h"
 
 #include <array>

@@ -11,7 +11,7 @@
 #include "args.h"
 #include "cntrlcen.h"
 #include "console.h"
-#include "dxxerror.h"
+#include "errors.h"
 #include "effects.h"
 #include "endlevel.h"
 #include "iff.h"

@@ -5,7 +5,7 @@
 
 #include "args.h"
 #include "display.h"
-#include "dxxerror.h"
+#include "errors.h"
 #include "palette.h"
 
 int Game_mode = GM_GAME_OVER;

@@ -9,7 +9,7 @@
 #include "config.h"
 #include "console.h"
 #include "display.h"
-#include "dxxerror.h"
+#include "errors.h"
 #include "game.h"
 #include "gamefont.h"
 #include "gamepal.h"

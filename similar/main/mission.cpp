@@ -11,7 +11,7 @@
 #include "bm.h"
 #include "cgamecfg.h"
 #include "console.h"
-#include "dxxerror.h"
+#include "errors.h"
 #include "movie.h"
 #include "newmenu.h"
 #include "physfsx.h"

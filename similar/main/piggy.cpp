@@ -19,13 +19,17 @@
 #include "bm.h"
 #include "console.h"
 #include "digi.h"
-#include "dxxerror.h"
+#include "errors.h"
 #include "palette.h"
 #include "rle.h"
 #include "strutil.h"
+#include "gametime.h"
+#include "texmerge.h"
 
 #if VK_GAME == 1
 #include "bmread.h"
+#else
+#include "gamepal.h"
 #endif // VK_GAME == 1
 
 #include <algorithm>
@@ -268,6 +272,17 @@ void free_replacement_data()
 		drop_bitmaps_in(Bitmap_replacement_data.get(), Bitmap_replacement_size);
 	Bitmap_replacement_data.reset();
 	Bitmap_replacement_size = 0;
+}
+
+// After bitmaps were replaced: the next palette load re-selects the
+// archive, which reloads every header and so undoes the replacements, and
+// no merged texture may still show the old pixels.
+void replacements_loaded()
+{
+#if VK_GAME == 2
+	last_palette_loaded_pig.fill(0);
+#endif // VK_GAME == 2
+	texmerge_flush();
 }
 
 void read_exact(PHYSFS_File *fp, void *dst, std::size_t n, const char *what, const char *filename)
@@ -587,7 +602,11 @@ void piggy_bitmap_page_in(bitmap_index bitmap)
 			j = i;
 	}
 	if (GameBitmaps[j].bm_flags & BM_FLAG_PAGED_OUT)
+	{
+		// Reading from the archive must not count as time in the game world.
+		const pause_game_world_time pause;
 		page_in_from_archive(j);
+	}
 	if (j != i)
 		GameBitmaps[i] = GameBitmaps[j];
 }
@@ -647,9 +666,7 @@ void load_bitmap_replacements(const char *level_name)
 		GameBitmapFlags[k] = h.flags & BM_FLAGS_TO_COPY;
 		GameBitmapOffset[k] = 0;
 	}
-	// The next palette load must re-select the archive, which reloads
-	// every header and so undoes the replacements: piggy_new_pigfile
-	// reloads whenever replacement data is loaded.
+	replacements_loaded();
 }
 
 int read_extra_bitmap_vn1_pig(const char *name)

@@ -8,7 +8,7 @@
 #include "texmerge.h"
 
 #include "bm.h"
-#include "dxxerror.h"
+#include "errors.h"
 #include "ogl_init.h"
 #include "piggy.h"
 #include "rle.h"

@@ -3,7 +3,7 @@
  */
 #include "text.h"
 #include "cargs.h"
-#include "dxxerror.h"
+#include "errors.h"
 #include "physfsx.h"
 
 #include <cstring>

@@ -7,7 +7,7 @@
  */
 #include "args.h"
 #include "console.h"
-#include "dxxerror.h"
+#include "errors.h"
 #include "physfsx.h"
 
 #include <cerrno>

@@ -7,7 +7,7 @@
 #include "physfsx.h"
 #include "args.h"
 #include "console.h"
-#include "dxxerror.h"
+#include "errors.h"
 #include "vkconfig.h"
 
 #include <cstdio>

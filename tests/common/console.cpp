@@ -2,7 +2,7 @@
 // "gamelog.txt"; fatal errors, user errors and warnings.
 #include "console.h"
 #include "cargs.h"
-#include "dxxerror.h"
+#include "errors.h"
 #include "physfsx.h"
 #include "process.h"
 

@@ -3,7 +3,7 @@
 // list, the mode aspect, texel conversion, edge padding and the record
 // pool.
 #include "cargs.h"
-#include "dxxerror.h"
+#include "errors.h"
 #include "gr.h"
 #include "ogl_init.h"
 #include "palette.h"

@@ -1,7 +1,7 @@
 // The file layer: line reading, case-corrected opening, formatted output,
 // real paths, renaming, extension lists, add-on archives and typed reads.
 #include "physfsx.h"
-#include "dxxerror.h"
+#include "errors.h"
 #include "gen-ini.h"
 #include "physfs-fixture.h"
 

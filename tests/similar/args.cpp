@@ -2,7 +2,7 @@
 // -ini files, and the exact messages with which argument errors end the
 // program.
 #include "args.h"
-#include "dxxerror.h"
+#include "errors.h"
 #include "gen-ini.h"
 #include "physfs-fixture.h"
 #include "physfsx.h"

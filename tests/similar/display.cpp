@@ -7,7 +7,7 @@
 #include "config.h"
 #include "console.h"
 #include "display.h"
-#include "dxxerror.h"
+#include "errors.h"
 #include "gr.h"
 #include "ogl_init.h"
 #include "palette.h"

@@ -3,7 +3,7 @@
 // messages of the main, extra and replacement files.
 #include "bm.h"
 #include "cntrlcen.h"
-#include "dxxerror.h"
+#include "errors.h"
 #include "effects.h"
 #include "gen-ham.h"
 #include "gen-iff.h"

@@ -1,7 +1,7 @@
 // Missions: the header of a mission file as the list reads it, loading with
 // its keywords, counts and names, the list's filter and order, and the
 // mission archives on the search path.
-#include "dxxerror.h"
+#include "errors.h"
 #include "cgamecfg.h"
 #include "event.h"
 #include "gen-mission.h"

@@ -2,7 +2,7 @@
 // game 2 and the fatal error when no palette can be opened.
 #include "gamepal.h"
 #include "bm.h"
-#include "dxxerror.h"
+#include "errors.h"
 #include "gauges.h"
 #include "gen-palette.h"
 #include "gen-pig.h"

@@ -4,7 +4,7 @@
 // the messages of bad archives.
 #include "args.h"
 #include "bm.h"
-#include "dxxerror.h"
+#include "errors.h"
 #include "gen-ham.h"
 #include "gen-pig.h"
 #include "gen-palette.h"

@@ -2,7 +2,7 @@
 // super-transparency, hits, flushes and least-recently-used replacement,
 // and the size checks.
 #include "bm.h"
-#include "dxxerror.h"
+#include "errors.h"
 #include "physfs-fixture.h"
 #include "piggy.h"
 #include "texmerge.h"

@@ -2,7 +2,7 @@
 // checks and the texts the program adjusts.
 #include "text.h"
 #include "cargs.h"
-#include "dxxerror.h"
+#include "errors.h"
 #include "gen-text.h"
 #include "process.h"
 

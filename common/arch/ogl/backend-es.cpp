@@ -7,7 +7,7 @@
 #include "bcm_host.h"
 #include "cargs.h"
 #include "console.h"
-#include "dxxerror.h"
+#include "errors.h"
 #include "ogl-backend.h"
 #include "ogl-es.h"
 

@@ -8,7 +8,7 @@
 #include "cargs.h"
 #include "cgamecfg.h"
 #include "console.h"
-#include "dxxerror.h"
+#include "errors.h"
 #include "gr-font.h"
 #include "ogl-backend.h"
 #include "ogl_init.h"

@@ -6,7 +6,7 @@
 #include "cargs.h"
 #include "cgamecfg.h"
 #include "console.h"
-#include "dxxerror.h"
+#include "errors.h"
 #include "ogl-backend.h"
 #include "ogl_init.h"
 #include "palette.h"

@@ -5,7 +5,7 @@
 #include "joy.h"
 
 #include "console.h"
-#include "dxxerror.h"
+#include "errors.h"
 #include "event.h"
 
 #include <cstdarg>

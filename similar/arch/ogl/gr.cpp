@@ -8,7 +8,8 @@
 #include "cgamecfg.h"
 #include "config.h"
 #include "display.h"
-#include "dxxerror.h"
+#include "errors.h"
+#include "gamefont.h"
 #include "gametime.h"
 #include "hudmsg.h"
 #include "ogl_init.h"
@@ -64,6 +65,7 @@ int gr_set_mode(screen_mode mode)
 	gr_set_window_caption(g_vornask_version, window_icon_title, window_icon_file);
 	if (gr_set_mode_display(mode.width, mode.height) < 0)
 		UserError("Could not set up the display: no window surface and GL context to draw on.");
+	gamefont_choose_game_font(mode.width, mode.height);
 	return 0;
 }
 

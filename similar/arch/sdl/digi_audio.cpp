@@ -8,7 +8,7 @@
 #include "args.h"
 #include "cargs.h"
 #include "config.h"
-#include "dxxerror.h"
+#include "errors.h"
 #include "piggy.h"
 
 #include <SDL.h>

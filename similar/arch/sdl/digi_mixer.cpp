@@ -7,7 +7,7 @@
 #include "cargs.h"
 #include "config.h"
 #include "console.h"
-#include "dxxerror.h"
+#include "errors.h"
 #include "piggy.h"
 
 #include <SDL.h>

@@ -8,7 +8,7 @@
 #include "args.h"
 #include "digi.h"
 #include "display.h"
-#include "dxxerror.h"
+#include "errors.h"
 #include "joy.h"
 #include "key.h"
 #include "mouse.h"

@@ -1,7 +1,7 @@
 /*
  * Fatal errors, user errors and warnings.
  */
-#include "dxxerror.h"
+#include "errors.h"
 #include "console.h"
 
 #include <cstdarg>
