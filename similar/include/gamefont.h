@@ -9,7 +9,8 @@
 
 #include <array>
 
-namespace vks {
+namespace vks
+{
 
 constexpr unsigned GAMEFONT_NAME_LENGTH = 16;
 constexpr unsigned GAMEFONT_CONF_NAME_LENGTH = 64;

@@ -150,6 +150,8 @@ void piggy_bitmap_page_in(bitmap_index bitmap);
 bitmap_index piggy_find_bitmap(const char *name);
 // Append a name to the bitmap table; the caller fills the bitmap record.
 bitmap_index piggy_register_bitmap(grs_bitmap *bmp, const char *name, int in_file);
+// Page in every bitmap the level just loaded can show.
+void piggy_load_level_data();
 // Load the level's replacement bitmaps (level name with ".POG").
 void load_bitmap_replacements(const char *level_name);
 // Load one named bitmap of the game-1 archive into the next extra slot;

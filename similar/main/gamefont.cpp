@@ -4,9 +4,10 @@
 #include "gamefont.h"
 #include "cargs.h"
 #include "cgamecfg.h"
-#include "dxxerror.h"
+#include "errors.h"
 #include "gr-font.h"
 #include "gr.h"
+#include "ogl_init.h"
 #include "physfsx.h"
 #if VK_GAME == 1
 #include "piggy.h"
@@ -17,27 +18,29 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace vks {
+namespace vks
+{
 
 const std::array<std::array<char, GAMEFONT_NAME_LENGTH>, 5> Gamefont_filenames_l = {{
-	{"font1-1.fnt"},
-	{"font2-1.fnt"},
-	{"font2-2.fnt"},
-	{"font2-3.fnt"},
-	{"font3-1.fnt"},
+    {"font1-1.fnt"},
+    {"font2-1.fnt"},
+    {"font2-2.fnt"},
+    {"font2-3.fnt"},
+    {"font3-1.fnt"},
 }};
 const std::array<std::array<char, GAMEFONT_NAME_LENGTH>, 5> Gamefont_filenames_h = {{
-	{"font1-1h.fnt"},
-	{"font2-1h.fnt"},
-	{"font2-2h.fnt"},
-	{"font2-3h.fnt"},
-	{"font3-1h.fnt"},
+    {"font1-1h.fnt"},
+    {"font2-1h.fnt"},
+    {"font2-2h.fnt"},
+    {"font2-3h.fnt"},
+    {"font3-1h.fnt"},
 }};
 
 std::array<gamefont_conf, 5> font_conf;
 int Gamefont_installed;
 
-namespace {
+namespace
+{
 
 using vkc::Gamefonts;
 using vkc::grs_font;

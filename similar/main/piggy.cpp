@@ -20,6 +20,7 @@
 #include "console.h"
 #include "digi.h"
 #include "errors.h"
+#include "paging.h"
 #include "palette.h"
 #include "rle.h"
 #include "strutil.h"
@@ -412,7 +413,6 @@ void read_bitmap_directory(const char *filename, bool registering, bool vn1, std
 	}
 }
 
-#if VK_GAME == 1
 // How the game-1 archive of a given length is laid out.
 enum class vn1_pig_kind
 {
@@ -441,7 +441,6 @@ vn1_pig_kind vn1_kind(std::size_t length, bool warn)
 			return vn1_pig_kind::embedded_tables;
 	}
 }
-#endif // VK_GAME == 1
 
 } // namespace
 
@@ -611,6 +610,11 @@ void piggy_bitmap_page_in(bitmap_index bitmap)
 		GameBitmaps[i] = GameBitmaps[j];
 }
 
+void piggy_load_level_data()
+{
+	paging_touch_all();
+}
+
 void load_bitmap_replacements(const char *level_name)
 {
 	free_replacement_data();
@@ -669,6 +673,111 @@ void load_bitmap_replacements(const char *level_name)
 	replacements_loaded();
 }
 
+namespace
+{
+
+constexpr char VN1_PALETTE[] = "palette.256";
+constexpr std::size_t VN1_PALETTE_FILE_SIZE = 9472;
+// Game-1 archives of these lengths hold Macintosh colours.
+constexpr bool vn1_mac_size(std::size_t length)
+{
+	return length == 2714487 || length == 3975533;
+}
+
+// The game-1 palette, and its colours mapped to the nearest of the current
+// palette with 254 and 255 kept. Without the palette file the current
+// palette stands in (a warning, not an error).
+void get_vn1_colormap(palette_array_t &pal, gr_colormap_t &colormap)
+{
+	static_assert(sizeof(palette_array_t) == 768);
+	auto fp = PHYSFSX_openReadBuffered(VN1_PALETTE);
+	if (!fp || file_length(fp) != VN1_PALETTE_FILE_SIZE || PHYSFS_readBytes(fp, pal.data(), sizeof(pal)) != static_cast<PHYSFS_sint64>(sizeof(pal)))
+	{
+		con_printf(CON_URGENT, "Could not load vornask 1 color palette");
+		pal = gr_palette;
+		for (unsigned c = 0; c < colormap.size(); ++c)
+			colormap[c] = static_cast<uint8_t>(c);
+		return;
+	}
+	for (auto &c : pal)
+	{
+		c.r &= 63;
+		c.g &= 63;
+		c.b &= 63;
+	}
+	gr_color_counts_t counts;
+	build_colormap_good(pal, colormap, counts);
+	colormap[SUPER_TRANSPARENCY_COLOR] = SUPER_TRANSPARENCY_COLOR;
+	colormap[TRANSPARENCY_COLOR] = TRANSPARENCY_COLOR;
+}
+
+// Read game-1 bitmap h, whose pixels start at pixels + its offset, into bm
+// in a block of bm's own, remapped to the current palette.
+void bitmap_read_vn1(grs_bitmap &bm, PHYSFS_File *fp, std::size_t length, std::size_t pixels, const DiskBitmapHeader &h, const palette_array_t &pal, const gr_colormap_t &colormap)
+{
+	const char *const what = VN1_PIGFILE;
+	const unsigned w = header_width(h, true), hgt = header_height(h);
+	const std::size_t at = pixels + static_cast<std::size_t>(h.offset);
+	if (h.offset < 0 || at > length || PHYSFS_seek(fp, at) == 0)
+		Error(src, __LINE__, __func__, "Bad offset %d of a bitmap in <%s>", h.offset, what);
+	gr_init_bitmap_data(bm);
+	std::size_t size;
+	uint8_t *block;
+	const bool rle = h.flags & BM_FLAG_RLE;
+	if (rle)
+	{
+		const int32_t s = PHYSFSX_readInt(src, __LINE__, __func__, fp);
+		const std::size_t line_table = static_cast<std::size_t>(hgt) * ((h.flags & BM_FLAG_RLE_BIG) ? 2 : 1);
+		if (s < 4 || static_cast<std::size_t>(s) < 4 + line_table || at + static_cast<std::size_t>(s) > length)
+			Error(src, __LINE__, __func__, "Bad RLE size %d of a bitmap in <%s>", s, what);
+		size = static_cast<std::size_t>(s);
+		// Exchanging and remapping colours can turn every literal into a
+		// run of one: the block leaves room for twice the encoding.
+		block = static_cast<uint8_t *>(std::calloc(2 * size, 1));
+		for (unsigned k = 0; k < 4; ++k)
+			block[k] = static_cast<uint8_t>(static_cast<uint32_t>(s) >> (8 * k));
+		if (PHYSFS_readBytes(fp, block + 4, size - 4) != static_cast<PHYSFS_sint64>(size - 4))
+		{
+			std::free(block);
+			Error(src, __LINE__, __func__, "Cannot read a bitmap from <%s>", what);
+		}
+	}
+	else
+	{
+		size = static_cast<std::size_t>(w) * hgt;
+		if (at + size > length)
+			Error(src, __LINE__, __func__, "Bitmap of %ux%u past the end of <%s>", w, hgt, what);
+		block = static_cast<uint8_t *>(std::calloc(size + 1, 1));
+		if (size && PHYSFS_readBytes(fp, block, size) != static_cast<PHYSFS_sint64>(size))
+		{
+			std::free(block);
+			Error(src, __LINE__, __func__, "Cannot read a bitmap from <%s>", what);
+		}
+	}
+	gr_init_bitmap(bm, bm_mode::linear, 0, 0, static_cast<uint16_t>(w), static_cast<uint16_t>(hgt), static_cast<uint16_t>(w), block);
+	bm.avg_color = h.avg_color;
+	bm.bm_flags = static_cast<int8_t>(h.flags & BM_FLAGS_TO_COPY);
+	const bool mac = vn1_mac_size(length);
+	if (rle)
+	{
+		if (mac)
+			rle_swap_0_255(bm);
+		rle_remap(bm, colormap);
+		// The block keeps only what the encoding now uses.
+		const std::size_t used = gr_rle_block_size(bm);
+		if (void *const shrunk = std::realloc(block, used))
+			gr_set_bitmap_data(bm, static_cast<uint8_t *>(shrunk));
+	}
+	else
+	{
+		if (mac)
+			swap_0_255(&bm);
+		gr_remap_bitmap_good(bm, pal, TRANSPARENCY_COLOR, 256);
+	}
+}
+
+} // namespace
+
 int read_extra_bitmap_vn1_pig(const char *name)
 {
 	auto fp = PHYSFSX_openReadBuffered(VN1_PIGFILE);
@@ -677,7 +786,43 @@ int read_extra_bitmap_vn1_pig(const char *name)
 		con_printf(CON_URGENT, "Warning: Failed loading %s", VN1_PIGFILE);
 		return 0;
 	}
-	// Reading single game-1 bitmaps into the extra slots is not done yet.
+	palette_array_t pal;
+	gr_colormap_t colormap;
+	get_vn1_colormap(pal, colormap);
+	const std::size_t length = file_length(fp);
+	std::size_t data_start = 0;
+	if (vn1_kind(length, true) == vn1_pig_kind::embedded_tables)
+	{
+		const int32_t d = PHYSFSX_readInt(src, __LINE__, __func__, fp);
+		if (d < 0 || static_cast<std::size_t>(d) > length)
+			Error(src, __LINE__, __func__, "Bad data start %d in <%s>", d, VN1_PIGFILE);
+		data_start = static_cast<std::size_t>(d);
+	}
+	PHYSFS_seek(fp, data_start);
+	const int32_t nb = PHYSFSX_readInt(src, __LINE__, __func__, fp);
+	const int32_t ns = PHYSFSX_readInt(src, __LINE__, __func__, fp);
+	if (nb < 0 || ns < 0 || static_cast<std::size_t>(nb) * DISKBITMAPHEADER_VN1_SIZE + static_cast<std::size_t>(ns) * DISKSOUNDHEADER_SIZE > length - data_start - 8)
+		Error(src, __LINE__, __func__, "Bad directory of %d bitmaps and %d sounds in <%s>", nb, ns, VN1_PIGFILE);
+	const auto dir = read_directory(fp, static_cast<std::size_t>(nb), DISKBITMAPHEADER_VN1_SIZE, VN1_PIGFILE);
+	const std::size_t pixels = data_start + 8 + static_cast<std::size_t>(nb) * DISKBITMAPHEADER_VN1_SIZE + static_cast<std::size_t>(ns) * DISKSOUNDHEADER_SIZE;
+	for (std::size_t b = 0; b < static_cast<std::size_t>(nb); ++b)
+	{
+		const DiskBitmapHeader h = decode_bitmap_header(&dir[b * DISKBITMAPHEADER_VN1_SIZE], true);
+		char base[9] = {};
+		std::memcpy(base, h.name.data(), 8);
+		if (strncasecmp(base, name, 8))
+			continue;
+		if (extra_bitmap_num < Num_bitmap_files)
+			extra_bitmap_num = Num_bitmap_files;
+		const unsigned slot = extra_bitmap_num;
+		if (slot >= MAX_BITMAP_FILES)
+			Error(src, __LINE__, __func__, "No room for the extra bitmap <%s>", name);
+		grs_bitmap &bm = GameBitmaps[slot];
+		bitmap_read_vn1(bm, fp, length, pixels, h, pal, colormap);
+		bm.avg_color = 0;
+		++extra_bitmap_num;
+		return static_cast<int>(slot);
+	}
 	con_printf(CON_DEBUG, "could not find bitmap %s", name);
 	return 0;
 }

@@ -10,6 +10,7 @@
 #include "gen-pig.h"
 #include "gen-palette.h"
 #include "gen-sounds.h"
+#include "gametime.h"
 #include "palette.h"
 #include "physfs-fixture.h"
 #include "physfs-serial.h"
@@ -328,6 +329,38 @@ TEST_F(Gamedata, TheSampleTablesLoadWhole)
 	{
 		piggy_bitmap_page_in({static_cast<uint16_t>(i)});
 		EXPECT_FALSE(GameBitmaps[i].bm_flags & BM_FLAG_PAGED_OUT) << AllBitmaps[i].name.data();
+	}
+}
+
+TEST_F(Gamedata, LevelDataPagesInThePowerupClipsWeaponsAndGauges)
+{
+	gamedata_init();
+	piggy_init_pigfile("groupa.pig");
+	const auto paged_out = [](bitmap_index b)
+	{ return (GameBitmaps[b.index].bm_flags & BM_FLAG_PAGED_OUT) != 0; };
+	const auto gauge = Gauges[0];
+	ASSERT_NE(gauge.index, 0);
+	ASSERT_TRUE(paged_out(gauge));
+	piggy_load_level_data();
+	EXPECT_EQ(Game_world_time_paused, 0);
+	EXPECT_FALSE(paged_out(gauge));
+	unsigned clips = 0;
+	for (unsigned p = 0; p < N_powerup_types; ++p)
+	{
+		const int v = Powerup_info[p].vclip_num;
+		if (v < 0 || static_cast<unsigned>(v) >= Num_vclips)
+			continue;
+		++clips;
+		for (unsigned f = 0; f < Vclip[v].num_frames; ++f)
+			EXPECT_FALSE(paged_out(Vclip[v].frames[f])) << "powerup " << p << " frame " << f;
+	}
+	EXPECT_NE(clips, 0u) << "the sample powerups have clips";
+	for (unsigned w = 0; w < N_weapon_types; ++w)
+	{
+		if (Weapon_info[w].picture.index)
+		{
+			EXPECT_FALSE(paged_out(Weapon_info[w].picture)) << "weapon " << w;
+		}
 	}
 }
 

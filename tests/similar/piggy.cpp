@@ -8,14 +8,18 @@
 #include "gen-ham.h"
 #include "gen-pig.h"
 #include "gen-palette.h"
+#include "gamepal.h"
+#include "gametime.h"
 #include "gen-sounds.h"
 #include "palette.h"
 #include "physfs-fixture.h"
 #include "piggy.h"
 #include "rle.h"
+#include "texmerge.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -277,6 +281,111 @@ TEST_F(Piggy, ReplacementFilesOfAnotherVersionOrWithBadIndicesAreRefused)
 		    load_bitmap_replacements("level02.rl2");
 	    },
 	    "Bitmap number 7 out of range in <level02.POG>");
+}
+
+TEST_F(Piggy, LoadingReplacementsReselectsTheArchiveAndRemergesTextures)
+{
+	open_pig({pattern("a", 4, 4), pattern("b", 4, 4)});
+	Textures[0] = {1};
+	Textures[1] = {2};
+	texmerge_init(10);
+	cache_hits = cache_misses = 0;
+	const grs_bitmap *before = texmerge_get_cached_bitmap(0, 1);
+	ASSERT_NE(before, nullptr);
+	EXPECT_EQ(texmerge_get_cached_bitmap(0, 1), before);
+	EXPECT_EQ(cache_misses, 1u);
+	std::snprintf(last_palette_loaded_pig.data(), last_palette_loaded_pig.size(), "groupa.256");
+	auto repl = pattern("b", 4, 4);
+	repl.pixels.assign(16, 7);
+	put("level01.pog", vkgen::pog_file({{2, repl}}));
+	load_bitmap_replacements("level01.rl2");
+	EXPECT_EQ(last_palette_loaded_pig[0], 0) << "the next palette load re-selects the archive";
+	const grs_bitmap *after = texmerge_get_cached_bitmap(0, 1);
+	EXPECT_EQ(cache_misses, 2u) << "a merge made before the replacement is not reused";
+	ASSERT_NE(after->bm_data, nullptr);
+	EXPECT_EQ(after->bm_data[0], 7);
+	EXPECT_EQ(Game_world_time_paused, 0);
+	texmerge_close();
+	Textures[0] = Textures[1] = {};
+}
+
+// The game-1 palette is the sample palette with colours 2 and 3
+// exchanged, so that reading a game-1 bitmap exchanges those indices.
+class PiggyVn1Extra : public Piggy
+{
+      protected:
+	void SetUp() override
+	{
+		Piggy::SetUp();
+		gr_read_palette_bytes(vkgen::sample_palette_file(), true);
+		auto vn1 = vkgen::sample_palette();
+		std::swap(vn1[2], vn1[3]);
+		put("palette.256", vkgen::palette_file(vn1, vkgen::palette_fade_table(vn1)));
+		open_pig({pattern("a", 4, 4)});
+	}
+	static std::vector<uint8_t> pixels(unsigned w, unsigned h, uint8_t a, uint8_t b)
+	{
+		std::vector<uint8_t> p(static_cast<std::size_t>(w) * h, 255);
+		for (std::size_t i = 0; i < p.size(); ++i)
+			if (i % 3 != 2)
+				p[i] = (i % 3) ? b : a;
+		return p;
+	}
+};
+
+TEST_F(PiggyVn1Extra, ReadsANamedBitmapIntoTheNextExtraSlotRemapped)
+{
+	vkgen::pig_bitmap raw;
+	raw.name = "Exitpic";
+	raw.w = raw.h = 64;
+	raw.avg_color = 9;
+	raw.pixels = pixels(64, 64, 2, 3);
+	vkgen::pig_bitmap rle = raw;
+	rle.name = "exitrle";
+	rle.rle = true;
+	rle.flags = vkgen::pig_transparent;
+	put("vornask.pig", vkgen::pig_file_vn1({pattern("other", 2, 2), raw, rle}));
+	const unsigned first = Num_bitmap_files;
+	const int slot = read_extra_bitmap_vn1_pig("EXITPIC");
+	ASSERT_EQ(slot, static_cast<int>(first)) << "names match without regard to case";
+	const grs_bitmap &a = GameBitmaps[first];
+	EXPECT_EQ(a.bm_w, 64);
+	EXPECT_EQ(a.bm_h, 64);
+	EXPECT_EQ(a.avg_color, 0);
+	ASSERT_NE(a.bm_data, nullptr);
+	EXPECT_EQ(std::vector<uint8_t>(a.bm_data, a.bm_data + 64 * 64), pixels(64, 64, 3, 2)) << "colours 2 and 3 exchanged, 255 kept";
+
+	ASSERT_EQ(read_extra_bitmap_vn1_pig("exitrle"), static_cast<int>(first + 1));
+	const grs_bitmap &r = GameBitmaps[first + 1];
+	EXPECT_TRUE(r.bm_flags & BM_FLAG_RLE);
+	EXPECT_TRUE(r.bm_flags & BM_FLAG_TRANSPARENT);
+	const auto expect = vkgen::rle_encode(pixels(64, 64, 3, 2), 64, 64, false);
+	ASSERT_NE(r.bm_data, nullptr);
+	EXPECT_EQ(std::vector<uint8_t>(r.bm_data, r.bm_data + expect.size()), expect);
+	EXPECT_EQ(extra_bitmap_num, first + 2);
+	bm_free_extra_objbitmaps();
+}
+
+TEST_F(PiggyVn1Extra, AMissingArchiveOrNameGivesNoBitmap)
+{
+	EXPECT_EQ(read_extra_bitmap_vn1_pig("exitpic"), 0);
+	put("vornask.pig", vkgen::pig_file_vn1({pattern("exitpict", 2, 2)}));
+	EXPECT_EQ(read_extra_bitmap_vn1_pig("exitpi"), 0) << "all eight characters must match";
+	EXPECT_EQ(read_extra_bitmap_vn1_pig("exitpict"), static_cast<int>(Num_bitmap_files));
+	bm_free_extra_objbitmaps();
+}
+
+TEST_F(PiggyVn1Extra, ABitmapPastTheEndOfTheArchiveStops)
+{
+	auto archive = vkgen::pig_file_vn1({pattern("exitpic", 64, 64)});
+	archive.resize(archive.size() - 1);
+	put("vornask.pig", archive);
+	EXPECT_DEATH(
+	    {
+		    error_init(vktest::error_to_stderr);
+		    read_extra_bitmap_vn1_pig("exitpic");
+	    },
+	    "Bitmap of 64x64 past the end of <vornask.pig>");
 }
 
 TEST_F(Piggy, SwitchingToTheSameArchiveKeepsTheCache)
