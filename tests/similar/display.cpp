@@ -638,3 +638,31 @@ TEST_F(Display, DesktopSyncUsesFencesOnAModernDriver)
 #endif // defined(VK_USE_OGLES)
 
 } // namespace
+
+TEST(DisplayStart, ClosedDisplayOpensAgain)
+{
+	std::unique_ptr<vktest::xvfb> x;
+	std::string error;
+	if (!start_x_and_sdl(x, error))
+		GTEST_SKIP() << "no X server or SDL video: " << error;
+	SDL_Quit();
+	// In a child of its own, so that the shared display of the suite
+	// above is neither used nor closed.
+	EXPECT_EXIT(
+	    {
+		    CGameArg.DbgBpp = 32;
+		    CGameArg.SysWindow = true;
+		    SDL_Init(SDL_INIT_VIDEO);
+#if defined(VK_USE_OGLES)
+		    bcm_test_reset();
+#endif // defined(VK_USE_OGLES)
+		    gr_installed = 0;
+		    bool ok = gr_init() == 0 && gr_set_mode({640, 480}) == 0;
+		    gr_close();
+		    ok = ok && !grd_curscreen && gr_init() == 0 && grd_curscreen && gr_set_mode({320, 200}) == 0 &&
+		         grd_curscreen->get_screen_width() == 320;
+		    gr_close();
+		    std::exit(ok ? 0 : 3);
+	    },
+	    testing::ExitedWithCode(0), "");
+}

@@ -79,9 +79,6 @@ class Gamefonts : public testing::Test
 		PHYSFS_mount(s_dir->path().c_str(), nullptr, 0);
 		CGameArg.DbgBpp = 32;
 		CGameArg.SysWindow = true;
-		// gr_close leaves gr_installed set, so a display closed by an
-		// earlier suite would keep gr_init from opening another.
-		vkc::gr_installed = 0;
 		gr_init();
 		gr_set_mode({640, 480});
 		gamefont_init();
@@ -94,7 +91,6 @@ class Gamefonts : public testing::Test
 			return;
 		gamefont_close();
 		gr_close();
-		vkc::gr_installed = 0;
 		SDL_Quit();
 		PHYSFS_unmount(s_dir->path().c_str());
 		if (s_physfs)

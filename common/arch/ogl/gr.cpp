@@ -452,6 +452,8 @@ void gr_close()
 	grd_curcanv = nullptr;
 	ogl_close_pixel_buffers();
 	ogl_backend_close();
+	// The screen is gone: a later gr_init must set it up again.
+	gr_installed = 0;
 }
 
 } // namespace vkc
