@@ -4,18 +4,23 @@
 #include "digi.h"
 #include "digi_audio.h"
 #include "digi_mixer.h"
+#include "digi_mixer_music.h"
 
 #include "args.h"
 #include "cargs.h"
 #include "config.h"
+#include "gen-hmp.h"
+#include "physfs-fixture.h"
 #include "piggy.h"
 #include "process.h"
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -346,6 +351,77 @@ TEST(DiskAudio, MixerBackEndPansToTheLeft)
 		loud_left += l > 1000 || l < -1000;
 	}
 	EXPECT_GT(loud_left, 1000);
+}
+
+// The mixer library synthesises MIDI either with SoundFonts (SDL_SOUNDFONTS,
+// else its built-in default path) or with its own patch set, read through a
+// timidity configuration. The first file found, or "" when there is none.
+std::string midi_synthesiser_file()
+{
+	if (const char *fonts = std::getenv("SDL_SOUNDFONTS"); fonts && *fonts)
+	{
+		const std::string first(fonts, std::strcspn(fonts, ":;"));
+		if (vktest::file_exists(first))
+			return first;
+	}
+	for (const char *f : {"/usr/share/sounds/sf3/default-GM.sf3", "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2", "/etc/timidity.cfg", "/etc/timidity/freepats.cfg"})
+		if (vktest::file_exists(f))
+			return f;
+	return {};
+}
+
+class DiskMusic : public vktest::physfs_test
+{
+};
+
+// The sample song, converted from HMP and synthesised by the mixer, reaches
+// the disk driver's file as sound in both channels.
+TEST_F(DiskMusic, SampleSongIsHeard)
+{
+	const std::string synth = midi_synthesiser_file();
+	if (synth.empty())
+		GTEST_SKIP() << "no MIDI synthesiser data: neither a SoundFont in /usr/share/sounds/sf2 or sf3 nor a timidity patch configuration";
+	if (synth.ends_with(".sf2") || synth.ends_with(".sf3"))
+		setenv("SDL_SOUNDFONTS", synth.c_str(), 1);
+	put("song01.hmp", vkgen::hmp_sample_song());
+	const std::string file = dir() + "/out.raw";
+	setenv("SDL_AUDIODRIVER", "disk", 1);
+	setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+	setenv("SDL_DISKAUDIODELAY", "5", 1);
+	set_sample_rate();
+	GameCfg.DigiVolume = 8;
+	CGameArg.SndDisableSdlMixer = false;
+	digi_select_system();
+	ASSERT_EQ(digi_init(), 0) << SDL_GetError();
+	Mix_VolumeMusic(MIX_MAX_VOLUME);
+	const int played = vkc::mix_play_file("song01.hmp", 0, nullptr);
+	EXPECT_EQ(played, 1) << "synthesiser " << synth << ": " << Mix_GetError();
+	EXPECT_TRUE(Mix_PlayingMusic());
+	// Seven quarter notes at 120 beats a minute: well over a second of
+	// sound; wait for one second of 16-bit stereo at 44100 Hz.
+	const std::size_t wanted = 44100 * 4;
+	for (int tries = 0; played && tries < 400; ++tries)
+	{
+		SDL_Delay(10);
+		if (vktest::file_exists(file) && vktest::read_file(file).size() >= wanted)
+			break;
+	}
+	vkc::mix_free_music();
+	digi_close();
+	SDL_QuitSubSystem(SDL_INIT_AUDIO);
+	if (!played)
+		return;
+	const std::string out = vktest::read_file(file);
+	ASSERT_GE(out.size(), wanted);
+	int loud[2] = {0, 0};
+	for (std::size_t i = 0; i + 3 < wanted; i += 4)
+		for (int c = 0; c < 2; ++c)
+		{
+			const int16_t v = static_cast<int16_t>(static_cast<uint8_t>(out[i + 2 * c]) | static_cast<uint8_t>(out[i + 2 * c + 1]) << 8);
+			loud[c] += v > 300 || v < -300;
+		}
+	EXPECT_GT(loud[0], 4410) << "left channel, synthesiser " << synth;
+	EXPECT_GT(loud[1], 4410) << "right channel, synthesiser " << synth;
 }
 
 } // namespace
