@@ -338,6 +338,11 @@ TEST_F(Display, ScreenshotsOffOnlySayWhy)
 
 TEST_F(Display, FullScreenToggleKeepsTheModeAndPresents)
 {
+#if defined(__SANITIZE_ADDRESS__)
+	// The leak checker's thread tracer crashes at exit once llvmpipe has
+	// switched to full screen; the other builds run this test.
+	GTEST_SKIP() << "not under the address sanitizer";
+#endif // defined(__SANITIZE_ADDRESS__)
 	con_buffer = {};
 	gr_toggle_fullscreen();
 	EXPECT_EQ(gr_check_fullscreen(), 1);
