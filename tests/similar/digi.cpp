@@ -397,10 +397,11 @@ TEST_F(DiskMusic, SampleSongIsHeard)
 	const int played = vkc::mix_play_file("song01.hmp", 0, nullptr);
 	EXPECT_EQ(played, 1) << "synthesiser " << synth << ": " << Mix_GetError();
 	EXPECT_TRUE(Mix_PlayingMusic());
-	// Seven quarter notes at 120 beats a minute: well over a second of
-	// sound; wait for one second of 16-bit stereo at 44100 Hz.
-	const std::size_t wanted = 44100 * 4;
-	for (int tries = 0; played && tries < 400; ++tries)
+	// Seven quarter notes at 120 beats a minute: three and a half seconds
+	// of sound; wait for three seconds of 16-bit stereo at 44100 Hz, since
+	// a loaded machine may start the synthesiser late.
+	const std::size_t wanted = 44100 * 4 * 3;
+	for (int tries = 0; played && tries < 1500; ++tries)
 	{
 		SDL_Delay(10);
 		if (vktest::file_exists(file) && vktest::read_file(file).size() >= wanted)
