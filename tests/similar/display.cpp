@@ -13,6 +13,7 @@
 #include "palette.h"
 #include "physfsx.h"
 #include "process.h"
+#include "sdl-display.h"
 #include "rle.h"
 #if defined(VK_USE_OGLES)
 #include "bcm-test.h"
@@ -134,26 +135,7 @@ std::array<int, 3> read_pixel(unsigned x, unsigned y)
 	return {p[0], p[1], p[2]};
 }
 
-// A private X server with SDL video on it. A server started while many
-// others start may report a display that cannot be opened; try a few.
-bool start_x_and_sdl(std::unique_ptr<vktest::xvfb> &x, std::string &error)
-{
-	for (int attempt = 0; attempt < 3; ++attempt)
-	{
-		x = std::make_unique<vktest::xvfb>();
-		if (x->display().empty())
-		{
-			error = "Xvfb did not start";
-			continue;
-		}
-		setenv("DISPLAY", x->display().c_str(), 1);
-		if (SDL_Init(SDL_INIT_VIDEO) == 0)
-			return true;
-		error = x->display() + ": " + SDL_GetError();
-	}
-	x.reset();
-	return false;
-}
+using vktest::start_x_and_sdl;
 
 // A private X server, SDL video, PhysicsFS writing into a fresh directory
 // and the display opened at 640 x 480, for the whole suite.

@@ -13,6 +13,7 @@
 #include "physfs-fixture.h"
 #include "physfsx.h"
 #include "process.h"
+#include "sdl-display.h"
 #include "vkgen.h"
 
 #include <SDL.h>
@@ -29,26 +30,7 @@ using namespace vks;
 namespace
 {
 
-// A private X server with SDL video on it; a server started while many
-// others start may report a display that cannot be opened, so try a few.
-bool start_x_and_sdl(std::unique_ptr<vktest::xvfb> &x, std::string &error)
-{
-	for (int attempt = 0; attempt < 3; ++attempt)
-	{
-		x = std::make_unique<vktest::xvfb>();
-		if (x->display().empty())
-		{
-			error = "Xvfb did not start";
-			continue;
-		}
-		setenv("DISPLAY", x->display().c_str(), 1);
-		if (SDL_Init(SDL_INIT_VIDEO) == 0)
-			return true;
-		error = x->display() + ": " + SDL_GetError();
-	}
-	x.reset();
-	return false;
-}
+using vktest::start_x_and_sdl;
 
 std::string font_name(int i)
 {
