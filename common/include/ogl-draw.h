@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace vkc
 {
@@ -30,6 +31,23 @@ struct ogl_colors
 extern int GL_TEXTURE_2D_enabled;
 void ogl_texture_2d_enable();
 void ogl_texture_2d_disable();
+
+// Render counters, reset by ogl_start_frame: flat polygons, textured
+// polygons, sprites and scaled blits.
+extern int r_polyc, r_tpolyc, r_bitmapc, r_ubitbltc;
+
+// Unit-circle vertex arrays (x, y pairs), built on first use and freed with
+// the texture list (ogl_smash_texture_list_internal): the sphere's 20
+// points, the circle outline's and the disk's (with the point count of the
+// call that built them) and the reticle's three secondary circles.
+struct ogl_vertex_array
+{
+	std::unique_ptr<float[]> points;
+	unsigned count = 0;
+};
+extern ogl_vertex_array sphere_va, circle_va, disk_va;
+extern std::array<ogl_vertex_array, 3> secondary_lva;
+void ogl_free_cached_vertex_arrays();
 
 // One pixel of canvas at (x, y) in colour c.
 void ogl_upixelc(const grs_canvas &canvas, unsigned x, unsigned y, unsigned c);

@@ -28,36 +28,46 @@ namespace vkc
 
 // Both renderers.
 #define OGL_ENTRY_POINTS_SHARED(X) \
-	X(glBindTexture)           \
-	X(glBlendFunc)             \
-	X(glClear)                 \
-	X(glClearColor)            \
-	X(glColor4f)               \
-	X(glColorPointer)          \
-	X(glCopyTexSubImage2D)     \
-	X(glDeleteTextures)        \
-	X(glDisable)               \
-	X(glDisableClientState)    \
-	X(glDrawArrays)            \
-	X(glEnable)                \
-	X(glEnableClientState)     \
-	X(glGenTextures)           \
-	X(glGetError)              \
-	X(glGetIntegerv)           \
-	X(glGetString)             \
-	X(glIsEnabled)             \
-	X(glLoadIdentity)          \
-	X(glMatrixMode)            \
-	X(glPixelStorei)           \
-	X(glPopMatrix)             \
-	X(glPushMatrix)            \
-	X(glReadPixels)            \
-	X(glTexCoordPointer)       \
-	X(glTexEnvi)               \
-	X(glTexImage2D)            \
-	X(glTexParameterf)         \
-	X(glTexParameteri)         \
-	X(glVertexPointer)         \
+	X(glAlphaFunc) \
+	X(glBindTexture) \
+	X(glBlendFunc) \
+	X(glClear) \
+	X(glClearColor) \
+	X(glColor4f) \
+	X(glColorPointer) \
+	X(glCopyTexSubImage2D) \
+	X(glCullFace) \
+	X(glDeleteTextures) \
+	X(glDepthFunc) \
+	X(glDepthMask) \
+	X(glDisable) \
+	X(glDisableClientState) \
+	X(glDrawArrays) \
+	X(glEnable) \
+	X(glEnableClientState) \
+	X(glGenTextures) \
+	X(glGetError) \
+	X(glGetIntegerv) \
+	X(glGetString) \
+	X(glHint) \
+	X(glIsEnabled) \
+	X(glLineWidth) \
+	X(glLoadIdentity) \
+	X(glMatrixMode) \
+	X(glPixelStorei) \
+	X(glPointSize) \
+	X(glPopMatrix) \
+	X(glPushMatrix) \
+	X(glReadPixels) \
+	X(glScalef) \
+	X(glShadeModel) \
+	X(glTexCoordPointer) \
+	X(glTexEnvi) \
+	X(glTexImage2D) \
+	X(glTexParameterf) \
+	X(glTexParameteri) \
+	X(glTranslatef) \
+	X(glVertexPointer) \
 	X(glViewport)
 
 // Desktop GL only (GLU's gluBuild2DMipmaps is linked from GLU itself).
@@ -71,6 +81,7 @@ namespace vkc
 
 // GLES 1 only.
 #define OGL_ENTRY_POINTS_ES(X) \
+	X(glFrustumf) \
 	X(glOrthof)
 
 #if defined(VK_USE_OGL)

@@ -166,6 +166,26 @@ void ogl_backend_ortho()
 	glOrtho(0, 1, 0, 1, -1, 1);
 }
 
+void ogl_backend_perspective()
+{
+	gluPerspective(90.0, 1.0, 0.1, 5000.0);
+	glMatrixMode(GL_MODELVIEW);
+	glLoadIdentity();
+}
+
+void ogl_backend_select_read_buffer()
+{
+	GLint buffer = GL_BACK;
+	glGetIntegerv(GL_DRAW_BUFFER, &buffer);
+	glReadBuffer(static_cast<GLenum>(buffer));
+}
+
+void ogl_backend_blit_texture_formats(GLint &internalformat, GLenum &format)
+{
+	internalformat = GL_RGBA8;
+	format = GL_RGBA;
+}
+
 void ogl_backend_swap()
 {
 	sync_helper.before_swap();

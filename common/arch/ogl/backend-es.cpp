@@ -279,6 +279,25 @@ void ogl_backend_ortho()
 	glOrthof(0, 1, 0, 1, -1, 1);
 }
 
+void ogl_backend_perspective()
+{
+	glFrustumf(-0.1f, 0.1f, -0.1f, 0.1f, 0.1f, 5000.0f);
+	glMatrixMode(GL_MODELVIEW);
+	glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+	glDepthMask(GL_TRUE);
+	glLoadIdentity();
+}
+
+void ogl_backend_select_read_buffer()
+{
+}
+
+void ogl_backend_blit_texture_formats(GLint &internalformat, GLenum &format)
+{
+	internalformat = GL_RGBA;
+	format = GL_RGBA;
+}
+
 void ogl_backend_swap()
 {
 	eglSwapBuffers(eglDisplay, eglSurface);

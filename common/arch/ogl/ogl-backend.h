@@ -50,6 +50,15 @@ void ogl_backend_context_ready();
 void ogl_backend_toggle(unsigned w, unsigned h);
 // The orthographic 0..1 box of the 2D drawing model.
 void ogl_backend_ortho();
+// The 3D frame's projection (a 90-degree square frustum, near 0.1, far
+// 5000) and what follows it: the model-view matrix current and identity
+// (ES also sets the perspective hint and the depth mask).
+void ogl_backend_perspective();
+// Before glReadPixels of the screen (desktop: read the buffer that
+// GL_DRAW_BUFFER names).
+void ogl_backend_select_read_buffer();
+// GL formats of the temporary RGBA texture of a scaled blit.
+void ogl_backend_blit_texture_formats(GLint &internalformat, GLenum &format);
 // Present the back buffer.
 void ogl_backend_swap();
 // gr_close: while textures are dropped (desktop: the sync helper), and the

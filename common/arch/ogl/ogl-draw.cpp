@@ -32,6 +32,18 @@ const ogl_colors::array_type ogl_colors::white = {
 };
 
 int GL_TEXTURE_2D_enabled = -1;
+int r_polyc, r_tpolyc, r_bitmapc, r_ubitbltc;
+ogl_vertex_array sphere_va, circle_va, disk_va;
+std::array<ogl_vertex_array, 3> secondary_lva;
+
+void ogl_free_cached_vertex_arrays()
+{
+	for (auto *va : {&sphere_va, &circle_va, &disk_va, &secondary_lva[0], &secondary_lva[1], &secondary_lva[2]})
+	{
+		va->points.reset();
+		va->count = 0;
+	}
+}
 
 void ogl_texture_2d_enable()
 {

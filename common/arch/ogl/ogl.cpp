@@ -8,6 +8,7 @@
 #include "console.h"
 #include "errors.h"
 #include "ogl-backend.h"
+#include "ogl-draw.h"
 #include "ogl_init.h"
 #include "palette.h"
 #include "rle.h"
@@ -99,6 +100,7 @@ void ogl_smash_texture_list_internal()
 		}
 		t.wrapstate = -1;
 	}
+	ogl_free_cached_vertex_arrays();
 }
 
 int ogl_texture_bytes_per_texel(GLenum format)
