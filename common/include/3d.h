@@ -127,9 +127,32 @@ void g3_set_special_render(tmap_drawer_constant type);
 // drawn.
 bool g3_draw_rod_tmap(grs_bitmap &bitmap, const g3s_point &bot_point, fix bot_width, const g3s_point &top_point, fix top_width, g3s_lrgb light);
 
-// Polygon drawing of the OpenGL back end, from rotated points.
-void _g3_draw_poly(unsigned nv, const g3s_point *const *pointlist, uint8_t color);
+// The drawing entry points of the mine and object renderers. GL clips
+// every primitive against the view frustum (points behind the viewer
+// included), so these hand the rotated points to the back end as they are.
+void g3_draw_poly(unsigned nv, const g3s_point *const *pointlist, uint8_t color);
+void g3_draw_tmap(unsigned nv, const g3s_point *const *pointlist, const g3s_uvl *uvl_list, const g3s_lrgb *light_rgb, grs_bitmap &bm);
+void g3_draw_tmap_2(unsigned nv, const g3s_point *const *pointlist, const g3s_uvl *uvl_list, const g3s_lrgb *light_rgb, grs_bitmap &bmbot, grs_bitmap &bm, int orient);
+
+// Drawing of the OpenGL back end (common/arch/ogl/ogl-3d.cpp), from
+// rotated points. A view-space point (x, y, z) goes to GL as (x, y, -z).
+
+// A line in palette colour c of ogl_pal, not faded.
+void g3_draw_line(const g3s_point &p0, const g3s_point &p1, uint8_t c);
+// A disk of radius rad facing the viewer, in colour c of gr_current_pal;
+// leaves face culling off until the next ogl_start_frame.
+void g3_draw_sphere(g3s_point &pnt, fix rad, uint8_t c);
+// A flat polygon in palette colour c of ogl_pal with the canvas's fade.
+void _g3_draw_poly(unsigned nv, const g3s_point *const *pointlist, uint8_t c);
+// A textured, lit polygon (drawn flat and black by the flat drawer).
 void _g3_draw_tmap(unsigned nv, const g3s_point *const *pointlist, const g3s_uvl *uvl_list, const g3s_lrgb *light_rgb, grs_bitmap &bm);
+// The base texture bmbot, then the overlay bm at the same depth with its
+// texture coordinates turned by orient quarter turns (0 to 3).
+void _g3_draw_tmap_2(unsigned nv, const g3s_point *const *pointlist, const g3s_uvl *uvl_list, const g3s_lrgb *light_rgb, grs_bitmap *bmbot, grs_bitmap *bm, int orient);
+// A sprite of half-size width x height at the world position pos, always
+// facing the viewer (built in view space).
+void g3_draw_bitmap(const vms_vector &pos, fix width, fix height, grs_bitmap &bm);
+
 // Per-frame set-up and tear-down of the OpenGL state for 3D drawing.
 void ogl_start_frame();
 void ogl_end_frame();

@@ -114,4 +114,46 @@ string_wrap gr_get_string_wrap(const char *s, unsigned limit);
 // its atlas (after palette loads, mode changes and attribute changes).
 void gr_remap_color_fonts();
 
+// Text drawing into the current canvas (common/2d/font-draw.cpp), in its
+// font and colours. Strings carry the control codes above; a string that
+// ends inside a code stops at its end.
+
+// An x coordinate that centres every line of a string on the canvas.
+constexpr int GR_CENTER_X = 0x8000;
+// Longest text that gr_printt and its forms draw (with its zero).
+constexpr unsigned GR_PRINT_BUFFER_SIZE = 1000;
+
+// One thing that GL text drawing puts on the canvas: a glyph quad of
+// font.ft_bitmaps[glyph] scaled to w x h, or (glyph -1) the underline bar,
+// a filled rectangle from (x, y) to (x + w, y + h), corners inclusive.
+struct text_draw_op
+{
+	int x, y;
+	int w, h;
+	int glyph;
+	int color; // the foreground colour in force (-1 transparent)
+};
+using text_draw_sink = void (*)(void *context, const text_draw_op &op);
+// Lay s out as GL drawing does, from (x, y) in colour fg, on a canvas
+// canvas_w wide (for GR_CENTER_X), and hand every glyph and bar to sink.
+void ogl_string_layout(const grs_font &font, int x, int y, const char *s, int canvas_w, int fg, text_draw_sink sink, void *context);
+// Pixels from one text line to the next: the font's height plus a fifth of
+// the small font's (Gamefonts[4]), both scaled by FNTScaleY.
+int gr_line_advance(const grs_font &font);
+// GL drawing of s at (x, y): glyph quads through the font's atlas.
+void ogl_internal_string(int x, int y, const char *s);
+// Draw s; nothing when it lies entirely outside the canvas. The first form
+// measures s, the second takes its size as measured already.
+void gr_string(int x, int y, const char *s);
+void gr_string(int x, int y, const char *s, int w, int h);
+// Draw s without clipping: the caller knows it lies inside the canvas.
+void gr_ustring(int x, int y, const char *s);
+// Format into GR_PRINT_BUFFER_SIZE characters (longer results are cut) and
+// draw with gr_string (gr_printt, gr_printf) or gr_ustring (gr_uprintt,
+// gr_uprintf). The format is the caller's own, never outside text.
+void gr_printt(int x, int y, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+void gr_uprintt(int x, int y, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+void gr_printf(int x, int y, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+void gr_uprintf(int x, int y, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+
 } // namespace vkc

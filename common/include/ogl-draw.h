@@ -10,6 +10,7 @@
 
 #include "gr.h"
 #include "maths.h"
+#include "ogl-gl.h"
 
 #include <array>
 #include <cstdint>
@@ -49,6 +50,15 @@ extern ogl_vertex_array sphere_va, circle_va, disk_va;
 extern std::array<ogl_vertex_array, 3> secondary_lva;
 void ogl_free_cached_vertex_arrays();
 
+// The unit circle of n points, point i at (cos(2 pi i / n), sin(2 pi i / n)),
+// into va (rebuilt only when the count differs).
+void circle_array_init(ogl_vertex_array &va, unsigned n);
+// The 16-point circle of radius 2 around (cx, cy), for the reticle.
+void circle_array_init_2(ogl_vertex_array &va, float cx, float cy);
+// Draw n 2D points of an array in the given GL mode, with the vertex array
+// enabled for the draw only.
+void ogl_drawcircle(unsigned n, GLenum mode, const float *points);
+
 // One pixel of canvas at (x, y) in colour c.
 void ogl_upixelc(const grs_canvas &canvas, unsigned x, unsigned y, unsigned c);
 // The palette index closest to the screen pixel (x, y) of bitmap.
@@ -62,5 +72,34 @@ void ogl_ulinec(int left, int top, int right, int bot, int c);
 int ogl_ubitmapm_cs(int x, int y, int dw, int dh, grs_bitmap &bm, const ogl_colors::array_type &colours, fix scale);
 // The same with every corner in palette colour c, or white for c = -1.
 int ogl_ubitmapm_cs(int x, int y, int dw, int dh, grs_bitmap &bm, int c, fix scale);
+// The texture coordinates (s0, t0, s1, t1) that ogl_ubitmapm_cs draws bm
+// with: a sub-bitmap gets its part of its root's texture. Needs the root's
+// texture record (after ogl_bindbmtex).
+std::array<float, 4> ogl_bitmap_texcoords(const grs_bitmap &bm);
+
+// Circle outline and filled disk of the current canvas, centre and radius
+// in fix pixels. Return 0.
+int gr_ucircle(fix xc, fix yc, fix r, uint8_t c);
+int gr_disk(fix xc, fix yc, fix r, uint8_t c);
+// The point count of a circle or disk of radius r' pixels:
+// 2 x (trunc(r' x pi / 19) + 5).
+unsigned ogl_circle_points(fix r);
+
+// Scale the sw x sh rectangle at (sx, sy) of src to dw x dh at (dx, dy) of
+// the screen bitmap dest through a temporary texture; texfilt as the
+// configured texture filtering. A source rectangle reaching beyond src is
+// cut to it. Return 0; each call counts r_ubitbltc.
+int ogl_ubitblt_i(unsigned dw, unsigned dh, unsigned dx, unsigned dy, unsigned sw, unsigned sh, unsigned sx, unsigned sy, const grs_bitmap &src, grs_bitmap &dest, unsigned texfilt);
+// The unscaled form, without filtering.
+int ogl_ubitblt(unsigned w, unsigned h, unsigned dx, unsigned dy, unsigned sx, unsigned sy, const grs_bitmap &src, grs_bitmap &dest);
+
+// The targeting reticle at the centre of the current canvas, in palette
+// colour color of ogl_pal with alpha 1 - alpha / 34: cross lit when cross
+// is non-zero, primary indicators 0 to 2, secondary 0 to 4, size 270 + 20 x
+// size_offs.
+void ogl_draw_vertex_reticle(int cross, int primary, int secondary, int color, int alpha, int size_offs);
+
+// Depth test on or off.
+void ogl_toggle_depth_test(int enable);
 
 } // namespace vkc

@@ -6,6 +6,7 @@
 #include "game.h"
 #include "gauges.h"
 #include "gr-font.h"
+#include "newmenu.h"
 #include "piggy.h"
 #include "rle.h"
 #include "strutil.h"
@@ -90,8 +91,8 @@ int load_palette(const char *name, int used_for_level, int no_change_screen)
 			gr_remap_bitmap_good(grd_curscreen->sc_canvas.cv_bitmap, old_palette, 256, 256);
 		gr_palette_load(gr_palette);
 	}
-	// The menu toolkit keeps no background pictures yet, so there is no
-	// cached background to free here.
+	// The menu background was made with the old palette's colours.
+	newmenu_free_background();
 	gr_remap_color_fonts();
 	Color_0_31_0 = -1;
 	if (used_for_level && !same_name(last_palette_loaded_pig, pal))

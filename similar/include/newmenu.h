@@ -46,7 +46,12 @@ using listbox_callback = window_event_result (*)(listbox_event event, int citem,
 // A list box of nitems texts (owned by the caller until the close event)
 // with default_item highlighted. The arrow keys move the highlight, Enter
 // chooses, Escape leaves when allow_abort is set. It returns at once; the
-// box lives on as a window until it closes. Nothing is drawn yet.
+// box lives on as a window until it closes. It shows the title over the
+// items on a dark box, the current item in the highlight font.
 window *newmenu_listbox1(const char *title, unsigned nitems, const char *const *items, int allow_abort, int default_item, listbox_callback callback, void *userdata);
+
+// Free the pixels of the cached menu background pictures and of the part
+// cut from them; the next menu that draws a background loads it again.
+void newmenu_free_background();
 
 } // namespace vks

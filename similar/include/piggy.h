@@ -154,6 +154,12 @@ bitmap_index piggy_register_bitmap(grs_bitmap *bmp, const char *name, int in_fil
 void piggy_load_level_data();
 // Load the level's replacement bitmaps (level name with ".POG").
 void load_bitmap_replacements(const char *level_name);
+#if VK_GAME == 2
+// Load the game-1 textures of a game-1 level from the game-1 archive
+// "vornask.pig": those without a game-2 equivalent replace the pictures
+// of the textures that stand in for them.
+void load_vn1_bitmap_replacements();
+#endif // VK_GAME == 2
 // Load one named bitmap of the game-1 archive into the next extra slot;
 // the slot number, or 0.
 int read_extra_bitmap_vn1_pig(const char *name);

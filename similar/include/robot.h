@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vkconfig.h"
+#include "interp.h"
 #include "maths.h"
 #include "vecmat.h"
 #include "weapon.h"
@@ -97,5 +98,14 @@ extern unsigned N_robot_joints;
 void robot_info_read(PHYSFS_File *fp, robot_info &r);
 // Read one 8-byte joint; a short read ends the program through Error.
 void jointpos_read(PHYSFS_File *fp, jointpos &jp);
+
+struct polymodel;
+// A model's animation angles: per state, one entry per sub-object.
+using robot_anim_angles = std::array<polygon_model_angles, N_ANIM_STATES>;
+// Build the joint lists of robot type r with model pm from its animation
+// angles, appending to Robot_joints. A model of more than MAX_SUBMODELS
+// sub-objects, or joints past the end of Robot_joints, is a range
+// violation.
+void robot_set_angles(robot_info *r, const polymodel *pm, const robot_anim_angles &angs);
 
 } // namespace vks

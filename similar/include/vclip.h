@@ -15,6 +15,9 @@
 
 namespace vks {
 
+struct object;
+using objnum_t = uint16_t;
+
 constexpr std::size_t VCLIP_MAX_FRAMES = 30;
 #if VK_GAME == 1
 constexpr std::size_t VCLIP_MAXNUM = 70;
@@ -44,5 +47,23 @@ extern unsigned Num_vclips;
 
 // Read one 82-byte clip; a short read throws PHYSFSX_short_read.
 void vclip_read(PHYSFS_File *fp, vclip &vc);
+
+// Draw an object showing clip vclip_num with timeleft of the clip's
+// play_time to go: the first frame when all of it is left, the last when
+// none is; nothing when more than the play time is left. Rod clips stand
+// along the object (lit like it when lighted is set), others face the
+// viewer.
+void draw_vclip_object(const object &obj, fix timeleft, int lighted, int vclip_num);
+// Draw a weapon whose Weapon_info gives a clip, looping the clip over the
+// weapon's life. objnum is the object's slot: neighbouring proximity bombs
+// spin out of step and in opposite directions.
+void draw_weapon_vclip(const object &obj, objnum_t objnum);
+
+// The frame of clip vc that draw_vclip_object shows with timeleft to go,
+// -1 for none.
+int vclip_frame(const vclip &vc, fix timeleft);
+// The time to go that draw_weapon_vclip draws the weapon's clip of
+// play_time with.
+fix weapon_vclip_time(const object &obj, objnum_t objnum, fix play_time);
 
 } // namespace vks

@@ -7,6 +7,7 @@
 #include "cntrlcen.h"
 #include "game.h"
 #include "physfs-serial.h"
+#include "segment.h"
 
 #include <algorithm>
 
@@ -49,6 +50,17 @@ void set_texture_entries(const eclip &ec, bitmap_index bm)
 		Textures[ec.changing_wall_texture] = bm;
 	if (ec.changing_object_texture >= 0 && static_cast<std::size_t>(ec.changing_object_texture) < ObjBitmaps.size())
 		ObjBitmaps[ec.changing_object_texture] = bm;
+}
+
+// A one-shot ends by showing dest_bm_num as the overlay of its side, in
+// the overlay's rotation.
+void end_one_shot(const eclip &ec)
+{
+	if (ec.segnum == EFFECT_NO_SEGMENT || ec.dest_bm_num < 0)
+		return;
+	side &s = vsegptr(ec.segnum)->sides.at(static_cast<std::size_t>(ec.sidenum));
+	const auto rotation = static_cast<uint16_t>(s.tmap_num2) & TMAP_NUM2_ROTATION_MASK;
+	s.tmap_num2 = static_cast<int16_t>(rotation | (static_cast<uint16_t>(ec.dest_bm_num) & TMAP_NUM2_TEXTURE_MASK));
 }
 
 eclip *effect(int effect_num)
@@ -94,8 +106,7 @@ void do_special_effects()
 			{
 				if (ec.flags & EF_ONE_SHOT)
 				{
-					// The side's overlay becomes dest_bm_num (keeping its
-					// rotation bits) once the mine model is there.
+					end_one_shot(ec);
 					ec.flags &= ~EF_ONE_SHOT;
 					ec.segnum = EFFECT_NO_SEGMENT;
 				}

@@ -19,4 +19,14 @@ void close_extra_robot_movie()
 {
 }
 
+// No movie is decoded yet: every movie counts as not played, so callers
+// take their picture paths.
+int PlayMovie(const char *subtitles, const char *filename, int must_have)
+{
+	(void)subtitles;
+	(void)filename;
+	(void)must_have;
+	return MOVIE_NOT_PLAYED;
+}
+
 } // namespace vks

@@ -30,7 +30,9 @@
 #if VK_GAME == 1
 #include "bmread.h"
 #else
+#include "gamemine.h"
 #include "gamepal.h"
+#include "text.h"
 #endif // VK_GAME == 1
 
 #include <algorithm>
@@ -711,62 +713,77 @@ void get_vn1_colormap(palette_array_t &pal, gr_colormap_t &colormap)
 	colormap[TRANSPARENCY_COLOR] = TRANSPARENCY_COLOR;
 }
 
-// Read game-1 bitmap h, whose pixels start at pixels + its offset, into bm
-// in a block of bm's own, remapped to the current palette.
-void bitmap_read_vn1(grs_bitmap &bm, PHYSFS_File *fp, std::size_t length, std::size_t pixels, const DiskBitmapHeader &h, const palette_array_t &pal, const gr_colormap_t &colormap)
+// Read game-1 bitmap h, whose pixels start at pixels + its offset, into bm,
+// remapped to the current palette: into the buffer at *next (which then
+// advances), ending at end, when next is given, else into a block of bm's
+// own. False, with bm untouched, when the buffer has no room for it.
+bool bitmap_read_vn1(grs_bitmap &bm, PHYSFS_File *fp, std::size_t length, std::size_t pixels, const DiskBitmapHeader &h, const palette_array_t &pal, const gr_colormap_t &colormap, uint8_t **next = nullptr, const uint8_t *end = nullptr)
 {
 	const char *const what = VN1_PIGFILE;
 	const unsigned w = header_width(h, true), hgt = header_height(h);
 	const std::size_t at = pixels + static_cast<std::size_t>(h.offset);
 	if (h.offset < 0 || at > length || PHYSFS_seek(fp, at) == 0)
 		Error(src, __LINE__, __func__, "Bad offset %d of a bitmap in <%s>", h.offset, what);
-	gr_init_bitmap_data(bm);
 	std::size_t size;
-	uint8_t *block;
 	const bool rle = h.flags & BM_FLAG_RLE;
+	int32_t rle_size = 0;
 	if (rle)
 	{
-		const int32_t s = PHYSFSX_readInt(src, __LINE__, __func__, fp);
+		rle_size = PHYSFSX_readInt(src, __LINE__, __func__, fp);
 		const std::size_t line_table = static_cast<std::size_t>(hgt) * ((h.flags & BM_FLAG_RLE_BIG) ? 2 : 1);
-		if (s < 4 || static_cast<std::size_t>(s) < 4 + line_table || at + static_cast<std::size_t>(s) > length)
-			Error(src, __LINE__, __func__, "Bad RLE size %d of a bitmap in <%s>", s, what);
-		size = static_cast<std::size_t>(s);
-		// Exchanging and remapping colours can turn every literal into a
-		// run of one: the block leaves room for twice the encoding.
-		block = static_cast<uint8_t *>(std::calloc(2 * size, 1));
-		for (unsigned k = 0; k < 4; ++k)
-			block[k] = static_cast<uint8_t>(static_cast<uint32_t>(s) >> (8 * k));
-		if (PHYSFS_readBytes(fp, block + 4, size - 4) != static_cast<PHYSFS_sint64>(size - 4))
-		{
-			std::free(block);
-			Error(src, __LINE__, __func__, "Cannot read a bitmap from <%s>", what);
-		}
+		if (rle_size < 4 || static_cast<std::size_t>(rle_size) < 4 + line_table || at + static_cast<std::size_t>(rle_size) > length)
+			Error(src, __LINE__, __func__, "Bad RLE size %d of a bitmap in <%s>", rle_size, what);
+		size = static_cast<std::size_t>(rle_size);
 	}
 	else
 	{
 		size = static_cast<std::size_t>(w) * hgt;
 		if (at + size > length)
 			Error(src, __LINE__, __func__, "Bitmap of %ux%u past the end of <%s>", w, hgt, what);
-		block = static_cast<uint8_t *>(std::calloc(size + 1, 1));
-		if (size && PHYSFS_readBytes(fp, block, size) != static_cast<PHYSFS_sint64>(size))
-		{
-			std::free(block);
-			Error(src, __LINE__, __func__, "Cannot read a bitmap from <%s>", what);
-		}
 	}
+	// Exchanging and remapping colours can turn every literal of an RLE
+	// bitmap into a run of one: leave room for twice the encoding.
+	const std::size_t room = rle ? 2 * size : size + 1;
+	uint8_t *block;
+	if (next)
+	{
+		if (room > static_cast<std::size_t>(end - *next))
+			return false;
+		block = *next;
+		std::memset(block, 0, room);
+	}
+	else
+		block = static_cast<uint8_t *>(std::calloc(room, 1));
+	const auto fail_read = [&]()
+	{
+		if (!next)
+			std::free(block);
+		Error(src, __LINE__, __func__, "Cannot read a bitmap from <%s>", what);
+	};
+	if (rle)
+	{
+		for (unsigned k = 0; k < 4; ++k)
+			block[k] = static_cast<uint8_t>(static_cast<uint32_t>(rle_size) >> (8 * k));
+		if (PHYSFS_readBytes(fp, block + 4, size - 4) != static_cast<PHYSFS_sint64>(size - 4))
+			fail_read();
+	}
+	else if (size && PHYSFS_readBytes(fp, block, size) != static_cast<PHYSFS_sint64>(size))
+		fail_read();
 	gr_init_bitmap(bm, bm_mode::linear, 0, 0, static_cast<uint16_t>(w), static_cast<uint16_t>(hgt), static_cast<uint16_t>(w), block);
 	bm.avg_color = h.avg_color;
 	bm.bm_flags = static_cast<int8_t>(h.flags & BM_FLAGS_TO_COPY);
 	const bool mac = vn1_mac_size(length);
+	std::size_t used = size;
 	if (rle)
 	{
 		if (mac)
 			rle_swap_0_255(bm);
 		rle_remap(bm, colormap);
 		// The block keeps only what the encoding now uses.
-		const std::size_t used = gr_rle_block_size(bm);
-		if (void *const shrunk = std::realloc(block, used))
-			gr_set_bitmap_data(bm, static_cast<uint8_t *>(shrunk));
+		used = gr_rle_block_size(bm);
+		if (!next)
+			if (void *const shrunk = std::realloc(block, used))
+				gr_set_bitmap_data(bm, static_cast<uint8_t *>(shrunk));
 	}
 	else
 	{
@@ -774,6 +791,9 @@ void bitmap_read_vn1(grs_bitmap &bm, PHYSFS_File *fp, std::size_t length, std::s
 			swap_0_255(&bm);
 		gr_remap_bitmap_good(bm, pal, TRANSPARENCY_COLOR, 256);
 	}
+	if (next)
+		*next += used;
+	return true;
 }
 
 } // namespace
@@ -826,6 +846,235 @@ int read_extra_bitmap_vn1_pig(const char *name)
 	con_printf(CON_DEBUG, "could not find bitmap %s", name);
 	return 0;
 }
+
+#if VK_GAME == 2
+namespace
+{
+
+constexpr char VN1_BITMAPS_TBL[] = "bitmaps.tbl";
+constexpr char VN1_BITMAPS_BIN[] = "bitmaps.bin";
+// Line buffer of the text bitmap table.
+constexpr std::size_t VN1_TBL_LINE_SIZE = 600;
+// Entries of the texture numbering embedded in the archive.
+constexpr unsigned VN1_EMBEDDED_TMAP_NUMS = 800;
+
+// The game-1 archive's bitmap directory: nb headers of 17 bytes.
+struct vn1_directory
+{
+	std::vector<uint8_t> headers;
+	std::size_t count = 0;
+	DiskBitmapHeader header(std::size_t b) const // b from 1
+	{
+		return decode_bitmap_header(&headers[(b - 1) * DISKBITMAPHEADER_VN1_SIZE], true);
+	}
+};
+
+// The counts at data_start and the headers behind them; the position of
+// the pixel data goes to pixels.
+vn1_directory read_vn1_directory(PHYSFS_File *fp, std::size_t length, std::size_t data_start, std::size_t &pixels)
+{
+	if (data_start + 8 > length || !PHYSFS_seek(fp, data_start))
+		Error(src, __LINE__, __func__, "Bad data start %zu in <%s>", data_start, VN1_PIGFILE);
+	const int32_t nb = PHYSFSX_readInt(src, __LINE__, __func__, fp);
+	const int32_t ns = PHYSFSX_readInt(src, __LINE__, __func__, fp);
+	if (nb < 0 || ns < 0 || static_cast<std::size_t>(nb) * DISKBITMAPHEADER_VN1_SIZE + static_cast<std::size_t>(ns) * DISKSOUNDHEADER_SIZE > length - data_start - 8)
+		Error(src, __LINE__, __func__, "Bad directory of %d bitmaps and %d sounds in <%s>", nb, ns, VN1_PIGFILE);
+	vn1_directory dir;
+	dir.count = static_cast<std::size_t>(nb);
+	dir.headers = read_directory(fp, dir.count, DISKBITMAPHEADER_VN1_SIZE, VN1_PIGFILE);
+	pixels = data_start + 8 + dir.count * DISKBITMAPHEADER_VN1_SIZE + static_cast<std::size_t>(ns) * DISKSOUNDHEADER_SIZE;
+	return dir;
+}
+
+// The numbering embedded in the archive: from position 8, the game-1
+// bitmap number of texture 0, 1, 2 and so on.
+void read_embedded_tmap_nums(PHYSFS_File *fp)
+{
+	if (!PHYSFS_seek(fp, 8))
+		return;
+	for (unsigned t = 0; t < VN1_EMBEDDED_TMAP_NUMS; ++t)
+	{
+		uint8_t v[2];
+		if (PHYSFS_readBytes(fp, v, 2) != 2)
+			break;
+		const auto b = static_cast<int16_t>(v[0] | v[1] << 8);
+		if (b >= 0 && static_cast<std::size_t>(b) < VN1_MAX_BITMAPS)
+			vn1_tmap_nums[b] = static_cast<int16_t>(t);
+	}
+}
+
+// The numbering from the text bitmap table: every texture file name
+// listed after "$TEXTURES" is the next texture number; a name that a level
+// can use is looked up among the archive's bitmaps.
+void read_table_tmap_nums(PHYSFS_File *tbl, bool encoded, const vn1_directory &dir)
+{
+	std::array<char, VN1_TBL_LINE_SIZE> line;
+	int t = 0;
+	bool textures = false;
+	while (PHYSFSX_fgets(line, tbl))
+	{
+		if (!encoded)
+		{
+			// A line ending in a backslash goes on on the next line.
+			for (std::size_t len = std::strlen(line.data()); len && line[len - 1] == '\\'; len = std::strlen(line.data()))
+				if (!PHYSFSX_fgets(line, len - 1, tbl))
+				{
+					line[len - 1] = 0;
+					break;
+				}
+		}
+		else
+			decode_text_line(line.data());
+		remove_char(line.data(), ';');
+		if (std::strlen(line.data()) == VN1_TBL_LINE_SIZE - 1)
+		{
+			Warning_puts("Possible line truncation in BITMAPS.TBL");
+			return;
+		}
+		char *save = nullptr;
+		char *arg = strtok_r(line.data(), " \t", &save);
+		if (arg && *arg == '@')
+			++arg;
+		for (; arg; arg = strtok_r(nullptr, " \t=", &save))
+		{
+			if (*arg == '$')
+			{
+				textures = !std::strcmp(arg, "$TEXTURES");
+				if (!strcasecmp(arg, "$ECLIP") || !strcasecmp(arg, "$WCLIP"))
+					++t;
+				continue;
+			}
+			if (!textures)
+				continue;
+			if (!*arg)
+				break;
+			if (vn1_tmap_num_unique(static_cast<int16_t>(t)))
+			{
+				remove_char(arg, '.');
+				for (std::size_t b = 1; b <= dir.count; ++b)
+				{
+					const DiskBitmapHeader h = dir.header(b);
+					char base[9] = {};
+					std::memcpy(base, h.name.data(), 8);
+					if (strncasecmp(base, arg, 8))
+						continue;
+					if (b < VN1_MAX_BITMAPS)
+						vn1_tmap_nums[b] = static_cast<int16_t>(t);
+					break;
+				}
+			}
+			++t;
+		}
+	}
+}
+
+// The game-2 bitmap that game-1 texture t of a level stands in for; 0 when
+// none.
+unsigned vn1_target_bitmap(int16_t t)
+{
+	const int16_t x = convert_vn1_tmap_num(t);
+	if (x < 0 || static_cast<std::size_t>(x) >= Textures.size())
+		return 0;
+	const unsigned bi = Textures[x].index;
+	// The bogus bitmap stands in for every unknown name: it keeps its
+	// pixels.
+	return bi < Num_bitmap_files && bi < MAX_BITMAP_FILES ? bi : 0;
+}
+
+// Every other frame of the animation that bitmap bi belongs to shows bi's
+// picture.
+void copy_to_animation_frames(unsigned bi)
+{
+	const char *const name = AllBitmaps[bi].name.data();
+	const char *const hash = std::strchr(name, '#');
+	if (!hash)
+		return;
+	const std::size_t prefix = static_cast<std::size_t>(hash - name) + 1;
+	for (unsigned k = 1; k < Num_bitmap_files && k < MAX_BITMAP_FILES; ++k)
+	{
+		if (k == bi || std::strncmp(AllBitmaps[k].name.data(), name, prefix))
+			continue;
+		gr_set_bitmap_data(GameBitmaps[k], nullptr);
+		GameBitmaps[k] = GameBitmaps[bi];
+		GameBitmapOffset[k] = 0;
+		GameBitmapFlags[k] = GameBitmapFlags[bi];
+	}
+}
+
+} // namespace
+
+void load_vn1_bitmap_replacements()
+{
+	auto fp = PHYSFSX_openReadBuffered(VN1_PIGFILE);
+	if (!fp)
+	{
+		Warning("Failed loading %s", VN1_PIGFILE);
+		return;
+	}
+	free_replacement_data();
+	palette_array_t pal;
+	gr_colormap_t colormap;
+	get_vn1_colormap(pal, colormap);
+	const std::size_t length = file_length(fp);
+	if (!vn1_tmap_nums)
+		MALLOC(vn1_tmap_nums, VN1_MAX_BITMAPS);
+	std::fill_n(vn1_tmap_nums.get(), VN1_MAX_BITMAPS, static_cast<int16_t>(-1));
+	std::size_t data_start = 0;
+	std::size_t pixels;
+	if (vn1_kind(length, true) == vn1_pig_kind::embedded_tables)
+	{
+		const int32_t d = PHYSFSX_readInt(src, __LINE__, __func__, fp);
+		if (d < 0)
+			Error(src, __LINE__, __func__, "Bad data start %d in <%s>", d, VN1_PIGFILE);
+		data_start = static_cast<std::size_t>(d);
+		read_embedded_tmap_nums(fp);
+	}
+	else
+	{
+		const vn1_directory dir = read_vn1_directory(fp, length, 0, pixels);
+		bool encoded = false;
+		auto tbl = PHYSFSX_openReadBuffered(VN1_BITMAPS_TBL);
+		if (!tbl)
+		{
+			tbl = PHYSFSX_openReadBuffered(VN1_BITMAPS_BIN);
+			encoded = true;
+		}
+		if (tbl)
+			read_table_tmap_nums(tbl, encoded, dir);
+		else
+			Warning_puts("Could not find bitmaps.* for reading vn1 textures");
+	}
+	const vn1_directory dir = read_vn1_directory(fp, length, data_start, pixels);
+	MALLOC(Bitmap_replacement_data, VN1_BITMAP_REPLACEMENT_SIZE);
+	std::memset(Bitmap_replacement_data.get(), 0, VN1_BITMAP_REPLACEMENT_SIZE);
+	Bitmap_replacement_size = VN1_BITMAP_REPLACEMENT_SIZE;
+	uint8_t *next = Bitmap_replacement_data.get();
+	const uint8_t *const end = next + VN1_BITMAP_REPLACEMENT_SIZE;
+	for (std::size_t b = 1; b <= dir.count && b < VN1_MAX_BITMAPS; ++b)
+	{
+		const int16_t t = vn1_tmap_nums[b];
+		if (t == -1 || !vn1_tmap_num_unique(t))
+			continue;
+		const unsigned bi = vn1_target_bitmap(t);
+		if (!bi)
+			continue;
+		const DiskBitmapHeader h = dir.header(b);
+		grs_bitmap &bm = GameBitmaps[bi];
+		gr_set_bitmap_data(bm, nullptr);
+		if (!bitmap_read_vn1(bm, fp, length, pixels, h, pal, colormap, &next, end))
+		{
+			// The level shows the game-2 texture in its place.
+			Warning("no room for the %s bitmap of texture %d", VN1_PIGFILE, t);
+			continue;
+		}
+		GameBitmapOffset[bi] = 0;
+		GameBitmapFlags[bi] = h.flags & BM_FLAGS_TO_COPY;
+		if (!(h.dflags & DBM_FLAG_ABM))
+			copy_to_animation_frames(bi);
+	}
+	replacements_loaded();
+}
+#endif // VK_GAME == 2
 
 void piggy_close()
 {

@@ -3,7 +3,9 @@
  */
 #include "robot.h"
 
+#include "partial_range.h"
 #include "physfsx.h"
+#include "polyobj.h"
 
 namespace vks {
 
@@ -130,6 +132,37 @@ void jointpos_read(PHYSFS_File *fp, jointpos &jp)
 	jp.angles.p = PHYSFSX_readFixAng(src, __LINE__, __func__, fp);
 	jp.angles.b = PHYSFSX_readFixAng(src, __LINE__, __func__, fp);
 	jp.angles.h = PHYSFSX_readFixAng(src, __LINE__, __func__, fp);
+}
+
+void robot_set_angles(robot_info *r, const polymodel *pm, const robot_anim_angles &angs)
+{
+	// The gun that moves each sub-object: the body (n_guns) unless a gun
+	// hangs below it; sub-object 0 is never animated.
+	std::array<int, MAX_SUBMODELS> gun_nums{};
+	const auto subs = partial_range(gun_nums, pm->n_models);
+	for (int &g : subs)
+		g = r->n_guns;
+	gun_nums[0] = -1;
+	for (unsigned g = 0; g < r->n_guns && g < MAX_GUNS; ++g)
+	{
+		// The model reader checked that the chain ends at sub-object 0.
+		for (unsigned m = r->gun_submodels[g], steps = 0; m != 0 && m < pm->n_models && steps < MAX_SUBMODELS; m = pm->submodel_parents[m], ++steps)
+			gun_nums[m] = static_cast<int>(g);
+	}
+	for (unsigned g = 0; g <= r->n_guns && g <= MAX_GUNS; ++g)
+		for (unsigned state = 0; state < N_ANIM_STATES; ++state)
+		{
+			jointlist &jl = r->anim_states[g][state];
+			jl.n_joints = 0;
+			jl.offset = static_cast<int16_t>(N_robot_joints);
+			for (unsigned m = 0; m < pm->n_models; ++m)
+				if (gun_nums[m] == static_cast<int>(g))
+				{
+					(void)partial_range(Robot_joints, N_robot_joints + 1);
+					Robot_joints[N_robot_joints++] = {static_cast<int16_t>(m), angs[state][m]};
+					++jl.n_joints;
+				}
+		}
 }
 
 } // namespace vks

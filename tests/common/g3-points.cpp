@@ -2,6 +2,7 @@
 // projection with its overflow test, instances and rods, against values
 // worked out by hand.
 #include "3d.h"
+#include "ogl_init.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,11 @@ class G3Frame : public ::testing::Test
 	}
 	void TearDown() override
 	{
+		// The frame set the GL viewport record for this canvas; no GL
+		// context exists here, so put back what the display last set.
+		last_width = saved_last_width;
+		last_height = saved_last_height;
+		g3_set_special_render(tmap_drawer_constant::polygon);
 		grd_curcanv = saved_canvas;
 		if (made_screen)
 			grd_curscreen.reset();
@@ -62,6 +68,7 @@ class G3Frame : public ::testing::Test
 	}
 	grs_canvas canvas{};
 	grs_canvas *saved_canvas = grd_curcanv;
+	unsigned saved_last_width = last_width, saved_last_height = last_height;
 	fix saved_aspect = 0;
 	bool made_screen = false;
 };
@@ -293,6 +300,8 @@ TEST_F(G3Frame, RodWhollyOffOneEdgeDrawsNothing)
 {
 	begin(100, 100, F1_0);
 	g3_set_view_matrix({}, identity, F1_0);
+	// Drawn flat: there is no GL context to upload a texture to.
+	g3_set_special_render(tmap_drawer_constant::flat);
 	grs_bitmap bm{};
 	g3s_point bot{}, top{};
 	bot.p3_vec = {F(-10), 0, F(1)};

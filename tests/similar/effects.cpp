@@ -4,6 +4,7 @@
 #include "cntrlcen.h"
 #include "effects.h"
 #include "game.h"
+#include "segment.h"
 
 #include <gtest/gtest.h>
 
@@ -192,5 +193,62 @@ TEST_F(effects_test, malformed_effects_are_skipped)
 	EXPECT_EQ(Textures[2], bm(0));
 	EXPECT_EQ(Textures[3], bm(0));
 }
+
+// A one-shot that runs out puts dest_bm_num into its side's overlay, in the
+// overlay's rotation; an effect without a texture to show leaves it.
+struct one_shot_case
+{
+	uint16_t overlay;
+	int32_t dest_bm_num;
+	uint16_t expect;
+};
+
+std::ostream &operator<<(std::ostream &os, const one_shot_case &c)
+{
+	return os << std::hex << "overlay 0x" << c.overlay << ", dest_bm_num 0x" << c.dest_bm_num;
+}
+
+class one_shot_overlay : public effects_test, public testing::WithParamInterface<one_shot_case>
+{
+      protected:
+	void TearDown() override
+	{
+		Segments.data()[12] = {};
+		Segments.set_count(0);
+		effects_test::TearDown();
+	}
+};
+
+TEST_P(one_shot_overlay, is_set_when_the_clip_ends)
+{
+	const auto &c = GetParam();
+	Segments.set_count(13);
+	segment &seg = Segments.data()[12];
+	for (auto &sd : seg.sides)
+		sd.tmap_num2 = 0x0005;
+	seg.sides[3].tmap_num2 = static_cast<int16_t>(c.overlay);
+	Effects[0].flags = EF_ONE_SHOT;
+	Effects[0].segnum = 12;
+	Effects[0].sidenum = 3;
+	Effects[0].dest_bm_num = c.dest_bm_num;
+	frame(3 * F1_0 + 1);
+	EXPECT_EQ(static_cast<uint16_t>(seg.sides[3].tmap_num2), c.overlay) << "the clip is still running";
+	frame(F1_0);
+	EXPECT_EQ(static_cast<uint16_t>(seg.sides[3].tmap_num2), c.expect);
+	for (unsigned sd : {0u, 1u, 2u, 4u, 5u})
+		EXPECT_EQ(seg.sides[sd].tmap_num2, 0x0005) << "side " << sd;
+	frame(4 * F1_0);
+	EXPECT_EQ(static_cast<uint16_t>(seg.sides[3].tmap_num2), c.expect) << "only once";
+}
+
+const one_shot_case one_shot_cases[] = {
+    {0x8010, 0x22, 0x8022},
+    {0x0010, 0x22, 0x0022},
+    {0xc3ff, 0x22, 0xc022},
+    {0x4010, 0, 0x4000},
+    {0x8010, -1, 0x8010},
+};
+
+INSTANTIATE_TEST_SUITE_P(effects, one_shot_overlay, testing::ValuesIn(one_shot_cases));
 
 } // namespace

@@ -310,9 +310,9 @@ TEST_F(Gamedata, TheSampleTablesLoadWhole)
 	EXPECT_EQ(N_robot_joints, 1u);
 	EXPECT_EQ(N_weapon_types, 41u);
 	EXPECT_EQ(N_powerup_types, 48u);
-	EXPECT_EQ(N_polygon_models, 5u);
+	EXPECT_EQ(N_polygon_models, t.models.size());
 	ASSERT_NE(Polygon_models[4].model_data, nullptr);
-	EXPECT_EQ(Polygon_models[4].model_data_size, 4);
+	EXPECT_EQ(Polygon_models[4].model_data_size, static_cast<int32_t>(t.models[4].data.size()));
 	EXPECT_EQ(Num_gauges, 1u);
 	EXPECT_EQ(Gauges_hires[0].index, piggy_find_bitmap("gauge01b").index);
 	EXPECT_EQ(N_ObjBitmaps, 3u);
@@ -322,8 +322,8 @@ TEST_F(Gamedata, TheSampleTablesLoadWhole)
 	EXPECT_EQ(Num_reactors, 1u);
 	EXPECT_EQ(Reactors[0].model_num, 3);
 	EXPECT_EQ(Marker_model_num, 4);
-	EXPECT_EQ(exit_modelnum, 5) << "version 3: the exit models come after the others";
-	EXPECT_EQ(destroyed_exit_modelnum, 5);
+	EXPECT_EQ(exit_modelnum, static_cast<int>(t.models.size())) << "version 3: the exit models come after the others";
+	EXPECT_EQ(destroyed_exit_modelnum, static_cast<int>(t.models.size()));
 	// Every bitmap of the archive pages in.
 	for (unsigned i = 1; i < Num_bitmap_files; ++i)
 	{

@@ -17,6 +17,12 @@ namespace vktest {
 // cannot be opened, so try a few; on failure `error` says why.
 inline bool start_x_and_sdl(std::unique_ptr<xvfb> &x, std::string &error)
 {
+	// An earlier test of the same process may have left SDL video running
+	// on its dummy driver, which has no GL.
+	if (SDL_WasInit(SDL_INIT_VIDEO))
+		SDL_QuitSubSystem(SDL_INIT_VIDEO);
+	if (const char *const driver = std::getenv("SDL_VIDEODRIVER"); driver && std::string(driver) == "dummy")
+		unsetenv("SDL_VIDEODRIVER");
 	for (int attempt = 0; attempt < 3; ++attempt)
 	{
 		x = std::make_unique<xvfb>();

@@ -1,4 +1,5 @@
 #include "gen-ham.h"
+#include "gen-pof.h"
 
 #include "gen-pig.h"
 #include "gen-sounds.h"
@@ -370,19 +371,29 @@ ham_tables sample_ham_tables()
 	door.flags = 0;
 	door.filename = "door01.tif";
 	t.wclips.push_back(door);
-	// Models: 0 the ship, 1 and 2 robots, 3 the reactor, 4 the marker.
-	t.models.push_back(minimal_model(1, 1));
-	t.models.push_back(minimal_model(1, 0));
-	t.models.push_back(minimal_model(1, 0));
-	t.models.push_back(minimal_model(1, 2));
-	t.models.push_back(minimal_model(1, 0));
-	// Two robot types on models 1 and 2, each with a gun on the body.
+	// Models: 0 the ship, 1 and 2 robots, 3 the reactor, 4 the marker, 5
+	// the missile (tools/gen/pof.cpp).
+	t.models.push_back(ham_model_of(sample_ship_model(), 1, 1));
+	t.models.push_back(ham_model_of(sample_robot_model(), 1, 0));
+	t.models.push_back(ham_model_of(sample_robot2_model(), 1, 0));
+	t.models.push_back(ham_model_of(sample_reactor_model(), 1, 2));
+	t.models.push_back(ham_model_of(sample_marker_model(), 0, 0));
+	t.models.push_back(ham_model_of(sample_missile_model(), 0, 0));
+	// Two robot types on models 1 and 2: the first with a gun on each arm,
+	// the second with a gun on the body.
 	for (int32_t m : {1, 2})
 	{
 		ham_robot r;
 		r.model_num = m;
 		r.n_guns = 1;
 		r.gun_points[0] = {0, 0, 0x40000};
+		if (m == 1)
+		{
+			r.n_guns = 2;
+			r.gun_points[0] = r.gun_points[1] = {0, 0, 0x10000};
+			r.gun_submodels[0] = 1;
+			r.gun_submodels[1] = 2;
+		}
 		r.exp1_vclip_num = 0;
 		r.exp2_vclip_num = 0;
 		r.exp2_sound_num = 1;
@@ -406,6 +417,12 @@ ham_tables sample_ham_tables()
 		x.strength.fill(0xa0000);
 		x.speed.fill(0x780000);
 		x.picture = x.hires_picture = sample_bitmap_index("gauge01");
+		// The concussion missile (8) flies as the missile model.
+		if (i == 8)
+		{
+			x.render_type = 2;
+			x.model_num = 5;
+		}
 		t.weapons.push_back(x);
 	}
 	// Powerups 0 to 47, all shown with the powerup clip.

@@ -2,6 +2,7 @@
 #include "gen-text.h"
 #include "gen-pcx.h"
 #include "gen-ham.h"
+#include "gen-pof.h"
 #include "gen-pig.h"
 #include "gen-sounds.h"
 #include "gen-hmp.h"
@@ -37,6 +38,9 @@ std::vector<hog_entry> sample_main_hog(game g)
 		entries.push_back({"vornask2.ham", sample_ham_file()});
 		entries.push_back({"vornask2.s11", sound_file(sample_sounds())});
 		entries.push_back({"vornask2.s22", sound_file(sample_sounds())});
+		// The exit models of the end-of-level flight and their textures.
+		for (auto &e : sample_exit_model_files())
+			entries.push_back(std::move(e));
 	}
 	else
 		entries.push_back({"vornask.pig", pig_file_vn1(sample_pig_bitmaps())});

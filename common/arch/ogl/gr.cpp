@@ -11,6 +11,7 @@
 #include "errors.h"
 #include "gr-font.h"
 #include "ogl-backend.h"
+#include "ogl-draw.h"
 #include "ogl_init.h"
 #include "palette.h"
 #include "physfsx.h"
@@ -270,6 +271,8 @@ int gr_set_mode_display(unsigned w, unsigned h)
 {
 	if (!ogl_backend_open(w, h))
 		return -1;
+	// The mode set may have made a new context, whose texturing is off.
+	GL_TEXTURE_2D_enabled = -1;
 	linedotscale = ogl_linedotscale(w, h);
 	const bool first = !gl_initialized;
 	gl_initialized = 1;
@@ -304,6 +307,7 @@ void gr_toggle_fullscreen()
 				Error("common/arch/ogl/gr", __LINE__, __func__, "Could not set %dx%dx%d opengl video mode: %s\n", Game_screen_mode.width, Game_screen_mode.height, CGameArg.DbgBpp, SDL_GetError());
 		}
 		ogl_backend_toggle(Game_screen_mode.width, Game_screen_mode.height);
+		GL_TEXTURE_2D_enabled = -1;
 		// A new desktop context does not have the kept frame's texture;
 		// forget it (the next swap keeps a new one).
 		ogl_forget_last_frame(!ogl_desktop_gl);
@@ -326,10 +330,74 @@ void ogl_swap_buffers_internal()
 	ogl_backend_swap();
 }
 
+namespace
+{
+
+// The render statistics overlay of -renderstats, in the small game font at
+// the top left: the frame's polygon counters, the textures held and their
+// memory, and the colour and depth buffers.
+void ogl_draw_render_stats()
+{
+	const grs_font *const font = Gamefonts[4].get();
+	if (!font || !grd_curscreen)
+		return;
+	// Desktop only: palette-index textures, and the index bits and buffer
+	// count of the colour buffer.
+	constexpr GLenum stats_color_index = 0x1900, stats_index_bits = 0x0D51, stats_doublebuffer = 0x0C32;
+	int textures = 0, rgba = 0, rgb = 0, indexed = 0, other = 0;
+	long bytes = 0, bytesu = 0;
+	for (const ogl_texture &t : ogl_texture_list)
+	{
+		if (!t.handle)
+			continue;
+		++textures;
+		bytes += t.bytes;
+		bytesu += t.bytesu;
+		if (t.format == GL_RGBA)
+			++rgba;
+		else if (t.format == GL_RGB)
+			++rgb;
+		else if (ogl_desktop_gl && t.format == stats_color_index)
+			++indexed;
+		else
+			++other;
+	}
+	GLint r = 0, g = 0, b = 0, a = 0, depth = 0, index_bits = 16, doublebuffer = 1;
+	glGetIntegerv(GL_RED_BITS, &r);
+	glGetIntegerv(GL_GREEN_BITS, &g);
+	glGetIntegerv(GL_BLUE_BITS, &b);
+	glGetIntegerv(GL_ALPHA_BITS, &a);
+	glGetIntegerv(GL_DEPTH_BITS, &depth);
+	if constexpr (ogl_desktop_gl)
+	{
+		glGetIntegerv(stats_index_bits, &index_bits);
+		glGetIntegerv(stats_doublebuffer, &doublebuffer);
+	}
+	const int buffers = ogl_desktop_gl ? 1 + (doublebuffer ? 1 : 0) : 2;
+	const long w = grd_curscreen->get_screen_width(), h = grd_curscreen->get_screen_height();
+	const long colour_bytes = ogl_desktop_gl ? w * h * index_bits * buffers / 8 : w * h * 4;
+	const long depth_bytes = w * h * depth / 8;
+	gr_set_default_canvas();
+	gr_set_curfont(font);
+	gr_set_fontcolor(gr_find_closest_color(510, 510, 510), -1);
+	const int x = static_cast<int>(font->ft_w / 7 * FNTScaleX * 2);
+	const int step = static_cast<int>((font->ft_h / 5 + font->ft_h) * FNTScaleY);
+	int y = static_cast<int>((font->ft_h / 5) * FNTScaleY);
+	gr_printt(x, y, "%i flat %i tex %i bitmaps", r_polyc, r_tpolyc, r_bitmapc);
+	y += step;
+	gr_printt(x, y, "%i(%i,%i,%i,%i) %iK(%iK wasted) (%i postcachedtex)", textures, rgba, rgb, indexed, other, static_cast<int>(bytes / 1024), static_cast<int>((bytes - bytesu) / 1024), r_texcount - r_cachedtexcount);
+	y += step;
+	gr_printt(x, y, "%ibpp(r%i,g%i,b%i,a%i)x%i=%iK depth%i=%iK", static_cast<int>(index_bits), r, g, b, a, buffers, static_cast<int>(colour_bytes / 1024), depth, static_cast<int>(depth_bytes / 1024));
+	y += step;
+	gr_printt(x, y, "total=%iK", static_cast<int>((colour_bytes + depth_bytes + bytes) / 1024));
+}
+
+} // namespace
+
 void gr_flip()
 {
-	// The render statistics overlay (-renderstats) needs the game fonts;
-	// until they exist nothing is drawn for it.
+	if (CGameArg.DbgRenderStats)
+		ogl_draw_render_stats();
 	ogl_do_palfx();
 	ogl_swap_buffers_internal();
 	glClear(GL_COLOR_BUFFER_BIT);

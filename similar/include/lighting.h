@@ -1,0 +1,20 @@
+/*
+ * Dynamic lighting of the mine and the light of objects.
+ */
+#pragma once
+
+#include "vkconfig.h"
+#include "3d.h"
+#include "object.h"
+#include "vecmat.h"
+
+namespace vks
+{
+
+// The light an object is drawn with (1.0 on a channel is normal light).
+// rotated_pnt, the object's position in view space, is computed when null.
+// For now every object gets normal light on every channel: the segment
+// and dynamic light come with the mine.
+g3s_lrgb compute_object_light(const object &obj, const vms_vector *rotated_pnt = nullptr);
+
+} // namespace vks

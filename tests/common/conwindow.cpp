@@ -1,0 +1,349 @@
+// The console window under a private X server, driven by key events through
+// the event loop on a clock of the test's own: Shift+Esc opening and
+// closing it in slide steps, scrolling back with Page Up and Down, typed
+// lines running as commands, and what the open console draws.
+#include "conwindow.h"
+#include "cargs.h"
+#include "cgamecfg.h"
+#include "cli.h"
+#include "cmd.h"
+#include "console.h"
+#include "event.h"
+#include "gen-font.h"
+#include "gr-font.h"
+#include "key.h"
+#include "ogl_init.h"
+#include "palette.h"
+#include "physfsx.h"
+#include "process.h"
+#include "sdl-display.h"
+#include "timer.h"
+#include "vkgen.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace vkc;
+
+namespace
+{
+
+constexpr unsigned W = 640, H = 480;
+
+uint32_t fake_ticks;
+
+uint32_t fake_get_ticks()
+{
+	return fake_ticks;
+}
+
+void fake_delay(uint32_t ms)
+{
+	fake_ticks += ms;
+}
+
+constexpr timer_ticks_source fake_source{fake_get_ticks, fake_delay};
+
+// The screen below the console: it records the keys that reach it and
+// leaves them to the standard handler.
+std::vector<int> keys_below;
+
+window_event_result below_handler(window *, const d_event &event, void *)
+{
+	if (event.type == EVENT_KEY_COMMAND)
+		keys_below.push_back(event_key_get(event));
+	return window_event_result::ignored;
+}
+
+window *find_console()
+{
+	for (window *w = window_get_first(); w; w = window_get_next(*w))
+		if (w->w_callback == con_handler)
+			return w;
+	return nullptr;
+}
+
+class Console : public testing::Test
+{
+      protected:
+	static void SetUpTestSuite()
+	{
+		if (const char *const driver = std::getenv("SDL_VIDEODRIVER"))
+			s_driver = driver;
+		unsetenv("SDL_VIDEODRIVER");
+		if (SDL_WasInit(SDL_INIT_VIDEO))
+			SDL_QuitSubSystem(SDL_INIT_VIDEO);
+		if (!vktest::start_x_and_sdl(s_x, s_error))
+			return;
+		s_dir = std::make_unique<vktest::temp_dir>();
+		for (const auto &e : vkgen::sample_font_files())
+			vkgen::write_file(*s_dir / e.name, e.data);
+		s_physfs = !PHYSFS_isInit();
+		if (s_physfs)
+			PHYSFS_init("vktest");
+		PHYSFS_mount(s_dir->path().c_str(), nullptr, 0);
+		CGameArg.DbgBpp = 32;
+		CGameArg.SysWindow = true;
+		gr_init_platform(true);
+		gr_set_gl_attributes(false);
+		gr_init_screen();
+		screen_mode mode{W, H};
+		if (!gr_set_mode_screen(mode, 3, 4) || gr_set_mode_display(W, H) < 0)
+		{
+			s_error = "no display";
+			return;
+		}
+		CGameCfg.TexFilt = 0;
+		gr_palette = {};
+		gr_palette[4] = {63, 63, 63};
+		gr_palette[5] = {63, 63, 0};
+		gr_palette_load(gr_palette);
+		// The small font, 5 rows and 4 wide: the console's margin is 1, its
+		// line height 6 and its left edge 0.
+		Gamefonts[4] = gr_init_font("font3-1.fnt");
+		if (!Gamefonts[4])
+		{
+			s_error = "cannot load font3-1.fnt";
+			return;
+		}
+		s_ready = true;
+	}
+	static void TearDownTestSuite()
+	{
+		gr_close_font(std::move(Gamefonts[4]));
+		if (s_x && s_ready)
+			gr_close();
+		if (s_x)
+			SDL_Quit();
+		if (s_dir)
+			PHYSFS_unmount(s_dir->path().c_str());
+		if (s_physfs)
+			PHYSFS_deinit();
+		if (!s_driver.empty())
+			setenv("SDL_VIDEODRIVER", s_driver.c_str(), 1);
+		s_dir.reset();
+		s_x.reset();
+		s_ready = false;
+	}
+	void SetUp() override
+	{
+		if (!s_ready)
+			GTEST_SKIP() << "no X server or display: " << s_error;
+		CGameArg.DbgVerbose = 0;
+		CGameArg.DbgGlReadPixelsOk = true;
+		timer_set_ticks_source(&fake_source);
+		timer_update();
+		cmd_init();
+		cvar_init();
+		cli_init();
+		con_buffer = {};
+		con_scroll_offset = 0;
+		keys_below.clear();
+		m_below = window_create(&grd_curscreen->sc_canvas, 0, 0, W, H, below_handler, nullptr);
+		event_flush();
+		key_flush();
+	}
+	void TearDown() override
+	{
+		if (!s_ready)
+			return;
+		while (window *const c = find_console())
+			window_close(c);
+		if (window_exists(m_below))
+			window_close(m_below);
+		cmd_queue_flush();
+		event_flush();
+		key_flush();
+		timer_set_ticks_source(nullptr);
+		CGameArg.DbgGlReadPixelsOk = false;
+	}
+	static void push_key(SDLKey sym, bool down, uint16_t unicode = 0)
+	{
+		SDL_Event e{};
+		e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+		e.key.type = e.type;
+		e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+		e.key.keysym.sym = sym;
+		e.key.keysym.unicode = unicode;
+		ASSERT_EQ(SDL_PushEvent(&e), 0);
+	}
+	static void press(SDLKey sym, uint16_t unicode = 0)
+	{
+		push_key(sym, true, unicode);
+		push_key(sym, false);
+	}
+	static void shift_esc()
+	{
+		push_key(SDLK_LSHIFT, true);
+		press(SDLK_ESCAPE);
+		push_key(SDLK_LSHIFT, false);
+	}
+	static void type(const char *text)
+	{
+		for (const char *p = text; *p; ++p)
+			press(*p == ' ' ? SDLK_SPACE : static_cast<SDLKey>(SDLK_a + (*p - 'a')), static_cast<uint16_t>(*p));
+	}
+	// One pass of the event loop after ms milliseconds.
+	static void frame(uint32_t ms)
+	{
+		fake_ticks += ms;
+		event_process();
+	}
+	// The console's size after each of n frames of 34 ms (one slide step
+	// each).
+	static std::vector<int> slide(int n)
+	{
+		std::vector<int> sizes;
+		for (int i = 0; i < n; ++i)
+		{
+			frame(34);
+			sizes.push_back(con_size);
+		}
+		return sizes;
+	}
+	static std::vector<int> range(int from, int to)
+	{
+		std::vector<int> v;
+		for (int i = from; from <= to ? i <= to : i >= to; from <= to ? ++i : --i)
+			v.push_back(i);
+		return v;
+	}
+	static void open_console()
+	{
+		shift_esc();
+		frame(0);
+		ASSERT_NE(find_console(), nullptr);
+	}
+
+	window *m_below = nullptr;
+	static inline std::unique_ptr<vktest::xvfb> s_x;
+	static inline std::unique_ptr<vktest::temp_dir> s_dir;
+	static inline std::string s_error, s_driver;
+	static inline bool s_ready, s_physfs;
+};
+
+// Whether a presented pixel row has a lit pixel between x0 and x1.
+bool lit(const uint8_t *bgr, unsigned y, unsigned x0, unsigned x1)
+{
+	const uint8_t *const row = bgr + static_cast<std::size_t>(H - 1 - y) * W * 3;
+	for (unsigned x = x0; x < x1; ++x)
+		if (row[x * 3] > 40 || row[x * 3 + 1] > 40 || row[x * 3 + 2] > 40)
+			return true;
+	return false;
+}
+
+TEST_F(Console, ShiftEscSlidesItOpenAndClosedInEighteenSteps)
+{
+	for (int i = 0; i < 30; ++i)
+		con_printf(CON_NORMAL, "line %d", i);
+	open_console();
+	EXPECT_EQ(window_get_front(), find_console());
+	EXPECT_EQ(con_state, CON_STATE_OPENING);
+	EXPECT_EQ(con_size, 0);
+	// At most one step per 1/30 s.
+	frame(34);
+	EXPECT_EQ(con_size, 1);
+	frame(5);
+	EXPECT_EQ(con_size, 1);
+	EXPECT_EQ(slide(19), (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 18, 18}));
+	EXPECT_EQ(con_state, CON_STATE_OPEN);
+
+	// The open console covers 1 + 18 x 6 rows: the title at the top, the
+	// newest log line and the prompt at its bottom; only the underline
+	// cursor, 3 rows lower, reaches below it.
+	std::unique_ptr<uint8_t[]> bgr;
+	unsigned w = 0, h = 0;
+	ASSERT_TRUE(ogl_read_last_frame(bgr, w, h));
+	ASSERT_EQ(w, W);
+	EXPECT_TRUE(lit(bgr.get(), 1, 0, 60)) << "title";
+	EXPECT_TRUE(lit(bgr.get(), 1, 578, W)) << "scroll hint";
+	EXPECT_TRUE(lit(bgr.get(), 97, 0, 60)) << "newest log line";
+	EXPECT_TRUE(lit(bgr.get(), 103, 0, 4)) << "prompt";
+	EXPECT_TRUE(lit(bgr.get(), 110, 0, 20)) << "cursor";
+	for (unsigned y = 111; y < H; y += 7)
+		EXPECT_FALSE(lit(bgr.get(), y, 0, W)) << "row " << y;
+
+	// The frame of the key already takes the first step back.
+	shift_esc();
+	frame(0);
+	EXPECT_EQ(con_state, CON_STATE_CLOSING);
+	EXPECT_EQ(con_size, 17);
+	EXPECT_EQ(slide(17), range(16, 0));
+	EXPECT_EQ(con_state, CON_STATE_CLOSED);
+	EXPECT_EQ(find_console(), nullptr);
+	EXPECT_EQ(window_get_front(), m_below);
+}
+
+TEST_F(Console, ClosedBeforeItsFirstStepItShutsAtOnce)
+{
+	open_console();
+	shift_esc();
+	frame(0);
+	EXPECT_EQ(con_state, CON_STATE_CLOSED);
+	EXPECT_EQ(find_console(), nullptr);
+	// The keys reach the screen below again.
+	keys_below.clear();
+	press(SDLK_a, 'a');
+	frame(0);
+	EXPECT_EQ(keys_below, std::vector<int>{KEY_A});
+}
+
+TEST_F(Console, AScreenOpeningOverItClosesIt)
+{
+	open_console();
+	slide(5);
+	window *const over = window_create(&grd_curscreen->sc_canvas, 0, 0, W, H, below_handler, nullptr);
+	EXPECT_EQ(con_state, CON_STATE_CLOSED);
+	EXPECT_EQ(con_size, 0);
+	frame(34);
+	EXPECT_EQ(find_console(), nullptr);
+	window_close(over);
+}
+
+TEST_F(Console, PageUpStopsAtTheOldestLine)
+{
+	for (int i = 0; i < 20; ++i)
+		con_printf(CON_NORMAL, "line %d", i);
+	open_console();
+	std::vector<int> offsets;
+	for (const SDLKey key : {SDLK_PAGEUP, SDLK_PAGEUP, SDLK_PAGEUP, SDLK_PAGEDOWN, SDLK_PAGEDOWN, SDLK_PAGEDOWN})
+	{
+		press(key);
+		frame(34);
+		offsets.push_back(con_scroll_offset);
+	}
+	EXPECT_EQ(offsets, (std::vector<int>{15, 19, 19, 4, 0, 0}));
+	// With every line stored, up to the 127 lines above the newest.
+	for (unsigned i = 0; i < CON_LINES_MAX; ++i)
+		con_printf(CON_NORMAL, "full %u", i);
+	for (int i = 0; i < 10; ++i)
+	{
+		press(SDLK_PAGEUP);
+		frame(34);
+	}
+	EXPECT_EQ(con_scroll_offset, CON_SCROLL_OFFSET_MAX);
+}
+
+TEST_F(Console, TypedLineRunsAsACommand)
+{
+	open_console();
+	type("echo hi");
+	press(SDLK_RETURN);
+	frame(34);
+	std::vector<std::string> lines;
+	for (const console_buffer &b : con_buffer)
+		if (b.line[0])
+			lines.emplace_back(b.line.data());
+	EXPECT_EQ(lines, (std::vector<std::string>{"con]echo hi", "hi"}));
+	// The line is in the history, and Up brings it back.
+	press(SDLK_UP);
+	frame(34);
+	EXPECT_EQ(g_cli.m_line, "echo hi");
+}
+
+} // namespace
