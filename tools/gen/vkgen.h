@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -32,8 +33,12 @@ public:
 	writer &be32(uint32_t v) { be16(v >> 16); return be16(v & 0xffff); }
 	writer &raw(const void *p, size_t n)
 	{
-		auto b = static_cast<const uint8_t *>(p);
-		data.insert(data.end(), b, b + n);
+		// resize and copy rather than insert: g++ 12 warns wrongly about
+		// range inserts into an empty vector
+		const size_t at = data.size();
+		data.resize(at + n);
+		if (n)
+			std::memcpy(data.data() + at, p, n);
 		return *this;
 	}
 	writer &raw(const bytes &b) { data.insert(data.end(), b.begin(), b.end()); return *this; }
