@@ -12,13 +12,15 @@ uint8_t g3_code_point(g3s_point &p)
 {
 	uint8_t cc = 0;
 	const vms_vector &v = p.p3_vec;
+	// -z in 64 bits: a point at the most negative z still codes as behind
+	const int64_t minus_z = -static_cast<int64_t>(v.z);
 	if (v.x > v.z)
 		cc |= CC_OFF_RIGHT;
 	if (v.y > v.z)
 		cc |= CC_OFF_TOP;
-	if (v.x < -v.z)
+	if (v.x < minus_z)
 		cc |= CC_OFF_LEFT;
-	if (v.y < -v.z)
+	if (v.y < minus_z)
 		cc |= CC_OFF_BOT;
 	if (v.z < 0)
 		cc |= CC_BEHIND;

@@ -389,7 +389,8 @@ struct g3_draw_polygon_model_state : g3_interpreter_draw_base
 		}
 		else
 			light = facing_light(r.norm, model_light);
-		const fix l = (light.r + light.g + light.b) / 3;
+		// In 64 bits: glow values and lights from a model file can be any fix.
+		const fix l = static_cast<fix>((int64_t{light.r} + light.g + light.b) / 3);
 		std::array<const g3s_point *, MAX_MODEL_POLY_POINTS> list;
 		std::array<g3s_uvl, MAX_MODEL_POLY_POINTS> uvls;
 		std::array<g3s_lrgb, MAX_MODEL_POLY_POINTS> lights;

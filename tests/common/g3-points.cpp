@@ -147,6 +147,17 @@ const rotate_case rotate_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Points, G3Rotate, ::testing::ValuesIn(rotate_cases));
 
+// A point from a model file can lie at the most negative depth; its codes
+// are computed without overflow.
+TEST(G3Code, TheMostNegativeDepthIsBehindAndOffEverySide)
+{
+	g3s_point p{};
+	p.p3_vec = {0, 0, INT32_MIN};
+	EXPECT_EQ(g3_code_point(p), CC_BEHIND | CC_OFF_LEFT | CC_OFF_RIGHT | CC_OFF_BOT | CC_OFF_TOP);
+	p.p3_vec = {INT32_MAX, INT32_MIN, INT32_MIN};
+	EXPECT_EQ(g3_code_point(p), CC_BEHIND | CC_OFF_RIGHT | CC_OFF_LEFT | CC_OFF_BOT);
+}
+
 struct project_case
 {
 	vms_vector view;
