@@ -112,6 +112,9 @@ void show_title_screen(const char *filename)
 	const int pcx_error = pcx_read_bitmap(filename, ts.title_bm, gr_palette);
 	if (pcx_error != PCX_ERROR_NONE)
 		Error("similar/main/titles", __LINE__, __func__, "Error loading briefing screen <%s>, PCX load error: %s (%i)\n", filename, pcx_errormsg(pcx_error), pcx_error);
+	// The picture's time starts now, not at the clock's last reading, which
+	// may lie before the picture was loaded.
+	timer_update();
 	ts.timer = timer_query() + TITLE_SCREEN_TIME;
 	gr_palette_load(gr_palette);
 	grs_canvas &screen = grd_curscreen->sc_canvas;

@@ -10,13 +10,13 @@
 #include "console.h"
 #include "event.h"
 #include "gen-font.h"
+#include "gl-screen.h"
 #include "gr-font.h"
 #include "key.h"
 #include "ogl_init.h"
 #include "palette.h"
+#include "physfs-fixture.h"
 #include "physfsx.h"
-#include "process.h"
-#include "sdl-display.h"
 #include "timer.h"
 #include "vkgen.h"
 
@@ -73,31 +73,10 @@ class Console : public testing::Test
       protected:
 	static void SetUpTestSuite()
 	{
-		if (const char *const driver = std::getenv("SDL_VIDEODRIVER"))
-			s_driver = driver;
-		unsetenv("SDL_VIDEODRIVER");
-		if (SDL_WasInit(SDL_INIT_VIDEO))
-			SDL_QuitSubSystem(SDL_INIT_VIDEO);
-		if (!vktest::start_x_and_sdl(s_x, s_error))
+		if (!s_screen.open(W, H))
 			return;
-		s_dir = std::make_unique<vktest::temp_dir>();
-		for (const auto &e : vkgen::sample_font_files())
-			vkgen::write_file(*s_dir / e.name, e.data);
-		s_physfs = !PHYSFS_isInit();
-		if (s_physfs)
-			PHYSFS_init("vktest");
-		PHYSFS_mount(s_dir->path().c_str(), nullptr, 0);
-		CGameArg.DbgBpp = 32;
-		CGameArg.SysWindow = true;
-		gr_init_platform(true);
-		gr_set_gl_attributes(false);
-		gr_init_screen();
-		screen_mode mode{W, H};
-		if (!gr_set_mode_screen(mode, 3, 4) || gr_set_mode_display(W, H) < 0)
-		{
-			s_error = "no display";
-			return;
-		}
+		s_files.open();
+		s_files.put_all(vkgen::sample_font_files());
 		CGameCfg.TexFilt = 0;
 		gr_palette = {};
 		gr_palette[4] = {63, 63, 63};
@@ -108,7 +87,7 @@ class Console : public testing::Test
 		Gamefonts[4] = gr_init_font("font3-1.fnt");
 		if (!Gamefonts[4])
 		{
-			s_error = "cannot load font3-1.fnt";
+			s_screen.error = "cannot load font3-1.fnt";
 			return;
 		}
 		s_ready = true;
@@ -116,24 +95,14 @@ class Console : public testing::Test
 	static void TearDownTestSuite()
 	{
 		gr_close_font(std::move(Gamefonts[4]));
-		if (s_x && s_ready)
-			gr_close();
-		if (s_x)
-			SDL_Quit();
-		if (s_dir)
-			PHYSFS_unmount(s_dir->path().c_str());
-		if (s_physfs)
-			PHYSFS_deinit();
-		if (!s_driver.empty())
-			setenv("SDL_VIDEODRIVER", s_driver.c_str(), 1);
-		s_dir.reset();
-		s_x.reset();
+		s_screen.close();
+		s_files.close();
 		s_ready = false;
 	}
 	void SetUp() override
 	{
 		if (!s_ready)
-			GTEST_SKIP() << "no X server or display: " << s_error;
+			GTEST_SKIP() << "no X server or display: " << s_screen.error;
 		CGameArg.DbgVerbose = 0;
 		CGameArg.DbgGlReadPixelsOk = true;
 		timer_set_ticks_source(&fake_source);
@@ -159,7 +128,9 @@ class Console : public testing::Test
 		cmd_queue_flush();
 		event_flush();
 		key_flush();
+		// The next reading of the clock is measured from the real one.
 		timer_set_ticks_source(nullptr);
+		timer_update();
 		CGameArg.DbgGlReadPixelsOk = false;
 	}
 	static void push_key(SDLKey sym, bool down, uint16_t unicode = 0)
@@ -221,18 +192,16 @@ class Console : public testing::Test
 	}
 
 	window *m_below = nullptr;
-	static inline std::unique_ptr<vktest::xvfb> s_x;
-	static inline std::unique_ptr<vktest::temp_dir> s_dir;
-	static inline std::string s_error, s_driver;
-	static inline bool s_ready, s_physfs;
+	static inline vktest::gl_screen s_screen;
+	static inline vktest::physfs_suite_dir s_files;
+	static inline bool s_ready;
 };
 
 // Whether a presented pixel row has a lit pixel between x0 and x1.
-bool lit(const uint8_t *bgr, unsigned y, unsigned x0, unsigned x1)
+bool lit(const vktest::presented_frame &f, unsigned y, unsigned x0, unsigned x1)
 {
-	const uint8_t *const row = bgr + static_cast<std::size_t>(H - 1 - y) * W * 3;
 	for (unsigned x = x0; x < x1; ++x)
-		if (row[x * 3] > 40 || row[x * 3 + 1] > 40 || row[x * 3 + 2] > 40)
+		if (const vktest::rgb c = f.at(x, y); c[0] > 40 || c[1] > 40 || c[2] > 40)
 			return true;
 	return false;
 }
@@ -256,17 +225,15 @@ TEST_F(Console, ShiftEscSlidesItOpenAndClosedInEighteenSteps)
 	// The open console covers 1 + 18 x 6 rows: the title at the top, the
 	// newest log line and the prompt at its bottom; only the underline
 	// cursor, 3 rows lower, reaches below it.
-	std::unique_ptr<uint8_t[]> bgr;
-	unsigned w = 0, h = 0;
-	ASSERT_TRUE(ogl_read_last_frame(bgr, w, h));
-	ASSERT_EQ(w, W);
-	EXPECT_TRUE(lit(bgr.get(), 1, 0, 60)) << "title";
-	EXPECT_TRUE(lit(bgr.get(), 1, 578, W)) << "scroll hint";
-	EXPECT_TRUE(lit(bgr.get(), 97, 0, 60)) << "newest log line";
-	EXPECT_TRUE(lit(bgr.get(), 103, 0, 4)) << "prompt";
-	EXPECT_TRUE(lit(bgr.get(), 110, 0, 20)) << "cursor";
+	const vktest::presented_frame f = vktest::last_frame();
+	ASSERT_EQ(f.w, W) << "no frame presented";
+	EXPECT_TRUE(lit(f, 1, 0, 60)) << "title";
+	EXPECT_TRUE(lit(f, 1, 578, W)) << "scroll hint";
+	EXPECT_TRUE(lit(f, 97, 0, 60)) << "newest log line";
+	EXPECT_TRUE(lit(f, 103, 0, 4)) << "prompt";
+	EXPECT_TRUE(lit(f, 110, 0, 20)) << "cursor";
 	for (unsigned y = 111; y < H; y += 7)
-		EXPECT_FALSE(lit(bgr.get(), y, 0, W)) << "row " << y;
+		EXPECT_FALSE(lit(f, y, 0, W)) << "row " << y;
 
 	// The frame of the key already takes the first step back.
 	shift_esc();

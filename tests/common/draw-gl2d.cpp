@@ -4,11 +4,11 @@
 // disks and the reticle, compared with the back buffer.
 #include "cargs.h"
 #include "cgamecfg.h"
+#include "gl-screen.h"
 #include "gr-draw.h"
 #include "ogl-draw.h"
 #include "ogl_init.h"
 #include "palette.h"
-#include "sdl-display.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -53,19 +53,6 @@ palette_array_t test_palette()
 	for (std::size_t i = 0; i < std::size(colours); ++i)
 		p[i] = colours[i];
 	return p;
-}
-
-struct rgb8
-{
-	int r, g, b;
-};
-
-// The back buffer's colour at (x, y) from the top left.
-rgb8 read_rgb(unsigned x, unsigned y)
-{
-	uint8_t p[4] = {};
-	glReadPixels(static_cast<GLint>(x), static_cast<GLint>(H - 1 - y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-	return {p[0], p[1], p[2]};
 }
 
 // The palette index nearest to the screen pixel (x, y).
@@ -113,36 +100,16 @@ grs_bitmap_ptr banded_bitmap(unsigned w, unsigned h, unsigned band, const std::v
 class GL2D : public testing::Test
 {
       protected:
-	static void SetUpTestSuite()
-	{
-		if (!vktest::start_x_and_sdl(s_x, s_error))
-			return;
-		CGameArg.DbgBpp = 32;
-		CGameArg.SysWindow = true;
-		gr_init_platform(true);
-		gr_set_gl_attributes(false);
-		gr_init_screen();
-		screen_mode mode{W, H};
-		if (!gr_set_mode_screen(mode, 3, 4) || gr_set_mode_display(W, H) < 0)
-		{
-			s_error = "no display";
-			return;
-		}
-		s_ready = true;
-	}
+	static void SetUpTestSuite() { s_ready = s_screen.open(W, H); }
 	static void TearDownTestSuite()
 	{
-		if (s_x && s_ready)
-			gr_close();
-		if (s_x)
-			SDL_Quit();
-		s_x.reset();
+		s_screen.close();
 		s_ready = false;
 	}
 	void SetUp() override
 	{
 		if (!s_ready)
-			GTEST_SKIP() << "no X server or display: " << s_error;
+			GTEST_SKIP() << "no X server or display: " << s_screen.error;
 		m_saved_palette = gr_palette;
 		m_saved_texfilt = CGameCfg.TexFilt;
 		CGameCfg.TexFilt = 0;
@@ -168,8 +135,7 @@ class GL2D : public testing::Test
 
 	palette_array_t m_saved_palette;
 	int m_saved_texfilt = 0;
-	static inline std::unique_ptr<vktest::xvfb> s_x;
-	static inline std::string s_error;
+	static inline vktest::gl_screen s_screen;
 	static inline bool s_ready;
 };
 
@@ -292,11 +258,11 @@ TEST_P(GL2DFade, RectangleAlphaFollowsTheFadeLevel)
 	grd_curcanv->cv_fade_level = GetParam().level;
 	gr_rect(40, 40, 59, 59, WHITE);
 	const int want = static_cast<int>(std::lround(255 * GetParam().alpha));
-	const rgb8 c = read_rgb(50, 50);
-	EXPECT_TRUE(near(c.r, want)) << GetParam();
-	EXPECT_TRUE(near(c.g, want)) << GetParam();
-	EXPECT_TRUE(near(c.b, want)) << GetParam();
-	EXPECT_EQ(read_rgb(60, 50).r, 0) << GetParam();
+	const vktest::rgb c = vktest::read_pixel(50, 50);
+	EXPECT_TRUE(near(c[0], want)) << GetParam();
+	EXPECT_TRUE(near(c[1], want)) << GetParam();
+	EXPECT_TRUE(near(c[2], want)) << GetParam();
+	EXPECT_EQ(vktest::read_pixel(60, 50)[0], 0) << GetParam();
 }
 
 INSTANTIATE_TEST_SUITE_P(Screen, GL2DFade, testing::ValuesIn(std::vector<fade_case>{{0, 1.0}, {10, 1 - 10 / 33.0}, {33, 0.0}, {34, 1.0}, {40, 1.0}}));
@@ -500,7 +466,7 @@ int brightest(const unit_box &b)
 	int best = 0;
 	for (int y = py0; y <= py1; ++y)
 		for (int x = px0; x <= px1; ++x)
-			best = std::max(best, read_rgb(x, y).r);
+			best = std::max(best, vktest::read_pixel(x, y)[0]);
 	return best;
 }
 
@@ -566,7 +532,7 @@ TEST_P(GL2DReticle, ReadyPartsInFullColourTheRestDim)
 		glClear(GL_COLOR_BUFFER_BIT);
 		ogl_draw_vertex_reticle(0, 0, 0, WHITE, 0, 0);
 		EXPECT_LE(brightest({-16, -11, 16, 3}), dim + colour_step());
-		EXPECT_TRUE(near(read_rgb(W / 2 + static_cast<unsigned>(12.5 * reticle_px), H / 2 + static_cast<unsigned>(9 * reticle_px)).r, 64));
+		EXPECT_TRUE(near(vktest::read_pixel(W / 2 + static_cast<int>(12.5 * reticle_px), H / 2 + static_cast<int>(9 * reticle_px))[0], 64));
 	}
 	// Nothing outside the reticle.
 	EXPECT_EQ(brightest({20, 10, 30, 20}), 0) << c;

@@ -10,14 +10,11 @@
 #include "3d.h"
 #include "cargs.h"
 #include "cgamecfg.h"
+#include "gl-screen.h"
 #include "gr.h"
 #include "ogl-draw.h"
 #include "ogl_init.h"
 #include "palette.h"
-#include "sdl-display.h"
-#if defined(VK_USE_OGLES)
-#include "bcm-test.h"
-#endif // defined(VK_USE_OGLES)
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -88,52 +85,16 @@ grs_bitmap_ptr make_bitmap(uint16_t w, uint16_t h, const std::vector<uint8_t> &p
 class Gl3d : public testing::Test
 {
       protected:
-	static void SetUpTestSuite()
-	{
-		if (!vktest::start_x_and_sdl(s_x, s_error))
-			return;
-		s_sdl = true;
-		CGameArg.DbgBpp = 32;
-		CGameArg.SysWindow = true;
-#if defined(VK_USE_OGLES)
-		bcm_test_reset();
-#endif // defined(VK_USE_OGLES)
-		gr_installed = 0;
-		gr_init_platform(true);
-		gr_set_gl_attributes(false);
-		gr_init_screen();
-		screen_mode mode{640, 480};
-		if (!gr_set_mode_screen(mode, 3, 4) || gr_set_mode_display(mode.width, mode.height) != 0)
-		{
-			s_error = "the 640 x 480 mode could not be set";
-			return;
-		}
-		// A new context has texturing off, whatever an earlier display of
-		// this process left in the record.
-		GL_TEXTURE_2D_enabled = -1;
-		// One step of the coarsest colour channel of the surface.
-		GLint bits[3] = {8, 8, 8};
-		glGetIntegerv(GL_RED_BITS, &bits[0]);
-		glGetIntegerv(GL_GREEN_BITS, &bits[1]);
-		glGetIntegerv(GL_BLUE_BITS, &bits[2]);
-		for (const GLint b : bits)
-			s_step = std::max(s_step, 256 >> std::clamp(b, 1, 8));
-		s_ready = true;
-	}
+	static void SetUpTestSuite() { s_ready = s_screen.open(640, 480); }
 	static void TearDownTestSuite()
 	{
-		if (s_sdl)
-		{
-			gr_close();
-			SDL_Quit();
-		}
-		s_x.reset();
-		s_sdl = s_ready = false;
+		s_screen.close();
+		s_ready = false;
 	}
 	void SetUp() override
 	{
 		if (!s_ready)
-			GTEST_SKIP() << "no display: " << s_error;
+			GTEST_SKIP() << "no display: " << s_screen.error;
 		m_palette = gr_palette;
 		m_current = gr_current_pal;
 		const std::array<rgb_t, 6> entries{{{0, 0, 0}, {63, 0, 0}, {0, 63, 0}, {0, 0, 63}, {63, 63, 63}, {63, 63, 0}}};
@@ -168,18 +129,13 @@ class Gl3d : public testing::Test
 		g3_set_view_matrix(eye, orient, F1_0);
 	}
 	// The screen pixel (x, y) from the top left.
-	static rgb pixel(int x, int y)
-	{
-		uint8_t p[4] = {};
-		glReadPixels(x, 479 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-		return {{p[0], p[1], p[2]}};
-	}
+	static rgb pixel(int x, int y) { return {vktest::read_pixel(x, y)}; }
 	// The pixel within one step of the surface's coarsest channel.
 	static testing::AssertionResult shows(int x, int y, const rgb &want)
 	{
 		const rgb got = pixel(x, y);
 		for (unsigned i = 0; i < 3; ++i)
-			if (std::abs(got[i] - want[i]) > s_step)
+			if (std::abs(got[i] - want[i]) > s_screen.step)
 				return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << got << ", want " << want;
 		return testing::AssertionSuccess();
 	}
@@ -208,10 +164,8 @@ class Gl3d : public testing::Test
 		return p;
 	}
 
-	static inline std::unique_ptr<vktest::xvfb> s_x;
-	static inline std::string s_error;
-	static inline bool s_sdl, s_ready;
-	static inline int s_step = 1;
+	static inline vktest::gl_screen s_screen;
+	static inline bool s_ready;
 	palette_array_t m_palette, m_current;
 	int m_texfilt = 0;
 };

@@ -4,14 +4,14 @@
 #include "cargs.h"
 #include "cgamecfg.h"
 #include "gen-font.h"
+#include "gl-screen.h"
 #include "gr-draw.h"
 #include "gr-font.h"
 #include "ogl-draw.h"
 #include "ogl_init.h"
 #include "palette.h"
+#include "physfs-fixture.h"
 #include "physfsx.h"
-#include "process.h"
-#include "sdl-display.h"
 #include "vkgen.h"
 
 #include <SDL.h>
@@ -50,17 +50,9 @@ palette_array_t test_palette()
 	return p;
 }
 
-struct rgb8
+bool black(const vktest::rgb &c)
 {
-	int r, g, b;
-	bool black() const { return r < 16 && g < 16 && b < 16; }
-};
-
-rgb8 read_rgb(unsigned x, unsigned y)
-{
-	uint8_t p[4] = {};
-	glReadPixels(static_cast<GLint>(x), static_cast<GLint>(H - 1 - y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-	return {p[0], p[1], p[2]};
+	return c[0] < 16 && c[1] < 16 && c[2] < 16;
 }
 
 // The box of the pixels that are not black in a region (empty when
@@ -95,31 +87,10 @@ class DrawText : public testing::Test
       protected:
 	static void SetUpTestSuite()
 	{
-		if (const char *const driver = std::getenv("SDL_VIDEODRIVER"))
-			s_driver = driver;
-		unsetenv("SDL_VIDEODRIVER");
-		if (SDL_WasInit(SDL_INIT_VIDEO))
-			SDL_QuitSubSystem(SDL_INIT_VIDEO);
-		if (!vktest::start_x_and_sdl(s_x, s_error))
+		if (!s_screen.open(W, H))
 			return;
-		s_dir = std::make_unique<vktest::temp_dir>();
-		for (const auto &e : vkgen::sample_font_files())
-			vkgen::write_file(*s_dir / e.name, e.data);
-		s_physfs = !PHYSFS_isInit();
-		if (s_physfs)
-			PHYSFS_init("vktest");
-		PHYSFS_mount(s_dir->path().c_str(), nullptr, 0);
-		CGameArg.DbgBpp = 32;
-		CGameArg.SysWindow = true;
-		gr_init_platform(true);
-		gr_set_gl_attributes(false);
-		gr_init_screen();
-		screen_mode mode{W, H};
-		if (!gr_set_mode_screen(mode, 3, 4) || gr_set_mode_display(W, H) < 0)
-		{
-			s_error = "no display";
-			return;
-		}
+		s_files.open();
+		s_files.put_all(vkgen::sample_font_files());
 		CGameCfg.TexFilt = 0;
 		gr_palette = test_palette();
 		gr_palette_load(gr_palette);
@@ -131,7 +102,7 @@ class DrawText : public testing::Test
 			s_fonts[i] = gr_init_font(names[i]);
 			if (!s_fonts[i])
 			{
-				s_error = std::string("cannot load ") + names[i];
+				s_screen.error = std::string("cannot load ") + names[i];
 				return;
 			}
 		}
@@ -142,24 +113,14 @@ class DrawText : public testing::Test
 		for (auto &f : s_fonts)
 			gr_close_font(std::move(f));
 		Gamefonts[4].reset();
-		if (s_x && s_ready)
-			gr_close();
-		if (s_x)
-			SDL_Quit();
-		if (s_dir)
-			PHYSFS_unmount(s_dir->path().c_str());
-		if (s_physfs)
-			PHYSFS_deinit();
-		if (!s_driver.empty())
-			setenv("SDL_VIDEODRIVER", s_driver.c_str(), 1);
-		s_dir.reset();
-		s_x.reset();
+		s_screen.close();
+		s_files.close();
 		s_ready = false;
 	}
 	void SetUp() override
 	{
 		if (!s_ready)
-			GTEST_SKIP() << "no X server or display: " << s_error;
+			GTEST_SKIP() << "no X server or display: " << s_screen.error;
 		gr_set_default_canvas();
 		grd_curcanv->cv_fade_level = GR_FADE_OFF;
 		glClearColor(0, 0, 0, 0);
@@ -180,10 +141,9 @@ class DrawText : public testing::Test
 		gr_set_fontcolor(fg, -1);
 	}
 
-	static inline std::unique_ptr<vktest::xvfb> s_x;
-	static inline std::unique_ptr<vktest::temp_dir> s_dir;
-	static inline std::string s_error, s_driver;
-	static inline bool s_ready, s_physfs;
+	static inline vktest::gl_screen s_screen;
+	static inline vktest::physfs_suite_dir s_files;
+	static inline bool s_ready;
 	static inline std::array<grs_font_ptr, MAX_FONTS> s_fonts;
 };
 
@@ -210,11 +170,11 @@ TEST_P(DrawTextFont, TextLiesInItsMeasuredBox)
 	// The glyphs above 0x7E are there too: the last one ends near the
 	// measured width.
 	EXPECT_GT(b.right, 100 + w - s_fonts[i]->ft_w - 2) << "font " << i;
-	const rgb8 edge = read_rgb(100, 101);
+	const vktest::rgb edge = vktest::read_pixel(100, 101);
 	if (s_fonts[i]->ft_flags & FT_COLOR)
-		EXPECT_FALSE(edge.black()) << "font " << i;
+		EXPECT_FALSE(black(edge)) << "font " << i;
 	else
-		EXPECT_TRUE(edge.r > 240 && edge.g > 240 && edge.b > 240) << "font " << i << ": " << edge.r << "," << edge.g << "," << edge.b;
+		EXPECT_TRUE(edge[0] > 240 && edge[1] > 240 && edge[2] > 240) << "font " << i << ": " << edge[0] << "," << edge[1] << "," << edge[2];
 }
 
 INSTANTIATE_TEST_SUITE_P(Font, DrawTextFont, testing::Values(0u, 1u, 2u, 3u, 4u));
@@ -238,12 +198,12 @@ TEST_F(DrawText, ColourCodesChangeTheGlyphColour)
 	for (std::size_t k = 0; k < ops.size(); ++k)
 	{
 		// The left column of each sample glyph is set on every row.
-		const rgb8 p = read_rgb(static_cast<unsigned>(ops[k].x), static_cast<unsigned>(ops[k].y + 1));
-		EXPECT_GT(p.r, 240) << "glyph " << k;
+		const vktest::rgb p = vktest::read_pixel(ops[k].x, ops[k].y + 1);
+		EXPECT_GT(p[0], 240) << "glyph " << k;
 		if (want_red[k])
-			EXPECT_TRUE(p.g < 16 && p.b < 16) << "glyph " << k << " is not red";
+			EXPECT_TRUE(p[1] < 16 && p[2] < 16) << "glyph " << k << " is not red";
 		else
-			EXPECT_TRUE(p.g > 240 && p.b > 240) << "glyph " << k << " is not white";
+			EXPECT_TRUE(p[1] > 240 && p[2] > 240) << "glyph " << k << " is not white";
 	}
 }
 
@@ -283,17 +243,14 @@ TEST_F(DrawText, RenderStatsOverlayShowsOnTheFrame)
 	CGameArg.DbgGlReadPixelsOk = true;
 	gr_flip();
 	s_fonts[4] = std::move(Gamefonts[4]);
-	std::unique_ptr<uint8_t[]> bgr;
-	unsigned w = 0, h = 0;
-	ASSERT_TRUE(ogl_read_last_frame(bgr, w, h));
-	ASSERT_EQ(w, W);
+	const vktest::presented_frame f = vktest::last_frame();
+	ASSERT_EQ(f.w, W) << "no frame presented";
 	// Four lines of the small font (5 rows, one row apart) at the top left;
 	// nothing below them.
 	const auto lit_row = [&](unsigned y)
 	{
-		const uint8_t *const row = &bgr[static_cast<std::size_t>(h - 1 - y) * w * 3];
 		for (unsigned x = 0; x < 200; ++x)
-			if (row[x * 3] > 200 && row[x * 3 + 1] > 200 && row[x * 3 + 2] > 200)
+			if (const vktest::rgb c = f.at(x, y); c[0] > 200 && c[1] > 200 && c[2] > 200)
 				return true;
 		return false;
 	};

@@ -99,7 +99,9 @@ protected:
 		CGameArg.CtlNoMouse = false;
 		CGameArg.CtlNoCursor = false;
 		mouse_close();
+		// The next reading of the clock is measured from the real one.
 		timer_set_ticks_source(nullptr);
+		timer_update();
 	}
 };
 

@@ -47,7 +47,9 @@ class Timer : public testing::Test
 	~Timer() override
 	{
 		CGameCfg.VSync = false;
+		// The next reading of the clock is measured from the real one.
 		timer_set_ticks_source(nullptr);
+		timer_update();
 	}
 };
 

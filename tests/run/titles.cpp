@@ -1,13 +1,21 @@
 // The title pictures at start-up: without -notitles each program shows the
 // sample data's logo and title pictures, each in a full-screen window that
 // closes by itself, before it goes on to its game data. (What the windows
-// draw is read back in tests/similar/titles.cpp.)
+// draw is read back in tests/similar/titles.cpp.) The screenshot key,
+// pressed while the first picture shows, writes the picture as the screen
+// shows it.
+#include "gen-palette.h"
+#include "gen-pcx.h"
 #include "process.h"
 #include "vkgen.h"
+#include "x-keys.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,5 +111,86 @@ INSTANTIATE_TEST_SUITE_P(Programs, TitleRun, testing::ValuesIn(std::vector<title
                                              }),
                          [](const testing::TestParamInfo<title_run_case> &i)
                          { return std::string(i.param.what); });
+
+class TitleScreenshot : public testing::Test
+{
+      protected:
+	static void SetUpTestSuite() { s_display = std::make_unique<vktest::xvfb>(); }
+	static void TearDownTestSuite() { s_display.reset(); }
+	void SetUp() override
+	{
+		if (s_display->display().empty())
+			GTEST_SKIP() << "no Xvfb";
+		vkgen::sample_write(m_data.path(), vkgen::game::vk2);
+	}
+	vktest::temp_dir m_home, m_data;
+	static inline std::unique_ptr<vktest::xvfb> s_display;
+};
+
+// Points of the 640 x 480 picture, in screen coordinates from the top left:
+// the white frame in each corner, colour bands near each edge (which tell
+// top from bottom and left from right), and the diagonals' crossing.
+struct picture_point
+{
+	unsigned x, y;
+};
+
+TEST_F(TitleScreenshot, TheScreenshotKeyWritesTheFirstTitlePictureAsShown)
+{
+	vktest::x_keys keys(s_display->display());
+	vktest::run_options o;
+	o.argv = {VK2_EXE, "-window", "-nosound", "-norun", "-hogdir", m_data.path()};
+	o.env = {{"VK2_SORVALE_HOME", m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", s_display->display()}};
+	o.unset_env = {"SORVALE_HOME"};
+	std::string error;
+	const auto program = vktest::start_with_window(o, keys, 60s, error);
+	ASSERT_TRUE(program) << error;
+
+	// Once the screen shows something, the first picture ("logob.pcx") has
+	// been presented; it stays for three seconds.
+	vktest::screen_picture shown;
+	const auto lit = [&]
+	{
+		return keys.capture(shown) && std::any_of(shown.rgb.begin(), shown.rgb.end(), [](uint8_t c)
+		                                          { return c != 0; });
+	};
+	ASSERT_TRUE(vktest::wait_until(lit, 60s)) << "no title picture showed";
+	ASSERT_TRUE(keys.tap("Print"));
+	const std::string shot = m_home / "screenshots/scrn0000.tga";
+	// The file is written under another name and renamed when complete.
+	EXPECT_TRUE(vktest::wait_until([&]
+	                               { return vktest::file_exists(shot); },
+	                               30s));
+	const auto r = program->wait(60s);
+	EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
+
+	const std::string tga = vktest::read_file(shot);
+	const unsigned w = 640, h = 480;
+	ASSERT_EQ(tga.size(), 18 + w * h * 3);
+	const auto byte = [&](std::size_t i)
+	{ return static_cast<uint8_t>(tga[i]); };
+	EXPECT_EQ(byte(2), 2) << "uncompressed true colour";
+	EXPECT_EQ(byte(12) | byte(13) << 8, w);
+	EXPECT_EQ(byte(14) | byte(15) << 8, h);
+	EXPECT_EQ(byte(16), 24);
+	EXPECT_EQ(byte(17), 0) << "rows from the bottom up, no alpha";
+
+	// Each point within one palette step of the generator's colour (the
+	// screen shows 6-bit components scaled to 8 bits).
+	const auto picture = vkgen::sample_picture(w, h, 0);
+	const auto palette = vkgen::sample_palette();
+	for (const picture_point p : std::vector<picture_point>{
+	         {0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}, {53, 40}, {586, 40}, {53, 440}, {586, 440}, {320, 240}, {200, 300}})
+	{
+		const vkgen::rgb6 want = palette[picture[p.y * w + p.x]];
+		const std::size_t at = 18 + (static_cast<std::size_t>(h - 1 - p.y) * w + p.x) * 3;
+		const int got[3] = {byte(at + 2), byte(at + 1), byte(at)};
+		const int expected[3] = {want.r * 255 / 63, want.g * 255 / 63, want.b * 255 / 63};
+		for (int c = 0; c < 3; ++c)
+			EXPECT_LE(std::abs(got[c] - expected[c]), 4)
+			    << "pixel (" << p.x << ", " << p.y << ") component "
+			    << "rgb"[c] << ": " << got[c] << ", want " << expected[c];
+	}
+}
 
 } // namespace

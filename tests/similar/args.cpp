@@ -353,6 +353,11 @@ class ArgsError : public Args, public testing::WithParamInterface<error_case>
 
 TEST_P(ArgsError, EndsTheProgramWithItsMessage)
 {
+	// The whole output is compared, so the child is a fresh process: a fork
+	// of this one would carry the threads earlier tests left (the MIDI
+	// synthesiser's worker pool, which lives to the end of the process),
+	// and the leak checker notes each at the child's exit.
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	const error_case &c = GetParam();
 	if (!c.ini.empty())
 		put_ini(c.ini);

@@ -21,6 +21,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -290,9 +291,7 @@ std::vector<uint8_t> play_to_disk(bool plain, int pan, int frames_wanted, int fr
 {
 	vktest::temp_dir dir;
 	const std::string file = dir / "out.raw";
-	setenv("SDL_AUDIODRIVER", "disk", 1);
-	setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-	setenv("SDL_DISKAUDIODELAY", "5", 1);
+	const vktest::scoped_env driver("SDL_AUDIODRIVER", "disk"), out_file("SDL_DISKAUDIOFILE", file.c_str()), delay("SDL_DISKAUDIODELAY", "5");
 	set_sample_rate();
 	GameCfg.DigiVolume = 8;
 	CGameArg.SndDisableSdlMixer = plain;
@@ -381,13 +380,12 @@ TEST_F(DiskMusic, SampleSongIsHeard)
 	const std::string synth = midi_synthesiser_file();
 	if (synth.empty())
 		GTEST_SKIP() << "no MIDI synthesiser data: neither a SoundFont in /usr/share/sounds/sf2 or sf3 nor a timidity patch configuration";
+	std::optional<vktest::scoped_env> fonts;
 	if (synth.ends_with(".sf2") || synth.ends_with(".sf3"))
-		setenv("SDL_SOUNDFONTS", synth.c_str(), 1);
+		fonts.emplace("SDL_SOUNDFONTS", synth.c_str());
 	put("song01.hmp", vkgen::hmp_sample_song());
 	const std::string file = dir() + "/out.raw";
-	setenv("SDL_AUDIODRIVER", "disk", 1);
-	setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-	setenv("SDL_DISKAUDIODELAY", "5", 1);
+	const vktest::scoped_env driver("SDL_AUDIODRIVER", "disk"), out_file("SDL_DISKAUDIOFILE", file.c_str()), delay("SDL_DISKAUDIODELAY", "5");
 	set_sample_rate();
 	GameCfg.DigiVolume = 8;
 	CGameArg.SndDisableSdlMixer = false;

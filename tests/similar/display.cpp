@@ -8,12 +8,12 @@
 #include "console.h"
 #include "display.h"
 #include "errors.h"
+#include "gl-screen.h"
 #include "gr.h"
 #include "ogl_init.h"
 #include "palette.h"
+#include "physfs-fixture.h"
 #include "physfsx.h"
-#include "process.h"
-#include "sdl-display.h"
 #include "rle.h"
 #if defined(VK_USE_OGLES)
 #include "bcm-test.h"
@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,15 +129,6 @@ void draw_texture(float u, float v)
 	glDisable(GL_TEXTURE_2D);
 }
 
-std::array<int, 3> read_pixel(unsigned x, unsigned y)
-{
-	uint8_t p[4];
-	glReadPixels(static_cast<GLint>(x), static_cast<GLint>(last_height - 1 - y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-	return {p[0], p[1], p[2]};
-}
-
-using vktest::start_x_and_sdl;
-
 // A private X server, SDL video, PhysicsFS writing into a fresh directory
 // and the display opened at 640 x 480, for the whole suite.
 class Display : public testing::Test
@@ -144,26 +136,17 @@ class Display : public testing::Test
       protected:
 	static void SetUpTestSuite()
 	{
-		if (!start_x_and_sdl(s_x, s_sdl_error))
+		if (!s_screen.start())
 			return;
 		s_sdl = true;
-		setenv("SDL_AUDIODRIVER", "dummy", 1);
-		s_dir = std::make_unique<vktest::temp_dir>();
-		if (!PHYSFS_isInit())
-			PHYSFS_init("vktest");
+		s_audio.emplace("SDL_AUDIODRIVER", "dummy");
 		// The user's directory is both the write directory and on the
 		// search path, as in the program.
-		PHYSFS_setWriteDir(s_dir->path().c_str());
-		PHYSFS_mount(s_dir->path().c_str(), nullptr, 0);
-		CGameArg.DbgBpp = 32;
+		s_files.open(true);
 		CGameArg.DbgGlReadPixelsOk = true;
 		CGameArg.DbgVerbose = CON_DEBUG;
-		CGameArg.SysWindow = true;
 		CGameArg.OglSyncMethod = SYNC_GL_AUTO;
 		CGameArg.OglSyncWait = 2;
-#if defined(VK_USE_OGLES)
-		bcm_test_reset();
-#endif // defined(VK_USE_OGLES)
 		con_buffer = {};
 		s_init = gr_init();
 		s_init_again = gr_init();
@@ -175,35 +158,26 @@ class Display : public testing::Test
 	}
 	static void TearDownTestSuite()
 	{
-		if (s_sdl)
-		{
-			gr_close();
-			SDL_Quit();
-		}
-		if (s_dir)
-		{
-			PHYSFS_unmount(s_dir->path().c_str());
-			PHYSFS_setWriteDir(nullptr);
-		}
-		s_dir.reset();
-		s_x.reset();
+		s_screen.close();
+		s_files.close();
+		s_audio.reset();
 		s_sdl = false;
 	}
 	void SetUp() override
 	{
 		if (!s_sdl)
-			GTEST_SKIP() << "no X server or SDL video: " << s_sdl_error;
+			GTEST_SKIP() << "no X server or SDL video: " << s_screen.error;
 		gr_set_default_canvas();
 	}
 	static std::string shot(const std::string &name)
 	{
-		return *s_dir / (std::string("screenshots/") + name);
+		return s_files.dir() / (std::string("screenshots/") + name);
 	}
 
-	static inline std::unique_ptr<vktest::xvfb> s_x;
-	static inline std::unique_ptr<vktest::temp_dir> s_dir;
+	static inline vktest::gl_screen s_screen;
+	static inline vktest::physfs_suite_dir s_files;
+	static inline std::optional<vktest::scoped_env> s_audio;
 	static inline bool s_sdl;
-	static inline std::string s_sdl_error;
 	static inline int s_init, s_init_again, s_mode;
 	static inline std::vector<std::string> s_setup_log;
 	static inline std::vector<std::string> s_setup_calls;
@@ -274,7 +248,7 @@ TEST_F(Display, ScreenshotShowsTheLastPresentedFrame)
 	EXPECT_TRUE(near_colour(img.at(639, 479), {0, 255, 0}));
 	EXPECT_TRUE(near_colour(img.at(600, 10), {0, 0, 128}));
 	// The screenshot left the back buffer cleared.
-	EXPECT_TRUE(near_colour(read_pixel(10, 10), {0, 0, 0}));
+	EXPECT_TRUE(near_colour(vktest::read_pixel(10, 10), {0, 0, 0}));
 }
 
 TEST_F(Display, ScreenshotNumbersSkipExistingFiles)
@@ -338,11 +312,9 @@ TEST_F(Display, FullScreenToggleKeepsTheModeAndPresents)
 	EXPECT_TRUE(CGameCfg.WindowMode);
 	fill(0, 0, 640, 480, 1, 0, 1);
 	gr_flip();
-	std::unique_ptr<uint8_t[]> bgr;
-	unsigned w, h;
-	ASSERT_TRUE(ogl_read_last_frame(bgr, w, h));
-	EXPECT_EQ(w, 640u);
-	EXPECT_TRUE(near_colour({bgr[2], bgr[1], bgr[0]}, {255, 0, 255}));
+	const vktest::presented_frame f = vktest::last_frame();
+	ASSERT_EQ(f.w, 640u) << "no frame presented";
+	EXPECT_TRUE(near_colour(f.at(0, f.h - 1), {255, 0, 255}));
 	EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 #if defined(VK_USE_OGLES)
 	// The element moved; EGL and the display stayed.
@@ -514,10 +486,10 @@ TEST_F(Display, RleTransparentBitmapDrawsItsColoursOverTheBackground)
 	EXPECT_EQ(bm.gltexture->format, static_cast<GLenum>(GL_RGBA));
 	draw_texture(bm.gltexture->u, bm.gltexture->v);
 	// Screen pixels of texel (x, y): an 80 x 60 block each.
-	EXPECT_TRUE(near_colour(read_pixel(40, 30), {200, 0, 52}));
-	EXPECT_TRUE(near_colour(read_pixel(40 + 80 * 3, 30 + 60 * 7), {200, 0, 52}));
-	EXPECT_TRUE(near_colour(read_pixel(40 + 80 * 5, 30), {0, 255, 0}));
-	EXPECT_TRUE(near_colour(read_pixel(40 + 80 * 6, 30 + 60), {100, 0, 152}));
+	EXPECT_TRUE(near_colour(vktest::read_pixel(40, 30), {200, 0, 52}));
+	EXPECT_TRUE(near_colour(vktest::read_pixel(40 + 80 * 3, 30 + 60 * 7), {200, 0, 52}));
+	EXPECT_TRUE(near_colour(vktest::read_pixel(40 + 80 * 5, 30), {0, 255, 0}));
+	EXPECT_TRUE(near_colour(vktest::read_pixel(40 + 80 * 6, 30 + 60), {100, 0, 152}));
 	glClear(GL_COLOR_BUFFER_BIT);
 }
 
@@ -583,10 +555,9 @@ TEST(DisplayStart, NoWindowSurfaceEndsTheProgram)
 {
 	// The X server is the parent's: a child that ends through UserError
 	// leaves nothing running behind. SDL is started in the child.
-	std::unique_ptr<vktest::xvfb> x;
-	std::string error;
-	if (!start_x_and_sdl(x, error))
-		GTEST_SKIP() << "no X server or SDL video: " << error;
+	vktest::gl_screen screen;
+	if (!screen.start())
+		GTEST_SKIP() << "no X server or SDL video: " << screen.error;
 	SDL_Quit();
 	EXPECT_EXIT(
 	    {
@@ -604,6 +575,7 @@ TEST(DisplayStart, NoWindowSurfaceEndsTheProgram)
 		    std::exit(0);
 	    },
 	    testing::ExitedWithCode(1), "");
+	screen.close();
 }
 
 #else
@@ -628,10 +600,9 @@ TEST_F(Display, DesktopSyncUsesFencesOnAModernDriver)
 
 TEST(DisplayStart, ClosedDisplayOpensAgain)
 {
-	std::unique_ptr<vktest::xvfb> x;
-	std::string error;
-	if (!start_x_and_sdl(x, error))
-		GTEST_SKIP() << "no X server or SDL video: " << error;
+	vktest::gl_screen screen;
+	if (!screen.start())
+		GTEST_SKIP() << "no X server or SDL video: " << screen.error;
 	SDL_Quit();
 	// In a child of its own, so that the shared display of the suite
 	// above is neither used nor closed.
@@ -652,4 +623,5 @@ TEST(DisplayStart, ClosedDisplayOpensAgain)
 		    std::exit(ok ? 0 : 3);
 	    },
 	    testing::ExitedWithCode(0), "");
+	screen.close();
 }

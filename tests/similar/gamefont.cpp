@@ -7,13 +7,12 @@
 #include "display.h"
 #include "errors.h"
 #include "gen-font.h"
+#include "gl-screen.h"
 #include "gr-font.h"
 #include "gr.h"
 #include "ogl_init.h"
 #include "physfs-fixture.h"
 #include "physfsx.h"
-#include "process.h"
-#include "sdl-display.h"
 #include "vkgen.h"
 
 #include <SDL.h>
@@ -30,8 +29,6 @@ using namespace vks;
 namespace
 {
 
-using vktest::start_x_and_sdl;
-
 std::string font_name(int i)
 {
 	return vkc::Gamefonts[i] ? vkc::Gamefonts[i]->ft_filename.data() : "(none)";
@@ -44,23 +41,11 @@ class Gamefonts : public testing::Test
       protected:
 	static void SetUpTestSuite()
 	{
-		s_error.clear();
-		// Another suite may have chosen SDL's video driver without GL.
-		if (const char *const driver = std::getenv("SDL_VIDEODRIVER"))
-			s_driver = driver;
-		unsetenv("SDL_VIDEODRIVER");
-		if (!start_x_and_sdl(s_x, s_error))
+		if (!s_screen.start())
 			return;
 		s_sdl = true;
-		s_dir = std::make_unique<vktest::temp_dir>();
-		for (const auto &e : vkgen::sample_font_files())
-			vkgen::write_file(*s_dir / e.name, e.data);
-		s_physfs = !PHYSFS_isInit();
-		if (s_physfs)
-			PHYSFS_init("vktest");
-		PHYSFS_mount(s_dir->path().c_str(), nullptr, 0);
-		CGameArg.DbgBpp = 32;
-		CGameArg.SysWindow = true;
+		s_files.open();
+		s_files.put_all(vkgen::sample_font_files());
 		gr_init();
 		gr_set_mode({640, 480});
 		gamefont_init();
@@ -69,24 +54,16 @@ class Gamefonts : public testing::Test
 	}
 	static void TearDownTestSuite()
 	{
-		if (!s_sdl)
-			return;
-		gamefont_close();
-		gr_close();
-		SDL_Quit();
-		PHYSFS_unmount(s_dir->path().c_str());
-		if (s_physfs)
-			PHYSFS_deinit();
-		if (!s_driver.empty())
-			setenv("SDL_VIDEODRIVER", s_driver.c_str(), 1);
-		s_dir.reset();
-		s_x.reset();
+		if (s_sdl)
+			gamefont_close();
+		s_screen.close();
+		s_files.close();
 		s_sdl = false;
 	}
 	void SetUp() override
 	{
 		if (!s_sdl)
-			GTEST_SKIP() << "no X server or SDL video: " << s_error;
+			GTEST_SKIP() << "no X server or SDL video: " << s_screen.error;
 	}
 	void TearDown() override
 	{
@@ -94,13 +71,10 @@ class Gamefonts : public testing::Test
 		CGameCfg.TexFilt = 0;
 	}
 
-	static inline std::unique_ptr<vktest::xvfb> s_x;
-	static inline std::unique_ptr<vktest::temp_dir> s_dir;
+	static inline vktest::gl_screen s_screen;
+	static inline vktest::physfs_suite_dir s_files;
 	static inline bool s_sdl;
-	static inline std::string s_error;
 	static inline std::array<std::string, 5> s_startup;
-	static inline bool s_physfs;
-	static inline std::string s_driver;
 };
 
 TEST_F(Gamefonts, StartUpLoadsTheFiveHighResolutionFonts)

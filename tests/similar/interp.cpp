@@ -15,14 +15,11 @@
 #include "cgamecfg.h"
 #include "gen-palette.h"
 #include "gen-pof.h"
+#include "gl-screen.h"
 #include "gr.h"
 #include "ogl-draw.h"
 #include "ogl_init.h"
 #include "palette.h"
-#include "sdl-display.h"
-#if defined(VK_USE_OGLES)
-#include "bcm-test.h"
-#endif // defined(VK_USE_OGLES)
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -376,6 +373,14 @@ TEST_F(Interp, GlowValuesHideRecolourOrLightThePolygonsAfterAGlowRecord)
 	EXPECT_EQ(calls[0].uvls[0].l, 0x3000);
 	EXPECT_EQ(calls[1].lights[0].r, F1_0) << "the next one is lit normally";
 
+	// A glow value from a model's object is any fix; the corner light is
+	// its mean without overflow.
+	calls.clear();
+	glow = {-3, 0x7fff0000};
+	draw(prog({points4, vkgen::op_glow(1), tmap(0)}), &glow);
+	ASSERT_EQ(calls.size(), 1u);
+	EXPECT_EQ(calls[0].uvls[0].l, 0x7fff0000);
+
 	// A sub-model's program starts without the caller's glow.
 	calls.clear();
 	glow = {-3, 0};
@@ -592,49 +597,16 @@ TEST_F(Interp, SubModelsNestInsideTheObjectsInstance)
 class InterpGl : public testing::Test
 {
       protected:
-	static void SetUpTestSuite()
-	{
-		if (!vktest::start_x_and_sdl(s_x, s_error))
-			return;
-		s_sdl = true;
-		CGameArg.DbgBpp = 32;
-		CGameArg.SysWindow = true;
-#if defined(VK_USE_OGLES)
-		bcm_test_reset();
-#endif // defined(VK_USE_OGLES)
-		gr_installed = 0;
-		gr_init_platform(true);
-		gr_set_gl_attributes(false);
-		gr_init_screen();
-		screen_mode mode{640, 480};
-		if (!gr_set_mode_screen(mode, 3, 4) || gr_set_mode_display(mode.width, mode.height) != 0)
-		{
-			s_error = "the 640 x 480 mode could not be set";
-			return;
-		}
-		GL_TEXTURE_2D_enabled = -1;
-		GLint bits[3] = {8, 8, 8};
-		glGetIntegerv(GL_RED_BITS, &bits[0]);
-		glGetIntegerv(GL_GREEN_BITS, &bits[1]);
-		glGetIntegerv(GL_BLUE_BITS, &bits[2]);
-		for (const GLint b : bits)
-			s_step = std::max(s_step, 256 >> std::clamp(b, 1, 8));
-		s_ready = true;
-	}
+	static void SetUpTestSuite() { s_ready = s_screen.open(640, 480); }
 	static void TearDownTestSuite()
 	{
-		if (s_sdl)
-		{
-			gr_close();
-			SDL_Quit();
-		}
-		s_x.reset();
-		s_sdl = s_ready = false;
+		s_screen.close();
+		s_ready = false;
 	}
 	void SetUp() override
 	{
 		if (!s_ready)
-			GTEST_SKIP() << "no display: " << s_error;
+			GTEST_SKIP() << "no display: " << s_screen.error;
 		m_palette = gr_palette;
 		m_current = gr_current_pal;
 		// 0 black, 1 red, 2 green, 3 blue, 4 white; the rest dark grey.
@@ -664,24 +636,16 @@ class InterpGl : public testing::Test
 		init_computed_colors();
 		EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 	}
-	static std::array<int, 3> pixel(int x, int y)
+	static testing::AssertionResult shows(int x, int y, const vktest::rgb &want)
 	{
-		uint8_t p[4] = {};
-		glReadPixels(x, 479 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-		return {p[0], p[1], p[2]};
-	}
-	static testing::AssertionResult shows(int x, int y, const std::array<int, 3> &want)
-	{
-		const auto got = pixel(x, y);
+		const vktest::rgb got = vktest::read_pixel(x, y);
 		for (unsigned i = 0; i < 3; ++i)
-			if (std::abs(got[i] - want[i]) > s_step)
+			if (std::abs(got[i] - want[i]) > s_screen.step)
 				return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is (" << got[0] << ", " << got[1] << ", " << got[2] << "), want (" << want[0] << ", " << want[1] << ", " << want[2] << ")";
 		return testing::AssertionSuccess();
 	}
-	static inline std::unique_ptr<vktest::xvfb> s_x;
-	static inline std::string s_error;
-	static inline bool s_sdl, s_ready;
-	static inline int s_step = 1;
+	static inline vktest::gl_screen s_screen;
+	static inline bool s_ready;
 	palette_array_t m_palette, m_current;
 	int m_texfilt = 0;
 };

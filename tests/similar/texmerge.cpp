@@ -49,7 +49,9 @@ class texmerge_test : public testing::Test
 			GameBitmaps[i + 1] = {};
 			Textures[i] = {};
 		}
+		// The next reading of the clock is measured from the real one.
 		vkc::timer_set_ticks_source(nullptr);
+		vkc::timer_update();
 	}
 	// Texture number of a new w x h texture with these pixels and flags.
 	unsigned texture(uint16_t w, uint16_t h, std::vector<uint8_t> pixels, int8_t flags = 0, uint8_t avg = 0)

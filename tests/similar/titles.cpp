@@ -8,13 +8,13 @@
 #include "event.h"
 #include "gen-palette.h"
 #include "gen-pcx.h"
+#include "gl-screen.h"
 #include "gr.h"
 #include "key.h"
 #include "mouse.h"
 #include "ogl_init.h"
 #include "palette.h"
 #include "physfs-fixture.h"
-#include "sdl-display.h"
 #include "timer.h"
 #include "titles.h"
 
@@ -53,21 +53,10 @@ class TitleScreens : public testing::Test
       protected:
 	static void SetUpTestSuite()
 	{
-		if (const char *const driver = std::getenv("SDL_VIDEODRIVER"))
-			s_driver = driver;
-		unsetenv("SDL_VIDEODRIVER");
-		if (!vktest::start_x_and_sdl(s_x, s_error))
+		if (!s_screen.start())
 			return;
-		s_dir = std::make_unique<vktest::temp_dir>();
-		for (const auto &e : vkgen::sample_picture_files(this_game))
-			vkgen::write_file(*s_dir / e.name, e.data);
-		s_physfs = !PHYSFS_isInit();
-		if (s_physfs)
-			PHYSFS_init("vktest");
-		PHYSFS_setWriteDir(s_dir->path().c_str());
-		PHYSFS_mount(s_dir->path().c_str(), nullptr, 0);
-		CGameArg.DbgBpp = 32;
-		CGameArg.SysWindow = true;
+		s_files.open(true);
+		s_files.put_all(vkgen::sample_picture_files(this_game));
 		CGameArg.DbgGlReadPixelsOk = true;
 		gr_init();
 		gr_set_mode({W, H});
@@ -75,51 +64,25 @@ class TitleScreens : public testing::Test
 	}
 	static void TearDownTestSuite()
 	{
-		if (s_ready)
-		{
-			gr_close();
-			PHYSFS_unmount(s_dir->path().c_str());
-			PHYSFS_setWriteDir(nullptr);
-			if (s_physfs)
-				PHYSFS_deinit();
-		}
-		if (s_x)
-			SDL_Quit();
-		if (!s_driver.empty())
-			setenv("SDL_VIDEODRIVER", s_driver.c_str(), 1);
-		s_dir.reset();
-		s_x.reset();
+		s_screen.close();
+		s_files.close();
 		s_ready = false;
 	}
 	void SetUp() override
 	{
 		if (!s_ready)
-			GTEST_SKIP() << "no X server or SDL video: " << s_error;
+			GTEST_SKIP() << "no X server or SDL video: " << s_screen.error;
 		gr_set_default_canvas();
-	}
-
-	// The last presented frame, as r, g, b from the top left.
-	struct frame
-	{
-		std::unique_ptr<uint8_t[]> bgr;
-		unsigned w = 0, h = 0;
-		std::array<int, 3> at(unsigned x, unsigned y) const
-		{
-			const std::size_t i = ((h - 1 - y) * static_cast<std::size_t>(w) + x) * 3;
-			return {bgr[i + 2], bgr[i + 1], bgr[i]};
-		}
-	};
-	static frame last_frame()
-	{
-		frame f;
-		EXPECT_TRUE(ogl_read_last_frame(f.bgr, f.w, f.h));
-		return f;
+		// A picture's time runs from the clock's last reading: bring it up
+		// to date, so that the time this suite's set-up or earlier tests took
+		// does not count against the picture.
+		timer_update();
 	}
 
 	// Compare the frame with a picture stretched over the screen (nearest
 	// texels) at points of a grid, skipping points whose source pixel sits
 	// on a colour edge, where rounding may pick the neighbour.
-	static void expect_picture(const frame &f, const std::vector<uint8_t> &pixels, unsigned pw, unsigned ph)
+	static void expect_picture(const vktest::presented_frame &f, const std::vector<uint8_t> &pixels, unsigned pw, unsigned ph)
 	{
 		ASSERT_EQ(f.w, W);
 		ASSERT_EQ(f.h, H);
@@ -149,10 +112,9 @@ class TitleScreens : public testing::Test
 		EXPECT_GT(compared, 50u) << "too few points off the picture's edges";
 	}
 
-	static inline std::unique_ptr<vktest::xvfb> s_x;
-	static inline std::unique_ptr<vktest::temp_dir> s_dir;
-	static inline std::string s_error, s_driver;
-	static inline bool s_ready, s_physfs;
+	static inline vktest::gl_screen s_screen;
+	static inline vktest::physfs_suite_dir s_files;
+	static inline bool s_ready;
 };
 
 TEST_F(TitleScreens, ShowsThePictureFullScreenWithItsPalette)
@@ -161,7 +123,7 @@ TEST_F(TitleScreens, ShowsThePictureFullScreenWithItsPalette)
 	show_title_screen(hires_logo);
 	// The window closed by itself; the picture was the last frame shown.
 	EXPECT_EQ(window_get_front(), nullptr);
-	expect_picture(last_frame(), vkgen::sample_picture(640, 480, 0), 640, 480);
+	expect_picture(vktest::last_frame(), vkgen::sample_picture(640, 480, 0), 640, 480);
 	const auto pal = vkgen::sample_palette();
 	for (unsigned c : {1u, 100u, 253u})
 	{
@@ -173,7 +135,7 @@ TEST_F(TitleScreens, ShowsThePictureFullScreenWithItsPalette)
 TEST_F(TitleScreens, FirstFoundPictureIsStretchedOverTheScreen)
 {
 	EXPECT_EQ(show_first_found_title_screen("nothere.pcx", nullptr, "logo.pcx"), 1);
-	expect_picture(last_frame(), vkgen::sample_picture(320, 200, 0), 320, 200);
+	expect_picture(vktest::last_frame(), vkgen::sample_picture(320, 200, 0), 320, 200);
 	EXPECT_EQ(show_first_found_title_screen("nothere.pcx", "nothere2.pcx", nullptr), 0);
 }
 

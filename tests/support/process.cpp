@@ -234,6 +234,139 @@ xvfb::~xvfb()
 	}
 }
 
+scoped_env::scoped_env(const char *name)
+    : m_name(name)
+{
+	if (const char *const v = std::getenv(name))
+	{
+		m_had = true;
+		m_old = v;
+	}
+}
+
+scoped_env::scoped_env(const char *name, const char *value)
+    : scoped_env(name)
+{
+	if (value)
+		setenv(name, value, 1);
+	else
+		unsetenv(name);
+}
+
+scoped_env::~scoped_env()
+{
+	if (m_had)
+		setenv(m_name.c_str(), m_old.c_str(), 1);
+	else
+		unsetenv(m_name.c_str());
+}
+
+background_program::background_program(const run_options &opts)
+{
+	if (opts.argv.empty() || m_output.path().empty())
+		return;
+	const std::string out_path = m_output / "stdout";
+	const std::string err_path = m_output / "stderr";
+	auto envs = build_environment(opts);
+	std::vector<char *> argv, envp;
+	for (auto &a : opts.argv)
+		argv.push_back(const_cast<char *>(a.c_str()));
+	argv.push_back(nullptr);
+	for (auto &e : envs)
+		envp.push_back(const_cast<char *>(e.c_str()));
+	envp.push_back(nullptr);
+	const pid_t pid = fork();
+	if (pid == 0)
+	{
+		const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		const int devnull = open("/dev/null", O_RDONLY);
+		if (out < 0 || err < 0)
+			_exit(126);
+		dup2(out, 1);
+		dup2(err, 2);
+		if (devnull >= 0)
+			dup2(devnull, 0);
+		if (!opts.cwd.empty() && chdir(opts.cwd.c_str()) != 0)
+			_exit(126);
+		execve(argv[0], argv.data(), envp.data());
+		_exit(127);
+	}
+	m_pid = pid;
+}
+
+background_program::~background_program()
+{
+	if (started() && running())
+	{
+		kill(m_pid, SIGKILL);
+		waitpid(m_pid, &m_status, 0);
+	}
+}
+
+bool background_program::running()
+{
+	if (!started() || m_reaped)
+		return false;
+	if (waitpid(m_pid, &m_status, WNOHANG) == m_pid)
+		m_reaped = true;
+	return !m_reaped;
+}
+
+std::string background_program::out() const
+{
+	return read_file(m_output / "stdout");
+}
+
+run_result background_program::stop(std::chrono::milliseconds timeout)
+{
+	if (running())
+		kill(m_pid, SIGTERM);
+	return finish(timeout);
+}
+
+run_result background_program::wait(std::chrono::milliseconds timeout)
+{
+	return finish(timeout);
+}
+
+run_result background_program::finish(std::chrono::milliseconds timeout)
+{
+	run_result r;
+	if (!started())
+		return r;
+	const auto until = std::chrono::steady_clock::now() + timeout;
+	while (running() && std::chrono::steady_clock::now() < until)
+		usleep(10000);
+	if (running())
+	{
+		kill(m_pid, SIGKILL);
+		waitpid(m_pid, &m_status, 0);
+		m_reaped = true;
+		r.timed_out = true;
+	}
+	if (WIFEXITED(m_status))
+		r.exit_status = WEXITSTATUS(m_status);
+	else if (WIFSIGNALED(m_status))
+		r.term_signal = WTERMSIG(m_status);
+	r.out = out();
+	r.err = read_file(m_output / "stderr");
+	return r;
+}
+
+bool wait_until(const std::function<bool()> &condition, std::chrono::milliseconds limit)
+{
+	const auto until = std::chrono::steady_clock::now() + limit;
+	for (;;)
+	{
+		if (condition())
+			return true;
+		if (std::chrono::steady_clock::now() >= until)
+			return false;
+		usleep(50000);
+	}
+}
+
 std::string read_file(const std::string &path)
 {
 	std::ifstream f(path, std::ios::binary);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -61,6 +62,60 @@ private:
 	int m_pid = -1;
 	std::string m_display;
 };
+
+// An environment variable of this process changed for the object's
+// lifetime: the value it had (or its absence) comes back in the destructor.
+class scoped_env
+{
+      public:
+	explicit scoped_env(const char *name);
+	// Set it to value, or remove it when value is null.
+	scoped_env(const char *name, const char *value);
+	~scoped_env();
+	scoped_env(const scoped_env &) = delete;
+	scoped_env &operator=(const scoped_env &) = delete;
+
+      private:
+	std::string m_name, m_old;
+	bool m_had = false;
+};
+
+// A program running in the background while a test talks to it (through
+// its window, say). Standard output and error go to files, so that a chatty
+// program never blocks on a full pipe. The destructor kills a program that
+// is still running.
+class background_program
+{
+      public:
+	// Starts opts.argv with opts.env, opts.unset_env and opts.cwd;
+	// opts.timeout and opts.term_after are not used.
+	explicit background_program(const run_options &opts);
+	~background_program();
+	background_program(const background_program &) = delete;
+	background_program &operator=(const background_program &) = delete;
+	bool started() const { return m_pid > 0; }
+	int pid() const { return m_pid; }
+	// Whether the program is still running (reaps it once it has ended).
+	bool running();
+	// The standard output written so far.
+	std::string out() const;
+	// Waits up to `timeout` for the end: after sending SIGTERM (stop) or
+	// without a signal (wait). A program still running then is killed and
+	// the result says timed_out.
+	run_result stop(std::chrono::milliseconds timeout);
+	run_result wait(std::chrono::milliseconds timeout);
+
+      private:
+	run_result finish(std::chrono::milliseconds timeout);
+	temp_dir m_output;
+	int m_pid = -1;
+	bool m_reaped = false;
+	int m_status = 0;
+};
+
+// Polls `condition` every 50 ms until it holds (true) or `limit` has passed
+// (false); a condition that holds at once is not waited for.
+bool wait_until(const std::function<bool()> &condition, std::chrono::milliseconds limit);
 
 std::string read_file(const std::string &path);
 bool file_exists(const std::string &path);
