@@ -7,6 +7,7 @@
  * byte is missing ends the string.
  */
 #include "gr-font.h"
+#include "font-local.h"
 #include "gr-draw.h"
 #include "ogl-draw.h"
 
@@ -21,22 +22,6 @@ namespace
 {
 
 constexpr char CC_NOP_5 = 5, CC_NOP_6 = 6;
-
-bool in_font(const grs_font &font, uint8_t c)
-{
-	return c >= font.ft_minchar && c <= font.ft_maxchar;
-}
-
-int glyph_width(const grs_font &font, unsigned g)
-{
-	return (font.ft_flags & FT_PROPORTIONAL) ? font.ft_widths[g] : font.ft_w;
-}
-
-// A glyph of width 0 or above 256 has no place in the atlas.
-bool glyph_drawable(int w)
-{
-	return w > 0 && w <= 256;
-}
 
 int canvas_width()
 {

@@ -5,6 +5,7 @@
  * checked against the file's data block before anything is read from it.
  */
 #include "gr-font.h"
+#include "font-local.h"
 #include "cgamecfg.h"
 #include "console.h"
 #include "errors.h"
@@ -54,36 +55,20 @@ std::size_t block_offset(uint32_t offset, std::size_t block_size)
 	return offset < GRS_FONT_HEADER_SIZE ? block_size : offset - GRS_FONT_HEADER_SIZE;
 }
 
-int glyph_width(const grs_font &font, unsigned i)
-{
-	return (font.ft_flags & FT_PROPORTIONAL) ? font.ft_widths[i] : font.ft_w;
-}
-
 // Whether the glyphs fit a W x H atlas when packed row by row.
 bool font_fits(const grs_font &font, int w, int h)
 {
-	int x = 0, y = 0;
-	const int fh = font.ft_h;
+	font_atlas_cursor at{w, h, font.ft_h};
 	for (unsigned i = 0, n = font.glyph_count(); i < n; ++i)
 	{
 		const int gw = glyph_width(font, i);
-		if (gw <= 0 || gw > 256)
+		if (!glyph_drawable(gw))
 			continue;
-		if (x + gw >= w)
-		{
-			x = 0;
-			y += fh + 1;
-		}
-		if (y + fh > h)
+		if (!at.place(gw))
 			return false;
-		x += gw + 1;
+		at.advance(gw);
 	}
 	return true;
-}
-
-bool in_font(const grs_font &font, uint8_t c)
-{
-	return c >= font.ft_minchar && c <= font.ft_maxchar;
 }
 
 float char_spacing(const grs_font &font, const char *p)
@@ -414,20 +399,16 @@ unsigned ogl_font_pack(grs_font &font, int w, int h)
 	const bool colour = font.ft_flags & FT_COLOR;
 	const uint8_t white = colour ? 0 : static_cast<uint8_t>(gr_find_closest_color(63, 63, 63));
 	uint8_t *const pixels = font.ft_parent_pixels.get();
-	int x = 0, y = 0;
+	font_atlas_cursor at{w, h, fh};
 	unsigned i = 0;
 	for (; i < n; ++i)
 	{
 		const int gw = glyph_width(font, i);
-		if (gw <= 0 || gw > 256)
+		if (!glyph_drawable(gw))
 			continue;
-		if (x + gw >= w)
-		{
-			x = 0;
-			y += fh + 1;
-		}
-		if (y + fh > h)
+		if (!at.place(gw))
 			break;
+		const int x = at.x, y = at.y;
 		const uint8_t *src = (font.ft_flags & FT_PROPORTIONAL) ? font.ft_chars[i] : font.ft_data + i * glyph_bytes(font, gw);
 		for (int row = 0; row < fh; ++row)
 		{
@@ -451,7 +432,7 @@ unsigned ogl_font_pack(grs_font &font, int w, int h)
 			}
 		}
 		gr_init_sub_bitmap(font.ft_bitmaps[i], atlas, static_cast<uint16_t>(x), static_cast<uint16_t>(y), static_cast<uint16_t>(gw), static_cast<uint16_t>(fh));
-		x += gw + 1;
+		at.advance(gw);
 	}
 	return i;
 }

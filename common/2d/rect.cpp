@@ -20,19 +20,9 @@ void fill_linear(int left, int top, int right, int bot, int color)
 
 void gr_urect(int left, int top, int right, int bot, int color)
 {
-	switch (grd_curcanv->cv_bitmap.get_type())
-	{
-	case bm_mode::ogl:
-		ogl_urect(left, top, right, bot, color);
-		break;
-	case bm_mode::linear:
-		// A filled rectangle on a memory canvas is filled, the same as
-		// gr_rect; the spans keep it inside the canvas.
-		fill_linear(left, top, right, bot, color);
-		break;
-	default:
-		break;
-	}
+	// The same fill as gr_rect: on a memory canvas the spans keep it inside
+	// the canvas.
+	gr_rect(left, top, right, bot, color);
 }
 
 void gr_rect(int left, int top, int right, int bot, int color)

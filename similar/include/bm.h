@@ -73,6 +73,10 @@ extern int Marker_model_num;
 extern int exit_modelnum, destroyed_exit_modelnum;
 // Next free bitmap-archive slot for extra bitmaps.
 extern unsigned extra_bitmap_num;
+// The slot the next extra bitmap takes (at or after the archive's own
+// bitmaps); ends the program when the table is full. The caller counts
+// extra_bitmap_num up once the bitmap is read.
+unsigned next_extra_bitmap_slot(const char *name);
 extern int Robot_replacements_loaded;
 
 // Fill the game tables from the game data; ends the program when the

@@ -55,6 +55,9 @@ void digi_select_system();
 // on success, 1 when the back end could not open the device.
 int digi_init();
 void digi_close();
+// The rate of the game's sounds and of the device: 11025 in game 1, the
+// chosen rate in game 2.
+int digi_sample_rate();
 void digi_set_channel_volume(int channel, int volume);
 void digi_set_channel_pan(int channel, int pan);
 int digi_start_sound(short soundnum, int volume, int pan, int looping, int loop_start, int loop_end, sound_object *owner);

@@ -429,13 +429,18 @@ int load_robot_replacements(const d_fname &level_name)
 	return 1;
 }
 
-int read_extra_bitmap_iff(const char *filename)
+unsigned next_extra_bitmap_slot(const char *name)
 {
 	if (extra_bitmap_num < Num_bitmap_files)
 		extra_bitmap_num = Num_bitmap_files;
-	const unsigned slot = extra_bitmap_num;
-	if (slot >= MAX_BITMAP_FILES)
-		Error(src, __LINE__, __func__, "No room for the extra bitmap <%s>", filename);
+	if (extra_bitmap_num >= MAX_BITMAP_FILES)
+		Error(src, __LINE__, __func__, "No room for the extra bitmap <%s>", name);
+	return extra_bitmap_num;
+}
+
+int read_extra_bitmap_iff(const char *filename)
+{
+	const unsigned slot = next_extra_bitmap_slot(filename);
 	grs_bitmap &n = GameBitmaps[slot];
 	gr_init_bitmap_data(n);
 	palette_array_t newpal;

@@ -832,11 +832,7 @@ int read_extra_bitmap_vn1_pig(const char *name)
 		std::memcpy(base, h.name.data(), 8);
 		if (strncasecmp(base, name, 8))
 			continue;
-		if (extra_bitmap_num < Num_bitmap_files)
-			extra_bitmap_num = Num_bitmap_files;
-		const unsigned slot = extra_bitmap_num;
-		if (slot >= MAX_BITMAP_FILES)
-			Error(src, __LINE__, __func__, "No room for the extra bitmap <%s>", name);
+		const unsigned slot = next_extra_bitmap_slot(name);
 		grs_bitmap &bm = GameBitmaps[slot];
 		bitmap_read_vn1(bm, fp, length, pixels, h, pal, colormap);
 		bm.avg_color = 0;
@@ -1143,11 +1139,7 @@ bool piggy_is_needed(unsigned s)
 			Error(src, __LINE__, __func__, "Sound %s lies outside <%s>", name, filename);
 		digi_sound snd{};
 		snd.bits = 8;
-#if VK_GAME == 1
-		snd.freq = 11025;
-#else
-		snd.freq = GameArg.SndDigiSampleRate;
-#endif // VK_GAME == 1
+		snd.freq = digi_sample_rate();
 		snd.length = slen;
 		snd.data = nullptr;
 		SoundOffset[Num_sound_files] = static_cast<int32_t>(data_start + static_cast<std::size_t>(offset));

@@ -119,14 +119,6 @@ bytes chunk(const char *id, const bytes &data)
 	return vkgen::iff_chunk(id, data);
 }
 
-bytes cat(std::initializer_list<bytes> parts)
-{
-	bytes out;
-	for (const auto &p : parts)
-		out.insert(out.end(), p.begin(), p.end());
-	return out;
-}
-
 bytes bmhd(uint16_t w, uint16_t h, uint8_t nplanes = 8, uint8_t masking = 0, uint8_t compression = 1)
 {
 	vkgen::iff_bmhd hd;
@@ -163,7 +155,7 @@ std::ostream &operator<<(std::ostream &o, const code_case &c)
 
 std::vector<code_case> bitmap_cases()
 {
-	const bytes good_chunks = cat({chunk("BMHD", bmhd(8, 4)), chunk("BODY", body_of(8, 4))});
+	const bytes good_chunks = vkgen::concat({chunk("BMHD", bmhd(8, 4)), chunk("BODY", body_of(8, 4))});
 	auto truncated_body = body_of(8, 4);
 	truncated_body.resize(truncated_body.size() / 2);
 	bytes big_cmap(257 * 3, 0x40);
@@ -174,20 +166,20 @@ std::vector<code_case> bitmap_cases()
 	    {"an empty file", {}, IFF_NOT_IFF},
 	    {"an unknown FORM type", vkgen::iff_form("8SVX", good_chunks), IFF_UNKNOWN_FORM},
 	    {"an animation", anim, IFF_FORM_ANIM},
-	    {"masking 3", vkgen::iff_form("PBM ", cat({chunk("BMHD", bmhd(8, 4, 8, 3)), chunk("BODY", body_of(8, 4))})), IFF_UNKNOWN_MASK},
-	    {"a second BMHD of another size", vkgen::iff_form("PBM ", cat({chunk("BMHD", bmhd(8, 4)), chunk("BMHD", bmhd(9, 4)), chunk("BODY", body_of(8, 4))})), IFF_BM_MISMATCH},
+	    {"masking 3", vkgen::iff_form("PBM ", vkgen::concat({chunk("BMHD", bmhd(8, 4, 8, 3)), chunk("BODY", body_of(8, 4))})), IFF_UNKNOWN_MASK},
+	    {"a second BMHD of another size", vkgen::iff_form("PBM ", vkgen::concat({chunk("BMHD", bmhd(8, 4)), chunk("BMHD", bmhd(9, 4)), chunk("BODY", body_of(8, 4))})), IFF_BM_MISMATCH},
 	    {"a truncated BMHD", vkgen::iff_form("PBM ", bytes{'B', 'M', 'H', 'D', 0, 0, 0, 20, 0, 8, 0}), IFF_READ_ERROR},
-	    {"a CMAP of 257 colours", vkgen::iff_form("PBM ", cat({chunk("BMHD", bmhd(8, 4)), chunk("CMAP", big_cmap), chunk("BODY", body_of(8, 4))})), IFF_CORRUPT},
-	    {"a truncated BODY", vkgen::iff_form("PBM ", cat({chunk("BMHD", bmhd(8, 4)), chunk("BODY", truncated_body)})), IFF_CORRUPT},
+	    {"a CMAP of 257 colours", vkgen::iff_form("PBM ", vkgen::concat({chunk("BMHD", bmhd(8, 4)), chunk("CMAP", big_cmap), chunk("BODY", body_of(8, 4))})), IFF_CORRUPT},
+	    {"a truncated BODY", vkgen::iff_form("PBM ", vkgen::concat({chunk("BMHD", bmhd(8, 4)), chunk("BODY", truncated_body)})), IFF_CORRUPT},
 	    {"a BODY before any BMHD", vkgen::iff_form("PBM ", chunk("BODY", body_of(8, 4))), IFF_CORRUPT},
 	    {"no BMHD at all", vkgen::iff_form("PBM ", chunk("CMAP", cmap_ff)), IFF_CORRUPT},
-	    {"an unknown compression", vkgen::iff_form("PBM ", cat({chunk("BMHD", bmhd(8, 4, 8, 0, 2)), chunk("BODY", body_of(8, 4))})), IFF_CORRUPT},
-	    {"a delta frame on its own", vkgen::iff_form("PBM ", cat({chunk("ANHD", bytes(40, 0)), chunk("DLTA", bytes(8, 0))})), IFF_CORRUPT},
+	    {"an unknown compression", vkgen::iff_form("PBM ", vkgen::concat({chunk("BMHD", bmhd(8, 4, 8, 0, 2)), chunk("BODY", body_of(8, 4))})), IFF_CORRUPT},
+	    {"a delta frame on its own", vkgen::iff_form("PBM ", vkgen::concat({chunk("ANHD", bytes(40, 0)), chunk("DLTA", bytes(8, 0))})), IFF_CORRUPT},
 	    {"a FORM longer than the file", first_part(vkgen::iff_form("PBM ", good_chunks), 50), IFF_CORRUPT},
-	    {"32767 x 32767 pixels in a few bytes", vkgen::iff_form("PBM ", cat({chunk("BMHD", bmhd(32767, 32767)), chunk("BODY", bytes{0x81, 0})})), IFF_CORRUPT},
-	    {"wider than a bitmap's row size", vkgen::iff_form("PBM ", cat({chunk("BMHD", bmhd(40000, 1)), chunk("BODY", bytes{0})})), IFF_CORRUPT},
+	    {"32767 x 32767 pixels in a few bytes", vkgen::iff_form("PBM ", vkgen::concat({chunk("BMHD", bmhd(32767, 32767)), chunk("BODY", bytes{0x81, 0})})), IFF_CORRUPT},
+	    {"wider than a bitmap's row size", vkgen::iff_form("PBM ", vkgen::concat({chunk("BMHD", bmhd(40000, 1)), chunk("BODY", bytes{0})})), IFF_CORRUPT},
 	    {"8 planes of a width that is not a multiple of 8", vkgen::iff_picture_file(image(20, 3, 8, 1), true), IFF_CORRUPT},
-	    {"raw planes that do not make a row", vkgen::iff_form("ILBM", cat({chunk("BMHD", bmhd(16, 2, 4, 0, 0)), chunk("BODY", bytes(16, 0))})), IFF_CORRUPT},
+	    {"raw planes that do not make a row", vkgen::iff_form("ILBM", vkgen::concat({chunk("BMHD", bmhd(16, 2, 4, 0, 0)), chunk("BODY", bytes(16, 0))})), IFF_CORRUPT},
 	};
 }
 
@@ -209,7 +201,7 @@ TEST(IffPalette, ComponentsAreSixBitAndUnreadOnesFull)
 {
 	// A CMAP of two colours at the end of the file, of which only four
 	// bytes are there: the missing components are full brightness.
-	const bytes chunks = cat({chunk("BMHD", bmhd(2, 1)), chunk("BODY", bytes{0xFF, 5}), bytes{'C', 'M', 'A', 'P', 0, 0, 0, 6, 0xFF, 0x00, 0x80, 0x40}});
+	const bytes chunks = vkgen::concat({chunk("BMHD", bmhd(2, 1)), chunk("BODY", bytes{0xFF, 5}), bytes{'C', 'M', 'A', 'P', 0, 0, 0, 6, 0xFF, 0x00, 0x80, 0x40}});
 	grs_main_bitmap bm;
 	palette_array_t pal{};
 	ASSERT_EQ(iff_read_bitmap(vkgen::iff_form("PBM ", chunks), "t", bm, &pal), IFF_NO_ERROR);
@@ -218,7 +210,7 @@ TEST(IffPalette, ComponentsAreSixBitAndUnreadOnesFull)
 	EXPECT_EQ(pixels_of(bm), (bytes{5, 5}));
 	// A FORM that promises more than the file holds fails, and the
 	// caller's palette stays as it was.
-	bytes cut = vkgen::iff_form("PBM ", cat({chunk("BMHD", bmhd(2, 1)), chunk("CMAP", bytes{4, 8, 12}), chunk("BODY", bytes{0xFF, 5})}));
+	bytes cut = vkgen::iff_form("PBM ", vkgen::concat({chunk("BMHD", bmhd(2, 1)), chunk("CMAP", bytes{4, 8, 12}), chunk("BODY", bytes{0xFF, 5})}));
 	cut.pop_back();
 	grs_main_bitmap other;
 	EXPECT_EQ(iff_read_bitmap(cut, "t", other, &pal), IFF_CORRUPT);
@@ -230,8 +222,8 @@ TEST(IffBody, TheGamesCheckTheEndOfTheBodyDifferently)
 	// The BODY chunk holds, after the picture's bytes, a whole empty chunk.
 	// Game 1 wants the body to end at its chunk's end; game 2 reads on
 	// from where the picture ended and finds the empty chunk.
-	const bytes body = cat({body_of(8, 4), bytes{'J', 'U', 'N', 'K', 0, 0, 0, 0}});
-	const bytes file = vkgen::iff_form("PBM ", cat({chunk("BMHD", bmhd(8, 4)), chunk("BODY", body)}));
+	const bytes body = vkgen::concat({body_of(8, 4), bytes{'J', 'U', 'N', 'K', 0, 0, 0, 0}});
+	const bytes file = vkgen::iff_form("PBM ", vkgen::concat({chunk("BMHD", bmhd(8, 4)), chunk("BODY", body)}));
 	grs_main_bitmap bm;
 #if VK_GAME == 1
 	EXPECT_EQ(iff_read_bitmap(file, "t", bm, nullptr), IFF_CORRUPT);
@@ -239,7 +231,7 @@ TEST(IffBody, TheGamesCheckTheEndOfTheBodyDifferently)
 	EXPECT_EQ(iff_read_bitmap(file, "t", bm, nullptr), IFF_NO_ERROR);
 #endif // VK_GAME == 1
        // An odd body and its pad byte: the same to both.
-	const bytes odd = vkgen::iff_form("PBM ", cat({chunk("BMHD", bmhd(8, 1)), chunk("BODY", body_of(8, 1))}));
+	const bytes odd = vkgen::iff_form("PBM ", vkgen::concat({chunk("BMHD", bmhd(8, 1)), chunk("BODY", body_of(8, 1))}));
 	ASSERT_EQ(body_of(8, 1).size() % 2, 1u);
 	grs_main_bitmap other;
 	EXPECT_EQ(iff_read_bitmap(odd, "t", other, nullptr), IFF_NO_ERROR);
@@ -297,14 +289,14 @@ std::vector<code_case> anim_cases()
 	const bytes picture = vkgen::iff_picture_file(first, false);
 	bytes delta = vkgen::iff_delta_data(first.pixels, test_pixels(8, 4, 8, 3), 8, 4);
 	delta.resize(9);
-	const bytes cut = vkgen::iff_form("ANIM", cat({picture, vkgen::iff_form("PBM ", cat({chunk("ANHD", bytes(40, 0)), chunk("DLTA", delta)}))}));
+	const bytes cut = vkgen::iff_form("ANIM", vkgen::concat({picture, vkgen::iff_form("PBM ", vkgen::concat({chunk("ANHD", bytes(40, 0)), chunk("DLTA", delta)}))}));
 	// A delta row that leaves pixels unaccounted for.
 	bytes short_row = vkgen::iff_delta_data(first.pixels, first.pixels, 8, 4);
 	short_row[5] = 0x85; // the first row's one skip covers 5 of 8 pixels
-	const bytes bad_row = vkgen::iff_form("ANIM", cat({picture, vkgen::iff_form("PBM ", cat({chunk("ANHD", bytes(40, 0)), chunk("DLTA", short_row)}))}));
+	const bytes bad_row = vkgen::iff_form("ANIM", vkgen::concat({picture, vkgen::iff_form("PBM ", vkgen::concat({chunk("ANHD", bytes(40, 0)), chunk("DLTA", short_row)}))}));
 	// A second frame of another size.
 	auto other = image(9, 4, 8, 1);
-	const bytes mismatch = vkgen::iff_form("ANIM", cat({picture, vkgen::iff_form("PBM ", cat({chunk("ANHD", bytes(40, 0)), chunk("BMHD", bmhd(9, 4)), chunk("DLTA", bytes(8, 0))}))}));
+	const bytes mismatch = vkgen::iff_form("ANIM", vkgen::concat({picture, vkgen::iff_form("PBM ", vkgen::concat({chunk("ANHD", bytes(40, 0)), chunk("BMHD", bmhd(9, 4)), chunk("DLTA", bytes(8, 0))}))}));
 	return {
 	    {"a single picture (ILBM)", vkgen::iff_picture_file(image(8, 2, 8, 1), true), IFF_FORM_BITMAP},
 	    {"a single picture (PBM)", picture, IFF_FORM_BITMAP},

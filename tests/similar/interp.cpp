@@ -43,25 +43,6 @@ namespace
 constexpr int32_t F1 = 0x10000;
 constexpr vms_matrix identity{{F1_0, 0, 0}, {0, F1_0, 0}, {0, 0, F1_0}};
 
-// A program: the records in order and the end record.
-bytes prog(std::initializer_list<bytes> records)
-{
-	bytes b;
-	for (const auto &r : records)
-		b.insert(b.end(), r.begin(), r.end());
-	const bytes e = vkgen::op_eof();
-	b.insert(b.end(), e.begin(), e.end());
-	return b;
-}
-
-bytes cat(std::initializer_list<bytes> parts)
-{
-	bytes b;
-	for (const auto &r : parts)
-		b.insert(b.end(), r.begin(), r.end());
-	return b;
-}
-
 // The unit square at depth z, clockwise as seen from the origin, and its
 // normal towards the origin.
 std::vector<vec3> square(int32_t z, int32_t h = F1)
@@ -183,7 +164,7 @@ class InterpRecordSize : public testing::TestWithParam<size_case>
 TEST_P(InterpRecordSize, ChunkScannerStepsOverIt)
 {
 	const auto &c = GetParam();
-	const bytes code = prog({c.record});
+	const bytes code = vkgen::op_program({c.record});
 	chunk_list list;
 	unsigned no = 0;
 	EXPECT_EQ(get_chunks(code, 0, 100, list, no), c.size + 2) << "the program with its end opcode";
@@ -217,7 +198,7 @@ TEST_F(Interp, DrawsFacingPolygonsInOrderFromTheRotatedPoints)
 	// The viewer steps back 5 units: every point is 5 further away.
 	g3_set_view_matrix({0, 0, -5 * F1}, identity, F1_0);
 	const g3s_lrgb light{F1 / 2, F1, 2 * F1};
-	draw(prog({vkgen::op_defpoints(square(10 * F1)), flat(RED15), flat(BLUE15, away_from_viewer), tmap(1)}), nullptr, {}, light);
+	draw(vkgen::op_program({vkgen::op_defpoints(square(10 * F1)), flat(RED15), flat(BLUE15, away_from_viewer), tmap(1)}), nullptr, {}, light);
 	for (unsigned i = 0; i < 4; ++i)
 		EXPECT_EQ(points[i].p3_vec.z, 15 * F1) << "point " << i;
 	EXPECT_EQ(points[1].p3_vec.x, F1);
@@ -265,7 +246,7 @@ TEST_P(InterpLight, FollowsTheAngleToTheViewDirection)
 {
 	const auto &c = GetParam();
 	const g3s_lrgb light{F1, F1 / 2, 4 * F1};
-	draw(prog({vkgen::op_defpoints(square(10 * F1)), tmap(0, c.norm, c.pnt)}), nullptr, {}, light);
+	draw(vkgen::op_program({vkgen::op_defpoints(square(10 * F1)), tmap(0, c.norm, c.pnt)}), nullptr, {}, light);
 	ASSERT_EQ(calls.size(), 1u);
 	EXPECT_EQ(calls[0].lights[0].r, fixmul(c.k, light.r));
 	EXPECT_EQ(calls[0].lights[0].g, fixmul(c.k, light.g));
@@ -303,9 +284,9 @@ TEST_P(InterpSort, DrawsTheFarHalfFirst)
 {
 	const auto &c = GetParam();
 	g3_set_view_matrix(c.viewer, identity, F1_0);
-	const bytes front = prog({vkgen::op_rodbm(0, {0, 0, 5 * F1}, 0x1000, {0, F1, 5 * F1}, 0x1000)});
-	const bytes back = prog({vkgen::op_rodbm(1, {0, 0, 15 * F1}, 0x1000, {0, F1, 15 * F1}, 0x1000)});
-	draw(prog({vkgen::sortnorm_block(towards_viewer, {0, 0, 10 * F1}, front, back)}));
+	const bytes front = vkgen::op_program({vkgen::op_rodbm(0, {0, 0, 5 * F1}, 0x1000, {0, F1, 5 * F1}, 0x1000)});
+	const bytes back = vkgen::op_program({vkgen::op_rodbm(1, {0, 0, 15 * F1}, 0x1000, {0, F1, 15 * F1}, 0x1000)});
+	draw(vkgen::op_program({vkgen::sortnorm_block(towards_viewer, {0, 0, 10 * F1}, front, back)}));
 	ASSERT_EQ(calls.size(), 2u);
 	for (unsigned i = 0; i < 2; ++i)
 		EXPECT_EQ(calls[i].bm, &bms[static_cast<unsigned>(c.halves[i])]) << "draw " << i;
@@ -319,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(Viewers, InterpSort,
 
 TEST_F(Interp, RodsTakeTheirPointsWidthsAndFullLight)
 {
-	draw(prog({vkgen::op_rodbm(1, {0, 0, 10 * F1}, 0x2000, {0, 5 * F1, 10 * F1}, -0x1000)}));
+	draw(vkgen::op_program({vkgen::op_rodbm(1, {0, 0, 10 * F1}, 0x2000, {0, 5 * F1, 10 * F1}, -0x1000)}));
 	ASSERT_EQ(calls.size(), 1u);
 	EXPECT_EQ(calls[0].bm, &bms[1]);
 	EXPECT_EQ(calls[0].points[0].z, 10 * F1);
@@ -334,8 +315,8 @@ TEST_F(Interp, RodsTakeTheirPointsWidthsAndFullLight)
 TEST_F(Interp, SubModelsAreDrawnInTheirOwnFrameWithTheirAngles)
 {
 	// Sub-model 2 sits 10 ahead; its point is one unit to its right.
-	const bytes sub = prog({vkgen::op_defp_start(7, {{F1, 0, 0}}), vkgen::op_rodbm(0, {F1, 0, 0}, 0x1000, {F1, F1, 0}, 0x1000)});
-	const bytes code = cat({prog({vkgen::op_subcall(2, {0, 0, 10 * F1}, 24)}), sub});
+	const bytes sub = vkgen::op_program({vkgen::op_defp_start(7, {{F1, 0, 0}}), vkgen::op_rodbm(0, {F1, 0, 0}, 0x1000, {F1, F1, 0}, 0x1000)});
+	const bytes code = vkgen::concat({vkgen::op_program({vkgen::op_subcall(2, {0, 0, 10 * F1}, 24)}), sub});
 	draw(code);
 	EXPECT_EQ(points[7].p3_vec.x, F1);
 	EXPECT_EQ(points[7].p3_vec.z, 10 * F1);
@@ -355,19 +336,19 @@ TEST_F(Interp, GlowValuesHideRecolourOrLightThePolygonsAfterAGlowRecord)
 {
 	const bytes points4 = vkgen::op_defpoints(square(10 * F1));
 	glow_values_t glow{-3, 0};
-	draw(prog({points4, vkgen::op_glow(0), flat(RED15)}), &glow);
+	draw(vkgen::op_program({points4, vkgen::op_glow(0), flat(RED15)}), &glow);
 	EXPECT_TRUE(calls.empty()) << "a glow of -3 hides a flat polygon";
 
 	calls.clear();
 	glow = {-2, 0};
-	draw(prog({points4, vkgen::op_glow(0), flat(RED15), flat(RED15)}), &glow);
+	draw(vkgen::op_program({points4, vkgen::op_glow(0), flat(RED15), flat(RED15)}), &glow);
 	ASSERT_EQ(calls.size(), 2u);
 	EXPECT_EQ(calls[0].colour, 255) << "a glow of -2 draws in colour 255";
 	EXPECT_EQ(calls[1].colour, 255) << "a flat polygon leaves the glow index set";
 
 	calls.clear();
 	glow = {-3, 0x3000};
-	draw(prog({points4, vkgen::op_glow(1), tmap(0), tmap(0)}), &glow);
+	draw(vkgen::op_program({points4, vkgen::op_glow(1), tmap(0), tmap(0)}), &glow);
 	ASSERT_EQ(calls.size(), 2u);
 	EXPECT_EQ(calls[0].lights[0].r, 0x3000) << "the second glow value lights the textured polygon";
 	EXPECT_EQ(calls[0].uvls[0].l, 0x3000);
@@ -377,20 +358,20 @@ TEST_F(Interp, GlowValuesHideRecolourOrLightThePolygonsAfterAGlowRecord)
 	// its mean without overflow.
 	calls.clear();
 	glow = {-3, 0x7fff0000};
-	draw(prog({points4, vkgen::op_glow(1), tmap(0)}), &glow);
+	draw(vkgen::op_program({points4, vkgen::op_glow(1), tmap(0)}), &glow);
 	ASSERT_EQ(calls.size(), 1u);
 	EXPECT_EQ(calls[0].uvls[0].l, 0x7fff0000);
 
 	// A sub-model's program starts without the caller's glow.
 	calls.clear();
 	glow = {-3, 0};
-	const bytes sub = prog({points4, flat(RED15)});
-	draw(cat({prog({vkgen::op_glow(0), vkgen::op_subcall(0, {}, 24)}), sub}), &glow);
+	const bytes sub = vkgen::op_program({points4, flat(RED15)});
+	draw(vkgen::concat({vkgen::op_program({vkgen::op_glow(0), vkgen::op_subcall(0, {}, 24)}), sub}), &glow);
 	EXPECT_EQ(calls.size(), 1u);
 
 	// Without glow values a glow record changes nothing.
 	calls.clear();
-	draw(prog({points4, vkgen::op_glow(0), flat(RED15)}));
+	draw(vkgen::op_program({points4, vkgen::op_glow(0), flat(RED15)}));
 	ASSERT_EQ(calls.size(), 1u);
 	EXPECT_EQ(calls[0].colour, expected_flat(RED15));
 }
@@ -399,7 +380,7 @@ TEST_F(Interp, TheOneGlowValueLightsTexturedPolygonsOnly)
 {
 	const bytes points4 = vkgen::op_defpoints(square(10 * F1));
 	glow_values_t glow{-3};
-	draw(prog({points4, vkgen::op_glow(0), flat(7), tmap(0), vkgen::op_glow(1), tmap(0)}), &glow);
+	draw(vkgen::op_program({points4, vkgen::op_glow(0), flat(7), tmap(0), vkgen::op_glow(1), tmap(0)}), &glow);
 	ASSERT_EQ(calls.size(), 3u);
 	EXPECT_EQ(calls[0].colour, 7) << "flat polygons take no glow; the colour is a palette index";
 	EXPECT_EQ(calls[1].lights[0].r, -3);
@@ -414,8 +395,8 @@ TEST_F(Interp, MorphingDrawsFansOfTheMovingPointsAndWholeSubModels)
 	std::vector<vms_vector> new_points;
 	for (const auto &p : moving)
 		new_points.push_back({p.x, p.y, p.z});
-	const bytes sub = prog({vkgen::op_defp_start(20, {{0, 0, 30 * F1}}), vkgen::op_rodbm(0, {0, 0, 30 * F1}, 0x1000, {0, F1, 30 * F1}, 0x1000)});
-	const bytes code = cat({prog({vkgen::op_defpoints(square(100 * F1)), flat(0x1234), tmap(1), vkgen::op_subcall(0, {}, 24)}), sub});
+	const bytes sub = vkgen::op_program({vkgen::op_defp_start(20, {{0, 0, 30 * F1}}), vkgen::op_rodbm(0, {0, 0, 30 * F1}, 0x1000, {0, F1, 30 * F1}, 0x1000)});
+	const bytes code = vkgen::concat({vkgen::op_program({vkgen::op_defpoints(square(100 * F1)), flat(0x1234), tmap(1), vkgen::op_subcall(0, {}, 24)}), sub});
 	g3_draw_morphing_model(code, 0, bitmaps, {}, {F1_0, F1_0, F1_0}, new_points, points);
 	EXPECT_EQ(points[0].p3_vec.z, 10 * F1) << "points come from the morph";
 	EXPECT_EQ(points[20].p3_vec.z, 30 * F1) << "the sub-model's own points";
@@ -445,31 +426,31 @@ TEST_F(Interp, MorphingDrawsFansOfTheMovingPointsAndWholeSubModels)
 TEST_F(Interp, MorphingNeedsAMovingPointForEveryPoint)
 {
 	const std::vector<vms_vector> new_points(3);
-	EXPECT_THROW(g3_draw_morphing_model(prog({vkgen::op_defpoints(square(10 * F1))}), 0, bitmaps, {}, {}, new_points, points), std::runtime_error);
+	EXPECT_THROW(g3_draw_morphing_model(vkgen::op_program({vkgen::op_defpoints(square(10 * F1))}), 0, bitmaps, {}, {}, new_points, points), std::runtime_error);
 }
 
 TEST_F(Interp, HighestTextureSlotFollowsEveryBranchAndSubModel)
 {
 	const bytes points4 = vkgen::op_defpoints(square(10 * F1));
-	EXPECT_EQ(g3_init_polygon_model(prog({points4, flat(RED15)})), -1) << "no textured polygon";
-	const bytes front = prog({tmap(2)});
-	const bytes back = prog({tmap(5)});
-	const bytes sub = prog({tmap(7), tmap(0xffff)});
-	EXPECT_EQ(g3_init_polygon_model(prog({points4, tmap(1), vkgen::sortnorm_block(towards_viewer, {}, front, back)})), 5) << "both halves";
+	EXPECT_EQ(g3_init_polygon_model(vkgen::op_program({points4, flat(RED15)})), -1) << "no textured polygon";
+	const bytes front = vkgen::op_program({tmap(2)});
+	const bytes back = vkgen::op_program({tmap(5)});
+	const bytes sub = vkgen::op_program({tmap(7), tmap(0xffff)});
+	EXPECT_EQ(g3_init_polygon_model(vkgen::op_program({points4, tmap(1), vkgen::sortnorm_block(towards_viewer, {}, front, back)})), 5) << "both halves";
 	// Sub-model 1 follows the whole top program (points, a polygon, the
 	// call, the plane with its halves and the end).
 	const std::size_t top = 4 + 12 * 4 + 88 + 20 + 36 + front.size() + back.size() + 4;
-	const bytes with_sub = cat({prog({points4, tmap(1), vkgen::op_subcall(1, {}, static_cast<int16_t>(top - (4 + 12 * 4 + 88))), vkgen::sortnorm_block(towards_viewer, {}, front, back)}), sub});
+	const bytes with_sub = vkgen::concat({vkgen::op_program({points4, tmap(1), vkgen::op_subcall(1, {}, static_cast<int16_t>(top - (4 + 12 * 4 + 88))), vkgen::sortnorm_block(towards_viewer, {}, front, back)}), sub});
 	EXPECT_EQ(g3_init_polygon_model(with_sub), 7) << "slot 0xffff counts as -1";
 }
 
 TEST_F(Interp, ColourProbeTakesTheLastFacingFlatPolygonOfTheSideInView)
 {
 	const bytes points4 = vkgen::op_defpoints(square(10 * F1));
-	EXPECT_EQ(g3_poly_get_color(prog({points4})), 0);
-	const bytes front = prog({flat(RED15)});
-	const bytes back = prog({flat(BLUE15)});
-	const bytes code = prog({points4, flat(GREEN15), flat(BLUE15, away_from_viewer), vkgen::sortnorm_block(towards_viewer, {0, 0, 10 * F1}, front, back)});
+	EXPECT_EQ(g3_poly_get_color(vkgen::op_program({points4})), 0);
+	const bytes front = vkgen::op_program({flat(RED15)});
+	const bytes back = vkgen::op_program({flat(BLUE15)});
+	const bytes code = vkgen::op_program({points4, flat(GREEN15), flat(BLUE15, away_from_viewer), vkgen::sortnorm_block(towards_viewer, {0, 0, 10 * F1}, front, back)});
 #if VK_GAME == 1
 	const int red = RED15;
 #else
@@ -531,7 +512,7 @@ bytes nested_calls(unsigned n)
 {
 	bytes b;
 	for (unsigned i = 0; i < n; ++i)
-		b = cat({prog({vkgen::op_subcall(0, {}, 24)}), b.empty() ? prog({}) : b});
+		b = vkgen::concat({vkgen::op_program({vkgen::op_subcall(0, {}, 24)}), b.empty() ? vkgen::op_program({}) : b});
 	return b;
 }
 
@@ -539,9 +520,9 @@ bytes nested_calls(unsigned n)
 // halves share, so a walk would visit 2^n programs.
 bytes shared_halves(unsigned n)
 {
-	bytes b = prog({});
+	bytes b = vkgen::op_program({});
 	for (unsigned i = 0; i < n; ++i)
-		b = cat({vkgen::op_sortnorm({}, {}, 36, 36), vkgen::op_eof(), b});
+		b = vkgen::concat({vkgen::op_sortnorm({}, {}, 36, 36), vkgen::op_eof(), b});
 	return b;
 }
 
@@ -558,24 +539,24 @@ bytes with_opcode(uint16_t op)
 
 INSTANTIATE_TEST_SUITE_P(BadByteCode, InterpRefuses,
                          testing::ValuesIn(std::vector<bad_case>{
-                             {"opcode 9", prog({with_opcode(9)}), false},
-                             {"opcode 9 in the back half of a plane", prog({vkgen::sortnorm_block({}, {}, prog({}), prog({with_opcode(9)}))}), false},
-                             {"opcode 9 in a sub-model", cat({prog({vkgen::op_subcall(0, {}, 24)}), prog({with_opcode(9)})}), false},
-                             {"point slot 1000", prog({flat(RED15, towards_viewer, 10 * F1, {0, 1, 1000})}), false},
-                             {"1001 points", prog({vkgen::op_defpoints(std::vector<vec3>(1001))}), false},
-                             {"points past slot 999", prog({vkgen::op_defp_start(990, std::vector<vec3>(11))}), false},
-                             {"a polygon of two corners", prog({flat(RED15, towards_viewer, 10 * F1, {0, 1})}), false},
-                             {"a polygon of 26 corners", prog({flat(RED15, towards_viewer, 10 * F1, std::vector<uint16_t>(26))}), false},
+                             {"opcode 9", vkgen::op_program({with_opcode(9)}), false},
+                             {"opcode 9 in the back half of a plane", vkgen::op_program({vkgen::sortnorm_block({}, {}, vkgen::op_program({}), vkgen::op_program({with_opcode(9)}))}), false},
+                             {"opcode 9 in a sub-model", vkgen::concat({vkgen::op_program({vkgen::op_subcall(0, {}, 24)}), vkgen::op_program({with_opcode(9)})}), false},
+                             {"point slot 1000", vkgen::op_program({flat(RED15, towards_viewer, 10 * F1, {0, 1, 1000})}), false},
+                             {"1001 points", vkgen::op_program({vkgen::op_defpoints(std::vector<vec3>(1001))}), false},
+                             {"points past slot 999", vkgen::op_program({vkgen::op_defp_start(990, std::vector<vec3>(11))}), false},
+                             {"a polygon of two corners", vkgen::op_program({flat(RED15, towards_viewer, 10 * F1, {0, 1})}), false},
+                             {"a polygon of 26 corners", vkgen::op_program({flat(RED15, towards_viewer, 10 * F1, std::vector<uint16_t>(26))}), false},
                              {"a record cut short", truncated(flat(RED15), 34), false},
                              {"no end record", vkgen::op_defpoints({{}}), false},
-                             {"a branch before the data", prog({vkgen::op_sortnorm({}, {}, -100, 32)}), false},
-                             {"a branch past the data", prog({vkgen::op_subcall(0, {}, 400)}), false},
-                             {"a plane whose halves are itself", prog({vkgen::op_sortnorm({}, {}, 0, 0)}), false},
-                             {"sub-model number 10", cat({prog({vkgen::op_subcall(10, {}, 24)}), prog({})}), false},
+                             {"a branch before the data", vkgen::op_program({vkgen::op_sortnorm({}, {}, -100, 32)}), false},
+                             {"a branch past the data", vkgen::op_program({vkgen::op_subcall(0, {}, 400)}), false},
+                             {"a plane whose halves are itself", vkgen::op_program({vkgen::op_sortnorm({}, {}, 0, 0)}), false},
+                             {"sub-model number 10", vkgen::concat({vkgen::op_program({vkgen::op_subcall(10, {}, 24)}), vkgen::op_program({})}), false},
                              {"sub-models nested 6 deep", nested_calls(6), false},
                              {"halves shared 40 times over", shared_halves(40), false},
-                             {"texture slot past the bitmaps", prog({vkgen::op_defpoints(square(10 * F1)), tmap(2)}), true},
-                             {"rod bitmap past the bitmaps", prog({vkgen::op_rodbm(2, {}, 0, {}, 0)}), true},
+                             {"texture slot past the bitmaps", vkgen::op_program({vkgen::op_defpoints(square(10 * F1)), tmap(2)}), true},
+                             {"rod bitmap past the bitmaps", vkgen::op_program({vkgen::op_rodbm(2, {}, 0, {}, 0)}), true},
                          }));
 
 TEST_F(Interp, SubModelsNestInsideTheObjectsInstance)
@@ -674,8 +655,8 @@ TEST_F(InterpGl, GeneratedModelShowsItsFacingPolygonsAndItsTexture)
 		pts.push_back(p);
 	for (const auto &p : at(0, -4 * F1, 3 * F1))
 		pts.push_back(p);
-	const bytes front = prog({vkgen::op_tmappoly({0, -4 * F1, 10 * F1}, towards_viewer, 0, {8, 9, 10, 11}, {{0, 0, F1}, {F1, 0, F1}, {F1, F1, F1}, {0, F1, F1}})});
-	const bytes code = prog({vkgen::op_defpoints(pts), flat(MODEL_RED, towards_viewer, 10 * F1, {0, 1, 2, 3}), flat(MODEL_BLUE, away_from_viewer, 10 * F1, {4, 5, 6, 7}), vkgen::sortnorm_block(towards_viewer, {0, 0, 10 * F1}, front, prog({}))});
+	const bytes front = vkgen::op_program({vkgen::op_tmappoly({0, -4 * F1, 10 * F1}, towards_viewer, 0, {8, 9, 10, 11}, {{0, 0, F1}, {F1, 0, F1}, {F1, F1, F1}, {0, F1, F1}})});
+	const bytes code = vkgen::op_program({vkgen::op_defpoints(pts), flat(MODEL_RED, towards_viewer, 10 * F1, {0, 1, 2, 3}), flat(MODEL_BLUE, away_from_viewer, 10 * F1, {4, 5, 6, 7}), vkgen::sortnorm_block(towards_viewer, {0, 0, 10 * F1}, front, vkgen::op_program({}))});
 	auto texture = gr_create_bitmap(8, 8);
 	for (unsigned y = 0; y < 8; ++y)
 		for (unsigned x = 0; x < 8; ++x)
@@ -703,7 +684,7 @@ TEST_F(InterpGl, ModelPictureShowsTheModelAloneOnAClearedScreen)
 	pm = {};
 	pm.n_models = 1;
 	pm.rad = 0x28000;
-	const bytes code = prog({vkgen::op_defpoints(square(0)), flat(MODEL_RED, towards_viewer, 0)});
+	const bytes code = vkgen::op_program({vkgen::op_defpoints(square(0)), flat(MODEL_RED, towards_viewer, 0)});
 	pm.model_data_size = static_cast<int32_t>(code.size());
 	MALLOC(pm.model_data, code.size());
 	std::copy(code.begin(), code.end(), pm.model_data.get());

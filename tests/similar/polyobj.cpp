@@ -37,19 +37,6 @@ namespace
 constexpr int32_t F1 = 0x10000;
 constexpr vms_matrix identity{{F1_0, 0, 0}, {0, F1_0, 0}, {0, 0, F1_0}};
 
-bytes cat(std::initializer_list<bytes> parts)
-{
-	bytes b;
-	for (const auto &r : parts)
-		b.insert(b.end(), r.begin(), r.end());
-	return b;
-}
-
-bytes prog(std::initializer_list<bytes> records)
-{
-	return cat({cat(records), vkgen::op_eof()});
-}
-
 uint16_t le16(const uint8_t *p)
 {
 	return static_cast<uint16_t>(p[0] | p[1] << 8);
@@ -229,7 +216,7 @@ TEST_F(Polyobj, Version8GoesOnAtTheEndOfEachChunkAndSkipsUnknownOnes)
 {
 	// A header chunk longer than its fields and a chunk of an unknown kind.
 	auto chunks = vkgen::pof_chunks(vkgen::sample_marker_model());
-	chunks[0] = cat({chunks[0], bytes(8, 0xee)});
+	chunks[0] = vkgen::concat({chunks[0], bytes(8, 0xee)});
 	const uint32_t len = static_cast<uint32_t>(chunks[0].size() - 8);
 	std::memcpy(chunks[0].data() + 4, &len, 4);
 	chunks.insert(chunks.begin() + 1, vkgen::pof_chunk("XTRA", bytes(6, 0xab)));
@@ -298,7 +285,7 @@ bytes ohdr(int32_t n)
 	return vkgen::pof_chunk("OHDR", w.data);
 }
 
-const bytes two_points = prog({vkgen::op_defpoints({{}, {}})});
+const bytes two_points = vkgen::op_program({vkgen::op_defpoints({{}, {}})});
 
 std::vector<bad_file> bad_files()
 {
@@ -311,7 +298,7 @@ std::vector<bad_file> bad_files()
 	    {"version 9", robot_file([](vkgen::pof_model &m)
 	                             { m.version = 9; }),
 	     1, "Bad version \\(9\\) in model file <m.pof>"},
-	    {"a chunk longer than the file", cat({robot_file([](vkgen::pof_model &) {}), {'I', 'D', 'T', 'A', 0xff, 0xff, 0, 0, 0}}), 1, "Bad chunk length 65535 in model file <m.pof>"},
+	    {"a chunk longer than the file", vkgen::concat({robot_file([](vkgen::pof_model &) {}), {'I', 'D', 'T', 'A', 0xff, 0xff, 0, 0, 0}}), 1, "Bad chunk length 65535 in model file <m.pof>"},
 	    {"a header chunk cut short", vkgen::pof_file_of_chunks(8, {vkgen::pof_chunk("OHDR", {1, 0, 0, 0})}), 1, "Model file <m.pof> ends inside a chunk"},
 	    {"11 sub-objects", vkgen::pof_file_of_chunks(8, {ohdr(11)}), 1, "Bad number of sub-objects \\(11\\) in model file <m.pof>"},
 	    {"sub-object number 10", vkgen::pof_file_of_chunks(8, {ohdr(1), sobj(10, -1, 0)}), 1, "Bad sub-object number 10 in model file <m.pof>"},
@@ -327,7 +314,7 @@ std::vector<bad_file> bad_files()
 	     1, "Bad number of guns \\(9\\) in model file <m.pof>"},
 	    {"a texture count the byte code does not use", robot_file([](vkgen::pof_model &) {}), 2, "Model <m.pof> references 1 textures but specifies 2\\."},
 	    {"opcode 9 in the byte code", robot_file([](vkgen::pof_model &m)
-	                                             { m.submodels[1].polys = cat({{9, 0, 0, 0}, m.submodels[1].polys}); }),
+	                                             { m.submodels[1].polys = vkgen::concat({{9, 0, 0, 0}, m.submodels[1].polys}); }),
 	     1, "Bad byte code in model file <m.pof>"},
 	};
 }
@@ -380,8 +367,8 @@ TEST_P(PolyobjAlign, MovesEachSubObjectToAFourByteBoundary)
 {
 	const unsigned gap = GetParam();
 	const std::size_t sub1 = 46 + gap, sub2 = sub1 + 24;
-	const bytes sub = prog({vkgen::op_defp_start(1, {{F1, 0, 0}})});
-	bytes code = cat({vkgen::op_defpoints({}), vkgen::op_subcall(1, {}, static_cast<int16_t>(sub1 - 4)), vkgen::op_subcall(2, {}, static_cast<int16_t>(sub2 - 24)), {0, 0}, bytes(gap, 0xee), sub, sub});
+	const bytes sub = vkgen::op_program({vkgen::op_defp_start(1, {{F1, 0, 0}})});
+	bytes code = vkgen::concat({vkgen::op_defpoints({}), vkgen::op_subcall(1, {}, static_cast<int16_t>(sub1 - 4)), vkgen::op_subcall(2, {}, static_cast<int16_t>(sub2 - 24)), {0, 0}, bytes(gap, 0xee), sub, sub});
 	polymodel pm{};
 	pm.n_models = 3;
 	pm.model_data_size = static_cast<int32_t>(code.size());
@@ -407,13 +394,13 @@ INSTANTIATE_TEST_SUITE_P(Gaps, PolyobjAlign, testing::Values(0u, 1u, 2u, 3u));
 TEST_F(Polyobj, GameTableModelsAreAlignedAndCheckedAsTheyAreRead)
 {
 	// The byte code of the alignment test with no gap: sub-object 1 at 46.
-	const bytes sub = prog({vkgen::op_defp_start(1, {{F1, 0, 0}})});
+	const bytes sub = vkgen::op_program({vkgen::op_defp_start(1, {{F1, 0, 0}})});
 	vkgen::ham_model m;
 	m.n_models = 2;
 	m.submodel_parents = {0xff, 0};
-	m.data = cat({vkgen::op_defpoints({}), vkgen::op_subcall(1, {}, 42), vkgen::op_eof(), vkgen::op_eof()});
+	m.data = vkgen::concat({vkgen::op_defpoints({}), vkgen::op_subcall(1, {}, 42), vkgen::op_eof(), vkgen::op_eof()});
 	m.data.resize(46);
-	m.data = cat({m.data, sub});
+	m.data = vkgen::concat({m.data, sub});
 	m.submodel_ptrs[1] = 46;
 	vkgen::ham_model bad = m;
 	bad.data[46] = 9;
@@ -439,8 +426,8 @@ TEST_F(Polyobj, AlignmentFollowsBothHalvesOfASortingPlane)
 {
 	// Points, a plane and an unpadded end (38 bytes); the front half lands
 	// at 38, the back half after it.
-	const bytes half = prog({vkgen::op_rodbm(0, {}, 0, {}, 0)});
-	bytes code = cat({vkgen::op_defpoints({}), vkgen::op_sortnorm({}, {}, 34, static_cast<int16_t>(34 + half.size())), {0, 0}, half, half});
+	const bytes half = vkgen::op_program({vkgen::op_rodbm(0, {}, 0, {}, 0)});
+	bytes code = vkgen::concat({vkgen::op_defpoints({}), vkgen::op_sortnorm({}, {}, 34, static_cast<int16_t>(34 + half.size())), {0, 0}, half, half});
 	polymodel pm{};
 	pm.n_models = 1;
 	pm.model_data_size = static_cast<int32_t>(code.size());
@@ -471,7 +458,7 @@ struct parts_model
 			const vec3 c = centres[k];
 			pm.submodel_ptrs[k] = static_cast<int32_t>(code.size());
 			const std::vector<vec3> pts{{c.x - F1, c.y + F1, c.z}, {c.x + F1, c.y + F1, c.z}, {c.x + F1, c.y - F1, c.z}, {c.x - F1, c.y - F1, c.z}};
-			code = cat({code, prog({vkgen::op_defpoints(pts), vkgen::op_flatpoly(c, {0, 0, -F1}, colours[k], {0, 1, 2, 3})})});
+			code = vkgen::concat({code, vkgen::op_program({vkgen::op_defpoints(pts), vkgen::op_flatpoly(c, {0, 0, -F1}, colours[k], {0, 1, 2, 3})})});
 			pm.submodel_mins[k] = {c.x - F1, c.y - F1, c.z};
 			pm.submodel_maxs[k] = {c.x + F1, c.y + F1, c.z};
 		}

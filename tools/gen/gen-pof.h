@@ -23,6 +23,8 @@ namespace vkgen
 
 // One record each.
 bytes op_eof(); // the end opcode and two pad bytes
+// A program: the records in order, then the end record.
+bytes op_program(std::initializer_list<bytes> records);
 bytes op_defpoints(const std::vector<vec3> &points);
 bytes op_defp_start(uint16_t first, const std::vector<vec3> &points);
 // colour: 15-bit RGB (5 bits each, red highest) in game-2 models.

@@ -47,6 +47,11 @@ void put_poly_head(writer &w, uint16_t op, vec3 pnt, vec3 norm, uint16_t field, 
 
 } // namespace
 
+bytes op_program(std::initializer_list<bytes> records)
+{
+	return concat({concat(records), op_eof()});
+}
+
 bytes op_eof()
 {
 	return {0, 0, 0, 0};

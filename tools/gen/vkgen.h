@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -68,6 +69,15 @@ struct hog_entry
 	std::string name; // at most 12 characters (13 bytes with the zero)
 	bytes data;
 };
+
+// The parts one after another.
+inline bytes concat(std::initializer_list<bytes> parts)
+{
+	bytes out;
+	for (const auto &p : parts)
+		out.insert(out.end(), p.begin(), p.end());
+	return out;
+}
 
 // A HOG archive: "DHF", then per member a 13-byte zero-padded name, its
 // 32-bit little-endian size and its bytes. Throws std::length_error for a

@@ -180,12 +180,6 @@ void ogl_backend_select_read_buffer()
 	glReadBuffer(static_cast<GLenum>(buffer));
 }
 
-void ogl_backend_blit_texture_formats(GLint &internalformat, GLenum &format)
-{
-	internalformat = GL_RGBA8;
-	format = GL_RGBA;
-}
-
 void ogl_backend_swap()
 {
 	sync_helper.before_swap();

@@ -292,12 +292,6 @@ void ogl_backend_select_read_buffer()
 {
 }
 
-void ogl_backend_blit_texture_formats(GLint &internalformat, GLenum &format)
-{
-	internalformat = GL_RGBA;
-	format = GL_RGBA;
-}
-
 void ogl_backend_swap()
 {
 	eglSwapBuffers(eglDisplay, eglSurface);

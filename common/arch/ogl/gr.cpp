@@ -10,6 +10,7 @@
 #include "console.h"
 #include "errors.h"
 #include "gr-font.h"
+#include "ogl-arrays.h"
 #include "ogl-backend.h"
 #include "ogl-draw.h"
 #include "ogl_init.h"
@@ -436,13 +437,12 @@ bool ogl_read_last_frame(std::unique_ptr<uint8_t[]> &bgr, unsigned &w, unsigned 
 	const GLfloat vertices[] = {0, 0, 1, 0, 1, 1, 0, 1};
 	const GLfloat texcoords[] = {0, 0, u, 0, u, v, 0, v};
 	glColor4f(1, 1, 1, 1);
-	glEnableClientState(GL_VERTEX_ARRAY);
-	glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-	glVertexPointer(2, GL_FLOAT, 0, vertices);
-	glTexCoordPointer(2, GL_FLOAT, 0, texcoords);
-	glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-	glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-	glDisableClientState(GL_VERTEX_ARRAY);
+	{
+		const ogl_client_states arrays(GL_VERTEX_ARRAY, GL_TEXTURE_COORD_ARRAY);
+		glVertexPointer(2, GL_FLOAT, 0, vertices);
+		glTexCoordPointer(2, GL_FLOAT, 0, texcoords);
+		glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+	}
 	auto rgba = std::make_unique<uint8_t[]>(n * 4);
 	glPixelStorei(GL_PACK_ALIGNMENT, 1);
 	glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.get());

@@ -11,6 +11,7 @@
  */
 #include "3d.h"
 #include "ogl-arrays.h"
+#include "ogl-colours.h"
 #include "ogl-backend.h"
 #include "ogl-draw.h"
 #include "ogl_init.h"
@@ -34,20 +35,18 @@ float fix_to_float(fix f)
 	return static_cast<float>(f) / 65536.0f;
 }
 
-// The fade alpha of the current canvas: 1 - f / 33 below GR_FADE_OFF,
-// else opaque.
+// The fade alpha of the current canvas.
 float fade_alpha()
 {
-	const uint32_t f = grd_curcanv->cv_fade_level;
-	return f < GR_FADE_OFF ? static_cast<float>(1.0 - f / 33.0) : 1.0f;
+	return ogl_fade_alpha(*grd_curcanv);
 }
 
 // Palette entry c as 0..1 components.
 void palette_colour(const palette_array_t &pal, uint8_t c, float &r, float &g, float &b)
 {
-	r = static_cast<float>(pal[c].r / 63.0);
-	g = static_cast<float>(pal[c].g / 63.0);
-	b = static_cast<float>(pal[c].b / 63.0);
+	r = ogl_palette_component(pal[c].r);
+	g = ogl_palette_component(pal[c].g);
+	b = ogl_palette_component(pal[c].b);
 }
 
 // Positions of nv rotated points by the 3D convention.

@@ -57,8 +57,6 @@ void ogl_backend_perspective();
 // Before glReadPixels of the screen (desktop: read the buffer that
 // GL_DRAW_BUFFER names).
 void ogl_backend_select_read_buffer();
-// GL formats of the temporary RGBA texture of a scaled blit.
-void ogl_backend_blit_texture_formats(GLint &internalformat, GLenum &format);
 // Present the back buffer.
 void ogl_backend_swap();
 // gr_close: while textures are dropped (desktop: the sync helper), and the

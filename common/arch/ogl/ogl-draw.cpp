@@ -10,6 +10,7 @@
  */
 #include "ogl-draw.h"
 #include "ogl-arrays.h"
+#include "ogl-colours.h"
 #include "ogl-backend.h"
 #include "ogl_init.h"
 #include "palette.h"
@@ -49,19 +50,6 @@ std::array<ogl_vertex_array, 3> secondary_lva;
 namespace
 {
 
-// A palette entry as a GL colour component.
-float component(uint8_t v)
-{
-	return static_cast<float>(v / 63.0);
-}
-
-// The alpha of the canvas's fade level: 1 - level / 33 below 34, else 1.
-float fade_alpha(const grs_canvas &cv)
-{
-	const uint32_t f = cv.cv_fade_level;
-	return f < GR_FADE_LEVELS ? static_cast<float>(1.0 - f / 33.0) : 1.0f;
-}
-
 // The four components of colour c of pal with the given alpha, n times.
 template <std::size_t N>
 std::array<float, N * 4> repeated_colour(const palette_array_t &pal, unsigned c, float alpha)
@@ -70,9 +58,9 @@ std::array<float, N * 4> repeated_colour(const palette_array_t &pal, unsigned c,
 	std::array<float, N * 4> out;
 	for (std::size_t i = 0; i < N; ++i)
 	{
-		out[i * 4 + 0] = component(rgb.r);
-		out[i * 4 + 1] = component(rgb.g);
-		out[i * 4 + 2] = component(rgb.b);
+		out[i * 4 + 0] = ogl_palette_component(rgb.r);
+		out[i * 4 + 1] = ogl_palette_component(rgb.g);
+		out[i * 4 + 2] = ogl_palette_component(rgb.b);
 		out[i * 4 + 3] = alpha;
 	}
 	return out;
@@ -93,7 +81,7 @@ void draw_circle_or_disk(fix xc, fix yc, fix r, uint8_t c, ogl_vertex_array &va,
 	const grs_canvas &cv = *grd_curcanv;
 	ogl_texture_2d_disable();
 	const auto &rgb = gr_current_pal[c];
-	glColor4f(component(rgb.r), component(rgb.g), component(rgb.b), fade_alpha(cv));
+	glColor4f(ogl_palette_component(rgb.r), ogl_palette_component(rgb.g), ogl_palette_component(rgb.b), ogl_fade_alpha(cv));
 	glPushMatrix();
 	const float rs = static_cast<float>(r / 65536.0);
 	glTranslatef(screen_x(cv, static_cast<float>(xc / 65536.0 + 0.5)), screen_y(cv, static_cast<float>(yc / 65536.0 + 0.5)), 0);
@@ -203,7 +191,7 @@ void ogl_urect(int left, int top, int right, int bot, int c)
 	const float x0 = screen_x(cv, static_cast<float>(left)), y0 = screen_y(cv, static_cast<float>(top));
 	const float x1 = screen_x(cv, static_cast<float>(right + 1)), y1 = screen_y(cv, static_cast<float>(bot + 1));
 	const GLfloat vertices[8] = {x0, y0, x0, y1, x1, y1, x1, y0};
-	const auto colours = repeated_colour<4>(gr_current_pal, static_cast<unsigned>(c), fade_alpha(cv));
+	const auto colours = repeated_colour<4>(gr_current_pal, static_cast<unsigned>(c), ogl_fade_alpha(cv));
 	ogl_texture_2d_disable();
 	const ogl_client_states arrays(GL_VERTEX_ARRAY, GL_COLOR_ARRAY);
 	glVertexPointer(2, GL_FLOAT, 0, vertices);
@@ -220,7 +208,7 @@ void ogl_ulinec(int left, int top, int right, int bot, int c)
 	    screen_x(cv, static_cast<float>(right)),
 	    screen_y(cv, bot + 0.5f),
 	};
-	const auto colours = repeated_colour<2>(gr_current_pal, static_cast<unsigned>(c), fade_alpha(cv));
+	const auto colours = repeated_colour<2>(gr_current_pal, static_cast<unsigned>(c), ogl_fade_alpha(cv));
 	ogl_texture_2d_disable();
 	const ogl_client_states arrays(GL_VERTEX_ARRAY, GL_COLOR_ARRAY);
 	glVertexPointer(2, GL_FLOAT, 0, vertices);
@@ -319,12 +307,10 @@ int ogl_ubitblt_i(unsigned dw, unsigned dh, unsigned dx, unsigned dy, unsigned s
 	ogl_texture_2d_enable();
 
 	ogl_texture tex;
+	// An RGBA texture in either renderer.
 	ogl_init_texture(tex, static_cast<int>(sw), static_cast<int>(sh), OGL_FLAG_ALPHA);
-	ogl_backend_blit_texture_formats(tex.internalformat, tex.format);
 	tex.lw = pixels.bm_rowsize;
 	tex.prio = 0;
-	tex.wrapstate = -1;
-	tex.numrend = 0;
 
 	ogl_pal = &gr_current_pal;
 	ogl_loadtexture(pixels.bm_data, static_cast<int>(sx), static_cast<int>(sy), tex, pixels.bm_flags, 0, static_cast<int>(texfilt), false, false);

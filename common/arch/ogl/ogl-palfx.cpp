@@ -2,6 +2,7 @@
  * The screen tint: palette flashes and gamma shown as an additive quad over
  * the finished frame.
  */
+#include "ogl-arrays.h"
 #include "ogl-draw.h"
 #include "ogl-gl.h"
 #include "palette.h"
@@ -28,13 +29,12 @@ void ogl_do_palfx()
 		colors[i * 4 + 2] = last_b;
 		colors[i * 4 + 3] = 1.0f;
 	}
-	glEnableClientState(GL_VERTEX_ARRAY);
-	glEnableClientState(GL_COLOR_ARRAY);
-	glVertexPointer(2, GL_FLOAT, 0, vertices.data());
-	glColorPointer(4, GL_FLOAT, 0, colors.data());
-	glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-	glDisableClientState(GL_COLOR_ARRAY);
-	glDisableClientState(GL_VERTEX_ARRAY);
+	{
+		const ogl_client_states arrays(GL_VERTEX_ARRAY, GL_COLOR_ARRAY);
+		glVertexPointer(2, GL_FLOAT, 0, vertices.data());
+		glColorPointer(4, GL_FLOAT, 0, colors.data());
+		glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+	}
 	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 

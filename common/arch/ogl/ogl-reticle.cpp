@@ -6,6 +6,7 @@
  * the rest in the dim colour (the full colour halved).
  */
 #include "ogl-arrays.h"
+#include "ogl-colours.h"
 #include "ogl-draw.h"
 #include "ogl_init.h"
 
@@ -81,9 +82,9 @@ void ogl_draw_vertex_reticle(int cross, int primary, int secondary, int color, i
 {
 	const auto &pal_entry = (*ogl_pal)[static_cast<uint8_t>(color)];
 	const rgba full = {
-	    static_cast<GLfloat>(pal_entry.r / 63.0),
-	    static_cast<GLfloat>(pal_entry.g / 63.0),
-	    static_cast<GLfloat>(pal_entry.b / 63.0),
+	    ogl_palette_component(pal_entry.r),
+	    ogl_palette_component(pal_entry.g),
+	    ogl_palette_component(pal_entry.b),
 	    static_cast<GLfloat>(1.0 - alpha / 34.0),
 	};
 	const rgba dim = {full[0] * 0.5f, full[1] * 0.5f, full[2] * 0.5f, full[3] * 0.5f};

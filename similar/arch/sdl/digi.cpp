@@ -4,6 +4,7 @@
  */
 #include "digi.h"
 
+#include "args.h"
 #include "cargs.h"
 #include "console.h"
 #include "digi_audio.h"
@@ -38,6 +39,15 @@ int digi_init()
 void digi_close()
 {
 	fptr.close();
+}
+
+int digi_sample_rate()
+{
+#if VK_GAME == 1
+	return 11025;
+#else
+	return GameArg.SndDigiSampleRate;
+#endif // VK_GAME == 1
 }
 
 void digi_set_channel_volume(int channel, int volume)

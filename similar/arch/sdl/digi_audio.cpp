@@ -5,7 +5,6 @@
  */
 #include "digi_audio.h"
 
-#include "args.h"
 #include "cargs.h"
 #include "config.h"
 #include "errors.h"
@@ -47,15 +46,6 @@ bool valid_channel(int channel)
 	return channel >= 0 && static_cast<std::size_t>(channel) < MAX_SOUND_SLOTS;
 }
 
-int sample_rate()
-{
-#if VK_GAME == 1
-	return 11025;
-#else
-	return GameArg.SndDigiSampleRate;
-#endif // VK_GAME == 1
-}
-
 } // namespace
 
 int digi_audio_init()
@@ -63,7 +53,7 @@ int digi_audio_init()
 	if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)
 		Error("similar/arch/sdl/digi_audio", __LINE__, __func__, "SDL audio initialisation failed: %s.", SDL_GetError());
 	WaveSpec = {};
-	WaveSpec.freq = sample_rate();
+	WaveSpec.freq = digi_sample_rate();
 	WaveSpec.format = AUDIO_U8;
 	WaveSpec.channels = 2;
 	WaveSpec.samples = 1024;

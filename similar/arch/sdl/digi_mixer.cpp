@@ -3,7 +3,6 @@
  */
 #include "digi_mixer.h"
 
-#include "args.h"
 #include "cargs.h"
 #include "config.h"
 #include "console.h"
@@ -42,15 +41,6 @@ struct RAIIMix_Chunk : Mix_Chunk
 
 std::array<RAIIMix_Chunk, MAX_SOUND_FILES> SoundChunks;
 
-int sample_rate()
-{
-#if VK_GAME == 1
-	return 11025;
-#else
-	return GameArg.SndDigiSampleRate;
-#endif // VK_GAME == 1
-}
-
 bool valid_channel(int channel)
 {
 	return channel >= 0 && channel < MAX_MIXER_CHANNELS;
@@ -65,13 +55,13 @@ void mixer_build_chunk(int soundnum)
 		return;
 	SDL_AudioCVT cvt{};
 #if VK_GAME == 1
-	const int src_rate = snd.freq ? snd.freq : sample_rate();
+	const int src_rate = snd.freq ? snd.freq : digi_sample_rate();
 	const int built = SDL_BuildAudioCVT(&cvt, AUDIO_U8, 1, src_rate, AUDIO_S16LSB, 2, 44100);
 #else
 	int freq = 0, channel_count = 0;
 	Uint16 format = 0;
 	Mix_QuerySpec(&freq, &format, &channel_count);
-	const int built = SDL_BuildAudioCVT(&cvt, AUDIO_U8, 1, sample_rate(), format, static_cast<Uint8>(channel_count), freq);
+	const int built = SDL_BuildAudioCVT(&cvt, AUDIO_U8, 1, digi_sample_rate(), format, static_cast<Uint8>(channel_count), freq);
 #endif // VK_GAME == 1
 	const int mult = built < 0 || cvt.len_mult < 1 ? 1 : cvt.len_mult;
 	const std::size_t len = static_cast<std::size_t>(snd.length);
