@@ -20,9 +20,21 @@
  * serial::message_type<T>::maximum_size is the packed size. Buffers read or
  * write through a byte range and throw std::length_error rather than step
  * outside it.
+ *
+ * A reader buffer is also the one cursor through which readers of outside
+ * data take their values: u8/s8, le_u16 ... be_s32, le_fix, byte runs,
+ * skips and seeks, every one checked against the end of the span. Running
+ * off the end throws serial::end_of_data (a std::length_error) naming the
+ * position and the number of bytes wanted; a reader catches it where it
+ * knows the file's name and reports the file as bad:
+ *
+ *   serial::byte_reader r(bytes);
+ *   try { n = r.le_s32(); name = r.bytes(8); r.skip(4); }
+ *   catch (const serial::end_of_data &) { Error(..., "Bad <%s>", filename); }
  */
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -173,6 +185,16 @@ struct message_type
 	static constexpr std::size_t maximum_size = detail::size_of_v<T>;
 };
 
+// Running off the end of a buffer: at offset, wanted more bytes than the
+// available ones were left.
+class end_of_data : public std::length_error
+{
+      public:
+	std::size_t offset, wanted, available;
+	end_of_data(std::size_t offset, std::size_t wanted, std::size_t available)
+	    : std::length_error("serial: record does not fit the buffer"), offset(offset), wanted(wanted), available(available) {}
+};
+
 namespace detail
 {
 
@@ -180,45 +202,106 @@ namespace detail
 template <typename Byte>
 class byte_cursor
 {
+	Byte *m_begin;
 	Byte *m_ptr;
 	Byte *m_end;
 
       public:
 	byte_cursor(Byte *begin, std::size_t size)
-	    : m_ptr(begin), m_end(begin + size) {}
+	    : m_begin(begin), m_ptr(begin), m_end(begin + size) {}
 	std::size_t remaining() const { return static_cast<std::size_t>(m_end - m_ptr); }
 	Byte *position() const { return m_ptr; }
-	// The next n bytes; throws std::length_error if fewer are left.
+	// Bytes from the start of the range to the cursor.
+	std::size_t tell() const { return static_cast<std::size_t>(m_ptr - m_begin); }
+	std::size_t size() const { return static_cast<std::size_t>(m_end - m_begin); }
+	bool has(std::size_t n) const { return n <= remaining(); }
+	// The next n bytes; throws end_of_data if fewer are left.
 	Byte *take(std::size_t n)
 	{
 		if (n > remaining())
-			throw std::length_error("serial: record does not fit the buffer");
+			throw end_of_data(tell(), n, remaining());
 		Byte *const p = m_ptr;
 		m_ptr += n;
 		return p;
 	}
+	void skip(std::size_t n) { take(n); }
+	// Move to offset from the start of the range (at most its size).
+	void seek(std::size_t offset)
+	{
+		if (offset > size())
+			throw end_of_data(tell(), offset - tell(), remaining());
+		m_ptr = m_begin + offset;
+	}
 };
+
+template <std::size_t N, endian E>
+constexpr auto load_unsigned(const uint8_t *p)
+{
+	using U = std::conditional_t<N == 1, uint8_t, std::conditional_t<N == 2, uint16_t, std::conditional_t<N == 4, uint32_t, uint64_t>>>;
+	U u = 0;
+	for (std::size_t i = 0; i < N; ++i)
+	{
+		const std::size_t shift = E == endian::little ? 8 * i : 8 * (N - 1 - i);
+		u |= static_cast<U>(static_cast<U>(p[i]) << shift);
+	}
+	return u;
+}
 
 } // namespace detail
 
 namespace reader
 {
 
+// A bounds-checked cursor over bytes read from outside. Records go in the
+// buffer's byte order E; the typed reads name their byte order.
 template <endian E>
 class basic_bytebuffer_t : public detail::byte_cursor<const uint8_t>
 {
+	template <std::size_t N, endian O>
+	auto load() { return detail::load_unsigned<N, O>(take(N)); }
+
       public:
 	static constexpr endian byte_order = E;
 	basic_bytebuffer_t(const uint8_t *begin, std::size_t size)
 	    : byte_cursor(begin, size) {}
 	basic_bytebuffer_t(std::span<const uint8_t> bytes)
 	    : byte_cursor(bytes.data(), bytes.size()) {}
+
+	uint8_t u8() { return *take(1); }
+	int8_t s8() { return static_cast<int8_t>(u8()); }
+	uint16_t le_u16() { return load<2, endian::little>(); }
+	int16_t le_s16() { return static_cast<int16_t>(le_u16()); }
+	uint32_t le_u32() { return load<4, endian::little>(); }
+	int32_t le_s32() { return static_cast<int32_t>(le_u32()); }
+	// A 16.16 fixed-point value, and a 16-bit angle.
+	int32_t le_fix() { return le_s32(); }
+	int16_t le_fixang() { return le_s16(); }
+	uint16_t be_u16() { return load<2, endian::big>(); }
+	int16_t be_s16() { return static_cast<int16_t>(be_u16()); }
+	uint32_t be_u32() { return load<4, endian::big>(); }
+	int32_t be_s32() { return static_cast<int32_t>(be_u32()); }
+	// The next n bytes, in place.
+	std::span<const uint8_t> bytes(std::size_t n) { return {take(n), n}; }
+	// Copy the next dst.size() bytes.
+	void copy(std::span<uint8_t> dst)
+	{
+		const uint8_t *const p = take(dst.size());
+		std::copy(p, p + dst.size(), dst.begin());
+	}
+	// A cursor over the next n bytes, which this one steps over.
+	basic_bytebuffer_t sub(std::size_t n) { return {take(n), n}; }
+	// One record (or message) in byte order E.
+	template <typename T>
+	void read(T &&t);
 };
 
 using bytebuffer_t = basic_bytebuffer_t<endian::little>;
 using be_bytebuffer_t = basic_bytebuffer_t<endian::big>;
 
 } // namespace reader
+
+// The cursor readers of outside data use.
+using byte_reader = reader::bytebuffer_t;
 
 namespace writer
 {
@@ -250,15 +333,7 @@ void write_field(writer::basic_bytebuffer_t<E> &b, const T &v);
 template <endian E, typename T>
 requires(std::is_integral_v<T> || std::is_enum_v<T>) void read_scalar(reader::basic_bytebuffer_t<E> &b, T &v)
 {
-	constexpr std::size_t n = sizeof(T);
-	using U = std::conditional_t<n == 1, uint8_t, std::conditional_t<n == 2, uint16_t, std::conditional_t<n == 4, uint32_t, uint64_t>>>;
-	const uint8_t *const p = b.take(n);
-	U u = 0;
-	for (std::size_t i = 0; i < n; ++i)
-	{
-		const std::size_t shift = E == endian::little ? 8 * i : 8 * (n - 1 - i);
-		u |= static_cast<U>(static_cast<U>(p[i]) << shift);
-	}
+	const auto u = load_unsigned<sizeof(T), E>(b.take(sizeof(T)));
 	if constexpr (std::is_same_v<T, bool>)
 		v = u != 0;
 	else
@@ -360,6 +435,16 @@ template <endian E, typename... Fields>
 void process_buffer(reader::basic_bytebuffer_t<E> &b, message<Fields...> &&m)
 {
 	detail::read_message(b, std::move(m));
+}
+
+template <endian E>
+template <typename T>
+void reader::basic_bytebuffer_t<E>::read(T &&t)
+{
+	if constexpr (is_message<std::remove_cvref_t<T>>::value)
+		detail::read_message(*this, std::move(t));
+	else
+		detail::read_field(*this, t);
 }
 
 // Encode one record (or a message) into the buffer, moving it forward.

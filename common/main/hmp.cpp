@@ -5,6 +5,7 @@
 
 #include "console.h"
 #include "physfsx.h"
+#include "serial.h"
 
 #include <cstring>
 
@@ -15,15 +16,6 @@ namespace
 {
 
 constexpr uint8_t hmp_signature[8] = {'H', 'M', 'I', 'M', 'I', 'D', 'I', 'P'};
-
-// Little-endian 32-bit value at `at`; false when it lies past the data.
-bool read_le32(std::span<const uint8_t> data, std::size_t at, uint32_t &v)
-{
-	if (at > data.size() || data.size() - at < 4)
-		return false;
-	v = uint32_t{data[at]} | uint32_t{data[at + 1]} << 8 | uint32_t{data[at + 2]} << 16 | uint32_t{data[at + 3]} << 24;
-	return true;
-}
 
 void put_be32(std::vector<uint8_t> &out, std::size_t at, uint32_t v)
 {
@@ -99,31 +91,39 @@ std::unique_ptr<hmp_file> hmp_read(std::span<const uint8_t> data)
 {
 	if (data.size() < sizeof(hmp_signature) || std::memcmp(data.data(), hmp_signature, sizeof(hmp_signature)))
 		return nullptr;
-	uint32_t num_trks, tempo;
-	if (!read_le32(data, 48, num_trks) || !read_le32(data, 56, tempo))
-		return nullptr;
-	if (num_trks < 1 || num_trks > HMP_TRACKS)
-		return nullptr;
-	auto hmp = std::make_unique<hmp_file>();
-	hmp->filesize = static_cast<int64_t>(data.size());
-	hmp->num_trks = static_cast<int>(num_trks);
-	hmp->tempo = static_cast<int32_t>(tempo);
-	std::size_t p = HMP_TRACK_OFFSET;
-	for (int i = 0; i < hmp->num_trks; ++i)
+	try
 	{
-		uint32_t chunk_len;
-		if (!read_le32(data, p + 4, chunk_len) || chunk_len < 12)
+		serial::byte_reader r(data);
+		r.seek(48);
+		const uint32_t num_trks = r.le_u32();
+		r.skip(4);
+		const uint32_t tempo = r.le_u32();
+		if (num_trks < 1 || num_trks > HMP_TRACKS)
 			return nullptr;
-		const std::size_t start = p + 12;
-		const std::size_t len = chunk_len - 12;
-		if (start > data.size() || data.size() - start < len)
-			return nullptr;
-		auto &t = hmp->trks[i];
-		t.data.assign(data.begin() + start, data.begin() + start + len);
-		t.len = static_cast<uint32_t>(len);
-		p = start + len;
+		auto hmp = std::make_unique<hmp_file>();
+		hmp->filesize = static_cast<int64_t>(data.size());
+		hmp->num_trks = static_cast<int>(num_trks);
+		hmp->tempo = static_cast<int32_t>(tempo);
+		r.seek(HMP_TRACK_OFFSET);
+		for (int i = 0; i < hmp->num_trks; ++i)
+		{
+			// 12 header bytes; the second value counts them too.
+			r.skip(4);
+			const uint32_t chunk_len = r.le_u32();
+			if (chunk_len < 12)
+				return nullptr;
+			r.skip(4);
+			const auto body = r.bytes(chunk_len - 12);
+			auto &t = hmp->trks[i];
+			t.data.assign(body.begin(), body.end());
+			t.len = static_cast<uint32_t>(body.size());
+		}
+		return hmp;
 	}
-	return hmp;
+	catch (const serial::end_of_data &)
+	{
+		return nullptr;
+	}
 }
 
 std::unique_ptr<hmp_file> hmp_open(const char *filename)

@@ -8,6 +8,9 @@
 
 #include <array>
 #include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -156,6 +159,137 @@ TEST(SerialBuffer, NeverStepsOutsideTheBuffer)
 	wall_like target{};
 	serial::reader::bytebuffer_t r(small);
 	EXPECT_THROW(serial::process_buffer(r, target), std::length_error);
+}
+
+} // namespace
+
+namespace
+{
+
+// The byte cursor: every typed read at a known offset of one byte string.
+const std::array<uint8_t, 8> cursor_bytes{0x81, 0x02, 0xfe, 0xff, 0x12, 0x34, 0x56, 0x78};
+
+template <auto F>
+int64_t call(serial::byte_reader &r)
+{
+	return (r.*F)();
+}
+
+struct typed_read
+{
+	const char *what;
+	std::size_t at;
+	int64_t (*read)(serial::byte_reader &);
+	int64_t expected;
+	std::size_t size;
+};
+
+std::ostream &operator<<(std::ostream &os, const typed_read &t)
+{
+	return os << t.what << " at " << t.at;
+}
+
+class CursorRead : public testing::TestWithParam<typed_read>
+{
+};
+
+TEST_P(CursorRead, ValueAndAdvance)
+{
+	const typed_read &t = GetParam();
+	serial::byte_reader r(cursor_bytes);
+	r.skip(t.at);
+	EXPECT_EQ(t.read(r), t.expected);
+	EXPECT_EQ(r.tell(), t.at + t.size);
+	// From the last bytes that cannot hold the value, the read throws and
+	// the cursor stays where it was.
+	serial::byte_reader near_end(cursor_bytes);
+	near_end.seek(cursor_bytes.size() - t.size + 1);
+	const std::size_t before = near_end.tell();
+	try
+	{
+		t.read(near_end);
+		ADD_FAILURE() << "read past the end";
+	}
+	catch (const serial::end_of_data &e)
+	{
+		EXPECT_EQ(e.offset, before);
+		EXPECT_EQ(e.wanted, t.size);
+		EXPECT_EQ(e.available, t.size - 1);
+	}
+	EXPECT_EQ(near_end.tell(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Serial, CursorRead,
+                         testing::ValuesIn(std::vector<typed_read>{
+                             {"u8", 0, call<&serial::byte_reader::u8>, 0x81, 1},
+                             {"s8", 0, call<&serial::byte_reader::s8>, -127, 1},
+                             {"le_u16", 2, call<&serial::byte_reader::le_u16>, 0xfffe, 2},
+                             {"le_s16", 2, call<&serial::byte_reader::le_s16>, -2, 2},
+                             {"be_u16", 0, call<&serial::byte_reader::be_u16>, 0x8102, 2},
+                             {"be_s16", 2, call<&serial::byte_reader::be_s16>, -257, 2},
+                             {"le_u32", 0, call<&serial::byte_reader::le_u32>, 0xfffe0281, 4},
+                             {"le_s32", 0, call<&serial::byte_reader::le_s32>, -130431, 4},
+                             {"le_fix", 4, call<&serial::byte_reader::le_fix>, 0x78563412, 4},
+                             {"le_fixang", 2, call<&serial::byte_reader::le_fixang>, -2, 2},
+                             {"be_u32", 4, call<&serial::byte_reader::be_u32>, 0x12345678, 4},
+                             {"be_s32", 0, call<&serial::byte_reader::be_s32>, static_cast<int32_t>(0x8102feffu), 4},
+                         }));
+
+TEST(SerialCursor, ByteRunsSkipsSeeksAndSubRanges)
+{
+	serial::byte_reader r(cursor_bytes);
+	const auto run = r.bytes(2);
+	EXPECT_EQ(run.data(), cursor_bytes.data()) << "a byte run is a view into the buffer";
+	EXPECT_EQ(run.size(), 2u);
+	r.skip(2);
+	std::array<uint8_t, 2> copied{};
+	r.copy(copied);
+	EXPECT_EQ(copied, (std::array<uint8_t, 2>{0x12, 0x34}));
+	EXPECT_EQ(r.remaining(), 2u);
+	EXPECT_TRUE(r.has(2));
+	EXPECT_FALSE(r.has(3));
+
+	// A sub-range ends where its length says, whatever the outer buffer
+	// holds behind it.
+	r.seek(1);
+	serial::byte_reader inner = r.sub(3);
+	EXPECT_EQ(r.tell(), 4u);
+	EXPECT_EQ(inner.size(), 3u);
+	EXPECT_EQ(inner.u8(), 0x02);
+	EXPECT_EQ(inner.le_u16(), 0xfffe);
+	EXPECT_THROW(inner.u8(), serial::end_of_data);
+
+	// Seeking to the end is allowed, past it not; skipping past it neither.
+	r.seek(cursor_bytes.size());
+	EXPECT_EQ(r.remaining(), 0u);
+	EXPECT_THROW(r.seek(cursor_bytes.size() + 1), serial::end_of_data);
+	r.seek(6);
+	EXPECT_THROW(r.skip(3), serial::end_of_data);
+	EXPECT_THROW(r.sub(3), serial::end_of_data);
+	EXPECT_EQ(r.tell(), 6u);
+}
+
+TEST(SerialCursor, RecordsAndValuesFromOneCursor)
+{
+	// A 4-byte tag read as bytes, then a record in the buffer's order.
+	std::vector<uint8_t> bytes{'W', 'A', 'L', 'L'};
+	bytes.insert(bytes.end(), sample_wall_bytes.begin(), sample_wall_bytes.end());
+	bytes.push_back(0x7f);
+	serial::byte_reader r(bytes);
+	const auto tag = r.bytes(4);
+	EXPECT_EQ(std::string(tag.begin(), tag.end()), "WALL");
+	wall_like w{};
+	r.read(w);
+	EXPECT_TRUE(w == sample_wall);
+	EXPECT_EQ(r.u8(), 0x7f);
+	EXPECT_THROW(r.read(w), std::length_error) << "the short-record error stays a std::length_error";
+
+	int16_t a = 0;
+	uint32_t b = 0;
+	serial::reader::be_bytebuffer_t be(cursor_bytes);
+	be.read(serial::make_message(a, b));
+	EXPECT_EQ(a, static_cast<int16_t>(0x8102));
+	EXPECT_EQ(b, 0xfeff1234u);
 }
 
 } // namespace
