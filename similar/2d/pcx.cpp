@@ -7,6 +7,7 @@
 #include "gr-draw.h"
 #include "palette.h"
 #include "physfsx.h"
+#include "physfsx-atomic.h"
 
 #include <array>
 #include <string>
@@ -197,26 +198,14 @@ int pcx_write_bitmap(const char *filename, const grs_bitmap *bmp, const palette_
 		out.push_back(static_cast<uint8_t>(rgb.g * 4));
 		out.push_back(static_cast<uint8_t>(rgb.b * 4));
 	}
-	// Write under a temporary name, so that a failed write never leaves
-	// a damaged picture where a good one was.
-	const std::string temp = std::string(filename) + ".tmp";
-	{
-		auto fp = PHYSFSX_openWriteBuffered(temp.c_str());
-		if (!fp)
-			return PCX_ERROR_OPENING;
-		const auto written = PHYSFS_write(fp, out.data(), 1, static_cast<PHYSFS_uint32>(out.size()));
-		const bool closed = PHYSFS_close(fp.release()) != 0;
-		if (written != static_cast<PHYSFS_sint64>(out.size()) || !closed)
-		{
-			PHYSFS_delete(temp.c_str());
-			return PCX_ERROR_WRITING;
-		}
-	}
-	if (!PHYSFSX_rename(temp.c_str(), filename))
-	{
-		PHYSFS_delete(temp.c_str());
+	// Written whole or not at all: a failed write never leaves a damaged
+	// picture where a good one was.
+	PHYSFSX_atomic_file f(filename);
+	if (!f.is_open())
+		return PCX_ERROR_OPENING;
+	f.write(out.data(), out.size());
+	if (f.commit() != PHYSFSX_write_result::ok)
 		return PCX_ERROR_WRITING;
-	}
 	return PCX_ERROR_NONE;
 }
 

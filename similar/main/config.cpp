@@ -8,6 +8,7 @@
 #include "console.h"
 #include "palette.h"
 #include "physfsx.h"
+#include "physfsx-atomic.h"
 #include "gr.h"
 #include "player.h"
 
@@ -61,9 +62,9 @@ constexpr uint8_t MAX_VOLUME = 8;
 constexpr int MIN_RESOLUTION_X = 320;
 constexpr int MIN_RESOLUTION_Y = 200;
 
-// The file is written under this name and renamed over the old one only
-// when every write succeeded.
-constexpr char CONFIG_TEMP_FILENAME[] = CONFIG_FILENAME ".new";
+// The file is written under its name with this ending and renamed over the
+// old one only when every write succeeded.
+constexpr char CONFIG_TEMP_SUFFIX[] = ".new";
 
 // A value is read only when it holds digits and nothing after them.
 bool parse_unsigned(const char *value, unsigned long &out)
@@ -224,48 +225,30 @@ void store_value(const std::string_view key, const char *value)
 	}
 }
 
-// Writes the lines of the file and remembers whether any write failed.
+// Writes the lines of the file; the file remembers whether any write
+// failed.
 class config_writer
 {
       public:
-	explicit config_writer(PHYSFS_File *f)
+	explicit config_writer(PHYSFSX_atomic_file &f)
 	    : m_file(f) {}
 	void integer(const char *key, int value)
 	{
-		if (PHYSFSX_printf(m_file, "%s=%d\n", key, value) < 0)
-			m_ok = false;
+		m_file.printf("%s=%d\n", key, value);
 	}
 	// Text values are written whole: a music path may be longer than one
 	// formatted write takes.
 	void text(const char *key, const char *value)
 	{
-		const std::size_t klen = std::strlen(key), vlen = std::strlen(value);
-		if (PHYSFS_writeBytes(m_file, key, klen) != static_cast<PHYSFS_sint64>(klen) ||
-		    PHYSFS_writeBytes(m_file, "=", 1) != 1 ||
-		    PHYSFS_writeBytes(m_file, value, vlen) != static_cast<PHYSFS_sint64>(vlen) ||
-		    PHYSFS_writeBytes(m_file, "\n", 1) != 1)
-			m_ok = false;
+		m_file.write(key, std::strlen(key));
+		m_file.write("=", 1);
+		m_file.write(value, std::strlen(value));
+		m_file.write("\n", 1);
 	}
-	bool ok() const { return m_ok; }
 
       private:
-	PHYSFS_File *m_file;
-	bool m_ok = true;
+	PHYSFSX_atomic_file &m_file;
 };
-
-// The real path of a name in the write directory.
-bool write_dir_path(const char *name, std::string &out)
-{
-	const char *const dir = PHYSFS_getWriteDir();
-	if (!dir)
-		return false;
-	out = dir;
-	const char *const sep = PHYSFS_getDirSeparator();
-	if (out.empty() || out.compare(out.size() - std::strlen(sep), std::string::npos, sep))
-		out += sep;
-	out += name;
-	return true;
-}
 
 } // namespace
 
@@ -305,20 +288,15 @@ int WriteConfigFile()
 {
 	GameCfg.GammaLevel = vkc::gr_palette_get_gamma();
 
-	std::string temp_path, path;
-	if (!write_dir_path(CONFIG_TEMP_FILENAME, temp_path) || !write_dir_path(CONFIG_FILENAME, path))
+	if (!PHYSFS_getWriteDir())
 		return 1;
-
+	PHYSFSX_atomic_file f(CONFIG_FILENAME, CONFIG_TEMP_SUFFIX);
+	if (!f.is_open())
 	{
-		// Unbuffered: a failed write shows at once. With a write buffer
-		// the failure would only show when the buffer is written out, and a
-		// file whose buffer cannot be written out can never be closed.
-		RAIIPHYSFS_File f{PHYSFS_openWrite(CONFIG_TEMP_FILENAME)};
-		if (!f)
-		{
-			con_printf(CON_URGENT, "Cannot write %s: %s", CONFIG_FILENAME, PHYSFS_getLastError());
-			return 1;
-		}
+		con_printf(CON_URGENT, "Cannot write %s: %s", CONFIG_FILENAME, f.error());
+		return 1;
+	}
+	{
 		config_writer w(f);
 		w.integer(DigiVolumeStr, GameCfg.DigiVolume);
 		w.integer(MusicVolumeStr, GameCfg.MusicVolume);
@@ -352,19 +330,16 @@ int WriteConfigFile()
 		w.integer(MultisampleStr, GameCfg.Multisample);
 		w.integer(FPSIndicatorStr, GameCfg.FPSIndicator);
 		w.integer(GrabInputStr, CGameCfg.Grabinput);
-		const bool written = w.ok() && PHYSFS_close(f.release());
-		if (!written)
-		{
-			con_printf(CON_URGENT, "Cannot write %s: %s", CONFIG_FILENAME, PHYSFS_getLastError());
-			PHYSFS_delete(CONFIG_TEMP_FILENAME);
-			return 1;
-		}
 	}
-	if (std::rename(temp_path.c_str(), path.c_str()))
+	switch (f.commit())
 	{
-		con_printf(CON_URGENT, "Cannot replace %s: %s", CONFIG_FILENAME, std::strerror(errno));
-		PHYSFS_delete(CONFIG_TEMP_FILENAME);
+	case PHYSFSX_write_result::ok:
+		return 0;
+	case PHYSFSX_write_result::replacing:
+		con_printf(CON_URGENT, "Cannot replace %s: %s", CONFIG_FILENAME, f.error());
+		return 1;
+	default:
+		con_printf(CON_URGENT, "Cannot write %s: %s", CONFIG_FILENAME, f.error());
 		return 1;
 	}
-	return 0;
 }

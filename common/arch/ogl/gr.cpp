@@ -16,6 +16,7 @@
 #include "ogl_init.h"
 #include "palette.h"
 #include "physfsx.h"
+#include "physfsx-atomic.h"
 
 #include <SDL.h>
 
@@ -486,20 +487,11 @@ bool ogl_write_screenshot(const char *name)
 	put_le16(&header[12], w);
 	put_le16(&header[14], h);
 	header[16] = 24;
-	// Written under a temporary name and renamed over the target only when
-	// every byte was written.
-	const std::string tmp = std::string(name) + ".tmp";
-	bool ok = false;
-	if (RAIIPHYSFS_File f = PHYSFSX_openWriteBuffered(tmp.c_str()))
-	{
-		const PHYSFS_uint64 bytes = static_cast<PHYSFS_uint64>(w) * h * 3;
-		ok = PHYSFS_writeBytes(f, header.data(), header.size()) == static_cast<PHYSFS_sint64>(header.size()) &&
-		     PHYSFS_writeBytes(f, pixels.get(), bytes) == static_cast<PHYSFS_sint64>(bytes);
-		ok = PHYSFS_close(f.release()) && ok;
-		ok = ok && PHYSFSX_rename(tmp.c_str(), name);
-		if (!ok)
-			PHYSFS_delete(tmp.c_str());
-	}
+	// Written whole or not at all.
+	PHYSFSX_atomic_file f(name);
+	f.write(header.data(), header.size());
+	f.write(pixels.get(), static_cast<std::size_t>(w) * h * 3);
+	const bool ok = f.commit() == PHYSFSX_write_result::ok;
 	if (!ok)
 		con_printf(CON_URGENT, "Could not create TGA file to dump screenshot!");
 	return ok;
