@@ -9,6 +9,8 @@ vk_install_packages
 export SDL_AUDIODRIVER=dummy
 jobs=$(nproc)
 status=0
+echo "== source checks"
+sh "$VK_TOP/scripts/check-extern.sh" || status=1
 for cfg in gl es asan; do
 	case $cfg in
 	gl) opts="-DVK_RENDERER=OGL" ;;

@@ -16,9 +16,7 @@
 
 #include <fcntl.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
-extern char **environ;
+#include <unistd.h> // environ (a GNU extension that g++ enables)
 
 namespace {
 

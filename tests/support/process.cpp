@@ -14,9 +14,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
-extern char **environ;
+#include <unistd.h> // environ (a GNU extension that g++ enables)
 
 namespace vktest {
 
