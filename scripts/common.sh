@@ -4,7 +4,8 @@
 VK_PACKAGES="cmake ninja-build g++ pkg-config ccache
  libsdl1.2-dev libsdl-mixer1.2-dev libphysfs-dev
  libgl-dev libglu1-mesa-dev libegl-dev libgles-dev libx11-dev libgl1-mesa-dri libegl-mesa0
- libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth netpbm python3-mido timgm6mb-soundfont"
+ libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth netpbm python3-mido timgm6mb-soundfont
+ clang-14 libclang-rt-14-dev"
 
 vk_missing_packages()
 {
@@ -40,4 +41,11 @@ vk_build()
 	shift
 	cmake -S "$VK_TOP" -B "$VK_TOP/build/$name" -G Ninja "$@" >/dev/null
 	cmake --build "$VK_TOP/build/$name" -j "$(nproc)"
+}
+
+# vk_build_fuzz: configure and build the fuzz targets into build/fuzz (clang).
+vk_build_fuzz()
+{
+	CC=clang-14 CXX=clang++-14 cmake -S "$VK_TOP" -B "$VK_TOP/build/fuzz" -G Ninja -DVK_FUZZ=ON "$@" >/dev/null
+	cmake --build "$VK_TOP/build/fuzz" -j "$(nproc)"
 }

@@ -28,4 +28,10 @@ for cfg in gl es asan; do
 	fi
 	ctest --test-dir "$VK_TOP/build/$cfg" -j "$jobs" --output-on-failure --timeout 600 || status=1
 done
+# The fuzz targets: each target's regression inputs, then a few seconds of
+# fuzzing from its seeds (longer runs: scripts/fuzz.sh).
+echo "== build fuzz"
+vk_build_fuzz
+echo "== fuzz (short runs)"
+ctest --test-dir "$VK_TOP/build/fuzz" -j "$jobs" --output-on-failure --timeout 300 || status=1
 exit $status

@@ -33,10 +33,12 @@ struct font_atlas_cursor
 {
 	int w, h, fh;
 	int x = 0, y = 0;
-	// Moves to the place of a glyph gw wide; false when it is past the
-	// atlas's bottom.
+	// Moves to the place of a glyph gw wide; false when it is wider than
+	// the atlas or past its bottom.
 	bool place(int gw)
 	{
+		if (gw > w)
+			return false;
 		if (x + gw >= w)
 		{
 			x = 0;

@@ -242,13 +242,15 @@ bool ogl_font_choose_size(const grs_font &font, int &rw, int &rh)
 {
 	const int n = static_cast<int>(font.glyph_count());
 	const int h = font.ft_h;
-	int total = 0;
+	int total = 0, widest = 1;
 	for (int i = 0; i < n; ++i)
 	{
 		const int w = glyph_width(font, static_cast<unsigned>(i));
 		if (w < 0)
 			throw std::underflow_error("negative width");
 		total += w;
+		if (glyph_drawable(w))
+			widest = std::max(widest, w);
 	}
 	int best_area = -1;
 	int tie_ratio = 10000;
@@ -259,7 +261,8 @@ bool ogl_font_choose_size(const grs_font &font, int &rw, int &rh)
 		const int r = H / (h + 1);
 		if (!r)
 			continue;
-		unsigned W = pow2ize(static_cast<unsigned>(std::clamp((total + n - r) / r, 1, 65536)));
+		// At least as wide as the widest glyph, which has to fit a row.
+		unsigned W = pow2ize(static_cast<unsigned>(std::clamp((total + n - r) / r, widest, 65536)));
 		for (int tries = 0; tries < 4; ++tries, W = pow2ize(std::min(W + 1, 65536u)))
 		{
 			if (!font_fits(font, static_cast<int>(W), H))

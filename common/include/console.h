@@ -29,8 +29,52 @@ struct console_buffer
 	int priority;
 };
 
-// The console's lines: index CON_LINES_MAX - 1 is the newest.
-extern std::array<console_buffer, CON_LINES_MAX> con_buffer;
+// The console's lines, a ring: index 0 is the oldest, CON_LINES_MAX - 1 the
+// newest. Adding a line reuses the oldest slot, so it costs the line only.
+class console_lines
+{
+	std::array<console_buffer, CON_LINES_MAX> m_lines{};
+	unsigned m_oldest = 0;
+
+	template <typename Lines, typename Line>
+	class iter
+	{
+		Lines *m_l;
+		unsigned m_i;
+
+	public:
+		iter(Lines *l, unsigned i) : m_l(l), m_i(i) {}
+		Line &operator*() const { return (*m_l)[m_i]; }
+		iter &operator++()
+		{
+			++m_i;
+			return *this;
+		}
+		bool operator==(const iter &o) const { return m_i == o.m_i; }
+	};
+
+public:
+	using iterator = iter<console_lines, console_buffer>;
+	using const_iterator = iter<const console_lines, const console_buffer>;
+	static constexpr unsigned size() { return CON_LINES_MAX; }
+	console_buffer &operator[](unsigned i) { return m_lines[(m_oldest + i) % CON_LINES_MAX]; }
+	const console_buffer &operator[](unsigned i) const { return m_lines[(m_oldest + i) % CON_LINES_MAX]; }
+	console_buffer &back() { return (*this)[CON_LINES_MAX - 1]; }
+	const console_buffer &back() const { return (*this)[CON_LINES_MAX - 1]; }
+	iterator begin() { return {this, 0}; }
+	iterator end() { return {this, CON_LINES_MAX}; }
+	const_iterator begin() const { return {this, 0}; }
+	const_iterator end() const { return {this, CON_LINES_MAX}; }
+	// The oldest line's slot becomes the newest line (its old text stays
+	// until the caller overwrites it).
+	console_buffer &push()
+	{
+		console_buffer &l = m_lines[m_oldest];
+		m_oldest = (m_oldest + 1) % CON_LINES_MAX;
+		return l;
+	}
+};
+extern console_lines con_buffer;
 
 // The open log file "gamelog.txt" (physfsx.h), or empty before con_init and
 // when it could not be opened.

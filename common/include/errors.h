@@ -1,10 +1,12 @@
 /*
  * Fatal errors, user errors and warnings.
  *
- * Error ends the program at once with abort() after logging its message
- * behind the prefix "file:line: function: error: "; callers pass their
+ * Error ends the program at once after logging its message behind the
+ * prefix "file:line: function: error: " and calling the error exit hook, if
+ * any, with abort() as its last step; callers pass their
  * source path without extension (such as "similar/main/gameseq"), line and
- * function. UserError logs and exits with status 1, so exit handlers run.
+ * function. UserError logs, calls the same hook and exits with status 1, so
+ * exit handlers run.
  * Warning passes "Warning: " and its message to the warning hook, which by
  * default logs at warning priority.
  */
@@ -26,3 +28,11 @@ void warn_printf(const char *text);
 void set_warn_func(void (*f)(const char *));
 void clear_warn_func();
 void error_init(void (*f)(const char *));
+
+// Called by Error and UserError (and their _puts forms) with the logged
+// message, before they abort or exit. The program sets none; a test or fuzz
+// harness sets one that leaves by an exception, so that a reported bad file
+// is told apart from a crash. Should the hook return, the program ends as
+// without it. Null removes the hook.
+using error_exit_hook = void (*)(const char *message);
+void set_error_exit(error_exit_hook f);

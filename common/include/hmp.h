@@ -46,8 +46,8 @@ std::unique_ptr<hmp_file> hmp_read(std::span<const uint8_t> data);
 // Convert a read HMP into MIDI bytes in midbuf (overwritten from the start
 // and resized to the MIDI data). False when an event is malformed ("bad
 // HMP": a delta time longer than 4 bytes, a status byte without bit 7, a
-// system status other than a meta event, an event running past the end of
-// its track); midbuf is then emptied.
+// data byte with bit 7, a system status other than a meta event, an event
+// running past the end of its track); midbuf is then emptied.
 bool hmp_convert(const hmp_file &hmp, std::vector<uint8_t> &midbuf);
 
 // Convert the named HMP file into midbuf. False when the file cannot be read

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <ctime>
 
-std::array<console_buffer, CON_LINES_MAX> con_buffer;
+console_lines con_buffer;
 
 RAIIPHYSFS_File gamelog_fp;
 
@@ -22,8 +22,7 @@ namespace
 
 void con_add_buffer_line(int priority, const char *text, unsigned len)
 {
-	std::memmove(&con_buffer[0], &con_buffer[1], sizeof(con_buffer[0]) * (CON_LINES_MAX - 1));
-	console_buffer &l = con_buffer[CON_LINES_MAX - 1];
+	console_buffer &l = con_buffer.push();
 	// len is the caller's length, cut to the line; the copy never reads
 	// past the text's terminating zero.
 	const unsigned n = strnlen(text, len < CON_LINE_LENGTH - 1 ? len : CON_LINE_LENGTH - 1);

@@ -11,6 +11,7 @@
 
 static void (*warn_func)(const char *) = warn_printf;
 static void (*ErrorPrintFunc)(const char *);
+static error_exit_hook error_exit;
 
 // An exit message goes to the extra output, if any, and to the log at exit
 // priority; a writable text loses its format codes on the way.
@@ -35,6 +36,8 @@ void Error(const char *file, unsigned line, const char *func, const char *fmt, .
 	std::vsnprintf(buf + n, sizeof(buf) - n, fmt, ap);
 	va_end(ap);
 	print_exit_message(buf, std::strlen(buf));
+	if (error_exit)
+		error_exit(buf);
 	std::abort();
 }
 
@@ -43,6 +46,8 @@ void Error_puts(const char *file, unsigned line, const char *func, const char *t
 	char buf[CON_LINE_LENGTH];
 	std::snprintf(buf, sizeof(buf), "%s:%u: %s: error: %s", file, line, func, text);
 	print_exit_message(buf, std::strlen(buf));
+	if (error_exit)
+		error_exit(buf);
 	std::abort();
 }
 
@@ -54,12 +59,16 @@ void UserError(const char *fmt, ...)
 	std::vsnprintf(buf, sizeof(buf), fmt, ap);
 	va_end(ap);
 	print_exit_message(buf, std::strlen(buf));
+	if (error_exit)
+		error_exit(buf);
 	std::exit(1);
 }
 
 void UserError_puts(const char *text, unsigned len)
 {
 	print_exit_message(text, len);
+	if (error_exit)
+		error_exit(text);
 	std::exit(1);
 }
 
@@ -104,4 +113,9 @@ void clear_warn_func()
 void error_init(void (*f)(const char *))
 {
 	ErrorPrintFunc = f;
+}
+
+void set_error_exit(error_exit_hook f)
+{
+	error_exit = f;
 }

@@ -65,7 +65,13 @@ bool convert_track(std::span<const uint8_t> trk, std::vector<uint8_t> &out)
 				return false;
 			const std::size_t len = 3 + std::size_t{trk[p + 2]};
 			const bool end_of_track = trk[p + 1] == 0x2f;
-			append(out, trk.subspan(p, len));
+			// The length byte becomes a MIDI variable-length value: a
+			// length of 128 or more takes two bytes.
+			append(out, trk.subspan(p, 2));
+			if (trk[p + 2] & 0x80)
+				out.push_back(0x81);
+			out.push_back(trk[p + 2] & 0x7f);
+			append(out, trk.subspan(p + 3, len - 3));
 			p += len;
 			if (end_of_track)
 				break;
@@ -76,6 +82,10 @@ bool convert_track(std::span<const uint8_t> trk, std::vector<uint8_t> &out)
 		const std::size_t datalen = (status & 0xe0) == 0xc0 ? 1 : 2;
 		if (n - p - 1 < datalen)
 			return false;
+		// A data byte with bit 7 set would read as a status byte in MIDI.
+		for (std::size_t i = 1; i <= datalen; ++i)
+			if (trk[p + i] & 0x80)
+				return false;
 		if (status != lastcom)
 			out.push_back(status);
 		append(out, trk.subspan(p + 1, datalen));

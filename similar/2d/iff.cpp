@@ -299,6 +299,11 @@ int parse_delta(iff_file &f, uint32_t len, iff_bitmap_header &bmh)
 			return IFF_READ_ERROR;
 		for (unsigned i = 0; i < *m; ++i)
 		{
+			// A row already full (or one pixel over, for the pad) takes no
+			// further operation: such a row cannot end well-formed, and an
+			// empty fill run here would count its copies below zero.
+			if (c < 0)
+				return IFF_CORRUPT;
 			const auto op = f.byte();
 			if (!op)
 				return IFF_READ_ERROR;

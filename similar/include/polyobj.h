@@ -66,8 +66,9 @@ using alternate_textures = std::span<const bitmap_index>;
 void polymodel_read(polymodel *pm, PHYSFS_File *fp);
 // Read model_data_size bytes of byte code, align it
 // (align_polygon_model_data) and scan it (g3_init_polygon_model); a short
-// read throws PHYSFSX_short_read, bad byte code std::runtime_error.
-void polygon_model_data_read(polymodel *pm, PHYSFS_File *fp);
+// read throws PHYSFSX_short_read, and bad byte code ends the program through
+// Error naming filename, the file the model came from.
+void polygon_model_data_read(polymodel *pm, PHYSFS_File *fp, const char *filename);
 // Move every program that a branch offset reaches to a 4-byte boundary,
 // padding before it; model_data_size grows by the padding and
 // submodel_ptrs follow their programs. Bad byte code throws

@@ -125,9 +125,9 @@ void read_model(polymodel &pm, PHYSFS_File *fp, const char *filename)
 			Error(src, __LINE__, __func__, "Bad polygon model sub-object offset %d in <%s>", pm.submodel_ptrs[k], filename);
 }
 
-void read_model_data(polymodel &pm, PHYSFS_File *fp)
+void read_model_data(polymodel &pm, PHYSFS_File *fp, const char *filename)
 {
-	polygon_model_data_read(&pm, fp);
+	polygon_model_data_read(&pm, fp, filename);
 }
 
 void read_reactors(PHYSFS_File *fp, unsigned n, const char *filename)
@@ -211,7 +211,7 @@ void bm_read_all(PHYSFS_File *fp, const char *filename)
 	for (unsigned i = 0; i < N_polygon_models; ++i)
 		read_model(Polygon_models[i], fp, filename);
 	for (unsigned i = 0; i < N_polygon_models; ++i)
-		read_model_data(Polygon_models[i], fp);
+		read_model_data(Polygon_models[i], fp, filename);
 	for (unsigned i = 0; i < N_polygon_models; ++i)
 		Dying_modelnums[i] = read_int(fp);
 	for (unsigned i = 0; i < N_polygon_models; ++i)
@@ -333,7 +333,7 @@ void bm_read_extra_robots(const char *fname, bool has_signature)
 	for (unsigned i = N_D2_POLYGON_MODELS; i < models_end; ++i)
 		read_model(Polygon_models[i], fp, fname);
 	for (unsigned i = N_D2_POLYGON_MODELS; i < models_end; ++i)
-		read_model_data(Polygon_models[i], fp);
+		read_model_data(Polygon_models[i], fp, fname);
 	N_polygon_models = models_end;
 	for (unsigned i = N_D2_POLYGON_MODELS; i < models_end; ++i)
 		Dying_modelnums[i] = PHYSFSX_readInt(src, __LINE__, __func__, fp);
@@ -405,7 +405,7 @@ int load_robot_replacements(const d_fname &level_name)
 			Error(src, __LINE__, __func__, "Polygon model (%d) out of range in (%s).  Range = [0..%d].", i, name, static_cast<int>(N_polygon_models) - 1);
 		free_model(&Polygon_models[i]);
 		read_model(Polygon_models[i], fp, name);
-		read_model_data(Polygon_models[i], fp);
+		read_model_data(Polygon_models[i], fp, name);
 		Dying_modelnums[i] = PHYSFSX_readInt(src, __LINE__, __func__, fp);
 		Dead_modelnums[i] = PHYSFSX_readInt(src, __LINE__, __func__, fp);
 	}
@@ -507,8 +507,8 @@ int load_exit_models()
 		destroyed.first_texture = static_cast<uint16_t>(start_num + 3);
 		if (data_at)
 			PHYSFS_seek(fp, data_at);
-		read_model_data(whole, fp);
-		read_model_data(destroyed, fp);
+		read_model_data(whole, fp, fname);
+		read_model_data(destroyed, fp, fname);
 	};
 	if (auto fp = PHYSFSX_openReadBuffered("exit.ham"))
 		append_two(fp, "exit.ham", 0, 0);

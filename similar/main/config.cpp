@@ -12,6 +12,7 @@
 #include "gr.h"
 #include "player.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -261,15 +262,31 @@ int ReadConfigFile()
 	if (!f)
 		return 1;
 
-	const PHYSFS_sint64 length = PHYSFS_fileLength(f);
-	const std::size_t size = (length > 0 ? static_cast<std::size_t>(length) : 0) + 1;
-	const auto line = std::make_unique<char[]>(size);
-	while (PHYSFSX_fgets.get(line.get(), static_cast<unsigned>(size), f))
+	// The whole file at once, then line by line in memory: each line costs
+	// its own length. A line ends at a line feed, a carriage return (with an
+	// optional line feed behind it) or a zero byte.
+	std::string text;
 	{
-		char *const eq = std::strchr(line.get(), '=');
-		if (!eq)
-			continue;
-		store_value(std::string_view(line.get(), eq - line.get()), eq + 1);
+		char chunk[4096];
+		PHYSFS_sint64 got;
+		while ((got = PHYSFS_readBytes(f, chunk, sizeof(chunk))) > 0)
+			text.append(chunk, static_cast<std::size_t>(got));
+	}
+	for (std::size_t at = 0; at < text.size();)
+	{
+		const std::size_t end = std::min(text.find_first_of(std::string_view("\n\r\0", 3), at), text.size());
+		std::size_t next = end + 1;
+		if (end < text.size() && text[end] == '\r' && next < text.size() && text[next] == '\n')
+			++next;
+		const std::string_view line(text.data() + at, end - at);
+		const std::size_t eq = line.find('=');
+		if (eq != std::string_view::npos)
+		{
+			// The value is a zero-terminated text: it ends at the line end.
+			const std::string value(line.substr(eq + 1));
+			store_value(line.substr(0, eq), value.c_str());
+		}
+		at = next;
 	}
 
 	if (GameCfg.DigiVolume > MAX_VOLUME)

@@ -259,7 +259,7 @@ void polymodel_read(polymodel *pm, PHYSFS_File *fp)
 	PHYSFSX_serialize_read(fp, r);
 }
 
-void polygon_model_data_read(polymodel *pm, PHYSFS_File *fp)
+void polygon_model_data_read(polymodel *pm, PHYSFS_File *fp, const char *filename)
 {
 	// The callers check model_data_size against the file before reading.
 	const auto size = static_cast<std::size_t>(pm->model_data_size > 0 ? pm->model_data_size : 0);
@@ -272,8 +272,15 @@ void polygon_model_data_read(polymodel *pm, PHYSFS_File *fp)
 	// An empty model draws nothing and has nothing to align.
 	if (!size)
 		return;
-	align_polygon_model_data(pm);
-	g3_init_polygon_model(model_bytes_of(*pm));
+	try
+	{
+		align_polygon_model_data(pm);
+		g3_init_polygon_model(model_bytes_of(*pm));
+	}
+	catch (const std::runtime_error &)
+	{
+		Error(src, __LINE__, "polygon_model_data_read", "Bad byte code in a polygon model in <%s>", filename);
+	}
 }
 
 void align_polygon_model_data(polymodel *pm)
@@ -427,7 +434,9 @@ void read_model_file(polymodel *pm, std::span<const uint8_t> file, const char *f
 				return false;
 			robot_anim_angles anim_angs{};
 			const int16_t frames = f.s16();
-			const auto states = partial_range(anim_angs, static_cast<std::size_t>(frames < 0 ? SIZE_MAX : static_cast<std::size_t>(frames)));
+			if (frames < 0 || static_cast<std::size_t>(frames) > anim_angs.size())
+				Error(src, __LINE__, "read_model_file", "Bad number of animation frames (%d) in model file <%s>", frames, filename);
+			const auto states = partial_range(anim_angs, static_cast<std::size_t>(frames));
 			for (unsigned m = 0; m < pm->n_models; ++m)
 				for (auto &state : states)
 					state[m] = f.angles();

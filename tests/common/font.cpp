@@ -333,6 +333,38 @@ TEST(Font, PackingPlacesGlyphsRowByRow)
 	EXPECT_EQ(ogl_font_pack(f, 64, 64), 49u);
 }
 
+TEST(Font, AtlasHoldsAGlyphWiderThanTheOthersTake)
+{
+	// 40 glyphs 1 pixel wide and one of 200: the narrow ones alone would
+	// take a 32-wide atlas.
+	grs_font f;
+	f.ft_w = 200;
+	f.ft_h = 8;
+	f.ft_flags = FT_PROPORTIONAL;
+	f.ft_minchar = 0;
+	f.ft_maxchar = 40;
+	f.ft_widths = std::make_unique<int16_t[]>(41);
+	std::vector<uint8_t> data(41 * 8 * 25);
+	f.ft_chars = std::make_unique<const uint8_t *[]>(41);
+	for (int i = 0; i <= 40; ++i)
+	{
+		f.ft_widths[i] = i == 20 ? 200 : 1;
+		f.ft_chars[i] = data.data() + i * 8 * 25;
+	}
+	int w = 0, h = 0;
+	ASSERT_TRUE(ogl_font_choose_size(f, w, h));
+	EXPECT_GE(w, 200);
+	ASSERT_EQ(ogl_font_pack(f, w, h), 41u);
+	for (int i = 0; i <= 40; ++i)
+	{
+		const grs_bitmap &g = f.ft_bitmaps[i];
+		EXPECT_LE(g.bm_x + g.bm_w, w) << "glyph " << i;
+		EXPECT_LE(g.bm_y + g.bm_h, h) << "glyph " << i;
+	}
+	// An atlas narrower than the glyph takes the glyphs before it only.
+	EXPECT_EQ(ogl_font_pack(f, 128, 256), 20u);
+}
+
 TEST(Font, PackingJoinsTheBarGlyphs)
 {
 	// 103 coloured glyphs of 2 x 1 (glyph i is i, 128 + i): 21 per row of a

@@ -111,6 +111,15 @@ TEST(HmpConvert, TrackZeroIsDroppedAndUnendedTracksStopAtTheirEnd)
 	          midi_head(3, 11) + mtrk({0x01, 0x90, 0x3c, 0x40, 0x00, 0x3c, 0x00}) + mtrk({}));
 }
 
+TEST(HmpConvert, MetaLengthsOf128AndMoreTakeTwoBytes)
+{
+	bytes meta{0x80, 0xff, 0x01, 0x90};
+	meta.insert(meta.end(), 0x90, 'x');
+	bytes midi{0x00, 0xff, 0x01, 0x81, 0x10};
+	midi.insert(midi.end(), 0x90, 'x');
+	EXPECT_EQ(convert(vkgen::hmp_file(120, {end_of_track, meta})), midi_head(2, 192) + mtrk(midi));
+}
+
 TEST(HmpConvert, OverwritesTheBuffer)
 {
 	const auto f = vkc::hmp_read(vkgen::hmp_file(120, {end_of_track}));
@@ -149,6 +158,7 @@ const bad_track bad_tracks[] = {
     {"status without bit 7", {0x80, 0x10, 0x00, 0x00}},
     {"system status", {0x80, 0xf0, 0x00, 0x00}},
     {"note cut by the end", {0x80, 0x90, 0x3c}},
+    {"note data with bit 7", {0x80, 0x90, 0x3c, 0x80}},
     {"program change without data", {0x80, 0xc0}},
     {"meta event without length", {0x80, 0xff, 0x01}},
     {"meta length past the end", {0x80, 0xff, 0x01, 0x05, 'a', 'b'}},

@@ -174,6 +174,7 @@ std::vector<code_case> bitmap_cases()
 	    {"a BODY before any BMHD", vkgen::iff_form("PBM ", chunk("BODY", body_of(8, 4))), IFF_CORRUPT},
 	    {"no BMHD at all", vkgen::iff_form("PBM ", chunk("CMAP", cmap_ff)), IFF_CORRUPT},
 	    {"an unknown compression", vkgen::iff_form("PBM ", vkgen::concat({chunk("BMHD", bmhd(8, 4, 8, 0, 2)), chunk("BODY", body_of(8, 4))})), IFF_CORRUPT},
+	    {"a delta with an empty fill run after a full row", vkgen::iff_form("PBM ", vkgen::concat({good_chunks, chunk("DLTA", bytes{0, 0, 0, 0, 2, 0x89, 0, 0, 7, 0})})), IFF_CORRUPT},
 	    {"a delta frame on its own", vkgen::iff_form("PBM ", vkgen::concat({chunk("ANHD", bytes(40, 0)), chunk("DLTA", bytes(8, 0))})), IFF_CORRUPT},
 	    {"a FORM longer than the file", first_part(vkgen::iff_form("PBM ", good_chunks), 50), IFF_CORRUPT},
 	    {"32767 x 32767 pixels in a few bytes", vkgen::iff_form("PBM ", vkgen::concat({chunk("BMHD", bmhd(32767, 32767)), chunk("BODY", bytes{0x81, 0})})), IFF_CORRUPT},
@@ -297,7 +298,14 @@ std::vector<code_case> anim_cases()
 	// A second frame of another size.
 	auto other = image(9, 4, 8, 1);
 	const bytes mismatch = vkgen::iff_form("ANIM", vkgen::concat({picture, vkgen::iff_form("PBM ", vkgen::concat({chunk("ANHD", bytes(40, 0)), chunk("BMHD", bmhd(9, 4)), chunk("DLTA", bytes(8, 0))}))}));
+	// A row of 8 filled by a literal run of 9 (the pad pixel), then an empty
+	// fill run: once counted below zero, it would repeat for ever.
+	bytes overfull = {0, 0, 0, 0, 2, 9};
+	overfull.insert(overfull.end(), 9, 7);
+	overfull.insert(overfull.end(), {0, 0, 7, 0});
+	const bytes overfull_anim = vkgen::iff_form("ANIM", vkgen::concat({picture, vkgen::iff_form("PBM ", vkgen::concat({chunk("ANHD", bytes(40, 0)), chunk("DLTA", overfull)}))}));
 	return {
+	    {"an empty fill run after a full delta row", overfull_anim, IFF_CORRUPT},
 	    {"a single picture (ILBM)", vkgen::iff_picture_file(image(8, 2, 8, 1), true), IFF_FORM_BITMAP},
 	    {"a single picture (PBM)", picture, IFF_FORM_BITMAP},
 	    {"not an IFF file", bytes(12, 'x'), IFF_NOT_IFF},

@@ -291,6 +291,9 @@ std::vector<bad_file> bad_files()
 {
 	return {
 	    {"a missing file", {}, 1, "Can't open file <m.pof>"},
+	    {"more animation frames than a robot has states", robot_file([](vkgen::pof_model &m)
+	                                                                 { m.anim.assign(N_ANIM_STATES + 1, std::vector<std::array<int16_t, 3>>(m.submodels.size())); }),
+	     1, "Bad number of animation frames \\(6\\) in model file <m.pof>"},
 	    {"a wrong signature", robot_file([](vkgen::pof_model &) {}, "BSPX"), 1, "Bad ID in model file <m.pof>"},
 	    {"version 5", robot_file([](vkgen::pof_model &m)
 	                             { m.version = 5; }),
@@ -320,22 +323,6 @@ std::vector<bad_file> bad_files()
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, PolyobjBadFile, testing::ValuesIn(bad_files()));
-
-TEST_F(Polyobj, MoreThanFiveAnimationFramesIsARangeViolation)
-{
-	put("m.pof", robot_file([](vkgen::pof_model &m)
-	                        { m.anim.resize(6, m.anim[0]); }));
-	robot_info r{};
-	try
-	{
-		load_polygon_model("m.pof", 1, 0, &r);
-		ADD_FAILURE() << "six frames were read";
-	}
-	catch (const std::out_of_range &e)
-	{
-		EXPECT_NE(std::string(e.what()).find("anim_angs"), std::string::npos) << e.what();
-	}
-}
 
 TEST_F(Polyobj, ReactorGunsComeFromTheModelFile)
 {
@@ -414,12 +401,17 @@ TEST_F(Polyobj, GameTableModelsAreAlignedAndCheckedAsTheyAreRead)
 	ASSERT_TRUE(fp);
 	polymodel pm{};
 	polymodel_read(&pm, fp);
-	polygon_model_data_read(&pm, fp);
+	polygon_model_data_read(&pm, fp, "models.bin");
 	EXPECT_EQ(pm.model_data_size, 72);
 	EXPECT_EQ(pm.submodel_ptrs[1], 48);
 	EXPECT_EQ(le16(pm.model_data.get() + 48), OP_DEFP_START);
 	polymodel_read(&pm, fp);
-	EXPECT_THROW(polygon_model_data_read(&pm, fp), std::runtime_error);
+	EXPECT_DEATH(
+	    {
+		    error_init(vktest::error_to_stderr);
+		    polygon_model_data_read(&pm, fp, "models.bin");
+	    },
+	    "Bad byte code in a polygon model in <models.bin>");
 }
 
 TEST_F(Polyobj, AlignmentFollowsBothHalvesOfASortingPlane)

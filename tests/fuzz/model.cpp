@@ -1,0 +1,42 @@
+// Model files: a model read (for a robot, or with no robot) has its
+// sub-objects and guns inside their tables and byte code whose sub-object
+// offsets lie inside it; the reactor's guns read from a model are inside
+// their table.
+#include "fuzz.h"
+
+#include "cntrlcen.h"
+#include "gen-pof.h"
+#include "polyobj.h"
+#include "robot.h"
+
+using namespace vks;
+
+std::vector<vkgen::bytes> vkfuzz::seeds()
+{
+	return {
+	    vkfuzz::with_selector(0, vkgen::pof_file(vkgen::sample_robot_model())),
+	    vkfuzz::with_selector(1, vkgen::pof_file(vkgen::sample_ship_model())),
+	    vkfuzz::with_selector(2, vkgen::pof_file(vkgen::sample_reactor_model())),
+	    vkfuzz::with_selector(1, vkgen::pof_file(vkgen::sample_exit_model(false))),
+	};
+}
+
+void vkfuzz::run(std::span<const uint8_t> in)
+{
+	const auto [sel, rest] = vkfuzz::select(in);
+	if (sel % 3 == 2)
+	{
+		reactor r{};
+		read_model_guns(rest, "fuzz.pof", r);
+		vkfuzz::check(r.n_guns >= 0 && static_cast<std::size_t>(r.n_guns) <= MAX_CONTROLCEN_GUNS, "reactor guns inside their table");
+		return;
+	}
+	N_robot_joints = 0;
+	robot_info r{};
+	polymodel pm{};
+	read_model_file(&pm, rest, "fuzz.pof", sel % 3 == 0 ? &r : nullptr);
+	vkfuzz::check(pm.n_models <= MAX_SUBMODELS, "sub-objects inside their table");
+	vkfuzz::check(r.n_guns <= MAX_GUNS, "guns inside their table");
+	for (unsigned k = 0; k < pm.n_models; ++k)
+		vkfuzz::check(pm.submodel_ptrs[k] >= 0 && pm.submodel_ptrs[k] < pm.model_data_size, "sub-object byte code inside the model");
+}
