@@ -30,7 +30,7 @@ run_one()
 	reg="$VK_TOP/tests/fuzz/regressions/$short"
 	[ -d "$reg" ] || reg=
 	# shellcheck disable=SC2086
-	nice -n 10 "$bin/$t" -close_fd_mask=1 -timeout=10 -rss_limit_mb=2048 -max_total_time="$seconds" \
+	nice -n 10 "$bin/$t" -close_fd_mask=1 -timeout=10 -rss_limit_mb=2048 -max_len=16384 -max_total_time="$seconds" \
 		-print_final_stats=1 -artifact_prefix="$out/findings/$t-" \
 		"$out/corpus/$t" "$out/seeds/$t" $reg >"$out/logs/$t.log" 2>&1
 }

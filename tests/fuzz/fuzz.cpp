@@ -6,10 +6,13 @@
 #include "fuzz.h"
 
 #include "errors.h"
+#include "physfs-serial.h"
 
 #include <physfs.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <exception>
 #include <string>
@@ -59,12 +62,81 @@ void remove_write_dir()
 	std::abort();
 }
 
+namespace
+{
+
+// A PhysicsFS stream over bytes that outlive it: each copy has its own
+// position; PhysicsFS destroys the streams it made and the one mounted.
+struct memory_io_state
+{
+	const vkgen::bytes *data;
+	PHYSFS_uint64 pos;
+};
+
+PHYSFS_Io *make_memory_io(const vkgen::bytes *data, PHYSFS_uint64 pos);
+
+PHYSFS_sint64 io_read(PHYSFS_Io *io, void *buf, PHYSFS_uint64 len)
+{
+	auto &s = *static_cast<memory_io_state *>(io->opaque);
+	const PHYSFS_uint64 n = std::min<PHYSFS_uint64>(len, s.data->size() - s.pos);
+	if (n)
+		std::memcpy(buf, s.data->data() + s.pos, n);
+	s.pos += n;
+	return static_cast<PHYSFS_sint64>(n);
+}
+
+int io_seek(PHYSFS_Io *io, PHYSFS_uint64 offset)
+{
+	auto &s = *static_cast<memory_io_state *>(io->opaque);
+	if (offset > s.data->size())
+		return 0;
+	s.pos = offset;
+	return 1;
+}
+
+PHYSFS_sint64 io_tell(PHYSFS_Io *io)
+{
+	return static_cast<PHYSFS_sint64>(static_cast<memory_io_state *>(io->opaque)->pos);
+}
+
+PHYSFS_sint64 io_length(PHYSFS_Io *io)
+{
+	return static_cast<PHYSFS_sint64>(static_cast<memory_io_state *>(io->opaque)->data->size());
+}
+
+PHYSFS_Io *io_duplicate(PHYSFS_Io *io)
+{
+	return make_memory_io(static_cast<memory_io_state *>(io->opaque)->data, 0);
+}
+
+int io_flush(PHYSFS_Io *)
+{
+	return 1;
+}
+
+void io_destroy(PHYSFS_Io *io)
+{
+	delete static_cast<memory_io_state *>(io->opaque);
+	delete io;
+}
+
+PHYSFS_Io *make_memory_io(const vkgen::bytes *data, PHYSFS_uint64 pos)
+{
+	return new PHYSFS_Io{0, new memory_io_state{data, pos}, io_read, nullptr, io_seek, io_tell, io_length, io_duplicate, io_flush, io_destroy};
+}
+
+} // namespace
+
 memory_files::memory_files(const std::vector<vkgen::hog_entry> &files)
     : m_archive(vkgen::hog_build(files))
 {
-	m_mounted = PHYSFS_mountMemory(m_archive.data(), m_archive.size(), nullptr, "fuzz-input.hog", nullptr, 0) != 0;
+	PHYSFS_Io *const io = make_memory_io(&m_archive, 0);
+	m_mounted = PHYSFS_mountIo(io, "fuzz-input.hog", nullptr, 0) != 0;
 	if (!m_mounted)
+	{
+		io_destroy(io);
 		fail("mounting the input archive", PHYSFS_getLastError());
+	}
 }
 
 memory_files::memory_files(const std::string &name, std::span<const uint8_t> data)
@@ -74,8 +146,10 @@ memory_files::memory_files(const std::string &name, std::span<const uint8_t> dat
 
 memory_files::~memory_files()
 {
-	if (m_mounted)
-		PHYSFS_unmount("fuzz-input.hog");
+	// A file of the input still open keeps the archive mounted: the
+	// target must close what the reader left open before the input ends.
+	if (m_mounted && !PHYSFS_unmount("fuzz-input.hog"))
+		fail("a file of the input is still open after the input", PHYSFS_getLastError());
 }
 
 const std::string &write_dir()
@@ -115,6 +189,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	catch (const vkfuzz::error_end &)
 	{
 		// The reader refused the input with its message.
+	}
+	catch (const PHYSFSX_short_read &)
+	{
+		// A record cut short by the end of a file: the record readers
+		// throw this and the program ends on it, as physfs-serial.h says.
 	}
 	return 0;
 }

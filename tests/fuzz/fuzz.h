@@ -9,7 +9,8 @@
  * failing with vkfuzz::check. A reader that refuses the input through Error
  * or UserError has handled it: the harness turns that ending into a return
  * from the input (the error exit hook throws vkfuzz::error_end, caught
- * around run()). Anything else that ends the input - a sanitizer report, an
+ * around run()), and so has a record reader's PHYSFSX_short_read, which
+ * ends the program by design. Anything else that ends the input - a sanitizer report, an
  * uncaught exception, a failed check, a hang - is a finding.
  *
  * Files the reader opens through PhysicsFS are put in a HOG archive in

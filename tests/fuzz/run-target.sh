@@ -1,7 +1,8 @@
 #!/bin/sh
 # run-target.sh TARGET SECONDS REGRESSIONS WORK: one fuzz target's short run.
 # Each regression input once, then SECONDS of fuzzing from the target's
-# seeds and the regression inputs. A finding (crash, sanitizer report,
+# seeds and the regression inputs (inputs longer than 16 KB are cut there
+# while fuzzing; regression inputs run whole first). A finding (crash, sanitizer report,
 # broken promise, slow input) fails the run and is kept in WORK.
 set -eu
 target=$1
@@ -19,5 +20,5 @@ if [ -d "$regressions" ] && [ -n "$(ls -A "$regressions")" ]; then
 fi
 echo "== $seconds s of $(basename "$target")"
 # shellcheck disable=SC2086
-exec "$target" -close_fd_mask=1 -timeout=10 -rss_limit_mb=2048 -max_total_time="$seconds" \
+exec "$target" -close_fd_mask=1 -timeout=10 -rss_limit_mb=2048 -max_len=16384 -max_total_time="$seconds" \
 	-print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" $dirs
