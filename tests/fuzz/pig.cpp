@@ -13,13 +13,8 @@ namespace
 
 vkgen::pig_bitmap pattern(const std::string &name, unsigned w, unsigned h, bool rle = false)
 {
-	vkgen::pig_bitmap b;
-	b.name = name;
-	b.w = w;
-	b.h = h;
+	auto b = vkgen::pig_solid(name, w, h, 7, 9);
 	b.rle = rle;
-	for (unsigned i = 0; i < w * h; ++i)
-		b.pixels.push_back(static_cast<uint8_t>((i * 7 + i / w) % 200));
 	return b;
 }
 
