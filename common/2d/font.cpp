@@ -5,6 +5,7 @@
  * checked against the file's data block before anything is read from it.
  */
 #include "gr-font.h"
+#include "serial.h"
 #include "font-local.h"
 #include "cgamecfg.h"
 #include "console.h"
@@ -30,16 +31,6 @@ namespace
 
 constexpr std::size_t FONT_FILE_HEADER_SIZE = 8; // signature and data size
 constexpr std::size_t FONT_PALETTE_SIZE = 768;
-
-uint16_t get_le16(const uint8_t *p)
-{
-	return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-uint32_t get_le32(const uint8_t *p)
-{
-	return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 // Bytes of one glyph of width w.
 std::size_t glyph_bytes(const grs_font &font, int w)
@@ -82,12 +73,12 @@ float char_spacing(const grs_font &font, const char *p)
 
 grs_font_ptr gr_internal_init_font(const char *fontname, std::span<const uint8_t> file)
 {
-	if (file.size() < FONT_FILE_HEADER_SIZE || std::memcmp(file.data(), "BSFN", 4) || get_le32(&file[4]) < GRS_FONT_HEADER_SIZE)
+	if (file.size() < FONT_FILE_HEADER_SIZE || std::memcmp(file.data(), "BSFN", 4) || serial::byte_reader(file.subspan(4, 4)).le_u32() < GRS_FONT_HEADER_SIZE)
 	{
 		con_printf(CON_NORMAL, "Invalid header in font file %s", fontname);
 		return nullptr;
 	}
-	const std::size_t datasize = get_le32(&file[4]);
+	const std::size_t datasize = serial::byte_reader(file.subspan(4, 4)).le_u32();
 	if (file.size() - FONT_FILE_HEADER_SIZE < datasize)
 	{
 		con_printf(CON_URGENT, "Insufficient data in font file %s", fontname);
@@ -95,15 +86,18 @@ grs_font_ptr gr_internal_init_font(const char *fontname, std::span<const uint8_t
 	}
 	const uint8_t *const h = &file[FONT_FILE_HEADER_SIZE];
 	auto font = std::make_unique<grs_font>();
-	font->ft_w = static_cast<int16_t>(get_le16(h + 0));
-	font->ft_h = static_cast<int16_t>(get_le16(h + 2));
-	font->ft_flags = static_cast<int16_t>(get_le16(h + 4));
-	font->ft_baseline = static_cast<int16_t>(get_le16(h + 6));
-	font->ft_minchar = h[8];
-	font->ft_maxchar = h[9];
-	const uint32_t data_offset = get_le32(h + 12);
-	const uint32_t widths_offset = get_le32(h + 20);
-	const uint32_t kern_offset = get_le32(h + 24);
+	serial::byte_reader r(h, GRS_FONT_HEADER_SIZE);
+	font->ft_w = r.le_s16();
+	font->ft_h = r.le_s16();
+	font->ft_flags = r.le_s16();
+	font->ft_baseline = r.le_s16();
+	font->ft_minchar = r.u8();
+	font->ft_maxchar = r.u8();
+	r.skip(2);
+	const uint32_t data_offset = r.le_u32();
+	r.skip(4);
+	const uint32_t widths_offset = r.le_u32();
+	const uint32_t kern_offset = r.le_u32();
 	// A font without height, width or characters cannot be laid out.
 	if (font->ft_h <= 0 || font->ft_w < 0 || font->ft_maxchar < font->ft_minchar)
 	{
@@ -126,9 +120,10 @@ grs_font_ptr gr_internal_init_font(const char *fontname, std::span<const uint8_t
 			return nullptr;
 		}
 		font->ft_widths = std::make_unique<int16_t[]>(n);
+		serial::byte_reader widths(block + wo, 2 * std::size_t{n});
 		for (unsigned i = 0; i < n; ++i)
 		{
-			font->ft_widths[i] = static_cast<int16_t>(get_le16(block + wo + 2 * i));
+			font->ft_widths[i] = widths.le_s16();
 			if (font->ft_widths[i] < 0)
 			{
 				con_printf(CON_URGENT, "Missing widths in font file %s", fontname);

@@ -9,6 +9,7 @@
  * for a bitmap IFF_CORRUPT.
  */
 #include "iff.h"
+#include "serial.h"
 #include "console.h"
 #include "physfsx.h"
 
@@ -99,9 +100,9 @@ struct iff_file
 			pos = data.size();
 			return no_sig;
 		}
-		const uint8_t *p = data.data() + pos;
+		serial::byte_reader r(data.subspan(pos, 4));
 		pos += 4;
-		return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+		return r.be_u32();
 	}
 	void seek(std::size_t to) { pos = std::min(to, data.size()); }
 };
@@ -117,24 +118,24 @@ int parse_bmhd(iff_file &f, iff_bitmap_header &bmh)
 	std::array<uint8_t, BMHD_SIZE> b;
 	if (f.read(b.data(), b.size()) != b.size())
 		return IFF_READ_ERROR;
-	const auto u16 = [&b](unsigned at)
-	{ return static_cast<uint16_t>((b[at] << 8) | b[at + 1]); };
-	const uint16_t w = u16(0), h = u16(2);
+	serial::byte_reader r(b);
+	const uint16_t w = r.be_u16(), h = r.be_u16();
 	// A bitmap's row size is a signed 16-bit value.
 	if (w > INT16_MAX || h > INT16_MAX)
 		return IFF_CORRUPT;
 	bmh.w = static_cast<int16_t>(w);
 	bmh.h = static_cast<int16_t>(h);
-	bmh.x = static_cast<int16_t>(u16(4));
-	bmh.y = static_cast<int16_t>(u16(6));
-	bmh.nplanes = static_cast<int8_t>(b[8]);
-	bmh.masking = static_cast<int8_t>(b[9]);
-	bmh.compression = static_cast<int8_t>(b[10]);
-	bmh.transparentcolor = static_cast<int16_t>(u16(12));
-	bmh.xaspect = static_cast<int8_t>(b[14]);
-	bmh.yaspect = static_cast<int8_t>(b[15]);
-	bmh.pagewidth = static_cast<int16_t>(u16(16));
-	bmh.pageheight = static_cast<int16_t>(u16(18));
+	bmh.x = r.be_s16();
+	bmh.y = r.be_s16();
+	bmh.nplanes = r.s8();
+	bmh.masking = r.s8();
+	bmh.compression = r.s8();
+	r.skip(1);
+	bmh.transparentcolor = r.be_s16();
+	bmh.xaspect = r.s8();
+	bmh.yaspect = r.s8();
+	bmh.pagewidth = r.be_s16();
+	bmh.pageheight = r.be_s16();
 	return IFF_NO_ERROR;
 }
 

@@ -3,6 +3,7 @@
  * bitmap and palette back in the same form.
  */
 #include "pcx.h"
+#include "serial.h"
 #include "console.h"
 #include "gr-draw.h"
 #include "palette.h"
@@ -41,11 +42,6 @@ constexpr std::array<const char *, 7> pcx_error_messages = {
     "Error writing data.",
 };
 
-int16_t get_le16s(std::span<const uint8_t> b, std::size_t at)
-{
-	return static_cast<int16_t>(b[at] | (b[at + 1] << 8));
-}
-
 int report(const char *filename, int code)
 {
 	con_printf(CON_URGENT, "PCX: %s: %s", filename, pcx_errormsg(code));
@@ -82,10 +78,12 @@ int pcx_read_bitmap(std::span<const uint8_t> file, const char *filename, grs_bit
 {
 	if (file.size() < PCX_HEADER_FIELDS_SIZE)
 		return report(filename, PCX_ERROR_NO_HEADER);
-	const uint8_t manufacturer = file[0], version = file[1], encoding = file[2], bits_per_pixel = file[3];
-	const int xmin = get_le16s(file, 4), ymin = get_le16s(file, 6);
-	const int xmax = get_le16s(file, 8), ymax = get_le16s(file, 10);
-	const uint8_t nplanes = file[65];
+	serial::byte_reader h(file.first(PCX_HEADER_FIELDS_SIZE));
+	const uint8_t manufacturer = h.u8(), version = h.u8(), encoding = h.u8(), bits_per_pixel = h.u8();
+	const int xmin = h.le_s16(), ymin = h.le_s16();
+	const int xmax = h.le_s16(), ymax = h.le_s16();
+	h.seek(65);
+	const uint8_t nplanes = h.u8();
 	if (manufacturer != PCX_MANUFACTURER || encoding != PCX_ENCODING_RLE || nplanes != PCX_PLANES ||
 	    bits_per_pixel != PCX_BITS_PER_PIXEL || version != PCX_VERSION)
 		return report(filename, PCX_ERROR_WRONG_VERSION);

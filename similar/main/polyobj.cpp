@@ -8,6 +8,7 @@
  * it. The byte code itself is checked by the interpreter's walks.
  */
 #include "polyobj.h"
+#include "serial.h"
 
 #include "bm.h"
 #include "cntrlcen.h"
@@ -78,14 +79,14 @@ class pof_reader
 	int16_t s16()
 	{
 		need(2);
-		const auto v = static_cast<int16_t>(d[pos] | d[pos + 1] << 8);
+		const int16_t v = serial::byte_reader(d.subspan(pos, 2)).le_s16();
 		pos += 2;
 		return v;
 	}
 	int32_t i32()
 	{
 		need(4);
-		const auto v = static_cast<int32_t>(static_cast<uint32_t>(d[pos]) | static_cast<uint32_t>(d[pos + 1]) << 8 | static_cast<uint32_t>(d[pos + 2]) << 16 | static_cast<uint32_t>(d[pos + 3]) << 24);
+		const int32_t v = serial::byte_reader(d.subspan(pos, 4)).le_s32();
 		pos += 4;
 		return v;
 	}
@@ -186,9 +187,9 @@ void compute_model_bounds(polymodel &pm, const char *filename)
 {
 	const auto data = model_bytes_of(pm);
 	auto le16 = [&data](std::size_t at)
-	{ return static_cast<int16_t>(data[at] | data[at + 1] << 8); };
+	{ return serial::byte_reader(data.subspan(at, 2)).le_s16(); };
 	auto le32 = [&data](std::size_t at)
-	{ return static_cast<fix>(static_cast<uint32_t>(data[at]) | static_cast<uint32_t>(data[at + 1]) << 8 | static_cast<uint32_t>(data[at + 2]) << 16 | static_cast<uint32_t>(data[at + 3]) << 24); };
+	{ return serial::byte_reader(data.subspan(at, 4)).le_fix(); };
 	for (unsigned k = 0; k < pm.n_models; ++k)
 	{
 		const auto at = static_cast<std::size_t>(pm.submodel_ptrs[k]);
@@ -311,7 +312,7 @@ void align_polygon_model_data(polymodel *pm)
 		}
 	};
 	auto branch_value = [&old](const chunk &c)
-	{ return static_cast<int16_t>(old[c.old_base + c.offset] | old[c.old_base + c.offset + 1] << 8); };
+	{ return serial::byte_reader(old.subspan(c.old_base + c.offset, 2)).le_s16(); };
 	copy_block(0, 0);
 	std::size_t total_correction = 0;
 	// A model's programs form a tree: each branch is followed once, and
