@@ -537,6 +537,10 @@ int iff_read_animbrush(std::span<const uint8_t> file, const char *filename, iff_
 		iff_bitmap_header bmh{};
 		if (const int r = iff_parse_bitmap(f, bmh, n ? &prev : nullptr))
 			return bad(filename, r);
+		// A later frame that is a whole picture of its own has the size
+		// of the frames before it, as a delta frame has.
+		if (n && (bmh.w != prev.w || bmh.h != prev.h))
+			return bad(filename, IFF_BM_MISMATCH);
 		copy_to_bitmap(bmh, *bm_list[n]);
 		if (!n)
 			palette = bmh.palette;

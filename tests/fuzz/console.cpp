@@ -1,5 +1,5 @@
 // Console lines: each line of the input is logged and run as console
-// commands (aliases, variables, exec of files, waits), and the console
+// commands (aliases, variables, exec of a file, waits), and the console
 // keeps its newest 128 lines, each zero-terminated.
 #include "fuzz.h"
 
@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 std::vector<vkgen::bytes> vkfuzz::seeds()
@@ -25,7 +26,10 @@ void vkfuzz::run(std::span<const uint8_t> in)
 		return true;
 	}();
 	(void)started;
-	const vkfuzz::memory_files files("fuzz.cfg", in);
+	// exec reads this file; the input itself is not offered to it, as a
+	// file that runs itself only repeats the input.
+	static constexpr std::string_view exec_file = "echo in\nalias b \"echo b; wait\"\nb\n";
+	const vkfuzz::memory_files files("fuzz.cfg", std::span(reinterpret_cast<const uint8_t *>(exec_file.data()), exec_file.size()));
 	std::string text(in.begin(), in.end());
 	std::size_t at = 0;
 	while (at <= text.size())
@@ -43,7 +47,7 @@ void vkfuzz::run(std::span<const uint8_t> in)
 	// alias expanding itself at the front of the queue fills the step, so
 	// that the queue is emptied.
 	bool waiting = false;
-	for (int frame = 0; frame < 16 && (waiting = cmd_queue_process()); ++frame)
+	for (int frame = 0; frame < 4 && (waiting = cmd_queue_process()); ++frame)
 	{
 	}
 	if (waiting)

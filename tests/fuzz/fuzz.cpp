@@ -168,13 +168,19 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
 	}
 	if (!PHYSFS_init((*argv)[0]))
 		vkfuzz::fail("starting PhysicsFS", PHYSFS_getLastError());
-	char tmpl[] = "/tmp/vkfuzz-XXXXXX";
-	if (!mkdtemp(tmpl))
-		vkfuzz::fail("making the write directory");
+	// In memory where there is a memory file system: the configuration
+	// and picture writers flush each file to disk.
+	std::string tmpl = "/dev/shm/vkfuzz-XXXXXX";
+	if (!mkdtemp(tmpl.data()))
+	{
+		tmpl = "/tmp/vkfuzz-XXXXXX";
+		if (!mkdtemp(tmpl.data()))
+			vkfuzz::fail("making the write directory");
+	}
 	vkfuzz::g_write_dir = tmpl;
 	std::atexit(vkfuzz::remove_write_dir);
-	PHYSFS_setWriteDir(tmpl);
-	PHYSFS_mount(tmpl, nullptr, 1);
+	PHYSFS_setWriteDir(tmpl.c_str());
+	PHYSFS_mount(tmpl.c_str(), nullptr, 1);
 	set_error_exit(vkfuzz::throw_error_end);
 	set_warn_func(nullptr);
 	return 0;

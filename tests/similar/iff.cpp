@@ -313,6 +313,7 @@ std::vector<code_case> anim_cases()
 	    {"a truncated DLTA", cut, IFF_READ_ERROR},
 	    {"a delta row of the wrong width", bad_row, IFF_CORRUPT},
 	    {"a second frame of another size", mismatch, IFF_BM_MISMATCH},
+	    {"a second frame that is a whole picture of another size", vkgen::iff_form("ANIM", vkgen::concat({picture, vkgen::iff_picture_file(image(8, 3, 8, 1), false)})), IFF_BM_MISMATCH},
 	    {"a frame that is not a FORM", vkgen::iff_form("ANIM", chunk("ANHD", bytes(40, 0))), IFF_NOT_IFF},
 	};
 }
