@@ -194,6 +194,19 @@ TEST_F(Log, FormatCodesStayInTheBufferOnly)
 	                                                              "c"}));
 }
 
+TEST_F(Log, BufferKeepsItsOrderAroundTheRing)
+{
+	for (int i = 1; i <= 3 * 128 + 5; ++i)
+		con_printf(0, "line %d", i);
+	for (unsigned k = 0; k < CON_LINES_MAX; ++k)
+		ASSERT_EQ(std::string(con_buffer[k].line.data()), "line " + std::to_string(2 * 128 + 6 + k)) << "line " << k;
+	unsigned n = 0;
+	for (const console_buffer &b : con_buffer)
+		ASSERT_EQ(&b, &con_buffer[n++]);
+	EXPECT_EQ(n, CON_LINES_MAX);
+	EXPECT_EQ(&con_buffer.back(), &con_buffer[CON_LINES_MAX - 1]);
+}
+
 TEST_F(Log, BufferKeepsTheNewest128Lines)
 {
 	for (int i = 1; i <= 129; ++i)
@@ -285,6 +298,50 @@ TEST_F(Log, UserErrorExitsWithStatus1ThroughTheExitHandlers)
 	    },
 	    testing::ExitedWithCode(1), "^50% done$");
 	EXPECT_TRUE(log_matches(closed_log(), {"no archive found", "50% done"}));
+}
+
+struct error_ended
+{
+	std::string message;
+};
+
+[[noreturn]] void throw_error_ended(const char *message)
+{
+	throw error_ended{message};
+}
+
+TEST_F(Log, ErrorEndsThroughTheExitHookWhenOneIsSet)
+{
+	set_error_exit(throw_error_ended);
+	const auto ending = [](auto &&f)
+	{
+		try
+		{
+			f();
+		}
+		catch (const error_ended &e)
+		{
+			return e.message;
+		}
+		return std::string("no ending");
+	};
+	EXPECT_EQ(ending([]
+	                 { Error("common/2d/font", 3, "f", "bad <%s>", "x.fnt"); }),
+	          "common/2d/font:3: f: error: bad <x.fnt>");
+	EXPECT_EQ(ending([]
+	                 { Error_puts("a/b", 4, "g", "100%s"); }),
+	          "a/b:4: g: error: 100%s");
+	EXPECT_EQ(ending([]
+	                 { UserError("no %s", "archive"); }),
+	          "no archive");
+	EXPECT_EQ(ending([]
+	                 { UserError_puts("50% done", 8); }),
+	          "50% done");
+	set_error_exit(nullptr);
+	// The messages were logged first, as without the hook.
+	EXPECT_TRUE(log_matches(closed_log(), {"common/2d/font:3: f: error: bad <x.fnt>", "a/b:4: g: error: 100%s", "no archive", "50% done"}));
+	// Without a hook the program ends again.
+	EXPECT_DEATH(Error("a", 1, "f", "x"), "");
 }
 
 std::vector<std::string> warnings;
