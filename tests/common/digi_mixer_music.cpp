@@ -3,6 +3,7 @@
 
 #include "console.h"
 #include "gen-hmp.h"
+#include "gen-wav.h"
 #include "physfs-fixture.h"
 
 #include <SDL.h>
@@ -20,12 +21,7 @@ namespace
 // A short silent WAV file: a format every mixer build can load as music.
 vkgen::bytes wav_file()
 {
-	vkgen::writer w;
-	const uint32_t samples = 4410;
-	w.text("RIFF").le32(36 + samples).text("WAVE");
-	w.text("fmt ").le32(16).le16(1).le16(1).le32(44100).le32(44100).le16(1).le16(8);
-	w.text("data").le32(samples).fill(samples, 128);
-	return w.data;
+	return vkgen::wav_file(4410);
 }
 
 bool newest_console_line_is(const std::string &text)

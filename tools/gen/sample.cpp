@@ -47,8 +47,11 @@ std::vector<hog_entry> sample_main_hog(game g)
 	// The game fonts in both resolutions.
 	for (auto &e : sample_font_files())
 		entries.push_back(std::move(e));
-	// A short HMP song.
-	entries.push_back({"song01.hmp", hmp_sample_song()});
+	// The song list and its HMP songs.
+	const std::string songs = sample_song_list();
+	entries.push_back({"vornask.sng", bytes(songs.begin(), songs.end())});
+	for (auto &e : sample_song_files())
+		entries.push_back(std::move(e));
 	// The built-in mission file (game 2).
 	if (const auto m = sample_missions(g); !m.builtin_name.empty())
 		entries.push_back({m.builtin_name, bytes(m.builtin.begin(), m.builtin.end())});

@@ -1,0 +1,98 @@
+// The title song of the sample data is heard at start-up: the programs run
+// their title sequence with SDL's disk audio driver, whose file must then
+// hold sound.
+#include "process.h"
+#include "vkgen.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace
+{
+
+using namespace std::chrono_literals;
+
+// A General MIDI SoundFont for the mixer's synthesiser, or "" for none.
+std::string sound_font()
+{
+	if (const char *fonts = std::getenv("SDL_SOUNDFONTS"); fonts && *fonts)
+	{
+		const std::string first(fonts, std::strcspn(fonts, ":;"));
+		if (vktest::file_exists(first))
+			return first;
+	}
+	for (const char *f : {"/usr/share/sounds/sf3/default-GM.sf3", "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2"})
+		if (vktest::file_exists(f))
+			return f;
+	return {};
+}
+
+// Loud frames of 16-bit stereo, left channel.
+int loud_frames(const std::string &out)
+{
+	int loud = 0;
+	for (std::size_t i = 0; i + 3 < out.size(); i += 4)
+	{
+		const int16_t v = static_cast<int16_t>(static_cast<uint8_t>(out[i]) | static_cast<uint8_t>(out[i + 1]) << 8);
+		loud += v > 300 || v < -300;
+	}
+	return loud;
+}
+
+class TitleSong : public testing::TestWithParam<int>
+{
+      protected:
+	static vktest::xvfb *display;
+	static void SetUpTestSuite() { display = new vktest::xvfb; }
+	static void TearDownTestSuite()
+	{
+		delete display;
+		display = nullptr;
+	}
+};
+
+vktest::xvfb *TitleSong::display;
+
+TEST_P(TitleSong, IsHeardAtStartUp)
+{
+	const int game = GetParam();
+	if (display->display().empty())
+		GTEST_SKIP() << "no Xvfb";
+	const std::string font = sound_font();
+	if (font.empty())
+		GTEST_SKIP() << "no General MIDI SoundFont for the synthesiser";
+	vktest::temp_dir data, home;
+	vkgen::sample_write(data.path(), game == 1 ? vkgen::game::vk1 : vkgen::game::vk2);
+	const std::string out = home / "out.raw";
+	vktest::run_options o;
+	// The title pictures show, then -norun ends the program.
+	o.argv = {game == 1 ? VK1_EXE : VK2_EXE, "-window", "-norun", "-hogdir", data.path()};
+	o.env = {{game == 1 ? "VK1_SORVALE_HOME" : "VK2_SORVALE_HOME", home.path()},
+	         {"SDL_AUDIODRIVER", "disk"},
+	         {"SDL_DISKAUDIOFILE", out},
+	         {"SDL_DISKAUDIODELAY", "5"},
+	         {"SDL_SOUNDFONTS", font},
+	         {"DISPLAY", display->display()}};
+	o.unset_env = {"SORVALE_HOME"};
+	auto r = vktest::run_program(o);
+	for (int attempt = 1; attempt < 5 && r.out.find("Couldn't open X11 display") != std::string::npos; ++attempt)
+	{
+		std::this_thread::sleep_for(200ms);
+		r = vktest::run_program(o);
+	}
+	EXPECT_EQ(r.term_signal, 0) << r.out << r.err;
+	EXPECT_FALSE(r.timed_out);
+	EXPECT_EQ(r.out.find("could not be loaded"), std::string::npos) << r.out;
+	ASSERT_TRUE(vktest::file_exists(out)) << r.out << r.err;
+	// A second of the song is enough to tell it from silence.
+	EXPECT_GT(loud_frames(vktest::read_file(out)), 44100) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, TitleSong, testing::Values(2, 1));
+
+} // namespace
