@@ -102,7 +102,7 @@ class Console : public testing::Test
 	void SetUp() override
 	{
 		if (!s_ready)
-			GTEST_SKIP() << "no X server or display: " << s_screen.error;
+			VKTEST_MISSING() << "no X server or display: " << s_screen.error;
 		CGameArg.DbgVerbose = 0;
 		CGameArg.DbgGlReadPixelsOk = true;
 		timer_set_ticks_source(&fake_source);

@@ -109,7 +109,7 @@ class GL2D : public testing::Test
 	void SetUp() override
 	{
 		if (!s_ready)
-			GTEST_SKIP() << "no X server or display: " << s_screen.error;
+			VKTEST_MISSING() << "no X server or display: " << s_screen.error;
 		m_saved_palette = gr_palette;
 		m_saved_texfilt = CGameCfg.TexFilt;
 		CGameCfg.TexFilt = 0;

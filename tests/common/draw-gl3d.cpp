@@ -94,7 +94,7 @@ class Gl3d : public testing::Test
 	void SetUp() override
 	{
 		if (!s_ready)
-			GTEST_SKIP() << "no display: " << s_screen.error;
+			VKTEST_MISSING() << "no display: " << s_screen.error;
 		m_palette = gr_palette;
 		m_current = gr_current_pal;
 		const std::array<rgb_t, 6> entries{{{0, 0, 0}, {63, 0, 0}, {0, 63, 0}, {0, 0, 63}, {63, 63, 63}, {63, 63, 0}}};

@@ -120,7 +120,7 @@ class DrawText : public testing::Test
 	void SetUp() override
 	{
 		if (!s_ready)
-			GTEST_SKIP() << "no X server or display: " << s_screen.error;
+			VKTEST_MISSING() << "no X server or display: " << s_screen.error;
 		gr_set_default_canvas();
 		grd_curcanv->cv_fade_level = GR_FADE_OFF;
 		glClearColor(0, 0, 0, 0);

@@ -225,7 +225,7 @@ TEST_F(Hmp2Mid, ConvertsAFileAndLeavesTheBufferForAMissingOne)
 TEST(HmpConvert, SampleSongReadsAsMidi)
 {
 	if (std::system("/usr/bin/python3 -c 'import mido' >/dev/null 2>&1") != 0)
-		GTEST_SKIP() << "python3-mido is not installed";
+		VKTEST_MISSING() << "python3-mido is not installed";
 	vktest::temp_dir dir;
 	const auto f = vkc::hmp_read(vkgen::hmp_sample_song());
 	ASSERT_TRUE(f);

@@ -53,17 +53,15 @@ bool all_black(const vktest::screen_picture &p)
 	                   { return c == 0; });
 }
 
-class ConsoleRun : public testing::Test
+class ConsoleRun : public vktest::x_server_suite<>
 {
       protected:
-	static void SetUpTestSuite() { s_display = std::make_unique<vktest::xvfb>(); }
-	static void TearDownTestSuite() { s_display.reset(); }
 	void SetUp() override
 	{
-		if (s_display->display().empty())
-			GTEST_SKIP() << "no Xvfb";
+		if (display().empty())
+			VKTEST_MISSING() << "no Xvfb";
 		vkgen::sample_write(m_data.path(), vkgen::game::vk2);
-		m_keys = std::make_unique<vktest::x_keys>(s_display->display());
+		m_keys = std::make_unique<vktest::x_keys>(display());
 	}
 
 	std::string log() const { return vktest::read_file(m_home / "gamelog.txt"); }
@@ -91,7 +89,6 @@ class ConsoleRun : public testing::Test
 	vktest::temp_dir m_home, m_data;
 	std::unique_ptr<vktest::x_keys> m_keys;
 	std::unique_ptr<vktest::background_program> m_program;
-	static inline std::unique_ptr<vktest::xvfb> s_display;
 };
 
 TEST_F(ConsoleRun, ShiftEscapeOpensTheConsoleThatRunsTypedCommandsAndScrollsTheLog)
@@ -102,7 +99,7 @@ TEST_F(ConsoleRun, ShiftEscapeOpensTheConsoleThatRunsTypedCommandsAndScrollsTheL
 	// once, so that the log can be watched while the program runs.
 	vktest::run_options o;
 	o.argv = {VK2_EXE, "-window", "-nosound", "-safelog", "-hogdir", m_data.path()};
-	o.env = {{"VK2_SORVALE_HOME", m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", s_display->display()}};
+	o.env = {{"VK2_SORVALE_HOME", m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
 	o.unset_env = {"SORVALE_HOME"};
 	std::string error;
 	m_program = vktest::start_with_window(o, *m_keys, start_limit, error);

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -53,25 +52,14 @@ std::ostream &operator<<(std::ostream &os, const data_case &c)
 	return os << c.what;
 }
 
-class GameData : public testing::TestWithParam<data_case>
+class GameData : public vktest::x_server_suite<testing::TestWithParam<data_case>>
 {
       protected:
-	static vktest::xvfb *display;
 	vktest::temp_dir home, data;
-	static void SetUpTestSuite() { display = new vktest::xvfb; }
-	static void TearDownTestSuite()
-	{
-		delete display;
-		display = nullptr;
-	}
 };
-
-vktest::xvfb *GameData::display;
 
 TEST_P(GameData, EndsWithTheMessage)
 {
-	if (display->display().empty())
-		GTEST_SKIP() << "no Xvfb";
 	const data_case &c = GetParam();
 	vkgen::sample_write(data.path(), vkgen::game::vk2);
 	const std::string hog = data / "vornask2.hog";
@@ -93,15 +81,10 @@ TEST_P(GameData, EndsWithTheMessage)
 		o.argv.push_back("-norun");
 	o.env["VK2_SORVALE_HOME"] = home.path();
 	o.env["SDL_AUDIODRIVER"] = "dummy";
-	o.env["DISPLAY"] = display->display();
+	o.env["DISPLAY"] = display();
 	o.unset_env = {"SORVALE_HOME"};
 	o.term_after = 20s;
-	auto r = vktest::run_program(o);
-	for (int attempt = 1; attempt < 5 && r.out.find("Couldn't open X11 display") != std::string::npos; ++attempt)
-	{
-		std::this_thread::sleep_for(200ms);
-		r = vktest::run_program(o);
-	}
+	const auto r = vktest::run_on_display(o);
 	EXPECT_NE(r.exit_status, 0) << r.out << r.err;
 	EXPECT_NE((r.out + r.err).find(c.message), std::string::npos) << r.out << r.err;
 }

@@ -8,15 +8,12 @@
 #include <chrono>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
 {
 
 using namespace std::chrono_literals;
-
-constexpr char no_display[] = "Couldn't open X11 display";
 
 struct sound_case
 {
@@ -36,38 +33,21 @@ void PrintTo(const sound_case &c, std::ostream *os)
 constexpr char mixer[] = "Using SDL_mixer library";
 constexpr char plain[] = "Using plain old SDL audio";
 
-class SoundStartup : public testing::TestWithParam<sound_case>
+class SoundStartup : public vktest::x_server_suite<testing::TestWithParam<sound_case>>
 {
-      protected:
-	static vktest::xvfb *display;
-	static void SetUpTestSuite() { display = new vktest::xvfb; }
-	static void TearDownTestSuite()
-	{
-		delete display;
-		display = nullptr;
-	}
 };
-
-vktest::xvfb *SoundStartup::display;
 
 TEST_P(SoundStartup, LogsTheBackEndAndExitsCleanly)
 {
 	const auto &c = GetParam();
-	if (display->display().empty())
-		GTEST_SKIP() << "no Xvfb";
 	vktest::temp_dir data, home;
 	vkgen::sample_write(data.path(), c.game == 1 ? vkgen::game::vk1 : vkgen::game::vk2);
 	vktest::run_options o;
 	o.argv = {c.game == 1 ? VK1_EXE : VK2_EXE, "-window", "-notitles", "-norun", "-hogdir", data.path()};
 	o.argv.insert(o.argv.end(), c.args.begin(), c.args.end());
-	o.env = {{c.game == 1 ? "VK1_SORVALE_HOME" : "VK2_SORVALE_HOME", home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display->display()}};
+	o.env = {{c.game == 1 ? "VK1_SORVALE_HOME" : "VK2_SORVALE_HOME", home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
 	o.unset_env = {"SORVALE_HOME"};
-	auto r = vktest::run_program(o);
-	for (int attempt = 1; attempt < 5 && r.out.find(no_display) != std::string::npos; ++attempt)
-	{
-		std::this_thread::sleep_for(200ms);
-		r = vktest::run_program(o);
-	}
+	const auto r = vktest::run_on_display(o);
 	EXPECT_EQ(r.term_signal, 0) << r.out << r.err;
 	EXPECT_FALSE(r.timed_out);
 	// The game-1 program cannot read its game tables from the sample data

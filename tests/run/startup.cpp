@@ -7,16 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h> // environ (a GNU extension that g++ enables)
 
 namespace {
 
@@ -34,82 +28,27 @@ struct session_result
 	std::string out;           // standard output and standard error
 };
 
-// Run the program with its output in a file; once the output shows the
-// main menu, send SIGTERM (as a desktop does at log-out) and wait for the
-// end. Without the marker the program is killed when the time is up.
-session_result run_once(const std::vector<std::string> &args, const std::vector<std::string> &env, const std::string &out_path)
-{
-	session_result r;
-	std::vector<std::string> envs;
-	for (char **e = environ; *e; ++e)
-	{
-		const std::string entry = *e;
-		bool replaced = entry.rfind("SORVALE_HOME=", 0) == 0 || entry.rfind("DISPLAY=", 0) == 0;
-		for (const auto &mine : env)
-			replaced = replaced || entry.compare(0, mine.find('=') + 1, mine, 0, mine.find('=') + 1) == 0;
-		if (!replaced)
-			envs.push_back(entry);
-	}
-	envs.insert(envs.end(), env.begin(), env.end());
-	std::vector<char *> argv, envp;
-	for (const auto &a : args)
-		argv.push_back(const_cast<char *>(a.c_str()));
-	argv.push_back(nullptr);
-	for (const auto &e : envs)
-		envp.push_back(const_cast<char *>(e.c_str()));
-	envp.push_back(nullptr);
-	const pid_t pid = fork();
-	if (pid == 0)
-	{
-		const int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-		if (fd < 0)
-			_exit(126);
-		dup2(fd, 1);
-		dup2(fd, 2);
-		execve(argv[0], argv.data(), envp.data());
-		_exit(127);
-	}
-	if (pid < 0)
-		return r;
-	const auto start = std::chrono::steady_clock::now();
-	int status = 0;
-	bool termed = false, killed = false;
-	for (;;)
-	{
-		if (waitpid(pid, &status, WNOHANG) == pid)
-			break;
-		const auto elapsed = std::chrono::steady_clock::now() - start;
-		if (!termed && vktest::read_file(out_path).find(menu_created) != std::string::npos)
-		{
-			r.reached_menu = true;
-			kill(pid, SIGTERM);
-			termed = true;
-		}
-		if (!killed && elapsed > 60s)
-		{
-			kill(pid, SIGKILL);
-			killed = true;
-		}
-		std::this_thread::sleep_for(20ms);
-	}
-	if (WIFEXITED(status))
-		r.exit_status = WEXITSTATUS(status);
-	else if (WIFSIGNALED(status))
-		r.term_signal = WTERMSIG(status);
-	r.out = vktest::read_file(out_path);
-	return r;
-}
-
-// A fresh Xvfb (and one that resets after its last client left) now and
-// then refuses the first connection; such a run is made again.
-constexpr char no_display[] = "Couldn't open X11 display";
-
-session_result run_until_menu_then_term(const std::vector<std::string> &args, const std::vector<std::string> &env, const std::string &out_path)
+// Run the program in the background; once its output shows the main menu,
+// send SIGTERM (as a desktop does at log-out) and wait for the end. Without
+// the marker the program is killed when the time is up. A run whose
+// display refused the connection is made again.
+session_result run_until_menu_then_term(const vktest::run_options &opts)
 {
 	for (int attempt = 1;; ++attempt)
 	{
-		session_result r = run_once(args, env, out_path);
-		if (attempt == 5 || r.reached_menu || r.out.find(no_display) == std::string::npos)
+		session_result r;
+		vktest::background_program program(opts);
+		const auto output = [&]
+		{ return program.out() + program.err(); };
+		r.reached_menu = vktest::wait_until([&]
+		                                    { return output().find(menu_created) != std::string::npos || !program.running(); },
+		                                    60s) &&
+		                 output().find(menu_created) != std::string::npos;
+		const vktest::run_result end = r.reached_menu ? program.stop(60s) : program.stop(0ms);
+		r.exit_status = end.exit_status;
+		r.term_signal = end.term_signal;
+		r.out = end.out + end.err;
+		if (attempt == 5 || r.reached_menu || !vktest::refused_display(end))
 			return r;
 		std::this_thread::sleep_for(200ms);
 	}
@@ -138,49 +77,36 @@ void expect_in_order(const std::string &s, const std::vector<std::string> &texts
 	}
 }
 
-class Startup : public testing::Test
+class Startup : public vktest::x_server_suite<>
 {
       protected:
-	static vktest::xvfb *display;
 	vktest::temp_dir home;
 	vktest::temp_dir data;
-	vktest::temp_dir scratch;
 
-	static void SetUpTestSuite() { display = new vktest::xvfb; }
-	static void TearDownTestSuite()
-	{
-		delete display;
-		display = nullptr;
-	}
 	void SetUp() override
 	{
-		if (display->display().empty())
-			GTEST_SKIP() << "no Xvfb";
+		if (display().empty())
+			VKTEST_MISSING() << "no Xvfb";
 		vkgen::sample_write(data.path(), vkgen::game::vk2);
 	}
-	std::vector<std::string> environment() const
+	// The program on the suite's server with its user directory in home
+	// and the extra arguments.
+	vktest::run_options program(const std::vector<std::string> &extra = {}) const
 	{
-		return {"VK2_SORVALE_HOME=" + home.path(), "SDL_AUDIODRIVER=dummy", "DISPLAY=" + display->display()};
-	}
-	std::vector<std::string> command(std::initializer_list<std::string> extra) const
-	{
-		std::vector<std::string> a{VK2_EXE, "-window", "-nosound", "-notitles", "-debug", "-hogdir", data.path()};
-		a.insert(a.end(), extra);
-		return a;
-	}
-	session_result session(std::initializer_list<std::string> extra = {})
-	{
-		return run_until_menu_then_term(command(extra), environment(), scratch / "out.txt");
+		vktest::run_options o;
+		o.argv = {VK2_EXE, "-window", "-nosound", "-notitles", "-debug", "-hogdir", data.path()};
+		o.argv.insert(o.argv.end(), extra.begin(), extra.end());
+		o.env = {{"VK2_SORVALE_HOME", home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
+		o.unset_env = {"SORVALE_HOME"};
+		return o;
 	}
 	std::string gamelog() const { return vktest::read_file(home / "gamelog.txt"); }
 	std::string config() const { return vktest::read_file(home / "vornask.cfg"); }
 };
 
-vktest::xvfb *Startup::display;
-
 TEST_F(Startup, RunsToTheMainMenuAndShutsDownInOrderOnSigterm)
 {
-	const auto r = session();
+	const auto r = run_until_menu_then_term(program());
 	ASSERT_TRUE(r.reached_menu) << r.out;
 	EXPECT_EQ(r.exit_status, 0) << "signal " << r.term_signal << "\n"
 	                            << r.out;
@@ -202,17 +128,7 @@ TEST_F(Startup, RunsToTheMainMenuAndShutsDownInOrderOnSigterm)
 
 TEST_F(Startup, NorunStopsAfterTheGameData)
 {
-	vktest::run_options o;
-	o.argv = command({"-norun"});
-	for (const auto &e : environment())
-		o.env[e.substr(0, e.find('='))] = e.substr(e.find('=') + 1);
-	o.unset_env = {"SORVALE_HOME"};
-	auto r = vktest::run_program(o);
-	for (int attempt = 1; attempt < 5 && r.out.find(no_display) != std::string::npos; ++attempt)
-	{
-		std::this_thread::sleep_for(200ms);
-		r = vktest::run_program(o);
-	}
+	const auto r = vktest::run_on_display(program({"-norun"}));
 	EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
 	const std::string log = gamelog();
 	EXPECT_NE(log.find("Doing gamedata_init..."), std::string::npos) << log;
@@ -227,14 +143,9 @@ TEST_F(Startup, GameOneReachesItsGameDataWithoutMovies)
 	vkgen::sample_write(data1.path(), vkgen::game::vk1);
 	vktest::run_options o;
 	o.argv = {VK1_EXE, "-window", "-nosound", "-notitles", "-debug", "-norun", "-hogdir", data1.path()};
-	o.env = {{"VK1_SORVALE_HOME", home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display->display()}};
+	o.env = {{"VK1_SORVALE_HOME", home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
 	o.unset_env = {"SORVALE_HOME"};
-	auto r = vktest::run_program(o);
-	for (int attempt = 1; attempt < 5 && r.out.find(no_display) != std::string::npos; ++attempt)
-	{
-		std::this_thread::sleep_for(200ms);
-		r = vktest::run_program(o);
-	}
+	vktest::run_on_display(o);
 	const std::string log = gamelog();
 	expect_in_order(log, {"Initializing palette system...", "Initializing font system...", "Doing gamedata_init..."}, "game 1");
 	EXPECT_EQ(log.find("Initializing movie libraries..."), std::string::npos) << log;
@@ -268,9 +179,7 @@ TEST_P(StartupPilot, SetsTheRememberedPilot)
 	vkgen::write_file(home / "vornask.cfg", "LastPlayer=oldpilot\n");
 	if (c.pilot_file)
 		vkgen::write_file(home / c.pilot_file, "pilot file");
-	std::vector<std::string> a = command({});
-	a.insert(a.end(), c.args.begin(), c.args.end());
-	const auto r = run_until_menu_then_term(a, environment(), scratch / "out.txt");
+	const auto r = run_until_menu_then_term(program(c.args));
 	ASSERT_TRUE(r.reached_menu) << r.out;
 	EXPECT_EQ(r.exit_status, 0) << r.out;
 	EXPECT_NE(config().find(std::string("\nLastPlayer=") + c.last_player + "\n"), std::string::npos) << config();

@@ -17,17 +17,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
 {
 
 using namespace std::chrono_literals;
-
-// A fresh Xvfb now and then refuses the first connection; such a run is
-// made again.
-constexpr char no_display[] = "Couldn't open X11 display";
 
 struct title_run_case
 {
@@ -43,19 +38,16 @@ std::ostream &operator<<(std::ostream &o, const title_run_case &c)
 	return o << c.what;
 }
 
-class TitleRun : public testing::TestWithParam<title_run_case>
+class TitleRun : public vktest::x_server_suite<testing::TestWithParam<title_run_case>>
 {
       protected:
-	static void SetUpTestSuite() { s_display = std::make_unique<vktest::xvfb>(); }
-	static void TearDownTestSuite() { s_display.reset(); }
 	void SetUp() override
 	{
-		if (s_display->display().empty())
-			GTEST_SKIP() << "no Xvfb";
+		if (display().empty())
+			VKTEST_MISSING() << "no Xvfb";
 		vkgen::sample_write(m_data.path(), GetParam().game);
 	}
 	vktest::temp_dir m_home, m_data;
-	static inline std::unique_ptr<vktest::xvfb> s_display;
 };
 
 // The positions of the texts in s, each searched after the one before.
@@ -76,14 +68,9 @@ TEST_P(TitleRun, ShowsEachTitlePictureFullScreenBeforeTheGameData)
 	const auto &c = GetParam();
 	vktest::run_options o;
 	o.argv = {c.exe, "-window", "-nosound", "-debug", "-norun", "-hogdir", m_data.path()};
-	o.env = {{c.home_variable, m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", s_display->display()}};
+	o.env = {{c.home_variable, m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
 	o.unset_env = {"SORVALE_HOME"};
-	auto r = vktest::run_program(o);
-	for (int attempt = 1; attempt < 5 && r.out.find(no_display) != std::string::npos; ++attempt)
-	{
-		std::this_thread::sleep_for(200ms);
-		r = vktest::run_program(o);
-	}
+	const auto r = vktest::run_on_display(o);
 	if (c.runs_on)
 	{
 		EXPECT_EQ(r.exit_status, 0) << c << "\n"
@@ -112,19 +99,16 @@ INSTANTIATE_TEST_SUITE_P(Programs, TitleRun, testing::ValuesIn(std::vector<title
                          [](const testing::TestParamInfo<title_run_case> &i)
                          { return std::string(i.param.what); });
 
-class TitleScreenshot : public testing::Test
+class TitleScreenshot : public vktest::x_server_suite<>
 {
       protected:
-	static void SetUpTestSuite() { s_display = std::make_unique<vktest::xvfb>(); }
-	static void TearDownTestSuite() { s_display.reset(); }
 	void SetUp() override
 	{
-		if (s_display->display().empty())
-			GTEST_SKIP() << "no Xvfb";
+		if (display().empty())
+			VKTEST_MISSING() << "no Xvfb";
 		vkgen::sample_write(m_data.path(), vkgen::game::vk2);
 	}
 	vktest::temp_dir m_home, m_data;
-	static inline std::unique_ptr<vktest::xvfb> s_display;
 };
 
 // Points of the 640 x 480 picture, in screen coordinates from the top left:
@@ -137,10 +121,10 @@ struct picture_point
 
 TEST_F(TitleScreenshot, TheScreenshotKeyWritesTheFirstTitlePictureAsShown)
 {
-	vktest::x_keys keys(s_display->display());
+	vktest::x_keys keys(display());
 	vktest::run_options o;
 	o.argv = {VK2_EXE, "-window", "-nosound", "-norun", "-hogdir", m_data.path()};
-	o.env = {{"VK2_SORVALE_HOME", m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", s_display->display()}};
+	o.env = {{"VK2_SORVALE_HOME", m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
 	o.unset_env = {"SORVALE_HOME"};
 	std::string error;
 	const auto program = vktest::start_with_window(o, keys, 60s, error);

@@ -379,7 +379,7 @@ TEST_F(DiskMusic, SampleSongIsHeard)
 {
 	const std::string synth = midi_synthesiser_file();
 	if (synth.empty())
-		GTEST_SKIP() << "no MIDI synthesiser data: neither a SoundFont in /usr/share/sounds/sf2 or sf3 nor a timidity patch configuration";
+		VKTEST_MISSING() << "no MIDI synthesiser data: neither a SoundFont in /usr/share/sounds/sf2 or sf3 nor a timidity patch configuration";
 	std::optional<vktest::scoped_env> fonts;
 	if (synth.ends_with(".sf2") || synth.ends_with(".sf3"))
 		fonts.emplace("SDL_SOUNDFONTS", synth.c_str());

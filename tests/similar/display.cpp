@@ -166,7 +166,7 @@ class Display : public testing::Test
 	void SetUp() override
 	{
 		if (!s_sdl)
-			GTEST_SKIP() << "no X server or SDL video: " << s_screen.error;
+			VKTEST_MISSING() << "no X server or SDL video: " << s_screen.error;
 		gr_set_default_canvas();
 	}
 	static std::string shot(const std::string &name)
@@ -557,7 +557,7 @@ TEST(DisplayStart, NoWindowSurfaceEndsTheProgram)
 	// leaves nothing running behind. SDL is started in the child.
 	vktest::gl_screen screen;
 	if (!screen.start())
-		GTEST_SKIP() << "no X server or SDL video: " << screen.error;
+		VKTEST_MISSING() << "no X server or SDL video: " << screen.error;
 	SDL_Quit();
 	EXPECT_EXIT(
 	    {
@@ -602,7 +602,7 @@ TEST(DisplayStart, ClosedDisplayOpensAgain)
 {
 	vktest::gl_screen screen;
 	if (!screen.start())
-		GTEST_SKIP() << "no X server or SDL video: " << screen.error;
+		VKTEST_MISSING() << "no X server or SDL video: " << screen.error;
 	SDL_Quit();
 	// In a child of its own, so that the shared display of the suite
 	// above is neither used nor closed.

@@ -63,7 +63,7 @@ class Gamefonts : public testing::Test
 	void SetUp() override
 	{
 		if (!s_sdl)
-			GTEST_SKIP() << "no X server or SDL video: " << s_screen.error;
+			VKTEST_MISSING() << "no X server or SDL video: " << s_screen.error;
 	}
 	void TearDown() override
 	{

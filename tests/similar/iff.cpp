@@ -370,7 +370,7 @@ TEST_F(IffFiles, ReadsThroughTheFileLayer)
 TEST(IffIndependent, ReadsWhatPpmtoilbmWrites)
 {
 	if (std::system("command -v ppmtoilbm >/dev/null 2>&1") != 0)
-		GTEST_SKIP() << "ppmtoilbm is not installed";
+		VKTEST_MISSING() << "ppmtoilbm is not installed";
 	vktest::temp_dir dir;
 	// Widths whose plane rows have an odd and an even number of bytes,
 	// with few and many colours (3 and 6 planes).

@@ -587,7 +587,7 @@ class InterpGl : public testing::Test
 	void SetUp() override
 	{
 		if (!s_ready)
-			GTEST_SKIP() << "no display: " << s_screen.error;
+			VKTEST_MISSING() << "no display: " << s_screen.error;
 		m_palette = gr_palette;
 		m_current = gr_current_pal;
 		// 0 black, 1 red, 2 green, 3 blue, 4 white; the rest dark grey.

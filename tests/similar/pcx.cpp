@@ -291,7 +291,7 @@ TEST_F(PcxFiles, MissingFileAndFailedWrite)
 TEST(PcxIndependent, ReadsWhatPpmtopcxWrites)
 {
 	if (std::system("command -v ppmtopcx >/dev/null 2>&1") != 0)
-		GTEST_SKIP() << "ppmtopcx is not installed";
+		VKTEST_MISSING() << "ppmtopcx is not installed";
 	vktest::temp_dir dir;
 	const unsigned w = 37, h = 11;
 	std::vector<std::array<int, 3>> rgb;

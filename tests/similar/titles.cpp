@@ -71,7 +71,7 @@ class TitleScreens : public testing::Test
 	void SetUp() override
 	{
 		if (!s_ready)
-			GTEST_SKIP() << "no X server or SDL video: " << s_screen.error;
+			VKTEST_MISSING() << "no X server or SDL video: " << s_screen.error;
 		gr_set_default_canvas();
 		// A picture's time runs from the clock's last reading: bring it up
 		// to date, so that the time this suite's set-up or earlier tests took

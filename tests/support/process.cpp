@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -44,42 +45,153 @@ void set_nonblock(int fd)
 	fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
+std::vector<char *> c_strings(const std::vector<std::string> &v)
+{
+	std::vector<char *> out;
+	for (auto &s : v)
+		out.push_back(const_cast<char *>(s.c_str()));
+	out.push_back(nullptr);
+	return out;
+}
+
+// Standard input of a child: nothing to read.
+void stdin_from_devnull()
+{
+	const int devnull = open("/dev/null", O_RDONLY);
+	if (devnull >= 0)
+		dup2(devnull, 0);
+}
+
 } // namespace
+
+bool in_ci()
+{
+	const char *const ci = std::getenv("CI");
+	return ci && std::strcmp(ci, "true") == 0;
+}
+
+child_process::~child_process()
+{
+	stop();
+}
+
+bool child_process::start(const std::vector<std::string> &argv, const std::vector<std::string> &envp, const std::string &cwd,
+                          const std::function<void()> &prepare, bool search)
+{
+	if (argv.empty() || started())
+		return false;
+	auto args = c_strings(argv);
+	auto env = c_strings(envp);
+	const pid_t parent = getpid();
+	const pid_t pid = fork();
+	if (pid == 0)
+	{
+		// Ends with this process: a test that crashes or is killed
+		// leaves no server or program behind.
+		prctl(PR_SET_PDEATHSIG, SIGKILL);
+		if (getppid() != parent)
+			_exit(125);
+		if (prepare)
+			prepare();
+		if (!cwd.empty() && chdir(cwd.c_str()) != 0)
+			_exit(126);
+		if (search)
+			execvpe(args[0], args.data(), env.data());
+		else
+			execve(args[0], args.data(), env.data());
+		_exit(127);
+	}
+	if (pid < 0)
+		return false;
+	m_pid = pid;
+	m_reaped = false;
+	m_status = 0;
+	return true;
+}
+
+bool child_process::running()
+{
+	if (!started() || m_reaped)
+		return false;
+	if (waitpid(m_pid, &m_status, WNOHANG) == m_pid)
+		m_reaped = true;
+	return !m_reaped;
+}
+
+bool child_process::wait_for(std::chrono::milliseconds limit)
+{
+	const auto until = std::chrono::steady_clock::now() + limit;
+	while (running())
+	{
+		if (std::chrono::steady_clock::now() >= until)
+			return false;
+		usleep(10000);
+	}
+	return true;
+}
+
+void child_process::signal(int sig)
+{
+	if (running())
+		kill(m_pid, sig);
+}
+
+void child_process::stop(std::chrono::milliseconds grace)
+{
+	if (!running())
+		return;
+	kill(m_pid, SIGTERM);
+	if (!wait_for(grace))
+		kill_now();
+}
+
+void child_process::kill_now()
+{
+	if (!running())
+		return;
+	// SIGKILL cannot be caught or ignored, and ends a stopped process
+	// too; only a process stuck in the kernel takes longer than this.
+	kill(m_pid, SIGKILL);
+	wait_for(std::chrono::seconds(10));
+}
+
+void child_process::result_into(run_result &r) const
+{
+	if (!m_reaped)
+		return;
+	if (WIFEXITED(m_status))
+		r.exit_status = WEXITSTATUS(m_status);
+	else if (WIFSIGNALED(m_status))
+		r.term_signal = WTERMSIG(m_status);
+}
 
 run_result run_program(const run_options &opts)
 {
 	run_result r;
-	if (opts.argv.empty())
-		return r;
 	int outp[2], errp[2];
-	if (pipe(outp) != 0 || pipe(errp) != 0)
+	if (opts.argv.empty() || pipe(outp) != 0)
 		return r;
-	auto envs = build_environment(opts);
-	std::vector<char *> argv, envp;
-	for (auto &a : opts.argv)
-		argv.push_back(const_cast<char *>(a.c_str()));
-	argv.push_back(nullptr);
-	for (auto &e : envs)
-		envp.push_back(const_cast<char *>(e.c_str()));
-	envp.push_back(nullptr);
-
-	const pid_t pid = fork();
-	if (pid == 0)
+	if (pipe(errp) != 0)
+	{
+		close(outp[0]);
+		close(outp[1]);
+		return r;
+	}
+	const auto to_pipes = [&]
 	{
 		dup2(outp[1], 1);
 		dup2(errp[1], 2);
-		close(outp[0]); close(outp[1]); close(errp[0]); close(errp[1]);
-		const int devnull = open("/dev/null", O_RDONLY);
-		if (devnull >= 0)
-			dup2(devnull, 0);
-		if (!opts.cwd.empty() && chdir(opts.cwd.c_str()) != 0)
-			_exit(126);
-		execve(argv[0], argv.data(), envp.data());
-		_exit(127);
-	}
+		close(outp[0]);
+		close(outp[1]);
+		close(errp[0]);
+		close(errp[1]);
+		stdin_from_devnull();
+	};
+	child_process child;
+	const bool started = child.start(opts.argv, build_environment(opts), opts.cwd, to_pipes);
 	close(outp[1]);
 	close(errp[1]);
-	if (pid < 0)
+	if (!started)
 	{
 		close(outp[0]);
 		close(errp[0]);
@@ -88,10 +200,8 @@ run_result run_program(const run_options &opts)
 	set_nonblock(outp[0]);
 	set_nonblock(errp[0]);
 	const auto start = std::chrono::steady_clock::now();
-	bool termed = false, killed = false;
+	bool termed = false;
 	bool open_out = true, open_err = true;
-	int status = 0;
-	bool reaped = false;
 	for (;;)
 	{
 		pollfd fds[2];
@@ -102,7 +212,7 @@ run_result run_program(const run_options &opts)
 			fds[n++] = {errp[0], POLLIN, 0};
 		if (n)
 			poll(fds, n, 50);
-		else if (!reaped)
+		else if (child.running())
 			usleep(10000);
 		char buf[65536];
 		for (int i = 0; i < n; ++i)
@@ -115,32 +225,44 @@ run_result run_program(const run_options &opts)
 			else if (got == 0 || (errno != EAGAIN && errno != EINTR))
 				(fds[i].fd == outp[0] ? open_out : open_err) = false;
 		}
-		if (!reaped && waitpid(pid, &status, WNOHANG) == pid)
-			reaped = true;
-		if (reaped && !open_out && !open_err)
+		const bool running = child.running();
+		if (!running && !open_out && !open_err)
 			break;
 		const auto elapsed = std::chrono::steady_clock::now() - start;
-		if (!reaped && !termed && opts.term_after.count() > 0 && elapsed >= opts.term_after)
+		if (running && !termed && opts.term_after.count() > 0 && elapsed >= opts.term_after)
 		{
-			kill(pid, SIGTERM);
+			child.signal(SIGTERM);
 			termed = true;
 		}
-		if (!killed && elapsed >= opts.timeout)
+		if (running && elapsed >= opts.timeout)
 		{
-			kill(pid, SIGKILL);
-			killed = true;
+			child.kill_now();
 			r.timed_out = true;
 		}
-		if (reaped && elapsed >= opts.timeout + std::chrono::seconds(5))
+		if (!running && elapsed >= opts.timeout + std::chrono::seconds(5))
 			break; // a grandchild holds the pipes open
 	}
 	close(outp[0]);
 	close(errp[0]);
-	if (WIFEXITED(status))
-		r.exit_status = WEXITSTATUS(status);
-	else if (WIFSIGNALED(status))
-		r.term_signal = WTERMSIG(status);
+	child.result_into(r);
 	return r;
+}
+
+run_result run_on_display(const run_options &opts)
+{
+	run_result r = run_program(opts);
+	for (int attempt = 1; attempt < 5 && refused_display(r); ++attempt)
+	{
+		usleep(200000);
+		r = run_program(opts);
+	}
+	return r;
+}
+
+bool refused_display(const run_result &r)
+{
+	static constexpr char refused[] = "Couldn't open X11 display";
+	return r.out.find(refused) != std::string::npos || r.err.find(refused) != std::string::npos;
 }
 
 temp_dir::temp_dir()
@@ -167,8 +289,10 @@ xvfb::xvfb()
 	int p[2];
 	if (pipe(p) != 0)
 		return;
-	const pid_t pid = fork();
-	if (pid == 0)
+	const std::vector<std::string> argv = {"Xvfb", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset", "-displayfd", "3"};
+	// The server writes its display number to descriptor 3, and nothing
+	// else anywhere.
+	const auto prepare = [&]
 	{
 		close(p[0]);
 		if (p[1] != 3)
@@ -183,16 +307,14 @@ xvfb::xvfb()
 			dup2(devnull, 1);
 			dup2(devnull, 2);
 		}
-		execlp("Xvfb", "Xvfb", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset", "-displayfd", "3", static_cast<char *>(nullptr));
-		_exit(127);
-	}
+	};
+	const bool started = m_server.start(argv, build_environment({}), "", prepare, true);
 	close(p[1]);
-	if (pid < 0)
+	if (!started)
 	{
 		close(p[0]);
 		return;
 	}
-	m_pid = pid;
 	std::string number;
 	char c;
 	pollfd fd{p[0], POLLIN, 0};
@@ -204,7 +326,7 @@ xvfb::xvfb()
 	// The server prints its number before it is ready for every client:
 	// wait until its socket accepts a connection.
 	const std::string path = "/tmp/.X11-unix/X" + number;
-	for (int tries = 0; tries < 200; ++tries)
+	for (int tries = 0; tries < 200 && m_server.running(); ++tries)
 	{
 		const int s = socket(AF_UNIX, SOCK_STREAM, 0);
 		sockaddr_un addr{};
@@ -224,12 +346,7 @@ xvfb::xvfb()
 
 xvfb::~xvfb()
 {
-	if (m_pid > 0)
-	{
-		kill(m_pid, SIGTERM);
-		int status;
-		waitpid(m_pid, &status, 0);
-	}
+	m_server.stop();
 }
 
 scoped_env::scoped_env(const char *name)
@@ -265,50 +382,22 @@ background_program::background_program(const run_options &opts)
 		return;
 	const std::string out_path = m_output / "stdout";
 	const std::string err_path = m_output / "stderr";
-	auto envs = build_environment(opts);
-	std::vector<char *> argv, envp;
-	for (auto &a : opts.argv)
-		argv.push_back(const_cast<char *>(a.c_str()));
-	argv.push_back(nullptr);
-	for (auto &e : envs)
-		envp.push_back(const_cast<char *>(e.c_str()));
-	envp.push_back(nullptr);
-	const pid_t pid = fork();
-	if (pid == 0)
+	const auto to_files = [&]
 	{
 		const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 		const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		const int devnull = open("/dev/null", O_RDONLY);
 		if (out < 0 || err < 0)
 			_exit(126);
 		dup2(out, 1);
 		dup2(err, 2);
-		if (devnull >= 0)
-			dup2(devnull, 0);
-		if (!opts.cwd.empty() && chdir(opts.cwd.c_str()) != 0)
-			_exit(126);
-		execve(argv[0], argv.data(), envp.data());
-		_exit(127);
-	}
-	m_pid = pid;
+		stdin_from_devnull();
+	};
+	m_child.start(opts.argv, build_environment(opts), opts.cwd, to_files);
 }
 
 background_program::~background_program()
 {
-	if (started() && running())
-	{
-		kill(m_pid, SIGKILL);
-		waitpid(m_pid, &m_status, 0);
-	}
-}
-
-bool background_program::running()
-{
-	if (!started() || m_reaped)
-		return false;
-	if (waitpid(m_pid, &m_status, WNOHANG) == m_pid)
-		m_reaped = true;
-	return !m_reaped;
+	m_child.kill_now();
 }
 
 std::string background_program::out() const
@@ -316,10 +405,14 @@ std::string background_program::out() const
 	return read_file(m_output / "stdout");
 }
 
+std::string background_program::err() const
+{
+	return read_file(m_output / "stderr");
+}
+
 run_result background_program::stop(std::chrono::milliseconds timeout)
 {
-	if (running())
-		kill(m_pid, SIGTERM);
+	m_child.signal(SIGTERM);
 	return finish(timeout);
 }
 
@@ -333,22 +426,14 @@ run_result background_program::finish(std::chrono::milliseconds timeout)
 	run_result r;
 	if (!started())
 		return r;
-	const auto until = std::chrono::steady_clock::now() + timeout;
-	while (running() && std::chrono::steady_clock::now() < until)
-		usleep(10000);
-	if (running())
+	if (!m_child.wait_for(timeout))
 	{
-		kill(m_pid, SIGKILL);
-		waitpid(m_pid, &m_status, 0);
-		m_reaped = true;
+		m_child.kill_now();
 		r.timed_out = true;
 	}
-	if (WIFEXITED(m_status))
-		r.exit_status = WEXITSTATUS(m_status);
-	else if (WIFSIGNALED(m_status))
-		r.term_signal = WTERMSIG(m_status);
+	m_child.result_into(r);
 	r.out = out();
-	r.err = read_file(m_output / "stderr");
+	r.err = err();
 	return r;
 }
 

@@ -110,22 +110,40 @@ KeySym keysym_of_character(char c)
 	}
 }
 
+// Xlib's default reports a broken connection by ending the process; a
+// test reports it as a failure instead.
+int report_io_error(Display *)
+{
+	return 0;
+}
+
 } // namespace
 
 x_keys::x_keys(const std::string &display)
 {
 	m_display = XOpenDisplay(display.c_str());
+	if (m_display)
+	{
+		XSetIOErrorHandler(report_io_error);
+		XSetIOErrorExitHandler(m_display, on_lost, this);
+	}
 }
 
 x_keys::~x_keys()
 {
+	// A broken connection is closed as far as Xlib still can.
 	if (m_display)
 		XCloseDisplay(m_display);
 }
 
+void x_keys::on_lost(Display *, void *self)
+{
+	static_cast<x_keys *>(self)->m_lost = true;
+}
+
 bool x_keys::wait_for_window(std::chrono::milliseconds timeout)
 {
-	if (!m_display)
+	if (!connected())
 		return false;
 	const auto until = std::chrono::steady_clock::now() + timeout;
 	for (;;)
@@ -134,7 +152,9 @@ bool x_keys::wait_for_window(std::chrono::milliseconds timeout)
 			const x_error_scope errors(m_display);
 			m_window = find_key_window(m_display, DefaultRootWindow(m_display));
 		}
-		if (m_window || std::chrono::steady_clock::now() >= until)
+		if (m_lost)
+			m_window = 0;
+		if (m_window || m_lost || std::chrono::steady_clock::now() >= until)
 			return m_window != 0;
 		std::this_thread::sleep_for(std::chrono::milliseconds(50));
 	}
@@ -163,7 +183,7 @@ bool x_keys::send_key(unsigned keycode, bool press, unsigned state)
 
 bool x_keys::tap(const std::string &keysym_name, bool shift)
 {
-	if (!m_display || !m_window)
+	if (!connected() || !m_window)
 		return false;
 	const KeySym sym = XStringToKeysym(keysym_name.c_str());
 	const unsigned code = sym == NoSymbol ? 0 : XKeysymToKeycode(m_display, sym);
@@ -179,7 +199,7 @@ bool x_keys::tap(const std::string &keysym_name, bool shift)
 	if (shift)
 		ok = send_key(shift_code, false, ShiftMask) && ok;
 	XFlush(m_display);
-	return ok;
+	return ok && !m_lost;
 }
 
 bool x_keys::type(const std::string &text)
@@ -198,7 +218,7 @@ bool x_keys::type(const std::string &text)
 
 bool x_keys::capture(screen_picture &out)
 {
-	if (!m_display || !m_window)
+	if (!connected() || !m_window)
 		return false;
 	const x_error_scope errors(m_display);
 	XWindowAttributes a;
@@ -231,7 +251,7 @@ bool x_keys::capture(screen_picture &out)
 			o[2] = component(p, v->blue_mask);
 		}
 	XDestroyImage(image);
-	return true;
+	return !m_lost;
 }
 
 std::unique_ptr<background_program> start_with_window(const run_options &opts, x_keys &keys, std::chrono::milliseconds limit, std::string &error)

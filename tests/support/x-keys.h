@@ -35,7 +35,10 @@ class x_keys
 	~x_keys();
 	x_keys(const x_keys &) = delete;
 	x_keys &operator=(const x_keys &) = delete;
-	bool connected() const { return m_display != nullptr; }
+	bool connected() const { return m_display != nullptr && !m_lost; }
+	// Whether the connection broke (the server went away). Every call
+	// below then fails at once, and this process goes on.
+	bool server_lost() const { return m_lost; }
 
 	// Waits up to `timeout` for a mapped window that some client takes key
 	// input on (the program's window; the server holds no other client's
@@ -58,7 +61,9 @@ class x_keys
 
       private:
 	bool send_key(unsigned keycode, bool press, unsigned state);
+	static void on_lost(_XDisplay *, void *self);
 	_XDisplay *m_display = nullptr;
+	bool m_lost = false;
 	unsigned long m_window = 0;
 	unsigned long m_time = 1000; // event time stamps, 20 ms apart
 };
