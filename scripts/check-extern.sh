@@ -1,7 +1,8 @@
 #!/bin/sh
 # Fail on an extern declaration in a .cpp file: a global is declared once, in
 # its module's public header, and defined in one .cpp. Linkage blocks
-# (extern "C" followed by a brace) are allowed; comments are ignored.
+# (extern "C" followed by a brace) and extern "C" function definitions are
+# allowed; comments are ignored.
 set -eu
 VK_TOP=$(cd "$(dirname "$0")/.." && pwd)
 cd "$VK_TOP"
@@ -14,6 +15,9 @@ found=$(git ls-files -- '*.cpp' | xargs -r awk '
 			next
 		# extern "C" opening a block, on this line or the next
 		if (line ~ /extern[ \t]+"C"[ \t]*(\{[ \t]*)?$/)
+			next
+		# extern "C" on a function definition (its body follows)
+		if (line ~ /extern[ \t]+"C"[^;]*\)[ \t]*(\{[ \t]*)?$/)
 			next
 		print FILENAME ":" FNR ": " $0
 	}')
