@@ -1,6 +1,7 @@
 /*
  * What every fuzz target shares. A target is one file, tests/fuzz/NAME.cpp,
- * listed in tests/fuzz/CMakeLists.txt; it defines
+ * listed in tests/fuzz/CMakeLists.txt as vk_fuzz_target(NAME GAME...); it
+ * defines
  *
  *   std::vector<vkgen::bytes> vkfuzz::seeds();     // valid inputs, from the generator
  *   void vkfuzz::run(std::span<const uint8_t> in); // one input through the reader
@@ -10,16 +11,20 @@
  * or UserError has handled it: the harness turns that ending into a return
  * from the input (the error exit hook throws vkfuzz::error_end, caught
  * around run()), and so has a record reader's PHYSFSX_short_read, which
- * ends the program by design. Anything else that ends the input - a sanitizer report, an
- * uncaught exception, a failed check, a hang - is a finding.
+ * ends the program by design. Anything else that ends the input - a
+ * sanitizer report, an uncaught exception, a failed check, a hang - is a
+ * finding. State the reader leaves in globals is reset by run() (guards
+ * whose destructors run however the input ended, such as gamedata_guard).
  *
  * Files the reader opens through PhysicsFS are put in a HOG archive in
  * memory and mounted at the front of the search path for the input
- * (vkfuzz::memory_files). The write directory is a private temporary
- * directory, also in the search path behind the archive.
+ * (vkfuzz::memory_files, declared before the guards so that it goes last:
+ * a file still open when it goes is a finding). The write directory is a
+ * private temporary directory, also in the search path behind the archive.
  *
  * With VK_FUZZ_WRITE_SEEDS=DIR in the environment the target writes its
- * seeds into DIR (one file each) and exits.
+ * seeds into DIR (one file each) and exits. The input of a fault found goes
+ * into tests/fuzz/regressions/NAME/ with the fix.
  */
 #pragma once
 
