@@ -11,7 +11,7 @@
 #include "vkconfig.h"
 #include "interp.h"
 #include "maths.h"
-#include "piggy.h"
+#include "bitmap_index.h"
 #include "vecmat.h"
 
 #include <cstddef>

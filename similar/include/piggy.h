@@ -11,6 +11,7 @@
 #pragma once
 
 #include "vkconfig.h"
+#include "bitmap_index.h"
 #include "gr.h"
 #include "hash.h"
 #include "physfsx.h"
@@ -23,14 +24,6 @@
 #include <span>
 
 namespace vks {
-
-// A 16-bit index into GameBitmaps.
-struct bitmap_index
-{
-	uint16_t index;
-	friend constexpr bool operator==(const bitmap_index &, const bitmap_index &) = default;
-};
-DEFINE_SERIAL_UDT_TO_MESSAGE(bitmap_index, b, (b.index));
 
 // 8-bit unsigned mono samples.
 struct digi_sound
@@ -146,6 +139,8 @@ void piggy_new_pigfile(char *pigname);
 // Make a bitmap's pixels available (a no-op for bitmaps that are loaded or
 // do not come from the archive).
 void piggy_bitmap_page_in(bitmap_index bitmap);
+// The bitmap of an index, paged in; null for an index outside the table.
+grs_bitmap *piggy_paged_in(bitmap_index bitmap);
 // The index registered under name; 0 (bogus) when none.
 bitmap_index piggy_find_bitmap(const char *name);
 // Append a name to the bitmap table; the caller fills the bitmap record.

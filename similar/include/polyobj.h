@@ -8,7 +8,7 @@
 #include "interp.h"
 #include "maths.h"
 #include "ntstring.h"
-#include "piggy.h"
+#include "bitmap_index.h"
 #include "u_mem.h"
 #include "vecmat.h"
 

@@ -6,8 +6,10 @@
 
 #include "vkconfig.h"
 #include "maths.h"
-#include "piggy.h"
+#include "bitmap_index.h"
 #include "serial.h"
+
+#include <physfs.h>
 
 #include <array>
 #include <cstddef>

@@ -5,7 +5,7 @@
 
 #include "vkconfig.h"
 #include "maths.h"
-#include "piggy.h"
+#include "bitmap_index.h"
 
 #include <physfs.h>
 

@@ -6,6 +6,7 @@
 #include "3d.h"
 #include "gr.h"
 #include "lighting.h"
+#include "piggy.h"
 
 namespace vks
 {
@@ -18,22 +19,11 @@ namespace
 // The fireball clip drawn in front of what it sits on.
 constexpr uint8_t VCLIP_NEAR_FIREBALL = 5;
 
-// The bitmap of an index, paged in.
-grs_bitmap *paged_in_bitmap(bitmap_index bmi)
-{
-	if (bmi.index >= MAX_BITMAP_FILES)
-		return nullptr;
-	grs_bitmap &bm = GameBitmaps[bmi.index];
-	if (bm.bm_flags & BM_FLAG_PAGED_OUT)
-		piggy_bitmap_page_in(bmi);
-	return &bm;
-}
-
 } // namespace
 
 void draw_object_blob(const object &obj, bitmap_index bitmap)
 {
-	grs_bitmap *const bm = paged_in_bitmap(bitmap);
+	grs_bitmap *const bm = piggy_paged_in(bitmap);
 	if (!bm)
 		return;
 	vms_vector pos = obj.pos;
@@ -60,7 +50,7 @@ void draw_object_blob(const object &obj, bitmap_index bitmap)
 
 void draw_object_tmap_rod(const object &obj, bitmap_index bitmap, int lighted)
 {
-	grs_bitmap *const bm = paged_in_bitmap(bitmap);
+	grs_bitmap *const bm = piggy_paged_in(bitmap);
 	if (!bm)
 		return;
 	vms_vector delta, top_v, bot_v;

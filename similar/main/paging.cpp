@@ -29,12 +29,6 @@ namespace
 constexpr int VCLIP_PLAYER_APPEARANCE = 61;
 constexpr int VCLIP_POWERUP_DISAPPEARANCE = 62;
 
-void page_in(bitmap_index bi)
-{
-	if (bi.index < MAX_BITMAP_FILES && (GameBitmaps[bi.index].bm_flags & BM_FLAG_PAGED_OUT))
-		piggy_bitmap_page_in(bi);
-}
-
 // A clip number of the tables; negative and out-of-range numbers are none.
 void touch_vclip_num(int n)
 {
@@ -48,7 +42,7 @@ void paging_touch_vclip(const vclip &vc)
 {
 	const std::size_t n = vc.num_frames < VCLIP_MAX_FRAMES ? vc.num_frames : VCLIP_MAX_FRAMES;
 	for (std::size_t i = 0; i < n; ++i)
-		page_in(vc.frames[i]);
+		piggy_paged_in(vc.frames[i]);
 }
 
 void paging_touch_model(int model_num)
@@ -60,7 +54,7 @@ void paging_touch_model(int model_num)
 	{
 		const uint16_t p = ObjBitmapPtrs[i];
 		if (p < MAX_OBJ_BITMAPS)
-			page_in(ObjBitmaps[p]);
+			piggy_paged_in(ObjBitmaps[p]);
 		for (std::size_t e = 0; e < Num_effects && e < MAX_EFFECTS; ++e)
 			if (Effects[e].changing_object_texture == p)
 			{
@@ -73,7 +67,7 @@ void paging_touch_model(int model_num)
 void paging_touch_weapon(const weapon_info &w)
 {
 	if (w.picture.index)
-		page_in(w.picture);
+		piggy_paged_in(w.picture);
 	touch_vclip_num(w.flash_vclip);
 	touch_vclip_num(w.wall_hit_vclip);
 	if (w.damage_radius)
@@ -81,7 +75,7 @@ void paging_touch_weapon(const weapon_info &w)
 	switch (w.render_type)
 	{
 	case 1:
-		page_in(w.bitmap);
+		piggy_paged_in(w.bitmap);
 		break;
 	case 2:
 		paging_touch_model(w.model_num);
@@ -109,7 +103,7 @@ void paging_touch_all()
 	touch_powerups();
 	for (const bitmap_index g : Gauges)
 		if (g.index)
-			page_in(g);
+			piggy_paged_in(g);
 	touch_vclip_num(VCLIP_PLAYER_APPEARANCE);
 	touch_vclip_num(VCLIP_POWERUP_DISAPPEARANCE);
 }

@@ -583,16 +583,13 @@ void draw_polygon_model(const vms_vector &pos, const vms_matrix *orient, submode
 			n_textures = i;
 			break;
 		}
-		const bitmap_index bi = alt.empty() ? ObjBitmaps[ObjBitmapPtrs[slot]] : alt[i];
-		if (bi.index >= MAX_BITMAP_FILES)
+		grs_bitmap *const bm = piggy_paged_in(alt.empty() ? ObjBitmaps[ObjBitmapPtrs[slot]] : alt[i]);
+		if (!bm)
 		{
 			n_textures = i;
 			break;
 		}
-		grs_bitmap &bm = GameBitmaps[bi.index];
-		if (bm.bm_flags & BM_FLAG_PAGED_OUT)
-			piggy_bitmap_page_in(bi);
-		texture_list[i] = &bm;
+		texture_list[i] = bm;
 	}
 	const std::span<grs_bitmap *const> textures(texture_list.data(), n_textures);
 

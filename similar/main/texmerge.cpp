@@ -96,12 +96,11 @@ void merge_textures(int orient, const grs_bitmap &bottom, const grs_bitmap &top,
 	}
 }
 
+// An index outside the table shows the bogus bitmap.
 const grs_bitmap &paged_in(bitmap_index bi)
 {
-	grs_bitmap &bm = GameBitmaps[bi.index < GameBitmaps.size() ? bi.index : 0];
-	if (bm.get_flag_mask(BM_FLAG_PAGED_OUT))
-		piggy_bitmap_page_in(bi);
-	return bm;
+	grs_bitmap *const bm = piggy_paged_in(bi);
+	return bm ? *bm : GameBitmaps[0];
 }
 
 } // namespace
