@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <stdexcept>
+#include <vector>
 
 class PHYSFSX_short_read : public std::runtime_error
 {
@@ -52,4 +53,16 @@ void PHYSFSX_serialize_write(PHYSFS_File *fp, const T &t)
 	serial::process_buffer(b, t);
 	if (PHYSFS_writeBytes(fp, buf.data(), size) != static_cast<PHYSFS_sint64>(size))
 		throw E(fp);
+}
+
+// Read exactly n bytes in one transfer and hand a cursor over them to
+// parse; on a short read throw E without calling parse.
+template <typename E = PHYSFSX_short_read, typename F>
+void PHYSFSX_read_through(PHYSFS_File *fp, std::size_t n, F &&parse)
+{
+	std::vector<uint8_t> buf(n);
+	if (n && PHYSFS_readBytes(fp, buf.data(), n) != static_cast<PHYSFS_sint64>(n))
+		throw E(fp);
+	serial::byte_reader r(buf);
+	parse(r);
 }

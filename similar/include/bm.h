@@ -85,6 +85,8 @@ int gamedata_init();
 // Free what gamedata_init loaded.
 void gamedata_close();
 
+#if VK_GAME == 2
+// The game-2 table files (game2/main/bm_ham.cpp).
 // Read the table section of a game-table file from the current position;
 // filename names the file in messages.
 void bm_read_all(PHYSFS_File *fp, const char *filename = "vornask2.ham");
@@ -97,6 +99,7 @@ int load_robot_replacements(const d_fname &level_name);
 // Load the models of the mine exit; 1 on success, 0 with "Can't load exit
 // models!".
 int load_exit_models();
+#endif // VK_GAME == 2
 // Load a 64 x 64 object bitmap into the next extra slot; null when it
 // cannot be read.
 grs_bitmap *bm_load_extra_objbitmap(const char *name);

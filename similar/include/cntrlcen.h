@@ -5,6 +5,7 @@
 
 #include "vkconfig.h"
 #include "partial_range.h"
+#include "serial.h"
 #include "vecmat.h"
 
 #include <physfs.h>
@@ -32,8 +33,10 @@ extern unsigned Num_reactors;
 // Non-zero once the level's reactor is destroyed (the countdown runs).
 extern int Control_center_destroyed;
 
-// Read one 200-byte record per element of r; a short read ends the program
-// through Error.
+// Read one 200-byte record per element of r from a file (a short read
+// throws PHYSFSX_short_read) or from a cursor (running off its end throws
+// serial::end_of_data).
 void reactor_read_n(PHYSFS_File *fp, partial_range_t<reactor *> r);
+void reactor_read_n(serial::byte_reader &f, partial_range_t<reactor *> r);
 
 } // namespace vks

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vkconfig.h"
+#include "serial.h"
 #include "vecmat.h"
 
 #include <physfs.h>
@@ -31,7 +32,10 @@ struct player_ship
 
 extern player_ship only_player_ship;
 
-// Read the 132-byte record; a short read ends the program through Error.
+// Read the 132-byte record from a file (a short read throws
+// PHYSFSX_short_read) or from a cursor (running off its end throws
+// serial::end_of_data).
 void player_ship_read(player_ship *ps, PHYSFS_File *fp);
+void player_ship_read(player_ship *ps, serial::byte_reader &f);
 
 } // namespace vks

@@ -8,6 +8,7 @@
 #include "interp.h"
 #include "maths.h"
 #include "ntstring.h"
+#include "serial.h"
 #include "bitmap_index.h"
 #include "u_mem.h"
 #include "vecmat.h"
@@ -101,5 +102,11 @@ void free_model(polymodel *pm);
 void free_polygon_models();
 // Empty the model table.
 void init_polygon_models();
+
+// polymodel_read and polygon_model_data_read from a cursor: running off
+// its end throws serial::end_of_data; bad byte code ends the program
+// through Error naming filename.
+void polymodel_read(polymodel *pm, serial::byte_reader &f);
+void polygon_model_data_read(polymodel *pm, serial::byte_reader &f, const char *filename);
 
 } // namespace vks

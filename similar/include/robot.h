@@ -6,6 +6,7 @@
 #include "vkconfig.h"
 #include "interp.h"
 #include "maths.h"
+#include "serial.h"
 #include "vecmat.h"
 #include "weapon.h"
 
@@ -93,11 +94,14 @@ extern unsigned N_robot_types;
 extern std::array<jointpos, MAX_ROBOT_JOINTS> Robot_joints;
 extern unsigned N_robot_joints;
 
-// Read one 480-byte robot type; a short read ends the program through
-// Error.
+// Read one 480-byte robot type from a file (a short read throws
+// PHYSFSX_short_read) or from a cursor (running off its end throws
+// serial::end_of_data).
 void robot_info_read(PHYSFS_File *fp, robot_info &r);
-// Read one 8-byte joint; a short read ends the program through Error.
+void robot_info_read(serial::byte_reader &f, robot_info &r);
+// Read one 8-byte joint, the same way.
 void jointpos_read(PHYSFS_File *fp, jointpos &jp);
+void jointpos_read(serial::byte_reader &f, jointpos &jp);
 
 struct polymodel;
 // A model's animation angles: per state, one entry per sub-object.

@@ -6,6 +6,7 @@
 #include "vkconfig.h"
 #include "maths.h"
 #include "bitmap_index.h"
+#include "serial.h"
 
 #include <physfs.h>
 
@@ -86,7 +87,9 @@ extern unsigned N_weapon_types;
 // Read the records offset to count - 1 of wi in the layout of
 // file_version. offset and count must not exceed the table and offset must
 // not exceed count, else a range error is thrown. A short read throws
-// PHYSFSX_short_read.
+// PHYSFSX_short_read; running off the end of a cursor throws
+// serial::end_of_data.
 void weapon_info_read_n(std::array<weapon_info, MAX_WEAPON_TYPES> &wi, std::size_t count, PHYSFS_File *fp, int file_version, std::size_t offset);
+void weapon_info_read_n(std::array<weapon_info, MAX_WEAPON_TYPES> &wi, std::size_t count, serial::byte_reader &f, int file_version, std::size_t offset);
 
 } // namespace vks

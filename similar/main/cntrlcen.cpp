@@ -3,7 +3,7 @@
  */
 #include "cntrlcen.h"
 
-#include "physfsx.h"
+#include "physfs-serial.h"
 
 namespace vks {
 
@@ -13,28 +13,34 @@ int Control_center_destroyed;
 
 namespace {
 
-vms_vector read_vector(PHYSFS_File *fp)
+vms_vector read_vector(serial::byte_reader &f)
 {
 	vms_vector v;
-	v.x = PHYSFSX_readFix("similar/main/cntrlcen", __LINE__, "reactor_read_n", fp);
-	v.y = PHYSFSX_readFix("similar/main/cntrlcen", __LINE__, "reactor_read_n", fp);
-	v.z = PHYSFSX_readFix("similar/main/cntrlcen", __LINE__, "reactor_read_n", fp);
+	v.x = f.le_fix();
+	v.y = f.le_fix();
+	v.z = f.le_fix();
 	return v;
 }
 
 } // namespace
 
-void reactor_read_n(PHYSFS_File *fp, partial_range_t<reactor *> r)
+void reactor_read_n(serial::byte_reader &f, partial_range_t<reactor *> r)
 {
 	for (reactor &i : r)
 	{
-		i.model_num = PHYSFSX_readInt("similar/main/cntrlcen", __LINE__, "reactor_read_n", fp);
-		i.n_guns = PHYSFSX_readInt("similar/main/cntrlcen", __LINE__, "reactor_read_n", fp);
+		i.model_num = f.le_s32();
+		i.n_guns = f.le_s32();
 		for (auto &p : i.gun_points)
-			p = read_vector(fp);
+			p = read_vector(f);
 		for (auto &d : i.gun_dirs)
-			d = read_vector(fp);
+			d = read_vector(f);
 	}
+}
+
+void reactor_read_n(PHYSFS_File *fp, partial_range_t<reactor *> r)
+{
+	PHYSFSX_read_through(fp, REACTOR_RECORD_SIZE * r.size(), [r](serial::byte_reader &f)
+	                     { reactor_read_n(f, r); });
 }
 
 } // namespace vks

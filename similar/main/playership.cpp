@@ -3,31 +3,35 @@
  */
 #include "playership.h"
 
-#include "physfsx.h"
+#include "physfs-serial.h"
 
 namespace vks {
 
 player_ship only_player_ship;
 
-void player_ship_read(player_ship *ps, PHYSFS_File *fp)
+void player_ship_read(player_ship *ps, serial::byte_reader &f)
 {
-	// The messages name the player module, where the ship's record belongs.
-	constexpr char src[] = "similar/main/player";
-	ps->model_num = PHYSFSX_readInt(src, __LINE__, __func__, fp);
-	ps->expl_vclip_num = PHYSFSX_readInt(src, __LINE__, __func__, fp);
-	ps->mass = PHYSFSX_readFix(src, __LINE__, __func__, fp);
-	ps->drag = PHYSFSX_readFix(src, __LINE__, __func__, fp);
-	ps->max_thrust = PHYSFSX_readFix(src, __LINE__, __func__, fp);
-	ps->reverse_thrust = PHYSFSX_readFix(src, __LINE__, __func__, fp);
-	ps->brakes = PHYSFSX_readFix(src, __LINE__, __func__, fp);
-	ps->wiggle = PHYSFSX_readFix(src, __LINE__, __func__, fp);
-	ps->max_rotthrust = PHYSFSX_readFix(src, __LINE__, __func__, fp);
+	ps->model_num = f.le_s32();
+	ps->expl_vclip_num = f.le_s32();
+	ps->mass = f.le_fix();
+	ps->drag = f.le_fix();
+	ps->max_thrust = f.le_fix();
+	ps->reverse_thrust = f.le_fix();
+	ps->brakes = f.le_fix();
+	ps->wiggle = f.le_fix();
+	ps->max_rotthrust = f.le_fix();
 	for (auto &g : ps->gun_points)
 	{
-		g.x = PHYSFSX_readFix(src, __LINE__, __func__, fp);
-		g.y = PHYSFSX_readFix(src, __LINE__, __func__, fp);
-		g.z = PHYSFSX_readFix(src, __LINE__, __func__, fp);
+		g.x = f.le_fix();
+		g.y = f.le_fix();
+		g.z = f.le_fix();
 	}
+}
+
+void player_ship_read(player_ship *ps, PHYSFS_File *fp)
+{
+	PHYSFSX_read_through(fp, PLAYER_SHIP_RECORD_SIZE, [ps](serial::byte_reader &f)
+	                     { player_ship_read(ps, f); });
 }
 
 } // namespace vks

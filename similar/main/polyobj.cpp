@@ -646,4 +646,31 @@ void init_polygon_models()
 	N_polygon_models = 0;
 }
 
+void polymodel_read(polymodel *pm, serial::byte_reader &f)
+{
+	pm->model_data.reset();
+	polymodel_rw r{*pm};
+	f.read(r);
+}
+
+void polygon_model_data_read(polymodel *pm, serial::byte_reader &f, const char *filename)
+{
+	const auto size = static_cast<std::size_t>(pm->model_data_size > 0 ? pm->model_data_size : 0);
+	const auto bytes = f.bytes(size);
+	MALLOC(pm->model_data, size);
+	std::copy(bytes.begin(), bytes.end(), pm->model_data.get());
+	// An empty model draws nothing and has nothing to align.
+	if (!size)
+		return;
+	try
+	{
+		align_polygon_model_data(pm);
+		g3_init_polygon_model(model_bytes_of(*pm));
+	}
+	catch (const std::runtime_error &)
+	{
+		Error(src, __LINE__, __func__, "Bad byte code in a polygon model in <%s>", filename);
+	}
+}
+
 } // namespace vks

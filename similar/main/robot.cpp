@@ -4,6 +4,7 @@
 #include "robot.h"
 
 #include "partial_range.h"
+#include "physfs-serial.h"
 #include "physfsx.h"
 #include "polyobj.h"
 
@@ -16,122 +17,108 @@ unsigned N_robot_joints;
 
 namespace {
 
-constexpr char src[] = "similar/main/robot";
-
-int8_t read_s8(PHYSFS_File *fp)
-{
-	return PHYSFSX_readByte(src, __LINE__, "robot_info_read", fp);
-}
-
-uint8_t read_u8(PHYSFS_File *fp)
-{
-	return static_cast<uint8_t>(read_s8(fp));
-}
-
-int16_t read_s16(PHYSFS_File *fp)
-{
-	return PHYSFSX_readShort(src, __LINE__, "robot_info_read", fp);
-}
-
-fix read_fix(PHYSFS_File *fp)
-{
-	return PHYSFSX_readFix(src, __LINE__, "robot_info_read", fp);
-}
-
 template <std::size_t N>
-void read_fixes(PHYSFS_File *fp, std::array<fix, N> &a)
+void read_fixes(serial::byte_reader &r, std::array<fix, N> &a)
 {
 	for (fix &f : a)
-		f = read_fix(fp);
+		f = r.le_fix();
 }
 
 template <std::size_t N>
-void read_bytes(PHYSFS_File *fp, std::array<int8_t, N> &a)
+void read_bytes(serial::byte_reader &r, std::array<int8_t, N> &a)
 {
 	for (int8_t &b : a)
-		b = read_s8(fp);
-}
-
-void jointlist_read(PHYSFS_File *fp, jointlist &jl)
-{
-	jl.n_joints = PHYSFSX_readShort(src, __LINE__, "jointlist_read", fp);
-	jl.offset = PHYSFSX_readShort(src, __LINE__, "jointlist_read", fp);
+		b = r.s8();
 }
 
 } // namespace
 
-void robot_info_read(PHYSFS_File *fp, robot_info &r)
+void robot_info_read(serial::byte_reader &f, robot_info &r)
 {
-	r.model_num = PHYSFSX_readInt(src, __LINE__, __func__, fp);
+	r.model_num = f.le_s32();
 	for (vms_vector &g : r.gun_points)
 	{
-		g.x = read_fix(fp);
-		g.y = read_fix(fp);
-		g.z = read_fix(fp);
+		g.x = f.le_fix();
+		g.y = f.le_fix();
+		g.z = f.le_fix();
 	}
 	for (uint8_t &s : r.gun_submodels)
-		s = read_u8(fp);
-	r.exp1_vclip_num = read_s16(fp);
-	r.exp1_sound_num = read_s16(fp);
-	r.exp2_vclip_num = read_s16(fp);
-	r.exp2_sound_num = read_s16(fp);
-	r.weapon_type = static_cast<weapon_id_type>(read_u8(fp));
-	r.weapon_type2 = static_cast<weapon_id_type>(read_u8(fp));
-	r.n_guns = read_u8(fp);
-	r.contains_id = read_s8(fp);
-	r.contains_count = read_s8(fp);
-	r.contains_prob = read_s8(fp);
-	r.contains_type = read_s8(fp);
-	r.kamikaze = read_s8(fp);
-	r.score_value = static_cast<uint16_t>(read_s16(fp));
-	r.badass = read_s8(fp);
-	r.energy_drain = read_s8(fp);
-	r.lighting = read_fix(fp);
-	r.strength = read_fix(fp);
-	r.mass = read_fix(fp);
-	r.drag = read_fix(fp);
-	read_fixes(fp, r.field_of_view);
-	read_fixes(fp, r.firing_wait);
-	read_fixes(fp, r.firing_wait2);
-	read_fixes(fp, r.turn_time);
-	read_fixes(fp, r.max_speed);
-	read_fixes(fp, r.circle_distance);
-	read_bytes(fp, r.rapidfire_count);
-	read_bytes(fp, r.evade_speed);
-	r.cloak_type = read_s8(fp);
-	r.attack_type = read_s8(fp);
-	r.see_sound = read_u8(fp);
-	r.attack_sound = read_u8(fp);
-	r.claw_sound = read_u8(fp);
-	r.taunt_sound = read_u8(fp);
-	r.boss_flag = read_s8(fp);
-	r.companion = read_s8(fp);
-	r.smart_blobs = read_s8(fp);
-	r.energy_blobs = read_s8(fp);
-	r.thief = read_s8(fp);
-	r.pursuit = read_s8(fp);
-	r.lightcast = read_s8(fp);
-	r.death_roll = read_s8(fp);
-	r.flags = read_u8(fp);
-	// Three pad bytes, read without a check.
-	uint8_t pad[3];
-	PHYSFS_readBytes(fp, pad, sizeof(pad));
-	r.deathroll_sound = read_u8(fp);
-	r.glow = read_u8(fp);
-	r.behavior = static_cast<ai_behavior>(read_u8(fp));
-	r.aim = read_u8(fp);
+		s = f.u8();
+	r.exp1_vclip_num = f.le_s16();
+	r.exp1_sound_num = f.le_s16();
+	r.exp2_vclip_num = f.le_s16();
+	r.exp2_sound_num = f.le_s16();
+	r.weapon_type = static_cast<weapon_id_type>(f.u8());
+	r.weapon_type2 = static_cast<weapon_id_type>(f.u8());
+	r.n_guns = f.u8();
+	r.contains_id = f.s8();
+	r.contains_count = f.s8();
+	r.contains_prob = f.s8();
+	r.contains_type = f.s8();
+	r.kamikaze = f.s8();
+	r.score_value = f.le_u16();
+	r.badass = f.s8();
+	r.energy_drain = f.s8();
+	r.lighting = f.le_fix();
+	r.strength = f.le_fix();
+	r.mass = f.le_fix();
+	r.drag = f.le_fix();
+	read_fixes(f, r.field_of_view);
+	read_fixes(f, r.firing_wait);
+	read_fixes(f, r.firing_wait2);
+	read_fixes(f, r.turn_time);
+	read_fixes(f, r.max_speed);
+	read_fixes(f, r.circle_distance);
+	read_bytes(f, r.rapidfire_count);
+	read_bytes(f, r.evade_speed);
+	r.cloak_type = f.s8();
+	r.attack_type = f.s8();
+	r.see_sound = f.u8();
+	r.attack_sound = f.u8();
+	r.claw_sound = f.u8();
+	r.taunt_sound = f.u8();
+	r.boss_flag = f.s8();
+	r.companion = f.s8();
+	r.smart_blobs = f.s8();
+	r.energy_blobs = f.s8();
+	r.thief = f.s8();
+	r.pursuit = f.s8();
+	r.lightcast = f.s8();
+	r.death_roll = f.s8();
+	r.flags = f.u8();
+	// Three pad bytes.
+	f.skip(3);
+	r.deathroll_sound = f.u8();
+	r.glow = f.u8();
+	r.behavior = static_cast<ai_behavior>(f.u8());
+	r.aim = f.u8();
 	for (auto &gun : r.anim_states)
 		for (jointlist &jl : gun)
-			jointlist_read(fp, jl);
-	r.always_0xabcd = PHYSFSX_readInt(src, __LINE__, __func__, fp);
+		{
+			jl.n_joints = f.le_s16();
+			jl.offset = f.le_s16();
+		}
+	r.always_0xabcd = f.le_s32();
+}
+
+void robot_info_read(PHYSFS_File *fp, robot_info &r)
+{
+	PHYSFSX_read_through(fp, ROBOT_INFO_RECORD_SIZE, [&r](serial::byte_reader &f)
+	                     { robot_info_read(f, r); });
+}
+
+void jointpos_read(serial::byte_reader &f, jointpos &jp)
+{
+	jp.jointnum = f.le_s16();
+	jp.angles.p = f.le_fixang();
+	jp.angles.b = f.le_fixang();
+	jp.angles.h = f.le_fixang();
 }
 
 void jointpos_read(PHYSFS_File *fp, jointpos &jp)
 {
-	jp.jointnum = PHYSFSX_readShort(src, __LINE__, __func__, fp);
-	jp.angles.p = PHYSFSX_readFixAng(src, __LINE__, __func__, fp);
-	jp.angles.b = PHYSFSX_readFixAng(src, __LINE__, __func__, fp);
-	jp.angles.h = PHYSFSX_readFixAng(src, __LINE__, __func__, fp);
+	PHYSFSX_read_through(fp, JOINTPOS_RECORD_SIZE, [&jp](serial::byte_reader &f)
+	                     { jointpos_read(f, jp); });
 }
 
 void robot_set_angles(robot_info *r, const polymodel *pm, const robot_anim_angles &angs)

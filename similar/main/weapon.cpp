@@ -56,7 +56,7 @@ static_assert(serial::message_type<weapon_info_v2_rw>::maximum_size == WEAPON_IN
 
 } // namespace
 
-void weapon_info_read_n(std::array<weapon_info, MAX_WEAPON_TYPES> &wi, std::size_t count, PHYSFS_File *fp, int file_version, std::size_t offset)
+void weapon_info_read_n(std::array<weapon_info, MAX_WEAPON_TYPES> &wi, std::size_t count, serial::byte_reader &f, int file_version, std::size_t offset)
 {
 	if (offset > count && count <= wi.size())
 		partial_range_error_t<weapon_info *>::report(__FILE__, __LINE__, "wi", "begin", offset, wi.data(), count);
@@ -65,7 +65,7 @@ void weapon_info_read_n(std::array<weapon_info, MAX_WEAPON_TYPES> &wi, std::size
 #if VK_GAME == 1
 		(void)file_version;
 		weapon_info_vn1_rw r{w, 0, 0};
-		PHYSFSX_serialize_read(fp, r);
+		f.read(r);
 		w.model_num = r.model_num;
 		w.model_num_inner = r.model_num_inner;
 		w.speedvar = 128;
@@ -79,12 +79,12 @@ void weapon_info_read_n(std::array<weapon_info, MAX_WEAPON_TYPES> &wi, std::size
 		if (file_version >= 3)
 		{
 			weapon_info_v3_rw r{w};
-			PHYSFSX_serialize_read(fp, r);
+			f.read(r);
 		}
 		else
 		{
 			weapon_info_v2_rw r{w};
-			PHYSFSX_serialize_read(fp, r);
+			f.read(r);
 			w.children = weapon_id_type::unspecified;
 			w.multi_damage_scale = F1_0;
 			w.hires_picture = w.picture;
@@ -100,6 +100,19 @@ void weapon_info_read_n(std::array<weapon_info, MAX_WEAPON_TYPES> &wi, std::size
 			wi[SUPERPROX_ID].children = SMART_MINE_HOMING_ID;
 	}
 #endif // VK_GAME == 2
+}
+
+void weapon_info_read_n(std::array<weapon_info, MAX_WEAPON_TYPES> &wi, std::size_t count, PHYSFS_File *fp, int file_version, std::size_t offset)
+{
+#if VK_GAME == 1
+	const std::size_t record = WEAPON_INFO_RECORD_SIZE;
+#else
+	const std::size_t record = file_version >= 3 ? WEAPON_INFO_RECORD_SIZE : WEAPON_INFO_V2_RECORD_SIZE;
+#endif // VK_GAME == 1
+       // A bad range reads nothing: the range error comes first.
+	const std::size_t n = offset <= count && count <= wi.size() ? count - offset : 0;
+	PHYSFSX_read_through(fp, record * n, [&](serial::byte_reader &f)
+	                     { weapon_info_read_n(wi, count, f, file_version, offset); });
 }
 
 } // namespace vks

@@ -492,6 +492,31 @@ TEST_F(Gamedata, ACountAboveATableStopsNamingTheFile)
 	    "Cannot open ham file vornask2.ham or vn2demo.ham");
 }
 
+// A game-table file that ends inside its tables stops the program naming
+// the file and where it ends, wherever the cut falls.
+class GamedataCut : public Gamedata, public testing::WithParamInterface<std::size_t>
+{
+};
+
+TEST_P(GamedataCut, NamesTheFileAndWhereItEnds)
+{
+	auto ham = vkgen::sample_ham_file();
+	// Behind the signature and the version.
+	const std::size_t tables_end = 8 + vkgen::ham_tables_data(vkgen::sample_ham_tables()).size();
+	const std::size_t cut = std::min(GetParam(), tables_end - 1);
+	ham.resize(cut);
+	put("vornask2.ham", ham);
+	EXPECT_DEATH(
+	    {
+		    error_init(vktest::error_to_stderr);
+		    gamedata_init();
+	    },
+	    "<vornask2.ham> ends at byte " + std::to_string(cut) + ", inside its tables")
+	    << "cut at " << cut << " of " << tables_end;
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, GamedataCut, testing::Values(15, 1000, 20000, SIZE_MAX));
+
 TEST_F(Gamedata, ExitBitmapsMustBe64By64)
 {
 	gamedata_init();
