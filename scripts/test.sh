@@ -20,6 +20,7 @@ for cfg in gl es asan; do
 	echo "== build $cfg"
 	# shellcheck disable=SC2086
 	vk_build "$cfg" $opts -DVK_BUILD_TESTS=ON -DVK_BUILD_BENCH=ON
+	sh "$VK_TOP/scripts/check-seams.sh" "$VK_TOP/build/$cfg" || status=1
 	echo "== test $cfg"
 	if [ "$cfg" = asan ]; then
 		export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"

@@ -78,6 +78,3 @@ void cvar_set_cvarf(cvar_t *cvar, const char *fmt, ...) __attribute__((format(pr
 // "name=value" lines for every variable with CVAR_ARCHIVE.
 void cvar_write(PHYSFS_File *file);
 const char *cvar_complete(const char *input);
-
-// Whether cheats are enabled in the running game. Defined by each game.
-bool cheats_enabled();

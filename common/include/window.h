@@ -72,10 +72,3 @@ grs_canvas &window_get_canvas(window &wind);
 window_event_result window_send_event(window &wind, const d_event &event);
 
 } // namespace vkc
-
-// The program-wide handler for events that no window handled: quitting,
-// the screenshot, console and full-screen keys. Each game defines it.
-vkc::window_event_result standard_handler(const vkc::d_event &event);
-// For window handlers of other modules: pass an event they do not consume
-// on to standard_handler.
-vkc::window_event_result call_default_handler(const vkc::d_event &event);

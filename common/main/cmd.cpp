@@ -6,6 +6,7 @@
  */
 #include "cmd.h"
 #include "console.h"
+#include "game-seams.h"
 #include "physfsx.h"
 
 #include <climits>

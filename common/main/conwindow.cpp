@@ -14,7 +14,7 @@
 #include "mouse.h"
 #include "palette.h"
 #include "timer.h"
-#include "vers_id.h"
+#include "game-seams.h"
 
 #include <algorithm>
 

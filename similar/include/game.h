@@ -3,7 +3,7 @@
  */
 #pragma once
 
-#include "gamemode.h"
+#include "game-seams.h"
 #include "maths.h"
 #include "vkconfig.h"
 #include "window.h"

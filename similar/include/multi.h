@@ -3,4 +3,4 @@
  */
 #pragma once
 
-#include "gamemode.h"
+#include "game-seams.h"

@@ -1,7 +1,7 @@
 /*
  * Cheats. Cheat codes are not read yet, so cheats are never enabled.
  */
-#include "cmd.h"
+#include "game-seams.h"
 
 bool cheats_enabled()
 {

@@ -2,6 +2,7 @@
  * The program-wide handler for events that no window handled: quitting and
  * the screenshot, console and full-screen keys.
  */
+#include "handler.h"
 #include "inferno.h"
 
 #include "args.h"

@@ -11,6 +11,7 @@
 #include "errors.h"
 #include "event.h"
 #include "gr-draw.h"
+#include "handler.h"
 #include "key.h"
 #include "mouse.h"
 #include "movie.h"

@@ -1,7 +1,7 @@
 /*
  * The program's name and version.
  */
-#include "vers_id.h"
+#include "game-seams.h"
 #include "vkconfig.h"
 
 #if VK_GAME == 1

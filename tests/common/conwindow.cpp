@@ -184,9 +184,11 @@ class Console : public testing::Test
 			v.push_back(i);
 		return v;
 	}
+	// Shift+Esc opens the console through the game's standard handler; the
+	// common engine opens it with con_showup.
 	static void open_console()
 	{
-		shift_esc();
+		con_showup();
 		frame(0);
 		ASSERT_NE(find_console(), nullptr);
 	}
@@ -206,7 +208,7 @@ bool lit(const vktest::presented_frame &f, unsigned y, unsigned x0, unsigned x1)
 	return false;
 }
 
-TEST_F(Console, ShiftEscSlidesItOpenAndClosedInEighteenSteps)
+TEST_F(Console, SlidesOpenThenShiftEscSlidesItClosedInEighteenSteps)
 {
 	for (int i = 0; i < 30; ++i)
 		con_printf(CON_NORMAL, "line %d", i);

@@ -5,8 +5,8 @@
 #include "window-fixture.h"
 
 #include "cargs.h"
-#include "inferno.h"
 #include "key.h"
+#include "null-game.h"
 
 #include <SDL.h>
 
@@ -36,7 +36,7 @@ class EventLoop : public vktest::WindowStack
 	~EventLoop() override
 	{
 		CGameArg.CtlNoMouse = false;
-		vks::Quitting = 0;
+		vktest::null_game() = {};
 		event_flush();
 		key_flush();
 	}
@@ -167,12 +167,13 @@ TEST_F(EventLoop, AQuitRequestGoesToTheStandardHandlerNotToTheWindows)
 {
 	open("A");
 	take_log();
+	vktest::null_game() = {};
 	SDL_Event e{};
 	e.type = SDL_QUIT;
 	ASSERT_EQ(SDL_PushEvent(&e), 0);
 	event_process();
 	EXPECT_EQ(take_log(), (strings{"A draw"}));
-	EXPECT_EQ(vks::Quitting, 1);
+	EXPECT_EQ(vktest::null_game().standard_events, std::vector<event_type>{EVENT_QUIT});
 }
 
 } // namespace

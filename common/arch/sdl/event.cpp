@@ -8,6 +8,7 @@
 #include "cargs.h"
 #include "cgamecfg.h"
 #include "cmd.h"
+#include "game-seams.h"
 #include "gr.h"
 #include "joy.h"
 #include "key.h"

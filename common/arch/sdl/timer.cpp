@@ -8,7 +8,7 @@
 #include "timer.h"
 
 #include "cgamecfg.h"
-#include "gamemode.h"
+#include "game-seams.h"
 
 #include <SDL.h>
 

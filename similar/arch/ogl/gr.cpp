@@ -14,7 +14,7 @@
 #include "hudmsg.h"
 #include "ogl_init.h"
 #include "text.h"
-#include "vers_id.h"
+#include "game-seams.h"
 
 #include <physfs.h>
 
