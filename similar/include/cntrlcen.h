@@ -5,6 +5,7 @@
 
 #include "vkconfig.h"
 #include "partial_range.h"
+#include "segment.h"
 #include "serial.h"
 #include "vecmat.h"
 
@@ -38,5 +39,22 @@ extern int Control_center_destroyed;
 // serial::end_of_data).
 void reactor_read_n(PHYSFS_File *fp, partial_range_t<reactor *> r);
 void reactor_read_n(serial::byte_reader &f, partial_range_t<reactor *> r);
+
+class level_bytes;
+
+constexpr std::size_t MAX_CONTROLCEN_LINKS = 10;
+// Bytes of the reactor-trigger record.
+constexpr std::size_t CONTROL_CENTER_TRIGGERS_RECORD_SIZE = 42;
+
+// The sides whose walls open when the reactor is destroyed.
+struct control_center_triggers
+{
+	int16_t num_links;
+	std::array<segnum_t, MAX_CONTROLCEN_LINKS> seg;
+	std::array<int16_t, MAX_CONTROLCEN_LINKS> side;
+};
+extern control_center_triggers ControlCenterTriggers;
+
+void control_center_triggers_read(level_bytes &b, control_center_triggers &t);
 
 } // namespace vks

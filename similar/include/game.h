@@ -21,6 +21,8 @@ extern vkc::window *Game_wind;
 extern int Screen_mode;
 // Duration of the current game frame; set by the game loop.
 extern vkc::fix FrameTime;
+// Game time: the sum of the frame times while the game world runs.
+extern vkc::fix64 GameTime64;
 
 // One-time game set-up at start-up, after the game data are loaded.
 void init_game();

@@ -12,8 +12,11 @@
 #include "interp.h"
 #include "maths.h"
 #include "bitmap_index.h"
+#include "segment.h"
+#include "valptridx.h"
 #include "vecmat.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -129,6 +132,50 @@ struct vclip_info
 	uint8_t framenum;
 };
 
+// The robot's AI state as level files and saved games carry it.
+constexpr std::size_t MAX_AI_FLAGS = 11;
+struct ai_static
+{
+	uint8_t behavior;
+	std::array<int8_t, MAX_AI_FLAGS> flags;
+	segnum_t hide_segment;
+	int16_t hide_index;
+	int16_t path_length;
+	int8_t cur_path_index;
+};
+
+struct explosion_info
+{
+	fix spawn_time;
+	fix delete_time;
+	objnum_t delete_objnum;
+	objnum_t attach_parent, prev_attach, next_attach; // object_none: none
+};
+
+// Who fired a weapon.
+struct laser_parent
+{
+	int16_t parent_type;
+	objnum_t parent_num;
+	object_signature_t parent_signature;
+};
+
+struct laser_info : laser_parent
+{
+	fix64 last_afterburner_time;
+};
+
+struct light_info
+{
+	fix intensity;
+};
+
+struct powerup_info
+{
+	int count;
+	fix64 creation_time;
+};
+
 struct object_base
 {
 	object_signature_t signature;
@@ -158,6 +205,14 @@ struct object_base
 	} mtype;
 	union
 	{
+		ai_static ai_info;
+		explosion_info expl_info;
+		vks::laser_info laser_info;
+		vks::light_info light_info;
+		vks::powerup_info powerup_info;
+	} ctype;
+	union
+	{
 		polyobj_info pobj_info;
 		vks::vclip_info vclip_info;
 	} rtype;
@@ -166,6 +221,43 @@ struct object_base
 struct object : object_base
 {
 };
+
+} // namespace vks
+
+namespace vkc
+{
+template <>
+struct valptridx_specialized_type_parameters<vks::object>
+{
+	using index_type = vks::objnum_t;
+	static constexpr std::size_t array_size = vks::MAX_OBJECTS;
+};
+} // namespace vkc
+
+namespace vks
+{
+
+using object_array = valptridx<object>::array_managed_type;
+// The object pool; the count is one more than the highest slot in use.
+extern object_array Objects;
+object_array &get_array(const object *);
+
+// The next unused signature.
+object_signature_t obj_get_signature();
+// Mark slots n and up free and reset the signature counter.
+void reset_objects(unsigned n);
+// Link an object into its segment's list, or out of it.
+void obj_link(objnum_t obj, segnum_t segnum);
+void obj_unlink(objnum_t obj);
+// Move an object into another segment's list.
+void obj_relink(objnum_t obj, segnum_t newsegnum);
+// Free weapons and debris left from before a level load (with
+// clear_all, every short-lived object).
+void clear_transient_objects(int clear_all);
+// Put every object into the segment that holds its position.
+void fix_object_segs();
+// Set the local player's ship up from its start object.
+void init_player_object(object &obj);
 
 // The object whose view is rendered; null while no view is.
 extern const object *Viewer;

@@ -44,3 +44,20 @@ void reactor_read_n(PHYSFS_File *fp, partial_range_t<reactor *> r)
 }
 
 } // namespace vks
+
+#include "levelbytes.h"
+
+namespace vks {
+
+control_center_triggers ControlCenterTriggers;
+
+void control_center_triggers_read(level_bytes &b, control_center_triggers &t)
+{
+	t.num_links = b.s16();
+	for (auto &s : t.seg)
+		s = b.u16();
+	for (auto &s : t.side)
+		s = b.s16();
+}
+
+} // namespace vks

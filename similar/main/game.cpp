@@ -15,6 +15,7 @@ namespace vks {
 vkc::window *Game_wind;
 int Screen_mode = -1;
 vkc::fix FrameTime;
+vkc::fix64 GameTime64;
 
 void init_game()
 {

@@ -4,6 +4,7 @@
 #include "object.h"
 
 #include "3d.h"
+#include "gameseg.h"
 #include "gr.h"
 #include "lighting.h"
 #include "piggy.h"
@@ -12,6 +13,103 @@ namespace vks
 {
 
 const object *Viewer;
+object_array Objects;
+
+namespace
+{
+object_signature_t Object_next_signature = 1;
+} // namespace
+
+object_array &get_array(const object *)
+{
+	return Objects;
+}
+
+object_signature_t obj_get_signature()
+{
+	return Object_next_signature++;
+}
+
+void reset_objects(unsigned n)
+{
+	for (unsigned i = n; i < MAX_OBJECTS; ++i)
+	{
+		object &o = Objects.data()[i];
+		o.type = OBJ_NONE;
+		o.segnum = segment_none;
+		o.next = o.prev = object_none;
+	}
+	Objects.set_count(n);
+	Object_next_signature = 1;
+}
+
+void obj_link(objnum_t objnum, segnum_t segnum)
+{
+	object &o = Objects.data()[objnum];
+	segment &seg = segment_at(segnum);
+	o.segnum = segnum;
+	o.prev = object_none;
+	o.next = seg.objects;
+	if (o.next != object_none)
+		Objects.data()[o.next].prev = objnum;
+	seg.objects = objnum;
+}
+
+void obj_unlink(objnum_t objnum)
+{
+	object &o = Objects.data()[objnum];
+	if (o.segnum >= MAX_SEGMENTS)
+		return;
+	segment &seg = Segments.data()[o.segnum];
+	if (o.prev == object_none)
+		seg.objects = o.next;
+	else
+		Objects.data()[o.prev].next = o.next;
+	if (o.next != object_none)
+		Objects.data()[o.next].prev = o.prev;
+	o.next = o.prev = object_none;
+	o.segnum = segment_none;
+}
+
+void obj_relink(objnum_t objnum, segnum_t newsegnum)
+{
+	segment_at(newsegnum);
+	obj_unlink(objnum);
+	obj_link(objnum, newsegnum);
+}
+
+void clear_transient_objects(int clear_all)
+{
+	for (unsigned i = 0; i < Objects.get_count(); ++i)
+	{
+		object &o = Objects.data()[i];
+		if (o.type == OBJ_WEAPON || o.type == OBJ_DEBRIS || (clear_all && o.type == OBJ_FIREBALL))
+		{
+			obj_unlink(static_cast<objnum_t>(i));
+			o.type = OBJ_NONE;
+		}
+	}
+}
+
+void fix_object_segs()
+{
+	for (unsigned i = 0; i < Objects.get_count(); ++i)
+	{
+		object &o = Objects.data()[i];
+		if (o.type == OBJ_NONE || o.segnum >= MAX_SEGMENTS)
+			continue;
+		const segnum_t s = find_point_seg(o.pos, o.segnum);
+		if (s != segment_none && s != o.segnum)
+			obj_relink(static_cast<objnum_t>(i), s);
+	}
+}
+
+void init_player_object(object &obj)
+{
+	obj.type = OBJ_PLAYER;
+	obj.control_type = CT_FLYING;
+	obj.movement_type = MT_PHYSICS;
+}
 
 namespace
 {

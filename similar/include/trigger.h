@@ -1,0 +1,123 @@
+/*
+ * Triggers: actions bound to walls, fired when the player's ship flies
+ * through the wall's side. Only the records and their level-file readers
+ * are here so far; firing comes with the triggers.
+ */
+#pragma once
+
+#include "vkconfig.h"
+#include "maths.h"
+#include "segment.h"
+#include "valptridx.h"
+#include "wall.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace vks
+{
+
+class level_bytes;
+
+constexpr std::size_t MAX_TRIGGERS = 100;
+constexpr std::size_t MAX_WALLS_PER_LINK = 10;
+// Bytes of the trigger records of level files.
+constexpr std::size_t TRIGGER_RECORD_SIZE = 52;
+constexpr std::size_t V29_TRIGGER_RECORD_SIZE = 54;
+
+// The bits of the older, flag-based trigger records; game 1 keeps them in
+// memory.
+constexpr uint16_t TRIGGER_CONTROL_DOORS = 1;
+constexpr uint16_t TRIGGER_SHIELD_DAMAGE = 2;
+constexpr uint16_t TRIGGER_ENERGY_DRAIN = 4;
+constexpr uint16_t TRIGGER_EXIT = 8;
+constexpr uint16_t TRIGGER_ON = 16;
+constexpr uint16_t TRIGGER_ONE_SHOT = 32;
+constexpr uint16_t TRIGGER_MATCEN = 64;
+constexpr uint16_t TRIGGER_ILLUSION_OFF = 128;
+constexpr uint16_t TRIGGER_SECRET_EXIT = 256;
+constexpr uint16_t TRIGGER_ILLUSION_ON = 512;
+constexpr uint16_t TRIGGER_UNLOCK_DOORS = 1024;
+constexpr uint16_t TRIGGER_OPEN_WALL = 2048;
+constexpr uint16_t TRIGGER_CLOSE_WALL = 4096;
+constexpr uint16_t TRIGGER_ILLUSORY_WALL = 8192;
+
+#if VK_GAME == 2
+// What a trigger does to each linked side (trigger::type).
+enum trigger_kind_t : uint8_t
+{
+	TRG_OPEN_DOOR = 0,
+	TRG_CLOSE_DOOR = 1,
+	TRG_MATCEN = 2,
+	TRG_EXIT = 3,
+	TRG_SECRET_EXIT = 4,
+	TRG_ILLUSION_OFF = 5,
+	TRG_ILLUSION_ON = 6,
+	TRG_UNLOCK_DOOR = 7,
+	TRG_LOCK_DOOR = 8,
+	TRG_OPEN_WALL = 9,
+	TRG_CLOSE_WALL = 10,
+	TRG_ILLUSORY_WALL = 11,
+	TRG_LIGHT_OFF = 12,
+	TRG_LIGHT_ON = 13,
+};
+constexpr unsigned NUM_TRIGGER_KINDS = 14;
+
+// Bits of trigger::flags.
+constexpr uint8_t TRGF_NO_MESSAGE = 1;
+constexpr uint8_t TRGF_ONE_SHOT = 2;
+constexpr uint8_t TRGF_DISABLED = 4;
+
+struct trigger
+{
+	uint8_t type; // trigger_kind_t
+	uint8_t flags;
+	uint8_t num_links; // 0-10
+	fix value;
+	std::array<segnum_t, MAX_WALLS_PER_LINK> seg;
+	std::array<int16_t, MAX_WALLS_PER_LINK> side;
+};
+
+// The kind an old flag set stands for; throws a runtime error
+// "unsupported trigger type" for flags no kind matches.
+trigger_kind_t trigger_type_from_flags(uint16_t flags);
+// The current 52-byte record.
+void trigger_read(level_bytes &b, trigger &t);
+// The 54-byte record of game-data versions up to 29, converted.
+void v29_trigger_read_as_v31(level_bytes &b, trigger &t);
+// The 52-byte record of game-data version 30, converted.
+void v30_trigger_read_as_v31(level_bytes &b, trigger &t);
+#else
+struct trigger
+{
+	uint16_t flags; // TRIGGER_* bits
+	uint16_t num_links;
+	fix value;
+	int8_t link_num;
+	std::array<segnum_t, MAX_WALLS_PER_LINK> seg;
+	std::array<int16_t, MAX_WALLS_PER_LINK> side;
+};
+#endif // VK_GAME == 2
+
+} // namespace vks
+
+namespace vkc
+{
+template <>
+struct valptridx_specialized_type_parameters<vks::trigger>
+{
+	using index_type = vks::trgnum_t;
+	static constexpr std::size_t array_size = vks::MAX_TRIGGERS;
+};
+} // namespace vkc
+
+namespace vks
+{
+
+using trigger_array = valptridx<trigger>::array_managed_type;
+// The triggers of the level; the count is the number in use.
+extern trigger_array Triggers;
+trigger_array &get_array(const trigger *);
+
+} // namespace vks

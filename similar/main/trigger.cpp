@@ -1,0 +1,102 @@
+/*
+ * Triggers: the records and their level-file layouts.
+ */
+#include "trigger.h"
+
+#include "levelbytes.h"
+
+#include <stdexcept>
+
+namespace vks
+{
+
+trigger_array Triggers;
+
+trigger_array &get_array(const trigger *)
+{
+	return Triggers;
+}
+
+#if VK_GAME == 2
+namespace
+{
+
+void read_links(level_bytes &b, trigger &t)
+{
+	for (auto &s : t.seg)
+		s = b.u16();
+	for (auto &s : t.side)
+		s = b.s16();
+}
+
+// The old records name their kind by flag bits and their one-shot bit.
+void convert_old_flags(trigger &t, uint16_t flags)
+{
+	t.type = trigger_type_from_flags(flags & ~TRIGGER_ON);
+	t.flags = (flags & TRIGGER_ONE_SHOT) ? TRGF_ONE_SHOT : 0;
+}
+
+} // namespace
+
+trigger_kind_t trigger_type_from_flags(uint16_t flags)
+{
+	if (flags & TRIGGER_CONTROL_DOORS)
+		return TRG_OPEN_DOOR;
+	if (flags & (TRIGGER_SHIELD_DAMAGE | TRIGGER_ENERGY_DRAIN))
+		throw std::runtime_error("unsupported trigger type");
+	static constexpr std::pair<uint16_t, trigger_kind_t> kinds[] = {
+	    {TRIGGER_EXIT, TRG_EXIT},
+	    {TRIGGER_MATCEN, TRG_MATCEN},
+	    {TRIGGER_ILLUSION_OFF, TRG_ILLUSION_OFF},
+	    {TRIGGER_SECRET_EXIT, TRG_SECRET_EXIT},
+	    {TRIGGER_ILLUSION_ON, TRG_ILLUSION_ON},
+	    {TRIGGER_UNLOCK_DOORS, TRG_UNLOCK_DOOR},
+	    {TRIGGER_OPEN_WALL, TRG_OPEN_WALL},
+	    {TRIGGER_CLOSE_WALL, TRG_CLOSE_WALL},
+	    {TRIGGER_ILLUSORY_WALL, TRG_ILLUSORY_WALL},
+	};
+	for (const auto &[bit, kind] : kinds)
+		if (flags & bit)
+			return kind;
+	throw std::runtime_error("unsupported trigger type");
+}
+
+void trigger_read(level_bytes &b, trigger &t)
+{
+	t.type = b.u8();
+	t.flags = b.u8();
+	t.num_links = b.u8();
+	b.skip(1);
+	t.value = b.s32();
+	b.skip(4);
+	read_links(b, t);
+}
+
+void v29_trigger_read_as_v31(level_bytes &b, trigger &t)
+{
+	b.skip(1); // type
+	const uint16_t flags = b.u16();
+	t.value = b.s32();
+	b.skip(4); // time
+	b.skip(1); // link_num
+	const int16_t num_links = b.s16();
+	t.num_links = static_cast<uint8_t>(num_links);
+	read_links(b, t);
+	convert_old_flags(t, flags);
+	if (num_links < 0 || num_links > static_cast<int>(MAX_WALLS_PER_LINK))
+		t.num_links = 0xff; // refused by the loader's link check
+}
+
+void v30_trigger_read_as_v31(level_bytes &b, trigger &t)
+{
+	const uint16_t flags = b.u16();
+	t.num_links = b.u8();
+	b.skip(1);
+	t.value = b.s32();
+	b.skip(4);
+	read_links(b, t);
+	convert_old_flags(t, flags);
+}
+#endif // VK_GAME == 2
+
+} // namespace vks

@@ -1,0 +1,682 @@
+/*
+ * Level files and the sample levels.
+ */
+#include "gen-level.h"
+
+#include <stdexcept>
+
+namespace vkgen
+{
+
+namespace
+{
+
+// Object, control, movement and render kinds the sample objects use.
+constexpr uint8_t OBJ_ROBOT = 2, OBJ_HOSTAGE = 3, OBJ_PLAYER = 4, OBJ_POWERUP = 7, OBJ_CNTRLCEN = 9, OBJ_COOP = 14;
+constexpr uint8_t CT_NONE = 0, CT_AI = 1, CT_FLYING = 4, CT_POWERUP = 13, CT_CNTRLCEN = 16;
+constexpr uint8_t MT_NONE = 0, MT_PHYSICS = 1;
+constexpr uint8_t RT_NONE = 0, RT_POLYOBJ = 1, RT_HOSTAGE = 4, RT_POWERUP = 5;
+// Wall kinds, flags and keys.
+constexpr uint8_t WALL_BLASTABLE = 1, WALL_DOOR = 2, WALL_ILLUSION = 3, WALL_CLOSED = 5;
+constexpr uint8_t WALL_DOOR_LOCKED = 8, WALL_DOOR_AUTO = 16;
+constexpr uint8_t KEY_NONE = 1, KEY_BLUE = 2;
+// Segment kinds.
+constexpr uint8_t SEGMENT_IS_FUELCEN = 1, SEGMENT_IS_CONTROLCEN = 3, SEGMENT_IS_ROBOTMAKER = 4;
+// Sample textures (tools/gen/ham.cpp): 0 rock, 1 metal (lit), 2 floor,
+// 3 sign overlay, 4 door, 6 lava, 7 force field.
+constexpr int16_t TEX_ROCK = 0, TEX_METAL = 1, TEX_FLOOR = 2, TEX_SIGN = 3, TEX_DOOR = 4, TEX_LAVA = 6, TEX_FORCEFIELD = 7;
+
+void write_vec(writer &w, const vec3 &v)
+{
+	w.s32(v.x).s32(v.y).s32(v.z);
+}
+
+// A side carries texture data when it is solid or has a wall.
+bool side_has_texture(const lvl_segment &s, unsigned sn)
+{
+	return s.children[sn] == lvl_no_child || s.sides[sn].wall != lvl_no_wall;
+}
+
+void write_textures(writer &w, const lvl_segment &s)
+{
+	for (unsigned sn = 0; sn < 6; ++sn)
+	{
+		if (!side_has_texture(s, sn))
+			continue;
+		const lvl_side &sd = s.sides[sn];
+		if (sd.tmap_num2)
+			w.le16(static_cast<uint16_t>(sd.tmap_num | 0x8000)).s16(sd.tmap_num2);
+		else
+			w.le16(static_cast<uint16_t>(sd.tmap_num));
+		for (const auto &c : sd.uvls)
+			w.s16(static_cast<int16_t>(c.u / 32)).s16(static_cast<int16_t>(c.v / 32)).le16(static_cast<uint16_t>(c.l / 2));
+	}
+}
+
+void write_mine(writer &w, const level_desc &d)
+{
+	w.u8(0);
+	w.s16(static_cast<int16_t>(d.vertices.size())).s16(static_cast<int16_t>(d.segments.size()));
+	for (const auto &v : d.vertices)
+		write_vec(w, v);
+	for (const auto &s : d.segments)
+	{
+		uint8_t mask = 0;
+		for (unsigned sn = 0; sn < 6; ++sn)
+			if (s.children[sn] != lvl_no_child)
+				mask |= static_cast<uint8_t>(1 << sn);
+		const bool special_block = d.version <= 1 || d.version == 5;
+		if (special_block && (s.special || s.matcen_num != -1 || s.value))
+			mask |= 0x40;
+		w.u8(mask);
+		const auto write_special = [&] {
+			if (mask & 0x40)
+				w.u8(s.special).u8(static_cast<uint8_t>(s.matcen_num)).s16(s.value);
+		};
+		const auto write_children = [&] {
+			for (unsigned sn = 0; sn < 6; ++sn)
+				if (mask & (1 << sn))
+					w.le16(s.children[sn]);
+		};
+		const auto write_verts = [&] {
+			for (const auto v : s.verts)
+				w.s16(static_cast<int16_t>(v));
+		};
+		if (d.version == 5)
+		{
+			write_special();
+			write_verts();
+			write_children();
+		}
+		else
+		{
+			write_children();
+			write_verts();
+			if (d.version <= 1)
+				write_special();
+		}
+		if (d.version <= 5)
+			w.le16(static_cast<uint16_t>(s.static_light >> 4));
+		uint8_t wall_mask = 0;
+		for (unsigned sn = 0; sn < 6; ++sn)
+			if (s.sides[sn].wall != lvl_no_wall)
+				wall_mask |= static_cast<uint8_t>(1 << sn);
+		w.u8(wall_mask);
+		for (unsigned sn = 0; sn < 6; ++sn)
+			if (wall_mask & (1 << sn))
+				w.u8(s.sides[sn].wall);
+		write_textures(w, s);
+	}
+	if (d.version > 5)
+		for (const auto &s : d.segments)
+			w.u8(s.special).u8(static_cast<uint8_t>(s.matcen_num)).u8(static_cast<uint8_t>(s.value)).u8(s.s2_flags).s32(s.static_light);
+}
+
+void write_object(writer &w, const lvl_object &o, unsigned version)
+{
+	w.u8(o.type).u8(o.id).u8(o.control_type).u8(o.movement_type).u8(o.render_type).u8(o.flags);
+	w.s16(o.segnum);
+	write_vec(w, o.pos);
+	for (const auto m : o.orient)
+		w.s32(m);
+	w.s32(o.size).s32(o.shields);
+	write_vec(w, o.last_pos);
+	w.u8(o.contains_type).u8(o.contains_id).u8(o.contains_count);
+	if (o.movement_type == MT_PHYSICS)
+	{
+		w.fill(24, 0);          // velocity, thrust
+		w.s32(o.mass).s32(o.drag);
+		w.s32(0);               // read and dropped
+		w.fill(24, 0);          // rotational velocity and thrust
+		w.s16(0).le16(0);       // turn roll, physics flags
+	}
+	else if (o.movement_type == 3)
+		w.fill(12, 0);
+	switch (o.control_type)
+	{
+	case CT_AI:
+		w.u8(o.behavior).fill(11, 0).s16(-1).s16(0).s16(0).s16(0);
+		if (version <= 25)
+			w.s16(0).s16(0);
+		break;
+	case CT_POWERUP:
+		if (version >= 25)
+			w.s32(o.powerup_count);
+		break;
+	default:
+		break;
+	}
+	switch (o.render_type)
+	{
+	case RT_POLYOBJ:
+		w.s32(o.model_num);
+		w.fill(60, 0); // animation angles
+		w.s32(0).s32(o.tmap_override);
+		break;
+	case 2:
+	case RT_HOSTAGE:
+	case RT_POWERUP:
+	case 7:
+		w.s32(o.vclip_num).s32(0x10000).u8(0);
+		break;
+	default:
+		break;
+	}
+}
+
+void write_trigger(writer &w, const lvl_trigger &t, unsigned version)
+{
+	if (version <= 29 || version == 25)
+	{
+		// The 54-byte flag record (game 1 up to version 25, game 2 up to 29).
+		w.u8(0).le16(t.old_flags).s32(t.value).s32(0).u8(static_cast<uint8_t>(-1)).s16(t.num_links);
+	}
+	else if (version == 30)
+		w.le16(t.old_flags).u8(t.num_links).u8(0).s32(t.value).s32(0);
+	else
+		w.u8(t.type).u8(t.flags).u8(t.num_links).u8(0).s32(t.value).s32(0);
+	for (const auto s : t.seg)
+		w.le16(s);
+	for (const auto s : t.side)
+		w.s16(s);
+}
+
+// The game-1 record of version 26 and up: the kind, one flag byte, the
+// link count as 16 bits.
+void write_trigger_vn1_v26(writer &w, const lvl_trigger &t)
+{
+	w.u8(t.type).u8(t.flags).s16(t.num_links).s32(t.value).s32(0);
+	for (const auto s : t.seg)
+		w.le16(s);
+	for (const auto s : t.side)
+		w.s16(s);
+}
+
+void write_gamedata(writer &w, const level_desc &d, game g, level_layout &lay)
+{
+	const unsigned version = d.gamedata_version;
+	const bool lights = g == game::vk2 && version >= 29;
+	const size_t start = w.size();
+	lay.gamedata = start;
+	w.le16(0x6705).le16(static_cast<uint16_t>(version));
+	w.fill(31, 0);
+	const size_t object_offset_at = w.size();
+	w.s32(0).s32(static_cast<int32_t>(d.objects.size()));
+	w.fill(8, 0);
+	w.s32(static_cast<int32_t>(d.walls.size()));
+	w.fill(20, 0);
+	w.s32(static_cast<int32_t>(d.triggers.size()));
+	w.fill(24, 0);
+	w.s32(42).s32(0);
+	w.s32(static_cast<int32_t>(d.matcens.size()));
+	w.s32(0);
+	if (lights)
+	{
+		w.s32(0).s32(static_cast<int32_t>(d.dl_indices.size())).fill(8, 0).s32(static_cast<int32_t>(d.delta_lights.size())).s32(0);
+	}
+	lay.level_name = w.size();
+	if (version >= 31)
+		w.text(d.name).u8('\n');
+	else
+		w.text(d.name).u8(0);
+	w.s16(static_cast<int16_t>(d.pof_names.size()));
+	for (const auto &n : d.pof_names)
+		w.fixed_string(n, 13);
+	lay.objects = w.size();
+	w.patch_le32(object_offset_at, d.no_objects ? 0xffffffffu : static_cast<uint32_t>(w.size()));
+	for (const auto &o : d.objects)
+		write_object(w, o, version);
+	lay.walls = w.size();
+	for (const auto &x : d.walls)
+	{
+		w.le16(x.segnum).fill(2, 0xcc).u8(static_cast<uint8_t>(x.sidenum)).fill(3, 0xcc).s32(x.hps).le16(x.linked_wall).fill(2, 0xcc);
+		w.u8(x.type).u8(x.flags).u8(x.state).u8(x.trigger).u8(static_cast<uint8_t>(x.clip_num)).u8(x.keys).u8(static_cast<uint8_t>(x.controlling_trigger)).u8(static_cast<uint8_t>(x.cloak_value));
+	}
+	lay.triggers = w.size();
+	for (const auto &t : d.triggers)
+	{
+		if (g == game::vk1 && version >= 26)
+			write_trigger_vn1_v26(w, t);
+		else
+			write_trigger(w, t, version);
+	}
+	lay.reactor_triggers = w.size();
+	w.s16(d.reactor_num_links);
+	for (const auto s : d.reactor_seg)
+		w.le16(s);
+	for (const auto s : d.reactor_side)
+		w.s16(s);
+	lay.matcens = w.size();
+	const bool long_matcen = g == game::vk2 ? version > 26 : version > 25;
+	for (const auto &m : d.matcens)
+	{
+		w.le32(m.robot_flags[0]);
+		if (long_matcen)
+			w.le32(m.robot_flags[1]);
+		w.s32(0x10000).s32(0x10000);
+		w.le16(m.segnum).s16(m.fuelcen_num);
+	}
+	lay.dl_indices = w.size();
+	if (lights)
+	{
+		for (const auto &i : d.dl_indices)
+			w.le16(i.segnum).u8(i.sidenum).u8(i.count).le16(i.index);
+		lay.delta_lights = w.size();
+		for (const auto &x : d.delta_lights)
+		{
+			w.le16(x.segnum).u8(x.sidenum).u8(0);
+			for (const auto v : x.vert_light)
+				w.u8(v);
+		}
+	}
+}
+
+} // namespace
+
+bytes level_file(const level_desc &d, game g, level_layout *layout)
+{
+	level_layout lay;
+	writer w;
+	w.text(g == game::vk2 ? "LVLP" : "LVLP");
+	w.s32(d.version);
+	const size_t offsets = w.size();
+	w.s32(0).s32(0);
+	if (d.version <= 4)
+		w.s32(0);
+	if (g == game::vk2)
+	{
+		if (d.version >= 8)
+			w.s32(0).s16(0).u8(0);
+		if (d.version >= 2)
+			w.text(d.palette).u8('\n');
+		if (d.version >= 3)
+			w.s32(d.reactor_time);
+		if (d.version >= 4)
+			w.s32(d.reactor_strength);
+		if (d.version >= 7)
+		{
+			w.s32(static_cast<int32_t>(d.flickering_lights.size()));
+			for (const auto &f : d.flickering_lights)
+				w.s16(f.segnum).s16(f.sidenum).le32(f.mask).s32(f.timer).s32(f.delay);
+		}
+		if (d.version >= 6)
+		{
+			w.s32(d.secret_return_segment);
+			for (const auto m : d.secret_return_orient)
+				w.s32(m);
+		}
+	}
+	lay.mine = w.size();
+	w.patch_le32(offsets, static_cast<uint32_t>(lay.mine));
+	lay.segments = lay.mine + 5 + 12 * d.vertices.size();
+	write_mine(w, d);
+	w.patch_le32(offsets + 4, static_cast<uint32_t>(w.size()));
+	write_gamedata(w, d, g, lay);
+	if (layout)
+		*layout = lay;
+	return std::move(w.data);
+}
+
+uint16_t cube_mine::add(int x, int y, int z)
+{
+	const auto key = std::make_tuple(x, y, z);
+	if (m_segment_at.count(key))
+		throw std::logic_error("vkgen: two cubes in one cell");
+	const uint16_t s = static_cast<uint16_t>(segments.size());
+	lvl_segment seg;
+	// Corner k: right (x + 1) for 0, 1, 4, 5; top (y + 1) for 0, 3, 4, 7;
+	// back (z + 1) for 4 to 7.
+	static constexpr int right[8] = {1, 1, 0, 0, 1, 1, 0, 0};
+	static constexpr int top[8] = {1, 0, 0, 1, 1, 0, 0, 1};
+	static constexpr int back[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+	for (unsigned k = 0; k < 8; ++k)
+	{
+		const auto corner = std::make_tuple(x + right[k], y + top[k], z + back[k]);
+		auto it = m_vertex_at.find(corner);
+		if (it == m_vertex_at.end())
+		{
+			it = m_vertex_at.emplace(corner, static_cast<int32_t>(vertices.size())).first;
+			vertices.push_back({(x + right[k]) * m_size, (y + top[k]) * m_size, (z + back[k]) * m_size});
+		}
+		seg.verts[k] = it->second;
+	}
+	for (unsigned sn = 0; sn < 6; ++sn)
+	{
+		lvl_side &sd = seg.sides[sn];
+		sd.tmap_num = sn == 3 ? TEX_FLOOR : sn == 1 ? TEX_METAL : TEX_ROCK;
+		static constexpr int32_t uv[4][2] = {{0, 0}, {0x10000, 0}, {0x10000, 0x10000}, {0, 0x10000}};
+		for (unsigned c = 0; c < 4; ++c)
+			sd.uvls[c] = {uv[c][0], uv[c][1], 0x8000};
+	}
+	segments.push_back(seg);
+	cells.push_back({x, y, z});
+	m_segment_at.emplace(key, s);
+	static constexpr int dirs[6][3] = {{-1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+	for (unsigned sn = 0; sn < 6; ++sn)
+	{
+		const uint16_t n = at(x + dirs[sn][0], y + dirs[sn][1], z + dirs[sn][2]);
+		if (n == lvl_no_child)
+			continue;
+		segments[s].children[sn] = n;
+		segments[n].children[side_towards(-dirs[sn][0], -dirs[sn][1], -dirs[sn][2])] = s;
+	}
+	return s;
+}
+
+uint16_t cube_mine::at(int x, int y, int z) const
+{
+	const auto it = m_segment_at.find(std::make_tuple(x, y, z));
+	return it == m_segment_at.end() ? lvl_no_child : it->second;
+}
+
+unsigned cube_mine::side_towards(int dx, int dy, int dz)
+{
+	if (dx < 0)
+		return 0;
+	if (dy > 0)
+		return 1;
+	if (dx > 0)
+		return 2;
+	if (dy < 0)
+		return 3;
+	if (dz > 0)
+		return 4;
+	return 5;
+}
+
+vec3 cube_mine::centre(uint16_t s) const
+{
+	const auto &c = cells.at(s);
+	return {c[0] * m_size + m_size / 2, c[1] * m_size + m_size / 2, c[2] * m_size + m_size / 2};
+}
+
+void cube_mine::into(level_desc &d) const
+{
+	d.vertices = vertices;
+	d.segments = segments;
+}
+
+namespace
+{
+
+// The two walls of the side between segments a and b (a's side sa).
+void add_wall_pair(level_desc &d, uint16_t a, unsigned sa, uint8_t type, uint8_t flags, uint8_t keys, int8_t clip, int16_t tmap, int32_t hps = 0)
+{
+	const uint16_t b = d.segments[a].children[sa];
+	unsigned sb = 0;
+	while (sb < 6 && d.segments[b].children[sb] != a)
+		++sb;
+	const uint8_t wa = static_cast<uint8_t>(d.walls.size());
+	const uint8_t wb = static_cast<uint8_t>(wa + 1);
+	for (const auto &[seg, side, num] : {std::tuple{a, sa, wa}, std::tuple{b, sb, wb}})
+	{
+		lvl_wall w;
+		w.segnum = seg;
+		w.sidenum = static_cast<int8_t>(side);
+		w.type = type;
+		w.flags = flags;
+		w.keys = keys;
+		w.clip_num = clip;
+		w.hps = hps;
+		d.walls.push_back(w);
+		d.segments[seg].sides[side].wall = num;
+		d.segments[seg].sides[side].tmap_num = TEX_ROCK;
+		d.segments[seg].sides[side].tmap_num2 = tmap;
+	}
+}
+
+lvl_object make_object(const cube_mine &m, uint16_t seg, uint8_t type, uint8_t id)
+{
+	lvl_object o;
+	o.type = type;
+	o.id = id;
+	o.segnum = static_cast<int16_t>(seg);
+	o.pos = o.last_pos = m.centre(seg);
+	return o;
+}
+
+lvl_object player_start(const cube_mine &m, uint16_t seg, uint8_t n, uint8_t type = OBJ_PLAYER)
+{
+	lvl_object o = make_object(m, seg, type, n);
+	o.control_type = type == OBJ_PLAYER ? CT_FLYING : CT_NONE;
+	o.movement_type = MT_PHYSICS;
+	o.render_type = RT_POLYOBJ;
+	o.model_num = 0;
+	o.pos.x += (n % 2 ? 1 : -1) * (4 << 16);
+	o.last_pos = o.pos;
+	return o;
+}
+
+lvl_object robot(const cube_mine &m, uint16_t seg, uint8_t id)
+{
+	lvl_object o = make_object(m, seg, OBJ_ROBOT, id);
+	o.control_type = CT_AI;
+	o.movement_type = MT_PHYSICS;
+	o.render_type = RT_POLYOBJ;
+	o.model_num = id + 1;
+	return o;
+}
+
+lvl_object powerup(const cube_mine &m, uint16_t seg, uint8_t id)
+{
+	lvl_object o = make_object(m, seg, OBJ_POWERUP, id);
+	o.control_type = CT_POWERUP;
+	o.render_type = RT_POWERUP;
+	o.vclip_num = 2;
+	o.size = 0x30000;
+	return o;
+}
+
+// The game-1 form of a game-2 level: header version 1, game data 25.
+void make_vn1(level_desc &d)
+{
+	d.version = 1;
+	d.gamedata_version = 25;
+	d.dl_indices.clear();
+	d.delta_lights.clear();
+	for (auto &w : d.walls)
+		w.controlling_trigger = 0, w.cloak_value = 0;
+}
+
+// Trigger helpers: a kind with its old flag bits.
+lvl_trigger trigger_of(uint8_t kind, uint16_t old_flags)
+{
+	lvl_trigger t;
+	t.type = kind;
+	t.old_flags = old_flags;
+	return t;
+}
+
+void link(lvl_trigger &t, uint16_t seg, int16_t side)
+{
+	t.seg[t.num_links] = seg;
+	t.side[t.num_links] = side;
+	++t.num_links;
+}
+
+// Fit the game-2 samples to game 1: no force fields (a closed wall
+// instead), no light deltas, game-1 trigger records.
+void to_game(level_desc &d, game g)
+{
+	if (g == game::vk1)
+		make_vn1(d);
+}
+
+} // namespace
+
+level_desc sample_level(int n, game g)
+{
+	level_desc d;
+	cube_mine m;
+	if (n == 1)
+	{
+		d.name = "Sample Corridor";
+		// The corridor along z, cubes 0 to 7.
+		for (int z = 0; z < 8; ++z)
+			m.add(0, 0, z);
+		// Side rooms: two cubes to the left of cube 2 (behind a blue-key
+		// door), two to the right of cube 4 (behind a plain door), one
+		// above cube 5 (behind a blastable wall), one right of cube 6
+		// (behind an illusion wall).
+		const uint16_t left1 = m.add(-1, 0, 2);
+		m.add(-2, 0, 2);
+		const uint16_t right1 = m.add(1, 0, 4);
+		const uint16_t right2 = m.add(2, 0, 4);
+		const uint16_t above = m.add(0, 1, 5);
+		const uint16_t hidden = m.add(1, 0, 6);
+		// The reactor room: three cubes across the corridor's end.
+		const uint16_t reactor = m.add(0, 0, 8);
+		m.add(-1, 0, 8);
+		m.add(1, 0, 8);
+		// The exit tunnel behind a force field, ending at the outside.
+		const uint16_t tunnel0 = m.add(0, 0, 9);
+		m.add(0, 0, 10);
+		const uint16_t tunnel2 = m.add(0, 0, 11);
+		m.into(d);
+		d.segments[tunnel2].children[4] = lvl_exit_child;
+		// Lava on the floor of the far right room.
+		d.segments[right2].sides[3].tmap_num = TEX_LAVA;
+		// A sign overlay on the corridor's start.
+		d.segments[0].sides[5].tmap_num2 = TEX_SIGN;
+		// Walls: 0/1 blue door, 2/3 plain door, 4/5 blastable, 6/7
+		// illusion, 8/9 force field, 10 the exit.
+		add_wall_pair(d, 2, 0, WALL_DOOR, WALL_DOOR_LOCKED, KEY_BLUE, 0, TEX_DOOR);
+		add_wall_pair(d, 4, 2, WALL_DOOR, WALL_DOOR_AUTO, KEY_NONE, 0, TEX_DOOR);
+		add_wall_pair(d, 5, 1, WALL_BLASTABLE, 0, KEY_NONE, 1, TEX_DOOR, 100 << 16);
+		add_wall_pair(d, 6, 2, WALL_ILLUSION, 0, KEY_NONE, -1, 0);
+		add_wall_pair(d, reactor, 4, WALL_CLOSED, 0, KEY_NONE, -1, 0);
+		d.segments[reactor].sides[4].tmap_num = d.segments[tunnel0].sides[5].tmap_num = TEX_FORCEFIELD;
+		{
+			lvl_wall exit;
+			exit.segnum = tunnel2;
+			exit.sidenum = 4;
+			exit.type = 0;
+			exit.trigger = 0;
+			d.segments[tunnel2].sides[4].wall = static_cast<uint8_t>(d.walls.size());
+			d.walls.push_back(exit);
+			lvl_trigger t = trigger_of(3, 8); // the exit
+			d.triggers.push_back(t);
+		}
+		// The reactor's destruction drops the force field.
+		d.reactor_num_links = 2;
+		d.reactor_seg[0] = reactor;
+		d.reactor_side[0] = 4;
+		d.reactor_seg[1] = tunnel0;
+		d.reactor_side[1] = 5;
+		d.segments[reactor].special = SEGMENT_IS_CONTROLCEN;
+		// An energy centre in the first left room and a robot maker in
+		// the far left room.
+		d.segments[left1].special = SEGMENT_IS_FUELCEN;
+		const uint16_t maker = static_cast<uint16_t>(left1 + 1);
+		d.segments[maker].special = SEGMENT_IS_ROBOTMAKER;
+		d.segments[maker].matcen_num = 0;
+		lvl_matcen mc;
+		mc.robot_flags[0] = 3;
+		mc.segnum = maker;
+		d.matcens.push_back(mc);
+		// Objects: four player starts, two robots, a hostage, the
+		// reactor, powerups (the blue key among them).
+		for (uint8_t i = 0; i < 4; ++i)
+			d.objects.push_back(player_start(m, static_cast<uint16_t>(i / 2), i));
+		d.objects.push_back(robot(m, right2, 0));
+		d.objects.push_back(robot(m, 7, 1));
+		{
+			lvl_object h = make_object(m, hidden, OBJ_HOSTAGE, 0);
+			h.control_type = CT_POWERUP;
+			h.render_type = RT_HOSTAGE;
+			h.vclip_num = 2;
+			d.objects.push_back(h);
+		}
+		{
+			lvl_object r = make_object(m, reactor, OBJ_CNTRLCEN, 0);
+			r.control_type = CT_CNTRLCEN;
+			r.render_type = RT_POLYOBJ;
+			r.model_num = 3;
+			r.size = 0x80000;
+			d.objects.push_back(r);
+		}
+		d.objects.push_back(powerup(m, right1, 4));  // blue key
+		d.objects.push_back(powerup(m, above, 1));   // energy
+		d.objects.push_back(powerup(m, 3, 2));       // shield
+		// A switchable light: the metal ceiling of cube 3, whose deltas
+		// light the ceilings of cubes 2 to 4.
+		d.dl_indices.push_back({3, 1, 3, 0});
+		for (uint16_t s : {2, 3, 4})
+			d.delta_lights.push_back({s, 1, {8, 8, 8, 8}});
+		// A light trigger on the plain door would switch it; game 2 only.
+		if (g == game::vk2)
+		{
+			lvl_trigger t = trigger_of(12, 0); // light off
+			link(t, 3, 1);
+			d.walls[2].trigger = 1;
+			d.triggers.push_back(t);
+		}
+	}
+	else if (n == 4)
+	{
+		d.name = "Sample Secret";
+		for (int x = 0; x < 3; ++x)
+			m.add(x, 0, 0);
+		m.into(d);
+		d.objects.push_back(player_start(m, 0, 0));
+		d.objects.push_back(powerup(m, 2, 2));
+	}
+	else
+	{
+		d.name = n == 2 ? "Sample Bend" : "Sample Shaft";
+		// An L of six cubes with the reactor at its end and an exit.
+		for (int z = 0; z < 4; ++z)
+			m.add(0, 0, z);
+		m.add(1, 0, 3);
+		const uint16_t reactor = m.add(2, 0, 3);
+		m.into(d);
+		d.segments[reactor].children[2] = lvl_exit_child;
+		d.segments[reactor].special = SEGMENT_IS_CONTROLCEN;
+		d.objects.push_back(player_start(m, 0, 0));
+		d.objects.push_back(player_start(m, 1, 1));
+		d.objects.push_back(robot(m, 3, 0));
+		lvl_object r = make_object(m, reactor, OBJ_CNTRLCEN, 0);
+		r.control_type = CT_CNTRLCEN;
+		r.render_type = RT_POLYOBJ;
+		r.model_num = 3;
+		d.objects.push_back(r);
+	}
+	to_game(d, g);
+	return d;
+}
+
+level_desc grid_level(unsigned n)
+{
+	level_desc d;
+	d.name = "Grid";
+	cube_mine m;
+	// A solid block 30 cubes wide and 30 high, as deep as n needs.
+	constexpr unsigned side = 30;
+	for (unsigned i = 0; i < n; ++i)
+		m.add(static_cast<int>(i % side), static_cast<int>(i / side % side), static_cast<int>(i / (side * side)));
+	m.into(d);
+	d.objects.push_back(player_start(m, 0, 0));
+	return d;
+}
+
+std::vector<hog_entry> sample_level_files(game g)
+{
+	const char *const ext = g == game::vk2 ? ".rl2" : ".rdl";
+	std::vector<hog_entry> e;
+	for (int i = 1; i <= 3; ++i)
+		e.push_back({"level0" + std::to_string(i) + ext, level_file(sample_level(i, g), g)});
+	e.push_back({std::string(g == game::vk2 ? "secret01" : "levels1") + ext, level_file(sample_level(4, g), g)});
+	return e;
+}
+
+std::vector<hog_entry> sample_addon_level_files(game g)
+{
+	const char *const ext = g == game::vk2 ? ".rl2" : ".rdl";
+	return {
+	    {std::string("shaft01") + ext, level_file(sample_level(3, g), g)},
+	    {std::string("shaft02") + ext, level_file(sample_level(2, g), g)},
+	    {std::string("shafts1") + ext, level_file(sample_level(4, g), g)},
+	};
+}
+
+} // namespace vkgen
