@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vkconfig.h"
+#include "serial.h"
 #include "partial_range.h"
 #include "segment.h"
 #include "serial.h"
@@ -40,7 +41,6 @@ extern int Control_center_destroyed;
 void reactor_read_n(PHYSFS_File *fp, partial_range_t<reactor *> r);
 void reactor_read_n(serial::byte_reader &f, partial_range_t<reactor *> r);
 
-class level_bytes;
 
 constexpr std::size_t MAX_CONTROLCEN_LINKS = 10;
 // Bytes of the reactor-trigger record.
@@ -55,6 +55,6 @@ struct control_center_triggers
 };
 extern control_center_triggers ControlCenterTriggers;
 
-void control_center_triggers_read(level_bytes &b, control_center_triggers &t);
+void control_center_triggers_read(serial::byte_reader &b, control_center_triggers &t);
 
 } // namespace vks

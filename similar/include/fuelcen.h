@@ -6,6 +6,7 @@
 #pragma once
 
 #include "vkconfig.h"
+#include "serial.h"
 #include "maths.h"
 #include "segment.h"
 
@@ -16,7 +17,6 @@
 namespace vks
 {
 
-class level_bytes;
 
 #if VK_GAME == 1
 constexpr std::size_t MAX_NUM_FUELCENS = 50;
@@ -71,7 +71,7 @@ void fuelcen_activate(segment &seg, segnum_t segnum, uint8_t station_type);
 
 #if VK_GAME == 2
 // The 20-byte record for versions above 26, else the 16-byte one.
-void matcen_info_read(level_bytes &b, matcen_info &mi, int version);
+void matcen_info_read(serial::byte_reader &b, matcen_info &mi, int version);
 #endif // VK_GAME == 2
 
 } // namespace vks

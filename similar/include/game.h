@@ -5,8 +5,13 @@
 
 #include "game-seams.h"
 #include "maths.h"
+#include "serial.h"
 #include "vkconfig.h"
 #include "window.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
 
 // Screen kinds of set_screen_mode.
 constexpr int SCREEN_KIND_MENU = 0;
@@ -23,6 +28,26 @@ extern int Screen_mode;
 extern vkc::fix FrameTime;
 // Game time: the sum of the frame times while the game world runs.
 extern vkc::fix64 GameTime64;
+
+#if VK_GAME == 2
+constexpr std::size_t MAX_FLICKERING_LIGHTS = 100;
+// A side light switched on and off by a bit pattern.
+struct flickering_light
+{
+	uint16_t segnum;
+	int16_t sidenum;
+	uint32_t mask; // one bit per step, on or off
+	fix timer;
+	fix delay;
+};
+extern std::array<flickering_light, MAX_FLICKERING_LIGHTS> Flickering_lights;
+extern unsigned Num_flickering_lights;
+// One 16-byte record of a level file.
+void flickering_light_read(serial::byte_reader &b, flickering_light &f);
+// Mark the sides that show a sliding base texture and are solid, an exit
+// or carry a wall.
+void compute_slide_segs();
+#endif // VK_GAME == 2
 
 // One-time game set-up at start-up, after the game data are loaded.
 void init_game();

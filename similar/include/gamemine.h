@@ -8,6 +8,8 @@
 #pragma once
 
 #include "vkconfig.h"
+#include "segment.h"
+#include "serial.h"
 
 #include <cstdint>
 
@@ -16,6 +18,15 @@ namespace vks
 
 // 1 while a normal level file is read, 0 for a ".sdl" file.
 extern int New_file_format_load;
+
+// The mine block at the cursor, in the layout of the level header's
+// version (Gamesave_current_version); answers 0. Counts, vertex numbers
+// and children are checked as they are read (level_error).
+int load_mine_data_compiled(serial::byte_reader &b);
+#if VK_GAME == 2
+// The 8-byte extras record of a segment.
+void segment2_read(segment &seg, serial::byte_reader &b);
+#endif // VK_GAME == 2
 
 #if VK_GAME == 2
 // Non-zero when the game-1 bitmap archive "vornask.pig" exists: game-1

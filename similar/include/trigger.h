@@ -6,6 +6,7 @@
 #pragma once
 
 #include "vkconfig.h"
+#include "serial.h"
 #include "maths.h"
 #include "segment.h"
 #include "valptridx.h"
@@ -18,7 +19,6 @@
 namespace vks
 {
 
-class level_bytes;
 
 constexpr std::size_t MAX_TRIGGERS = 100;
 constexpr std::size_t MAX_WALLS_PER_LINK = 10;
@@ -83,11 +83,11 @@ struct trigger
 // "unsupported trigger type" for flags no kind matches.
 trigger_kind_t trigger_type_from_flags(uint16_t flags);
 // The current 52-byte record.
-void trigger_read(level_bytes &b, trigger &t);
+void trigger_read(serial::byte_reader &b, trigger &t);
 // The 54-byte record of game-data versions up to 29, converted.
-void v29_trigger_read_as_v31(level_bytes &b, trigger &t);
+void v29_trigger_read_as_v31(serial::byte_reader &b, trigger &t);
 // The 52-byte record of game-data version 30, converted.
-void v30_trigger_read_as_v31(level_bytes &b, trigger &t);
+void v30_trigger_read_as_v31(serial::byte_reader &b, trigger &t);
 #else
 struct trigger
 {

@@ -50,7 +50,6 @@ extern unsigned Num_wall_anims;
 // Read one door animation; a short read throws PHYSFSX_short_read.
 void wclip_read(PHYSFS_File *fp, wclip &wc);
 
-class level_bytes;
 
 using wallnum_t = uint16_t;
 using trgnum_t = uint8_t;
@@ -162,7 +161,7 @@ WALL_IS_DOORWAY_result_t wall_is_doorway(const side &s);
 WALL_IS_DOORWAY_result_t WALL_IS_DOORWAY(const segment &seg, unsigned sidenum);
 
 // One 24-byte wall record (the game-1 wall drops its last two bytes).
-void wall_read(level_bytes &b, wall &w);
+void wall_read(serial::byte_reader &b, wall &w);
 // Door bookkeeping after a level load.
 void reset_walls();
 

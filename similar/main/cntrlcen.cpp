@@ -51,13 +51,13 @@ namespace vks {
 
 control_center_triggers ControlCenterTriggers;
 
-void control_center_triggers_read(level_bytes &b, control_center_triggers &t)
+void control_center_triggers_read(serial::byte_reader &b, control_center_triggers &t)
 {
-	t.num_links = b.s16();
+	t.num_links = b.le_s16();
 	for (auto &s : t.seg)
-		s = b.u16();
+		s = b.le_u16();
 	for (auto &s : t.side)
-		s = b.s16();
+		s = b.le_s16();
 }
 
 } // namespace vks

@@ -54,18 +54,18 @@ void fuelcen_activate(segment &seg, segnum_t segnum, uint8_t station_type)
 }
 
 #if VK_GAME == 2
-void matcen_info_read(level_bytes &b, matcen_info &mi, int version)
+void matcen_info_read(serial::byte_reader &b, matcen_info &mi, int version)
 {
-	mi.robot_flags[0] = b.u32();
+	mi.robot_flags[0] = b.le_u32();
 	if (version > 26)
 	{
-		mi.robot_flags[1] = b.u32();
+		mi.robot_flags[1] = b.le_u32();
 	}
 	else
 		mi.robot_flags[1] = 0;
 	b.skip(8); // hit points, interval
-	mi.segnum = b.u16();
-	mi.fuelcen_num = b.s16();
+	mi.segnum = b.le_u16();
+	mi.fuelcen_num = b.le_s16();
 }
 #endif // VK_GAME == 2
 

@@ -4,9 +4,12 @@
 #include "game.h"
 
 #include "args.h"
+#include "bm.h"
 #include "display.h"
 #include "errors.h"
 #include "palette.h"
+#include "segment.h"
+#include "wall.h"
 
 int Game_mode = GM_GAME_OVER;
 
@@ -16,6 +19,40 @@ vkc::window *Game_wind;
 int Screen_mode = -1;
 vkc::fix FrameTime;
 vkc::fix64 GameTime64;
+
+#if VK_GAME == 2
+std::array<flickering_light, MAX_FLICKERING_LIGHTS> Flickering_lights;
+unsigned Num_flickering_lights;
+
+void flickering_light_read(serial::byte_reader &b, flickering_light &f)
+{
+	f.segnum = b.le_u16();
+	f.sidenum = b.le_s16();
+	f.mask = b.le_u32();
+	f.timer = b.le_fix();
+	f.delay = b.le_fix();
+}
+
+void compute_slide_segs()
+{
+	const unsigned n = Segments.get_count();
+	for (unsigned s = 0; s < n && s < MAX_SEGMENTS; ++s)
+	{
+		segment &seg = Segments.data()[s];
+		seg.slide_textures = 0;
+		for (unsigned sn = 0; sn < MAX_SIDES_PER_SEGMENT; ++sn)
+		{
+			const side &sd = seg.sides[sn];
+			const unsigned t = static_cast<uint16_t>(sd.tmap_num);
+			if (t >= MAX_TEXTURES || (!TmapInfo[t].slide_u && !TmapInfo[t].slide_v))
+				continue;
+			if (IS_CHILD(seg.children[sn]) && sd.wall_num == wall_none)
+				continue;
+			seg.slide_textures |= static_cast<uint8_t>(1u << sn);
+		}
+	}
+}
+#endif // VK_GAME == 2
 
 void init_game()
 {

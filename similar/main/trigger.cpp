@@ -21,12 +21,12 @@ trigger_array &get_array(const trigger *)
 namespace
 {
 
-void read_links(level_bytes &b, trigger &t)
+void read_links(serial::byte_reader &b, trigger &t)
 {
 	for (auto &s : t.seg)
-		s = b.u16();
+		s = b.le_u16();
 	for (auto &s : t.side)
-		s = b.s16();
+		s = b.le_s16();
 }
 
 // The old records name their kind by flag bits and their one-shot bit.
@@ -61,25 +61,25 @@ trigger_kind_t trigger_type_from_flags(uint16_t flags)
 	throw std::runtime_error("unsupported trigger type");
 }
 
-void trigger_read(level_bytes &b, trigger &t)
+void trigger_read(serial::byte_reader &b, trigger &t)
 {
 	t.type = b.u8();
 	t.flags = b.u8();
 	t.num_links = b.u8();
 	b.skip(1);
-	t.value = b.s32();
+	t.value = b.le_s32();
 	b.skip(4);
 	read_links(b, t);
 }
 
-void v29_trigger_read_as_v31(level_bytes &b, trigger &t)
+void v29_trigger_read_as_v31(serial::byte_reader &b, trigger &t)
 {
 	b.skip(1); // type
-	const uint16_t flags = b.u16();
-	t.value = b.s32();
+	const uint16_t flags = b.le_u16();
+	t.value = b.le_s32();
 	b.skip(4); // time
 	b.skip(1); // link_num
-	const int16_t num_links = b.s16();
+	const int16_t num_links = b.le_s16();
 	t.num_links = static_cast<uint8_t>(num_links);
 	read_links(b, t);
 	convert_old_flags(t, flags);
@@ -87,12 +87,12 @@ void v29_trigger_read_as_v31(level_bytes &b, trigger &t)
 		t.num_links = 0xff; // refused by the loader's link check
 }
 
-void v30_trigger_read_as_v31(level_bytes &b, trigger &t)
+void v30_trigger_read_as_v31(serial::byte_reader &b, trigger &t)
 {
-	const uint16_t flags = b.u16();
+	const uint16_t flags = b.le_u16();
 	t.num_links = b.u8();
 	b.skip(1);
-	t.value = b.s32();
+	t.value = b.le_s32();
 	b.skip(4);
 	read_links(b, t);
 	convert_old_flags(t, flags);

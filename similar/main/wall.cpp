@@ -102,14 +102,14 @@ WALL_IS_DOORWAY_result_t WALL_IS_DOORWAY(const segment &seg, unsigned sidenum)
 	return wall_is_doorway(s);
 }
 
-void wall_read(level_bytes &b, wall &w)
+void wall_read(serial::byte_reader &b, wall &w)
 {
-	w.segnum = b.u16();
+	w.segnum = b.le_u16();
 	b.skip(2);
 	w.sidenum = b.s8();
 	b.skip(3);
-	w.hps = b.s32();
-	w.linked_wall = b.u16();
+	w.hps = b.le_s32();
+	w.linked_wall = b.le_u16();
 	b.skip(2);
 	w.type = b.u8();
 	w.flags = b.u8();

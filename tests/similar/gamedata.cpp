@@ -303,7 +303,7 @@ TEST_F(Gamedata, TheSampleTablesLoadWhole)
 	EXPECT_EQ(Vclip[0].frames[3].index, piggy_find_bitmap("expl01#3").index);
 	EXPECT_EQ(Num_effects, 1u);
 	EXPECT_EQ(Effects[0].changing_wall_texture, 5);
-	EXPECT_EQ(Num_wall_anims, 1u);
+	EXPECT_EQ(Num_wall_anims, t.wclips.size());
 	EXPECT_STREQ(WallAnims[0].filename.data(), "door01.tif");
 	EXPECT_EQ(N_robot_types, 2u);
 	EXPECT_EQ(Robot_info[1].model_num, 2);

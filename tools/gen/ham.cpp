@@ -340,9 +340,17 @@ ham_tables sample_ham_tables()
 	// the monitor; the monitor is animated by effect 0.
 	for (const char *n : {"rock01", "metal01", "floor01", "sign01", "door01#0", "monitor#0"})
 		t.textures.push_back(sample_bitmap_index(n));
+	// Textures 6 and 7, for the sample levels: lava (volatile, lit,
+	// hurting) and a force field, drawn with the floor and metal pictures.
+	t.textures.push_back(sample_bitmap_index("floor01"));
+	t.textures.push_back(sample_bitmap_index("metal01"));
 	t.tmap_info.resize(t.textures.size());
 	t.tmap_info[1].lighting = 0x8000;
 	t.tmap_info[5].eclip_num = 0;
+	t.tmap_info[6].flags = 1; // volatile
+	t.tmap_info[6].lighting = 0x4000;
+	t.tmap_info[6].damage = 0x20000;
+	t.tmap_info[7].flags = 8; // force field
 	// Sound numbers 0 to 4 name the sample sounds 1 to 5 (sound 0 is the
 	// bogus sound); each number is its own stand-in.
 	for (uint8_t i = 0; i < 5; ++i)
@@ -370,6 +378,10 @@ ham_tables sample_ham_tables()
 	door.close_sound = 2;
 	door.flags = 0;
 	door.filename = "door01.tif";
+	t.wclips.push_back(door);
+	// Door animation 1: a blastable wall of the same frames.
+	door.flags = 2;
+	door.filename = "blast01.tif";
 	t.wclips.push_back(door);
 	// Models: 0 the ship, 1 and 2 robots, 3 the reactor, 4 the marker, 5
 	// the missile (tools/gen/pof.cpp).

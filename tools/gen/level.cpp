@@ -507,6 +507,9 @@ void to_game(level_desc &d, game g)
 level_desc sample_level(int n, game g)
 {
 	level_desc d;
+	// Model files of the sample objects; model numbers of objects index
+	// this list.
+	d.pof_names = {"ship.pof", "robot1.pof", "robot2.pof", "reactor.pof"};
 	cube_mine m;
 	if (n == 1)
 	{

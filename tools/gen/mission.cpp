@@ -1,4 +1,5 @@
 #include "gen-mission.h"
+#include "gen-level.h"
 
 namespace vkgen
 {
@@ -52,9 +53,8 @@ sample_mission_files sample_missions(game g)
 	f.addon_name = g == game::vk2 ? "missions/shafts.mn2" : "missions/shafts.msn";
 	f.addon = mission_file(a);
 	f.addon_hog_name = "missions/shafts.hog";
-	// The levels follow once the level writer exists; the archive is
-	// mounted with the mission already.
-	f.addon_hog = hog_build({});
+	// The archive holds the mission's levels.
+	f.addon_hog = hog_build(sample_addon_level_files(g));
 	return f;
 }
 

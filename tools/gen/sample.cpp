@@ -2,6 +2,7 @@
 #include "gen-text.h"
 #include "gen-pcx.h"
 #include "gen-ham.h"
+#include "gen-level.h"
 #include "gen-pof.h"
 #include "gen-pig.h"
 #include "gen-sounds.h"
@@ -51,6 +52,9 @@ std::vector<hog_entry> sample_main_hog(game g)
 	const std::string songs = sample_song_list();
 	entries.push_back({"vornask.sng", bytes(songs.begin(), songs.end())});
 	for (auto &e : sample_song_files())
+		entries.push_back(std::move(e));
+	// The built-in mission's levels and its secret level.
+	for (auto &e : sample_level_files(g))
 		entries.push_back(std::move(e));
 	// The built-in mission file (game 2).
 	if (const auto m = sample_missions(g); !m.builtin_name.empty())

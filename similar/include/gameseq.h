@@ -1,0 +1,21 @@
+/*
+ * Level sequencing: the level being played.
+ *
+ * Only the level's name and palette are here so far; starting, ending and
+ * advancing levels come with the game loop.
+ */
+#pragma once
+
+#include "vkconfig.h"
+
+#include <array>
+
+namespace vks
+{
+
+// The level's name shown to the player.
+extern std::array<char, 36> Current_level_name;
+// The palette file of the level (default "groupa.256").
+extern std::array<char, 13> Current_level_palette;
+
+} // namespace vks
