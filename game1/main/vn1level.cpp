@@ -11,19 +11,6 @@
 namespace vks
 {
 
-namespace
-{
-
-void read_links(serial::byte_reader &b, trigger &t)
-{
-	for (auto &s : t.seg)
-		s = b.le_u16();
-	for (auto &s : t.side)
-		s = b.le_s16();
-}
-
-} // namespace
-
 void v25_trigger_read(serial::byte_reader &b, trigger &t)
 {
 	b.skip(1); // type
@@ -32,7 +19,7 @@ void v25_trigger_read(serial::byte_reader &b, trigger &t)
 	b.skip(4); // time
 	t.link_num = b.s8();
 	t.num_links = b.le_u16();
-	read_links(b, t);
+	trigger_links_read(b, t);
 }
 
 void v26_trigger_read(serial::byte_reader &b, trigger &t)
@@ -67,7 +54,7 @@ void v26_trigger_read(serial::byte_reader &b, trigger &t)
 	t.num_links = b.le_u16();
 	t.value = b.le_fix();
 	b.skip(4); // time
-	read_links(b, t);
+	trigger_links_read(b, t);
 }
 
 void matcen_info_read(serial::byte_reader &b, vn1_matcen_info &mi, int version)

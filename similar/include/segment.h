@@ -135,14 +135,13 @@ constexpr std::array<std::array<uint8_t, 4>, MAX_SIDES_PER_SEGMENT> Side_to_vert
     {4, 5, 6, 7},
     {3, 2, 1, 0},
 }};
-constexpr std::array<std::array<int, 4>, MAX_SIDES_PER_SEGMENT> Side_to_verts_int{{
-    {7, 6, 2, 3},
-    {0, 4, 7, 3},
-    {0, 1, 5, 4},
-    {2, 6, 5, 1},
-    {4, 5, 6, 7},
-    {3, 2, 1, 0},
-}};
+constexpr std::array<std::array<int, 4>, MAX_SIDES_PER_SEGMENT> Side_to_verts_int = [] {
+	std::array<std::array<int, 4>, MAX_SIDES_PER_SEGMENT> t{};
+	for (std::size_t i = 0; i < MAX_SIDES_PER_SEGMENT; ++i)
+		for (std::size_t j = 0; j < 4; ++j)
+			t[i][j] = Side_to_verts[i][j];
+	return t;
+}();
 constexpr std::array<uint8_t, MAX_SIDES_PER_SEGMENT> Side_opposite{{WRIGHT, WBOTTOM, WLEFT, WTOP, WFRONT, WBACK}};
 
 // The four vertex numbers of a side.

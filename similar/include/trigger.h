@@ -115,6 +115,9 @@ struct valptridx_specialized_type_parameters<vks::trigger>
 namespace vks
 {
 
+// The ten linked segments and then the ten sides of a trigger record.
+void trigger_links_read(serial::byte_reader &b, trigger &t);
+
 using trigger_array = valptridx<trigger>::array_managed_type;
 // The triggers of the level; the count is the number in use.
 extern trigger_array Triggers;

@@ -75,6 +75,15 @@ side_planes get_side_planes(const segment &seg, const side &s, unsigned sidenum)
 	return {reference, d > PLANE_DIST_TOLERANCE};
 }
 
+// The planes of a side whose type is one of the three kinds.
+side_planes checked_side_planes(const segment &seg, unsigned sidenum)
+{
+	const side &s = seg.sides[sidenum];
+	if (s.m_type != SIDE_IS_QUAD && s.m_type != SIDE_IS_TRI_02 && s.m_type != SIDE_IS_TRI_13)
+		throw side::illegal_type(&seg, &s);
+	return get_side_planes(seg, s, sidenum);
+}
+
 } // namespace
 
 void compute_segment_center(vms_vector &out, const segment &seg)
@@ -127,9 +136,7 @@ segmasks get_seg_masks(const vms_vector &point, const segment &seg, fix rad)
 	for (unsigned sn = 0; sn < MAX_SIDES_PER_SEGMENT; ++sn, sidebit <<= 1)
 	{
 		const side &s = seg.sides[sn];
-		if (s.m_type != SIDE_IS_QUAD && s.m_type != SIDE_IS_TRI_02 && s.m_type != SIDE_IS_TRI_13)
-			throw side::illegal_type(&seg, &s);
-		const side_planes p = get_side_planes(seg, s, sn);
+		const side_planes p = checked_side_planes(seg, sn);
 		const vms_vector &ref = vertex_of(p.reference);
 		if (s.m_type == SIDE_IS_QUAD)
 		{
@@ -186,9 +193,7 @@ bool trace_measure(const vms_vector &point, trace_frame &f)
 	for (unsigned sn = 0; sn < MAX_SIDES_PER_SEGMENT; ++sn)
 	{
 		const side &s = seg.sides[sn];
-		if (s.m_type != SIDE_IS_QUAD && s.m_type != SIDE_IS_TRI_02 && s.m_type != SIDE_IS_TRI_13)
-			throw side::illegal_type(&seg, &s);
-		const side_planes p = get_side_planes(seg, s, sn);
+		const side_planes p = checked_side_planes(seg, sn);
 		const vms_vector &ref = vertex_of(p.reference);
 		if (s.m_type == SIDE_IS_QUAD)
 		{

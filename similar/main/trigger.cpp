@@ -17,17 +17,17 @@ trigger_array &get_array(const trigger *)
 	return Triggers;
 }
 
-#if VK_GAME == 2
-namespace
-{
-
-void read_links(serial::byte_reader &b, trigger &t)
+void trigger_links_read(serial::byte_reader &b, trigger &t)
 {
 	for (auto &s : t.seg)
 		s = b.le_u16();
 	for (auto &s : t.side)
 		s = b.le_s16();
 }
+
+#if VK_GAME == 2
+namespace
+{
 
 // The old records name their kind by flag bits and their one-shot bit.
 void convert_old_flags(trigger &t, uint16_t flags)
@@ -69,7 +69,7 @@ void trigger_read(serial::byte_reader &b, trigger &t)
 	b.skip(1);
 	t.value = b.le_s32();
 	b.skip(4);
-	read_links(b, t);
+	trigger_links_read(b, t);
 }
 
 void v29_trigger_read_as_v31(serial::byte_reader &b, trigger &t)
@@ -81,7 +81,7 @@ void v29_trigger_read_as_v31(serial::byte_reader &b, trigger &t)
 	b.skip(1); // link_num
 	const int16_t num_links = b.le_s16();
 	t.num_links = static_cast<uint8_t>(num_links);
-	read_links(b, t);
+	trigger_links_read(b, t);
 	convert_old_flags(t, flags);
 	if (num_links < 0 || num_links > static_cast<int>(MAX_WALLS_PER_LINK))
 		t.num_links = 0xff; // refused by the loader's link check
@@ -94,7 +94,7 @@ void v30_trigger_read_as_v31(serial::byte_reader &b, trigger &t)
 	b.skip(1);
 	t.value = b.le_s32();
 	b.skip(4);
-	read_links(b, t);
+	trigger_links_read(b, t);
 	convert_old_flags(t, flags);
 }
 #endif // VK_GAME == 2
