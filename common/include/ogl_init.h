@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace vkc
@@ -161,12 +162,32 @@ void gr_set_window_caption(const char *title, const char *icon_title, const char
 // renderer has no usable surface and context.
 int gr_set_mode_display(unsigned w, unsigned h);
 
-// Write a screenshot of the last presented frame to name (a path in the
-// write directory). Returns false, after logging, when the file cannot be
-// written.
-bool ogl_write_screenshot(const char *name);
-// The last presented frame as rows of blue, green, red bytes, bottom row
-// first (the pixel block of a screenshot). Empty before the first frame.
+// Presented frames are read back only when asked for: just before the swap
+// that presents a frame, the back buffer holds exactly what is shown, and
+// reading it then costs nothing on the frames nobody asked for. (After the
+// swap the back buffer is undefined, and the front buffer cannot be read
+// back reliably.)
+
+// The pixels of one frame: rows of blue, green, red bytes, bottom row
+// first (the pixel block of a screenshot).
+using ogl_frame_reader = std::function<void(const uint8_t *bgr, unsigned w, unsigned h)>;
+// Give the next presented frame to reader, just before the swap that
+// presents it. Readers still waiting when the display closes are dropped.
+// Nothing is read while CGameArg.DbgGlReadPixelsOk is off.
+void ogl_read_next_frame(ogl_frame_reader reader);
+// Keep a copy of every presented frame for ogl_read_last_frame (off at
+// start; while on, each swap reads the back buffer). For tests that look
+// at what was presented.
+void ogl_keep_presented_frames(bool keep);
+// The last presented frame while frames are kept. False when frames are
+// not kept or none was presented since keeping began or the display
+// closed.
 bool ogl_read_last_frame(std::unique_ptr<uint8_t[]> &bgr, unsigned &w, unsigned &h);
+// Write a screenshot to name (a path in the write directory): of the last
+// presented frame while frames are kept, otherwise of the next presented
+// frame, when it is presented. Without a display, or when no frame of the
+// screen's size is at hand, the picture is black. A file that cannot be
+// written is logged.
+void ogl_write_screenshot(const char *name);
 
 } // namespace vkc

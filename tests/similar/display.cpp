@@ -251,6 +251,53 @@ TEST_F(Display, ScreenshotShowsTheLastPresentedFrame)
 	EXPECT_TRUE(near_colour(vktest::read_pixel(10, 10), {0, 0, 0}));
 }
 
+// The program keeps no frames: a screenshot is read from the back buffer
+// just before the swap that presents the next frame, and a frame nobody
+// asked for is not read at all.
+TEST_F(Display, UnkeptFramesAreReadOnlyForAScreenshotOfTheNextFrame)
+{
+	ogl_keep_presented_frames(false);
+	fill(0, 0, 640, 480, 1, 0, 0);
+	gr_flip();
+	std::unique_ptr<uint8_t[]> pixels;
+	unsigned w = 0, h = 0;
+	EXPECT_FALSE(ogl_read_last_frame(pixels, w, h));
+	// Two shots asked for before one frame: both show it.
+	std::vector<std::string> names;
+	for (int i = 0; i < 2; ++i)
+	{
+		con_buffer = {};
+		save_screen_shot(0);
+		const std::string hud = con_buffer[CON_LINES_MAX - 1].line.data();
+		const auto quote = hud.find("'scrn");
+		ASSERT_NE(quote, std::string::npos) << hud;
+		names.push_back(hud.substr(quote + 1, 12));
+		EXPECT_FALSE(vktest::file_exists(shot(names.back()))) << names.back() << " written before a frame was presented";
+	}
+	fill(0, 0, 640, 480, 0, 0, 1);
+	fill(0, 0, 320, 240, 0, 1, 0);
+	gr_flip();
+	ogl_keep_presented_frames(true);
+	EXPECT_NE(names[0], names[1]);
+	const uint8_t want_header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 2, 0xE0, 1, 24, 0};
+	for (const std::string &name : names)
+	{
+		const tga_image img = read_tga(shot(name));
+		ASSERT_EQ(img.pixels.size(), std::size_t{640} * 480 * 3) << name;
+		EXPECT_EQ(img.header, std::string(reinterpret_cast<const char *>(want_header), 18)) << name;
+		EXPECT_TRUE(near_colour(img.at(10, 10), {0, 255, 0})) << name;
+		EXPECT_TRUE(near_colour(img.at(319, 239), {0, 255, 0})) << name;
+		EXPECT_TRUE(near_colour(img.at(320, 240), {0, 0, 255})) << name;
+		EXPECT_TRUE(near_colour(img.at(639, 0), {0, 0, 255})) << name;
+		EXPECT_FALSE(vktest::file_exists(shot(name + ".tmp"))) << name;
+	}
+	// Served once: the next frame writes nothing more.
+	const std::string again = read_tga(shot(names[0])).pixels;
+	fill(0, 0, 640, 480, 1, 1, 1);
+	gr_flip();
+	EXPECT_EQ(read_tga(shot(names[0])).pixels, again);
+}
+
 TEST_F(Display, ScreenshotNumbersSkipExistingFiles)
 {
 	PHYSFS_mkdir("screenshots");

@@ -56,6 +56,8 @@ class gl_screen
 		m_args = CGameArg;
 		CGameArg.DbgBpp = 32;
 		CGameArg.SysWindow = true;
+		// The suites look at what was presented (last_frame below).
+		vkc::ogl_keep_presented_frames(true);
 #if defined(VK_USE_OGLES)
 		vkc::bcm_test_reset();
 #endif // defined(VK_USE_OGLES)
@@ -95,6 +97,7 @@ class gl_screen
 	{
 		if (vkc::gr_installed)
 			vkc::gr_close();
+		vkc::ogl_keep_presented_frames(false);
 		if (m_x)
 		{
 			SDL_Quit();
@@ -120,7 +123,8 @@ inline rgb read_pixel(int x, int y)
 	return {p[0], p[1], p[2]};
 }
 
-// The last presented frame (w == 0 when there is none).
+// The last presented frame (w == 0 when there is none), kept while the
+// screen is started.
 struct presented_frame
 {
 	std::unique_ptr<uint8_t[]> bgr; // bottom row first

@@ -1,8 +1,8 @@
 /*
  * The display every game shares: its state, the steps of start-up and
  * mode setting that each game's gr_init and gr_set_mode run in order, the
- * full-screen toggle, the mode list, presenting frames, screenshots of the
- * last presented frame and teardown. What differs between the renderers
+ * full-screen toggle, the mode list, presenting frames and reading them
+ * back for screenshots, and teardown. What differs between the renderers
  * is behind ogl-backend.h.
  */
 #include "cargs.h"
@@ -10,7 +10,6 @@
 #include "console.h"
 #include "errors.h"
 #include "gr-font.h"
-#include "ogl-arrays.h"
 #include "ogl-backend.h"
 #include "ogl-draw.h"
 #include "ogl_init.h"
@@ -46,54 +45,103 @@ namespace
 std::unique_ptr<uint8_t[]> texbuf;
 std::size_t texbuf_size;
 
-// The last presented frame, kept on the GPU: the back buffer is copied
-// into this texture just before each swap, because after the swap the
-// front buffer cannot be read back reliably and the back buffer is
-// cleared.
-struct kept_frame
+// A frame read back from the screen.
+struct frame_pixels
 {
-	GLuint handle;
-	unsigned w, h;   // frame size
-	unsigned tw, th; // texture size
-	bool valid;
+	std::unique_ptr<uint8_t[]> bgr;
+	unsigned w, h;
 };
-kept_frame last_frame;
 
-void ogl_forget_last_frame(bool delete_texture)
+// Who waits for the next presented frame.
+std::vector<ogl_frame_reader> frame_readers;
+// Whether every presented frame is kept, and the last one kept.
+bool keep_frames;
+frame_pixels kept_frame;
+// The RGBA rows of the last read, kept between reads of equal size.
+std::vector<uint8_t> read_rgba;
+
+void ogl_forget_frames()
 {
-	if (delete_texture && last_frame.handle)
-		glDeleteTextures(1, &last_frame.handle);
-	last_frame = {};
+	frame_readers.clear();
+	kept_frame = {};
+	read_rgba = {};
 }
 
-// Keep the frame about to be presented.
-void ogl_keep_frame()
+// Whether the back buffer may be read: a mode is set and reading pixels
+// is not turned off.
+bool ogl_frame_readable()
 {
-	if (!gl_initialized || !CGameArg.DbgGlReadPixelsOk || last_width == 0xFFFFFFFFu)
-		return;
+	return gl_initialized && CGameArg.DbgGlReadPixelsOk && last_width != 0xFFFFFFFFu;
+}
+
+// Read the back buffer (the frame about to be presented) into f.
+void ogl_read_back_buffer(frame_pixels &f)
+{
 	const unsigned w = last_width, h = last_height;
-	GLint bound = 0;
-	glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-	if (!last_frame.handle)
-		glGenTextures(1, &last_frame.handle);
-	glBindTexture(GL_TEXTURE_2D, last_frame.handle);
-	if (last_frame.w != w || last_frame.h != h)
+	const std::size_t n = static_cast<std::size_t>(w) * h;
+	read_rgba.resize(n * 4);
+	ogl_backend_select_read_buffer();
+	glPixelStorei(GL_PACK_ALIGNMENT, 1);
+	glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, read_rgba.data());
+	if (!f.bgr || f.w != w || f.h != h)
+		f.bgr = std::make_unique<uint8_t[]>(n * 3);
+	f.w = w;
+	f.h = h;
+	const uint8_t *src = read_rgba.data();
+	uint8_t *dst = f.bgr.get();
+	for (std::size_t i = 0; i < n; ++i, src += 4, dst += 3)
 	{
-		last_frame.w = w;
-		last_frame.h = h;
-		last_frame.tw = pow2ize(w);
-		last_frame.th = pow2ize(h);
-		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-		// RGB: a window surface without alpha may only be copied into a
-		// texture without alpha.
-		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, last_frame.tw, last_frame.th, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+		dst[0] = src[2];
+		dst[1] = src[1];
+		dst[2] = src[0];
 	}
-	glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
-	last_frame.valid = true;
-	glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+}
+
+// Serve the readers of the frame about to be presented.
+void ogl_serve_frame_readers()
+{
+	if ((!keep_frames && frame_readers.empty()) || !ogl_frame_readable())
+		return;
+	frame_pixels read{};
+	frame_pixels &f = keep_frames ? kept_frame : read;
+	ogl_read_back_buffer(f);
+	// A reader may ask for the next frame again.
+	std::vector<ogl_frame_reader> readers;
+	readers.swap(frame_readers);
+	for (const auto &r : readers)
+		r(f.bgr.get(), f.w, f.h);
+}
+
+void put_le16(uint8_t *p, unsigned v)
+{
+	p[0] = static_cast<uint8_t>(v);
+	p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+// Write the TGA file of a screenshot of the screen's size: the frame's
+// pixels when the frame has that size, else black.
+void ogl_write_tga(const std::string &name, const uint8_t *bgr, unsigned fw, unsigned fh)
+{
+	const unsigned w = grd_curscreen ? grd_curscreen->get_screen_width() : 0;
+	const unsigned h = grd_curscreen ? grd_curscreen->get_screen_height() : 0;
+	const std::size_t bytes = static_cast<std::size_t>(w) * h * 3;
+	std::unique_ptr<uint8_t[]> black;
+	if (!bgr || fw != w || fh != h)
+	{
+		black = std::make_unique<uint8_t[]>(bytes);
+		bgr = black.get();
+	}
+	std::array<uint8_t, 18> header{};
+	header[2] = 2;
+	put_le16(&header[12], w);
+	put_le16(&header[14], h);
+	header[16] = 24;
+	// Written whole or not at all.
+	PHYSFSX_atomic_file f(name.c_str());
+	f.write(header.data(), header.size());
+	f.write(bgr, bytes);
+	if (f.commit() != PHYSFSX_write_result::ok)
+		con_printf(CON_URGENT, "Could not create TGA file to dump screenshot!");
 }
 
 void ogl_set_2d_projection()
@@ -121,12 +169,6 @@ void gr_check_mode(screen_mode &mode)
 		Game_screen_mode = {640, 480};
 		mode = Game_screen_mode;
 	}
-}
-
-void put_le16(uint8_t *p, unsigned v)
-{
-	p[0] = static_cast<uint8_t>(v);
-	p[1] = static_cast<uint8_t>(v >> 8);
 }
 
 } // namespace
@@ -310,9 +352,6 @@ void gr_toggle_fullscreen()
 		}
 		ogl_backend_toggle(Game_screen_mode.width, Game_screen_mode.height);
 		GL_TEXTURE_2D_enabled = -1;
-		// A new desktop context does not have the kept frame's texture;
-		// forget it (the next swap keeps a new one).
-		ogl_forget_last_frame(!ogl_desktop_gl);
 	}
 	gr_remap_color_fonts();
 	if (gl_initialized)
@@ -328,7 +367,7 @@ void gr_toggle_fullscreen()
 
 void ogl_swap_buffers_internal()
 {
-	ogl_keep_frame();
+	ogl_serve_frame_readers();
 	ogl_backend_swap();
 }
 
@@ -405,96 +444,38 @@ void gr_flip()
 	glClear(GL_COLOR_BUFFER_BIT);
 }
 
+void ogl_read_next_frame(ogl_frame_reader reader)
+{
+	frame_readers.push_back(std::move(reader));
+}
+
+void ogl_keep_presented_frames(bool keep)
+{
+	keep_frames = keep;
+	kept_frame = {};
+}
+
 bool ogl_read_last_frame(std::unique_ptr<uint8_t[]> &bgr, unsigned &w, unsigned &h)
 {
-	if (!last_frame.valid)
+	if (!keep_frames || !kept_frame.bgr)
 		return false;
-	w = last_frame.w;
-	h = last_frame.h;
-	const std::size_t n = static_cast<std::size_t>(w) * h;
-	// Draw the kept frame into the (cleared) back buffer, read it and clear
-	// the buffer again.
-	const GLboolean had_texture = glIsEnabled(GL_TEXTURE_2D);
-	const GLboolean had_blend = glIsEnabled(GL_BLEND);
-	const GLboolean had_depth = glIsEnabled(GL_DEPTH_TEST);
-	const GLboolean had_cull = glIsEnabled(GL_CULL_FACE);
-	GLint bound = 0;
-	glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-	glDisable(GL_BLEND);
-	glDisable(GL_DEPTH_TEST);
-	glDisable(GL_CULL_FACE);
-	glEnable(GL_TEXTURE_2D);
-	glBindTexture(GL_TEXTURE_2D, last_frame.handle);
-	glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-	glMatrixMode(GL_PROJECTION);
-	glPushMatrix();
-	glLoadIdentity();
-	ogl_backend_ortho();
-	glMatrixMode(GL_MODELVIEW);
-	glPushMatrix();
-	glLoadIdentity();
-	const GLfloat u = static_cast<GLfloat>(static_cast<double>(w) / last_frame.tw);
-	const GLfloat v = static_cast<GLfloat>(static_cast<double>(h) / last_frame.th);
-	const GLfloat vertices[] = {0, 0, 1, 0, 1, 1, 0, 1};
-	const GLfloat texcoords[] = {0, 0, u, 0, u, v, 0, v};
-	glColor4f(1, 1, 1, 1);
-	{
-		const ogl_client_states arrays(GL_VERTEX_ARRAY, GL_TEXTURE_COORD_ARRAY);
-		glVertexPointer(2, GL_FLOAT, 0, vertices);
-		glTexCoordPointer(2, GL_FLOAT, 0, texcoords);
-		glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-	}
-	auto rgba = std::make_unique<uint8_t[]>(n * 4);
-	glPixelStorei(GL_PACK_ALIGNMENT, 1);
-	glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.get());
-	glClear(GL_COLOR_BUFFER_BIT);
-	glMatrixMode(GL_PROJECTION);
-	glPopMatrix();
-	glMatrixMode(GL_MODELVIEW);
-	glPopMatrix();
-	glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-	if (!had_texture)
-		glDisable(GL_TEXTURE_2D);
-	if (had_blend)
-		glEnable(GL_BLEND);
-	if (had_depth)
-		glEnable(GL_DEPTH_TEST);
-	if (had_cull)
-		glEnable(GL_CULL_FACE);
-	bgr = std::make_unique<uint8_t[]>(n * 3);
-	for (std::size_t i = 0; i < n; ++i)
-	{
-		bgr[i * 3 + 0] = rgba[i * 4 + 2];
-		bgr[i * 3 + 1] = rgba[i * 4 + 1];
-		bgr[i * 3 + 2] = rgba[i * 4 + 0];
-	}
+	w = kept_frame.w;
+	h = kept_frame.h;
+	const std::size_t bytes = static_cast<std::size_t>(w) * h * 3;
+	bgr = std::make_unique<uint8_t[]>(bytes);
+	std::memcpy(bgr.get(), kept_frame.bgr.get(), bytes);
 	return true;
 }
 
-bool ogl_write_screenshot(const char *name)
+void ogl_write_screenshot(const char *name)
 {
-	unsigned w = grd_curscreen ? grd_curscreen->get_screen_width() : 0;
-	unsigned h = grd_curscreen ? grd_curscreen->get_screen_height() : 0;
-	std::unique_ptr<uint8_t[]> pixels;
-	unsigned fw, fh;
-	if (!ogl_read_last_frame(pixels, fw, fh) || fw != w || fh != h)
+	if (keep_frames || !ogl_frame_readable())
 	{
-		// No frame of this size was presented yet: a black picture.
-		pixels = std::make_unique<uint8_t[]>(static_cast<std::size_t>(w) * h * 3);
+		ogl_write_tga(name, kept_frame.bgr.get(), kept_frame.w, kept_frame.h);
+		return;
 	}
-	std::array<uint8_t, 18> header{};
-	header[2] = 2;
-	put_le16(&header[12], w);
-	put_le16(&header[14], h);
-	header[16] = 24;
-	// Written whole or not at all.
-	PHYSFSX_atomic_file f(name);
-	f.write(header.data(), header.size());
-	f.write(pixels.get(), static_cast<std::size_t>(w) * h * 3);
-	const bool ok = f.commit() == PHYSFSX_write_result::ok;
-	if (!ok)
-		con_printf(CON_URGENT, "Could not create TGA file to dump screenshot!");
-	return ok;
+	ogl_read_next_frame([file = std::string(name)](const uint8_t *bgr, unsigned w, unsigned h)
+	                    { ogl_write_tga(file, bgr, w, h); });
 }
 
 void gr_close()
@@ -504,7 +485,7 @@ void gr_close()
 	{
 		ogl_smash_texture_list_internal();
 		ogl_backend_close_gl();
-		ogl_forget_last_frame(true);
+		ogl_forget_frames();
 	}
 	// The screen's destructor frees the canvas's pixel block once; the
 	// pointer is cleared so that nothing frees it again at exit.
