@@ -209,6 +209,8 @@ INSTANTIATE_TEST_SUITE_P(Display, TexelConversion, testing::ValuesIn(std::vector
                                                        {"luminance transparent", 255, BM_FLAG_TRANSPARENT, GL_LUMINANCE, {0}},
                                                        {"luminance-alpha", 7, 0, GL_LUMINANCE_ALPHA, {255, 255}},
                                                        {"luminance-alpha super-transparent", 254, BM_FLAG_SUPER_TRANSPARENT, GL_LUMINANCE_ALPHA, {255, 0}},
+                                                       {"transparent index without alpha", 255, BM_FLAG_TRANSPARENT, GL_RGB, {0, 0, 0}},
+                                                       {"super-transparency without alpha, no index 254", 7, BM_FLAG_SUPER_TRANSPARENT | BM_FLAG_TRANSPARENT, GL_RGB, {4, 248, 252}},
                                                    }));
 
 TEST_F(Conversion, SourceOffsetAndRowSizeSelectTheImage)

@@ -122,80 +122,120 @@ int ogl_texture_bytes_per_texel(GLenum format)
 	}
 }
 
+namespace
+{
+
+// What one palette index becomes in a texture of one format: up to 4
+// bytes per texel.
+using ogl_texel_table = std::array<std::array<uint8_t, 4>, 256>;
+
+// The texels of one texture format and set of bitmap flags, decided once
+// per texture.
+void ogl_build_texel_table(ogl_texel_table &table, GLenum type, int bm_flags, const palette_array_t &pal)
+{
+	const bool super_transparent = bm_flags & BM_FLAG_SUPER_TRANSPARENT;
+	const bool transparent = bm_flags & BM_FLAG_TRANSPARENT;
+	for (unsigned c = 0; c < 256; ++c)
+	{
+		auto &t = table[c];
+		t = {};
+		if (type == GL_COLOR_INDEX)
+			t[0] = static_cast<uint8_t>(c);
+		else if (c == 254 && super_transparent)
+		{
+			// White without alpha (the formats without alpha never get
+			// here: see ogl_check_super_transparency).
+			t[0] = 255;
+			if (type == GL_RGBA)
+				t[1] = t[2] = 255;
+		}
+		else if (c == 255 && transparent)
+		{
+		}
+		else if (type == GL_RGB || type == GL_RGBA)
+		{
+			const auto &rgb = pal[c];
+			t = {static_cast<uint8_t>(rgb.r * 4), static_cast<uint8_t>(rgb.g * 4), static_cast<uint8_t>(rgb.b * 4), 255};
+		}
+		else
+			t = {255, 255, 0, 0}; // luminance (one byte) and luminance-alpha
+	}
+}
+
+// A super-transparent texel has no form in a texture without alpha: fatal
+// when the image holds one.
+void ogl_check_super_transparency(const uint8_t *data, int lw, int w, int h, GLenum type, int bm_flags, int dxo, int dyo)
+{
+	if (!(bm_flags & BM_FLAG_SUPER_TRANSPARENT) || type == GL_COLOR_INDEX || type == GL_RGBA || type == GL_LUMINANCE_ALPHA || !data || w <= 0)
+		return;
+	for (int y = 0; y < h; ++y)
+		if (std::memchr(data + static_cast<std::ptrdiff_t>(dyo + y) * lw + dxo, 254, static_cast<std::size_t>(w)))
+			Error_puts("common/arch/ogl/ogl", __LINE__, __func__, "ogl_filltexbuf unhandled super-transparent texformat\n");
+}
+
+// One texture row of B-byte texels: n source indices through the table,
+// then (when repeat_last) the last one again, then zeros up to tw texels.
+template <std::size_t B>
+void ogl_convert_row(const uint8_t *src, int n, bool repeat_last, int tw, const ogl_texel_table &table, uint8_t *out)
+{
+	for (int x = 0; x < n; ++x, out += B)
+		std::memcpy(out, table[src[x]].data(), B);
+	int done = n;
+	if (repeat_last && n > 0 && done < tw)
+	{
+		std::memcpy(out, table[src[n - 1]].data(), B);
+		out += B;
+		++done;
+	}
+	std::memset(out, 0, static_cast<std::size_t>(tw - done) * B);
+}
+
+template <std::size_t B>
+void ogl_fill_rows(const uint8_t *data, uint8_t *out, int lw, int w, int h, int twidth, int theight, const ogl_texel_table &table, int dxo, int dyo)
+{
+	const std::size_t row_bytes = static_cast<std::size_t>(twidth) * B;
+	const bool image = data && w > 0 && h > 0;
+	// Image rows repeat their last texel once to the right; the row below
+	// the image repeats its last row (without that corner); the rest is
+	// zero.
+	const int n = std::min(w, twidth);
+	for (int y = 0; y < theight; ++y, out += row_bytes)
+	{
+		if (!image || y > h)
+			std::memset(out, 0, row_bytes);
+		else
+		{
+			const uint8_t *const src = data + static_cast<std::ptrdiff_t>(dyo + (y < h ? y : h - 1)) * lw + dxo;
+			ogl_convert_row<B>(src, n, y < h, twidth, table, out);
+		}
+	}
+}
+
+} // namespace
+
 void ogl_filltexbuf(const uint8_t *data, uint8_t *out, int lw, int w, int h, int twidth, int theight, int type, int bm_flags, int dxo, int dyo)
 {
-	const int bpt = ogl_texture_bytes_per_texel(static_cast<GLenum>(type));
+	const GLenum format = static_cast<GLenum>(type);
+	const int bpt = ogl_texture_bytes_per_texel(format);
 	if (!bpt)
 		Error_puts("common/arch/ogl/ogl", __LINE__, __func__, "ogl_filltexbuf unknown texformat\n");
-	const palette_array_t &pal = *ogl_pal;
-	for (int y = 0; y < theight; ++y)
+	ogl_check_super_transparency(data, lw, w, h, format, bm_flags, dxo, dyo);
+	ogl_texel_table table;
+	ogl_build_texel_table(table, format, bm_flags, *ogl_pal);
+	switch (bpt)
 	{
-		const bool row_inside = y < h;
-		const bool row_below = y == h;
-		// The source row this texture row takes its pixels from: the image
-		// row, or for the row below the image its last row.
-		const uint8_t *const src = data && h > 0 && (row_inside || row_below) ? data + static_cast<std::ptrdiff_t>(dyo + (row_inside ? y : h - 1)) * lw + dxo : nullptr;
-		for (int x = 0; x < twidth; ++x, out += bpt)
-		{
-			int c;
-			if (!src || w <= 0)
-				c = -1;
-			else if (row_inside && x < w)
-				c = src[x];
-			else if (row_inside && x == w)
-				c = src[w - 1];
-			else if (row_below && x < w)
-				c = src[x];
-			else
-				c = -1;
-			if (type == GL_COLOR_INDEX)
-			{
-				out[0] = c < 0 ? 0 : static_cast<uint8_t>(c);
-				continue;
-			}
-			if (c == 254 && (bm_flags & BM_FLAG_SUPER_TRANSPARENT))
-			{
-				switch (type)
-				{
-				case GL_RGBA:
-					out[0] = out[1] = out[2] = 255;
-					out[3] = 0;
-					break;
-				case GL_LUMINANCE_ALPHA:
-					out[0] = 255;
-					out[1] = 0;
-					break;
-				default:
-					Error_puts("common/arch/ogl/ogl", __LINE__, __func__, "ogl_filltexbuf unhandled super-transparent texformat\n");
-				}
-				continue;
-			}
-			if (c < 0 || (c == 255 && (bm_flags & BM_FLAG_TRANSPARENT)))
-			{
-				std::memset(out, 0, bpt);
-				continue;
-			}
-			switch (type)
-			{
-			case GL_RGB:
-			case GL_RGBA:
-			{
-				const auto &rgb = pal[c];
-				out[0] = static_cast<uint8_t>(rgb.r * 4);
-				out[1] = static_cast<uint8_t>(rgb.g * 4);
-				out[2] = static_cast<uint8_t>(rgb.b * 4);
-				if (type == GL_RGBA)
-					out[3] = 255;
-				break;
-			}
-			case GL_LUMINANCE:
-				out[0] = 255;
-				break;
-			case GL_LUMINANCE_ALPHA:
-				out[0] = out[1] = 255;
-				break;
-			}
-		}
+	case 1:
+		ogl_fill_rows<1>(data, out, lw, w, h, twidth, theight, table, dxo, dyo);
+		break;
+	case 2:
+		ogl_fill_rows<2>(data, out, lw, w, h, twidth, theight, table, dxo, dyo);
+		break;
+	case 3:
+		ogl_fill_rows<3>(data, out, lw, w, h, twidth, theight, table, dxo, dyo);
+		break;
+	default:
+		ogl_fill_rows<4>(data, out, lw, w, h, twidth, theight, table, dxo, dyo);
+		break;
 	}
 }
 
