@@ -1,15 +1,39 @@
 /*
  * Letter-case correction of virtual paths.
+ *
+ * An element that does not exist as written takes the first spelling, in
+ * byte order, of the names in its directory that equal it ignoring case.
+ * The names come from three places:
+ * - archives on the search path, whose contents cannot change while they
+ *   are mounted: their names are indexed per virtual directory (upper-cased
+ *   name -> smallest spelling) once, and the index is dropped whenever the
+ *   search path changes (a mount, an unmount, or an archive file replaced
+ *   under the same path);
+ * - real directories on the search path, which may gain or lose files at
+ *   any time (the user's directory gets configuration files and
+ *   screenshots): read afresh on every lookup, so that they are never
+ *   indexed;
+ * - mount points, which make directories of their own.
+ * Looking up a missing name therefore costs the same for an archive of a
+ * hundred files and one of ten thousand.
  */
 #include "physfs-ignorecase.h"
 
 #include <physfs.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
-namespace {
+namespace
+{
 
 struct list_deleter
 {
@@ -21,13 +45,242 @@ char ascii_upper(char c)
 	return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// Whether a and b, both of length len, are equal when both are upper-cased.
-bool equal_upper(const char *a, const char *b, std::size_t len)
+std::string fold(std::string_view name)
 {
-	for (std::size_t i = 0; i != len; ++i)
-		if (ascii_upper(a[i]) != ascii_upper(b[i]))
-			return false;
-	return true;
+	std::string out(name);
+	for (char &c : out)
+		c = ascii_upper(c);
+	return out;
+}
+
+// Keep in best the smaller of it and name (byte order, as PhysicsFS sorts
+// its listings).
+void keep_smallest(std::string &best, std::string_view name)
+{
+	if (best.empty() || name < std::string_view(best))
+		best = name;
+}
+
+// One entry of the search path.
+struct mount_entry
+{
+	std::string dir;        // as PhysicsFS lists it
+	std::string mountpoint; // "" for the root, else "a/b/"
+	bool live;              // a real directory
+	// Which archive file is mounted: replaced or rewritten files differ.
+	dev_t dev;
+	ino_t ino;
+	off_t size;
+	long mtime_sec, mtime_nsec;
+	bool operator==(const mount_entry &) const = default;
+};
+
+// The names of the archives in one virtual directory.
+struct dir_index
+{
+	// Upper-cased name -> its smallest spelling.
+	std::unordered_map<std::string, std::string> smallest;
+	// Names that a real directory also held when the index was built, so
+	// that it cannot tell whether an archive has them too; by upper-cased
+	// name. If one of them leaves its real directory the index is rebuilt.
+	std::unordered_map<std::string, std::vector<std::string>> shared;
+};
+
+std::vector<mount_entry> search_path;
+std::unordered_map<std::string, dir_index> indexes;
+
+mount_entry describe_mount(const char *dir)
+{
+	mount_entry m{};
+	m.dir = dir;
+	const char *const mp = PHYSFS_getMountPoint(dir);
+	m.mountpoint = mp ? mp : "";
+	while (!m.mountpoint.empty() && m.mountpoint.front() == '/')
+		m.mountpoint.erase(0, 1);
+	struct stat st;
+	if (::stat(dir, &st) == 0)
+	{
+		m.live = S_ISDIR(st.st_mode);
+		if (!m.live)
+		{
+			m.dev = st.st_dev;
+			m.ino = st.st_ino;
+			m.size = st.st_size;
+			m.mtime_sec = st.st_mtim.tv_sec;
+			m.mtime_nsec = st.st_mtim.tv_nsec;
+		}
+	}
+	return m;
+}
+
+// Bring the view of the search path up to date; a change drops every index.
+void refresh_search_path()
+{
+	const std::unique_ptr<char *[], list_deleter> list(PHYSFS_getSearchPath());
+	std::vector<mount_entry> now;
+	if (list)
+		for (char **i = list.get(); *i; ++i)
+			now.push_back(describe_mount(*i));
+	if (now != search_path)
+	{
+		search_path = std::move(now);
+		indexes.clear();
+	}
+}
+
+// Where virtual directory dir lies inside mount m: its path relative to the
+// mount's root, or false when the mount does not reach it.
+bool path_in_mount(const mount_entry &m, const std::string &dir, std::string &rel)
+{
+	if (m.mountpoint.empty())
+	{
+		rel = dir;
+		return true;
+	}
+	// mountpoint is "a/b/": dir is "a/b" or below it.
+	const std::string_view mp(m.mountpoint.data(), m.mountpoint.size() - 1);
+	if (dir == mp)
+	{
+		rel.clear();
+		return true;
+	}
+	if (dir.size() > mp.size() && dir.compare(0, mp.size(), mp) == 0 && dir[mp.size()] == '/')
+	{
+		rel = dir.substr(mp.size() + 1);
+		return true;
+	}
+	return false;
+}
+
+// Call f with every name of virtual directory dir in the real directories
+// of the search path, read now.
+template <typename F>
+void for_each_live_name(const std::string &dir, F f)
+{
+	const bool links = PHYSFS_symbolicLinksPermitted();
+	const std::string sep = PHYSFS_getDirSeparator();
+	for (const mount_entry &m : search_path)
+	{
+		std::string rel;
+		if (!m.live || !path_in_mount(m, dir, rel))
+			continue;
+		std::string real = m.dir;
+		if (real.size() < sep.size() || real.compare(real.size() - sep.size(), sep.size(), sep))
+			real += sep;
+		for (const char c : rel)
+			if (c == '/')
+				real += sep;
+			else
+				real += c;
+		const std::unique_ptr<DIR, int (*)(DIR *)> d(::opendir(real.c_str()), ::closedir);
+		if (!d)
+			continue;
+		while (const dirent *const e = ::readdir(d.get()))
+		{
+			const std::string_view name = e->d_name;
+			if (name == "." || name == "..")
+				continue;
+			if (!links)
+			{
+				// PhysicsFS leaves out symbolic links unless they are
+				// permitted.
+				struct stat st;
+				if (::lstat((real + sep + e->d_name).c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+					continue;
+			}
+			f(name);
+		}
+	}
+}
+
+// Call f with the directory names that mount points make in dir.
+template <typename F>
+void for_each_mount_point_name(const std::string &dir, F f)
+{
+	for (const mount_entry &m : search_path)
+	{
+		const std::string &mp = m.mountpoint;
+		std::size_t start;
+		if (dir.empty())
+			start = 0;
+		else if (mp.size() > dir.size() + 1 && mp.compare(0, dir.size(), dir) == 0 && mp[dir.size()] == '/')
+			start = dir.size() + 1;
+		else
+			continue;
+		const std::size_t end = mp.find('/', start);
+		if (end != std::string::npos && end > start)
+			f(std::string_view(mp).substr(start, end - start));
+	}
+}
+
+PHYSFS_EnumerateCallbackResult collect_name(void *data, const char *, const char *fname)
+{
+	static_cast<std::vector<std::string> *>(data)->emplace_back(fname);
+	return PHYSFS_ENUM_OK;
+}
+
+dir_index build_index(const std::string &dir)
+{
+	std::vector<std::string> names;
+	PHYSFS_enumerate(dir.c_str(), collect_name, &names);
+	std::vector<std::string> live;
+	for_each_live_name(dir, [&](std::string_view n)
+	                   { live.emplace_back(n); });
+	std::sort(live.begin(), live.end());
+	dir_index index;
+	for (const std::string &n : names)
+	{
+		if (std::binary_search(live.begin(), live.end(), n))
+		{
+			auto &list = index.shared[fold(n)];
+			if (std::find(list.begin(), list.end(), n) == list.end())
+				list.push_back(n);
+		}
+		else
+			keep_smallest(index.smallest[fold(n)], n);
+	}
+	return index;
+}
+
+// The first spelling in dir of name ignoring case; empty if there is none.
+std::string find_spelling(const std::string &dir, std::string_view name)
+{
+	refresh_search_path();
+	const std::string key = fold(name);
+	std::string best;
+	std::vector<std::string> live_matches;
+	for_each_live_name(dir, [&](std::string_view n)
+	                   {
+		if (n.size() == name.size() && fold(n) == key)
+		{
+			keep_smallest(best, n);
+			live_matches.emplace_back(n);
+		} });
+	for_each_mount_point_name(dir, [&](std::string_view n)
+	                          {
+		if (n.size() == name.size() && fold(n) == key)
+			keep_smallest(best, n); });
+	auto it = indexes.find(dir);
+	if (it != indexes.end())
+	{
+		// A name that a real directory held when the index was built and
+		// has lost since may still be in an archive: build again.
+		const auto shared = it->second.shared.find(key);
+		if (shared != it->second.shared.end())
+			for (const std::string &n : shared->second)
+				if (std::find(live_matches.begin(), live_matches.end(), n) == live_matches.end())
+				{
+					indexes.erase(it);
+					it = indexes.end();
+					break;
+				}
+	}
+	if (it == indexes.end())
+		it = indexes.emplace(dir, build_index(dir)).first;
+	const auto found = it->second.smallest.find(key);
+	if (found != it->second.smallest.end())
+		keep_smallest(best, found->second);
+	return best;
 }
 
 // Replace the element (zero-terminated, starting at element inside path)
@@ -36,17 +289,12 @@ bool equal_upper(const char *a, const char *b, std::size_t len)
 bool correct_element(char *path, char *element)
 {
 	const std::string dir(path, element == path ? 0 : static_cast<std::size_t>(element - path - 1));
-	const std::unique_ptr<char *[], list_deleter> list(PHYSFS_enumerateFiles(dir.c_str()));
-	if (!list)
-		return false;
 	const std::size_t len = std::strlen(element);
-	for (char **i = list.get(); *i; ++i)
-		if (std::strlen(*i) == len && equal_upper(*i, element, len))
-		{
-			std::memcpy(element, *i, len);
-			return true;
-		}
-	return false;
+	const std::string spelling = find_spelling(dir, std::string_view(element, len));
+	if (spelling.empty())
+		return false;
+	std::memcpy(element, spelling.data(), len);
+	return true;
 }
 
 } // namespace
