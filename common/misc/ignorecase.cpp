@@ -89,6 +89,16 @@ struct dir_index
 std::vector<mount_entry> search_path;
 std::unordered_map<std::string, dir_index> indexes;
 
+// Which archive file is at path (all zero when it cannot be read).
+void identify_archive(mount_entry &m, const struct stat &st)
+{
+	m.dev = st.st_dev;
+	m.ino = st.st_ino;
+	m.size = st.st_size;
+	m.mtime_sec = st.st_mtim.tv_sec;
+	m.mtime_nsec = st.st_mtim.tv_nsec;
+}
+
 mount_entry describe_mount(const char *dir)
 {
 	mount_entry m{};
@@ -102,30 +112,51 @@ mount_entry describe_mount(const char *dir)
 	{
 		m.live = S_ISDIR(st.st_mode);
 		if (!m.live)
-		{
-			m.dev = st.st_dev;
-			m.ino = st.st_ino;
-			m.size = st.st_size;
-			m.mtime_sec = st.st_mtim.tv_sec;
-			m.mtime_nsec = st.st_mtim.tv_nsec;
-		}
+			identify_archive(m, st);
 	}
 	return m;
+}
+
+// Whether the search-path entry dir is still what m describes. A real
+// directory stays one while it is mounted; an archive is looked at again.
+bool same_mount(const char *dir, const mount_entry &m)
+{
+	if (m.dir != dir)
+		return false;
+	const char *mp = PHYSFS_getMountPoint(dir);
+	if (!mp)
+		return false;
+	while (*mp == '/')
+		++mp;
+	if (m.mountpoint != mp)
+		return false;
+	if (m.live)
+		return true;
+	mount_entry now = m;
+	struct stat st;
+	if (::stat(dir, &st) == 0)
+		identify_archive(now, st);
+	else
+		identify_archive(now, {});
+	return now == m;
 }
 
 // Bring the view of the search path up to date; a change drops every index.
 void refresh_search_path()
 {
 	const std::unique_ptr<char *[], list_deleter> list(PHYSFS_getSearchPath());
-	std::vector<mount_entry> now;
+	std::size_t n = 0;
+	bool same = true;
+	if (list)
+		for (char **i = list.get(); *i && same; ++i, ++n)
+			same = n < search_path.size() && same_mount(*i, search_path[n]);
+	if (same && n == search_path.size())
+		return;
+	search_path.clear();
+	indexes.clear();
 	if (list)
 		for (char **i = list.get(); *i; ++i)
-			now.push_back(describe_mount(*i));
-	if (now != search_path)
-	{
-		search_path = std::move(now);
-		indexes.clear();
-	}
+			search_path.push_back(describe_mount(*i));
 }
 
 // Where virtual directory dir lies inside mount m: its path relative to the
@@ -152,12 +183,11 @@ bool path_in_mount(const mount_entry &m, const std::string &dir, std::string &re
 	return false;
 }
 
-// Call f with every name of virtual directory dir in the real directories
-// of the search path, read now.
+// Call f(name, real path of its directory) with every name of virtual
+// directory dir in the real directories of the search path, read now.
 template <typename F>
 void for_each_live_name(const std::string &dir, F f)
 {
-	const bool links = PHYSFS_symbolicLinksPermitted();
 	const std::string sep = PHYSFS_getDirSeparator();
 	for (const mount_entry &m : search_path)
 	{
@@ -175,22 +205,25 @@ void for_each_live_name(const std::string &dir, F f)
 		const std::unique_ptr<DIR, int (*)(DIR *)> d(::opendir(real.c_str()), ::closedir);
 		if (!d)
 			continue;
+		if (!rel.empty())
+			real += sep;
 		while (const dirent *const e = ::readdir(d.get()))
 		{
 			const std::string_view name = e->d_name;
-			if (name == "." || name == "..")
-				continue;
-			if (!links)
-			{
-				// PhysicsFS leaves out symbolic links unless they are
-				// permitted.
-				struct stat st;
-				if (::lstat((real + sep + e->d_name).c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-					continue;
-			}
-			f(name);
+			if (name != "." && name != "..")
+				f(name, real);
 		}
 	}
+}
+
+// Whether PhysicsFS shows the entry of a real directory: symbolic links
+// only when they are permitted.
+bool shown_by_physfs(const std::string &real_dir, std::string_view name)
+{
+	if (PHYSFS_symbolicLinksPermitted())
+		return true;
+	struct stat st;
+	return ::lstat((real_dir + std::string(name)).c_str(), &st) != 0 || !S_ISLNK(st.st_mode);
 }
 
 // Call f with the directory names that mount points make in dir.
@@ -224,7 +257,8 @@ dir_index build_index(const std::string &dir)
 	std::vector<std::string> names;
 	PHYSFS_enumerate(dir.c_str(), collect_name, &names);
 	std::vector<std::string> live;
-	for_each_live_name(dir, [&](std::string_view n)
+	// (PhysicsFS's listing already leaves out what it does not show.)
+	for_each_live_name(dir, [&](std::string_view n, const std::string &)
 	                   { live.emplace_back(n); });
 	std::sort(live.begin(), live.end());
 	dir_index index;
@@ -249,9 +283,9 @@ std::string find_spelling(const std::string &dir, std::string_view name)
 	const std::string key = fold(name);
 	std::string best;
 	std::vector<std::string> live_matches;
-	for_each_live_name(dir, [&](std::string_view n)
+	for_each_live_name(dir, [&](std::string_view n, const std::string &real_dir)
 	                   {
-		if (n.size() == name.size() && fold(n) == key)
+		if (n.size() == name.size() && fold(n) == key && shown_by_physfs(real_dir, n))
 		{
 			keep_smallest(best, n);
 			live_matches.emplace_back(n);

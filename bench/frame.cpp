@@ -1,0 +1,117 @@
+// The cost of a frame of the main menu (one step of the event loop: input,
+// the windows' drawing and presenting the frame) against a bare loop that
+// only clears and presents, in the same run on the same 640 x 480 window.
+//
+// Runs on a private X server (Xvfb, as the display tests start it) with
+// the frame pacing on a clock that never waits; without Xvfb or GL each
+// benchmark reports why and skips. The software rasteriser draws in the
+// calling thread (LP_NUM_THREADS=0 unless set otherwise), so that the CPU
+// time of the benchmark's thread holds the whole frame but the X server's
+// copy to its screen, and stays steady on a busy machine.
+#include "cargs.h"
+#include "display.h"
+#include "event.h"
+#include "gr.h"
+#include "menu.h"
+#include "ogl_init.h"
+#include "sdl-display.h"
+#include "timer.h"
+#include "window.h"
+
+#include <benchmark/benchmark.h>
+
+#include <physfs.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace
+{
+
+// Ticks that move only when the frame pacing waits.
+uint32_t fake_now;
+const vkc::timer_ticks_source instant_clock{[]
+                                            { return fake_now; },
+                                            [](uint32_t ms)
+                                            { fake_now += ms; }};
+
+// The window of the game, opened once for the program.
+class screen
+{
+      public:
+	static screen &get()
+	{
+		static screen s;
+		return s;
+	}
+	const std::string &error() const { return m_error; }
+
+      private:
+	screen()
+	{
+		setenv("LP_NUM_THREADS", "0", 0);
+		if (!vktest::start_x_and_sdl(m_x, m_error))
+			return;
+		PHYSFS_init("bench");
+		CGameArg.DbgBpp = 32;
+		CGameArg.SysWindow = true;
+		// As the program starts: screenshots allowed.
+		CGameArg.DbgGlReadPixelsOk = true;
+		vkc::timer_set_ticks_source(&instant_clock);
+		if (vks::gr_init() != 0 || vks::gr_set_mode({640, 480}) != 0 || !vkc::gl_initialized)
+			m_error = "the 640 x 480 window could not be opened";
+	}
+	~screen()
+	{
+		vkc::timer_set_ticks_source(nullptr);
+		if (vkc::gr_installed)
+			vkc::gr_close();
+		if (PHYSFS_isInit())
+			PHYSFS_deinit();
+		if (m_x)
+			SDL_Quit();
+	}
+	std::unique_ptr<vktest::xvfb> m_x;
+	std::string m_error;
+};
+
+bool open_screen(benchmark::State &state)
+{
+	const screen &s = screen::get();
+	if (!s.error().empty())
+	{
+		state.SkipWithError(("no display: " + s.error()).c_str());
+		return false;
+	}
+	return true;
+}
+
+void BM_FrameClearAndSwap(benchmark::State &state)
+{
+	if (!open_screen(state))
+		return;
+	for (auto _ : state)
+	{
+		glClear(GL_COLOR_BUFFER_BIT);
+		vkc::ogl_swap_buffers_internal();
+	}
+	glFinish();
+}
+BENCHMARK(BM_FrameClearAndSwap);
+
+void BM_FrameMainMenu(benchmark::State &state)
+{
+	if (!open_screen(state))
+		return;
+	DoMenu();
+	for (auto _ : state)
+		vkc::event_process();
+	glFinish();
+	while (vkc::window *const w = vkc::window_get_front())
+		vkc::window_close(w);
+}
+BENCHMARK(BM_FrameMainMenu);
+
+} // namespace
