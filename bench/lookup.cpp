@@ -51,7 +51,9 @@ class mounted_archive
 	bool m_ok = false;
 };
 
-void BM_LookupMissingName(benchmark::State &state)
+// Time step() with an archive of state.range(0) members mounted.
+template <typename F>
+void with_archive(benchmark::State &state, F step)
 {
 	const mounted_archive archive(static_cast<int>(state.range(0)));
 	if (!archive.ok())
@@ -60,36 +62,29 @@ void BM_LookupMissingName(benchmark::State &state)
 		return;
 	}
 	for (auto _ : state)
-		benchmark::DoNotOptimize(PHYSFSX_exists_ignorecase("nosuchfile.dat"));
+		step();
+}
+
+void BM_LookupMissingName(benchmark::State &state)
+{
+	with_archive(state, []
+	             { benchmark::DoNotOptimize(PHYSFSX_exists_ignorecase("nosuchfile.dat")); });
 }
 BENCHMARK(BM_LookupMissingName)->Arg(130)->Arg(10000);
 
 void BM_LookupOtherCase(benchmark::State &state)
 {
-	const mounted_archive archive(static_cast<int>(state.range(0)));
-	if (!archive.ok())
-	{
-		state.SkipWithError("cannot mount the archive");
-		return;
-	}
-	for (auto _ : state)
-		benchmark::DoNotOptimize(PHYSFSX_exists_ignorecase("f00042.dat"));
+	with_archive(state, []
+	             { benchmark::DoNotOptimize(PHYSFSX_exists_ignorecase("f00042.dat")); });
 }
 BENCHMARK(BM_LookupOtherCase)->Arg(130)->Arg(10000);
 
 void BM_ListSearchPath(benchmark::State &state)
 {
-	const mounted_archive archive(static_cast<int>(state.range(0)));
-	if (!archive.ok())
-	{
-		state.SkipWithError("cannot mount the archive");
-		return;
-	}
-	for (auto _ : state)
-	{
+	with_archive(state, []
+	             {
 		const PHYSFSX_uncounted_list list(PHYSFS_enumerateFiles(""));
-		benchmark::DoNotOptimize(list.get());
-	}
+		benchmark::DoNotOptimize(list.get()); });
 }
 BENCHMARK(BM_ListSearchPath)->Arg(130)->Arg(10000);
 

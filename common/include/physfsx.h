@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 
 // Real paths are built in buffers of this many characters; virtual names
 // are at most one less.
@@ -156,6 +158,10 @@ bool PHYSFSX_getRealPath(const char *stdPath, std::array<char, N> &realPath)
 {
 	return PHYSFSX_getRealPath(stdPath, realPath.data(), static_cast<unsigned>(N));
 }
+// The system path of name ("/" between its elements) inside the system
+// directory dir: dir, the directory separator unless dir ends with one,
+// and name with each "/" turned into the separator.
+std::string PHYSFSX_systemPath(std::string_view dir, std::string_view name);
 // Rename a file of the write directory. False if either name cannot be
 // resolved or the system rename fails.
 bool PHYSFSX_rename(const char *oldpath, const char *newpath);

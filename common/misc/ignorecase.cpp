@@ -18,6 +18,7 @@
  * hundred files and one of ten thousand.
  */
 #include "physfs-ignorecase.h"
+#include "physfsx.h"
 
 #include <physfs.h>
 
@@ -194,14 +195,7 @@ void for_each_live_name(const std::string &dir, F f)
 		std::string rel;
 		if (!m.live || !path_in_mount(m, dir, rel))
 			continue;
-		std::string real = m.dir;
-		if (real.size() < sep.size() || real.compare(real.size() - sep.size(), sep.size(), sep))
-			real += sep;
-		for (const char c : rel)
-			if (c == '/')
-				real += sep;
-			else
-				real += c;
+		std::string real = PHYSFSX_systemPath(m.dir, rel);
 		const std::unique_ptr<DIR, int (*)(DIR *)> d(::opendir(real.c_str()), ::closedir);
 		if (!d)
 			continue;

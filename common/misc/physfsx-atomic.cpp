@@ -3,6 +3,7 @@
  * the target.
  */
 #include "physfsx-atomic.h"
+#include "physfsx.h"
 
 #include <physfs.h>
 
@@ -41,16 +42,7 @@ std::string write_dir_path(const std::string &name)
 	const char *const dir = PHYSFS_getWriteDir();
 	if (!dir)
 		return {};
-	const std::string sep = PHYSFS_getDirSeparator();
-	std::string out = dir;
-	if (out.size() < sep.size() || out.compare(out.size() - sep.size(), sep.size(), sep))
-		out += sep;
-	for (const char c : name)
-		if (c == '/')
-			out += sep;
-		else
-			out += c;
-	return out;
+	return PHYSFSX_systemPath(dir, name);
 }
 
 } // namespace

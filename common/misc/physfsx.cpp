@@ -228,6 +228,20 @@ bool PHYSFSX_getRealPath(const char *stdPath, char *realPath, unsigned outSize)
 	return true;
 }
 
+std::string PHYSFSX_systemPath(std::string_view dir, std::string_view name)
+{
+	const std::string_view sep = PHYSFS_getDirSeparator();
+	std::string out(dir);
+	if (!out.ends_with(sep))
+		out += sep;
+	for (const char c : name)
+		if (c == '/')
+			out += sep;
+		else
+			out += c;
+	return out;
+}
+
 bool PHYSFSX_rename(const char *oldpath, const char *newpath)
 {
 	std::array<char, PHYSFSX_PATH_MAX> realold, realnew;
