@@ -18,7 +18,11 @@
 #include "timer.h"
 #include "window.h"
 
+#include <SDL.h>
 #include <benchmark/benchmark.h>
+#if defined(VK_USE_OGLES)
+#include <EGL/egl.h>
+#endif // defined(VK_USE_OGLES)
 
 #include <physfs.h>
 
@@ -92,10 +96,20 @@ void BM_FrameClearAndSwap(benchmark::State &state)
 {
 	if (!open_screen(state))
 		return;
+	// The window system's own swap, past everything the engine does
+	// around it.
+#if defined(VK_USE_OGLES)
+	const EGLDisplay display = eglGetCurrentDisplay();
+	const EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+#endif // defined(VK_USE_OGLES)
 	for (auto _ : state)
 	{
 		glClear(GL_COLOR_BUFFER_BIT);
-		vkc::ogl_swap_buffers_internal();
+#if defined(VK_USE_OGLES)
+		eglSwapBuffers(display, surface);
+#else
+		SDL_GL_SwapBuffers();
+#endif // defined(VK_USE_OGLES)
 	}
 	glFinish();
 }

@@ -178,7 +178,15 @@ void ogl_check_super_transparency(const uint8_t *data, int lw, int w, int h, GLe
 template <std::size_t B>
 void ogl_convert_row(const uint8_t *src, int n, bool repeat_last, int tw, const ogl_texel_table &table, uint8_t *out)
 {
-	for (int x = 0; x < n; ++x, out += B)
+	int x = 0;
+	if constexpr (B == 3)
+	{
+		// Four bytes at a time, each store's last byte overwritten by the
+		// next texel; the last texel of the run is stored alone.
+		for (; x + 1 < n; ++x, out += B)
+			std::memcpy(out, table[src[x]].data(), 4);
+	}
+	for (; x < n; ++x, out += B)
 		std::memcpy(out, table[src[x]].data(), B);
 	int done = n;
 	if (repeat_last && n > 0 && done < tw)
