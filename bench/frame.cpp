@@ -92,12 +92,12 @@ bool open_screen(benchmark::State &state)
 	return true;
 }
 
+// The bare loop: a clear, and the window system's own swap without
+// anything the engine does around it.
 void BM_FrameClearAndSwap(benchmark::State &state)
 {
 	if (!open_screen(state))
 		return;
-	// The window system's own swap, past everything the engine does
-	// around it.
 #if defined(VK_USE_OGLES)
 	const EGLDisplay display = eglGetCurrentDisplay();
 	const EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
