@@ -2,6 +2,7 @@
  * vkgen: writes the generated sample data.
  *
  *   vkgen sample DIR [1|2]   write the sample data for game 2 (default) or game 1 into DIR
+ *   vkgen sample DIR 1 text  game 1 with its tables in the text bitmap table
  *   vkgen hog OUT FILE...    pack files into a HOG archive
  */
 #include "vkgen.h"
@@ -15,7 +16,7 @@
 
 static int usage()
 {
-	std::fputs("usage: vkgen sample DIR [1|2]\n       vkgen hog OUT FILE...\n", stderr);
+	std::fputs("usage: vkgen sample DIR [1|2]\n       vkgen sample DIR 1 text\n       vkgen hog OUT FILE...\n", stderr);
 	return 2;
 }
 
@@ -28,6 +29,7 @@ int main(int argc, char *argv[])
 		if (!std::strcmp(argv[1], "sample"))
 		{
 			vkgen::game g = vkgen::game::vk2;
+			vkgen::vn1_form form = vkgen::vn1_form::table_block;
 			if (argc > 3)
 			{
 				if (!std::strcmp(argv[3], "1"))
@@ -35,7 +37,13 @@ int main(int argc, char *argv[])
 				else if (std::strcmp(argv[3], "2"))
 					return usage();
 			}
-			vkgen::sample_write(argv[2], g);
+			if (argc > 4)
+			{
+				if (g != vkgen::game::vk1 || std::strcmp(argv[4], "text"))
+					return usage();
+				form = vkgen::vn1_form::text_table;
+			}
+			vkgen::sample_write(argv[2], g, form);
 			return 0;
 		}
 		if (!std::strcmp(argv[1], "hog"))

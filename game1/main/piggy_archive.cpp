@@ -7,8 +7,10 @@
 #include "piggy.h"
 #include "../../similar/main/piggy-local.h"
 
+#include "args.h"
 #include "bmread.h"
 #include "errors.h"
+#include "piggysnd.h"
 
 #include <algorithm>
 #include <strings.h>
@@ -80,13 +82,45 @@ int read_hamfile()
 	return 0;
 }
 
+namespace
+{
+
+// Register the sounds whose headers follow the bitmap headers; those of
+// the shareware archive are compressed.
+void register_archive_sounds(std::size_t length, bool compressed)
+{
+	std::size_t data_start = 0;
+	if (piggy::vn1_kind(length, false) == piggy::vn1_pig_kind::embedded_tables)
+	{
+		PHYSFS_seek(Piggy_fp, 0);
+		data_start = static_cast<std::size_t>(std::max(0, PHYSFSX_readInt(src, __LINE__, __func__, Piggy_fp)));
+	}
+	PHYSFS_seek(Piggy_fp, data_start);
+	const auto nb = static_cast<std::size_t>(std::max(0, PHYSFSX_readInt(src, __LINE__, __func__, Piggy_fp)));
+	const auto ns = static_cast<std::size_t>(std::max(0, PHYSFSX_readInt(src, __LINE__, __func__, Piggy_fp)));
+	const std::size_t headers = data_start + 8 + DISKBITMAPHEADER_VN1_SIZE * nb;
+	PHYSFS_seek(Piggy_fp, headers);
+	piggy_register_vn1_sounds(Piggy_fp, ns, headers + DISKSOUNDHEADER_SIZE * ns, length, compressed);
+}
+
+} // namespace
+
 int properties_init()
 {
 	piggy::reset_tables();
 	piggy_init_pigfile(piggy::VN1_PIGFILE);
 	const std::size_t length = piggy::Piggy_file_length;
-	if (piggy::vn1_kind(length, false) == piggy::vn1_pig_kind::text_table)
-		return length == 2529454 || length == 2509799 ? 2 : 1;
+	MacPig = piggy::Piggy_mac_data;
+	const bool shareware = length == 2529454 || length == 2509799;
+	register_archive_sounds(length, shareware);
+	if (shareware)
+		return 2;
+	// Archives without a table block, and any archive beside a text table
+	// unless -nobm, take their tables from the text table.
+	if (piggy::vn1_kind(length, false) == piggy::vn1_pig_kind::text_table || (!GameArg.EdiNoBm && (PHYSFSX_exists_ignorecase("BITMAPS.TBL") || PHYSFSX_exists_ignorecase("BITMAPS.BIN"))))
+		return 1;
+	if (!PHYSFS_seek(Piggy_fp, 4))
+		Error(src, __LINE__, __func__, "Cannot read the tables of <%s>", piggy::VN1_PIGFILE);
 	properties_read_cmp(Piggy_fp);
 	return 0;
 }

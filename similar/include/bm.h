@@ -50,6 +50,9 @@ struct tmap_info
 	int16_t destroyed; // texture it becomes when shot, -1 none
 	int16_t slide_u, slide_v;
 	uint8_t flags;
+#if VK_GAME == 1
+	std::array<char, 13> filename; // the texture's file name without extension
+#endif // VK_GAME == 1
 };
 
 extern std::array<bitmap_index, MAX_TEXTURES> Textures;

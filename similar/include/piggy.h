@@ -165,8 +165,10 @@ void piggy_close();
 int properties_init();
 // Read the game-table file; 1 when one was read, 0 when none exists.
 int read_hamfile();
-// Load the sound samples.
+#if VK_GAME == 2
+// Load the sound samples (game 1: piggysnd.h).
 void piggy_read_sounds();
+#endif // VK_GAME == 2
 // Append a sound to the sound table.
 int piggy_register_sound(digi_sound *snd, const char *name, int in_file);
 // The index registered under name; 255 when none.

@@ -27,7 +27,11 @@ constexpr std::size_t MAX_ROBOT_JOINTS = 1600;
 constexpr std::size_t MAX_GUNS = 8;
 constexpr std::size_t N_ANIM_STATES = 5;
 // Bytes of one robot type and of one joint in the game tables.
+#if VK_GAME == 1
+constexpr std::size_t ROBOT_INFO_RECORD_SIZE = 486;
+#else
 constexpr std::size_t ROBOT_INFO_RECORD_SIZE = 480;
+#endif // VK_GAME == 1
 constexpr std::size_t JOINTPOS_RECORD_SIZE = 8;
 
 // Initial behaviours.
@@ -94,7 +98,7 @@ extern unsigned N_robot_types;
 extern std::array<jointpos, MAX_ROBOT_JOINTS> Robot_joints;
 extern unsigned N_robot_joints;
 
-// Read one 480-byte robot type from a file (a short read throws
+// Read one robot type (480 bytes; game 1: 486) from a file (a short read throws
 // PHYSFSX_short_read) or from a cursor (running off its end throws
 // serial::end_of_data).
 void robot_info_read(PHYSFS_File *fp, robot_info &r);

@@ -22,6 +22,7 @@
 
 #if VK_GAME == 1
 #include "bmread.h"
+#include "piggysnd.h"
 #endif // VK_GAME == 1
 
 #include <cstring>
@@ -266,13 +267,15 @@ int gamedata_init()
 #if VK_GAME == 1
 	// The game-1 tables come from its bitmap archive, or from its text
 	// bitmap table when properties_init says so (2: the shareware data).
-	if (const int r = properties_init())
+	const int r = properties_init();
+	if (r)
 		gamedata_read_tbl(r == 2);
+	piggy_read_sounds(r == 2);
 #else
 	if (!properties_init())
 		Error_puts(src, __LINE__, __func__, "Cannot open ham file\n");
-#endif // VK_GAME == 1
 	piggy_read_sounds();
+#endif // VK_GAME == 1
 	return 0;
 }
 
@@ -283,6 +286,9 @@ void gamedata_close()
 	free_endlevel_data();
 	rle_cache_close();
 	piggy_close();
+#if VK_GAME == 1
+	bm_close_tbl();
+#endif // VK_GAME == 1
 }
 
 } // namespace vks

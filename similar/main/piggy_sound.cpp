@@ -116,6 +116,7 @@ void piggy::read_sound_directory(PHYSFS_File *fp, const char *filename)
 	Sound_block_size = size;
 }
 
+#if VK_GAME == 2
 void piggy_read_sounds()
 {
 	auto fp = PHYSFSX_openReadBuffered(sound_file_name());
@@ -142,5 +143,6 @@ void piggy_read_sounds()
 		next += n;
 	}
 }
+#endif // VK_GAME == 2
 
 } // namespace vks

@@ -31,11 +31,10 @@ void read_bytes(serial::byte_reader &r, std::array<int8_t, N> &a)
 		b = r.s8();
 }
 
-} // namespace
-
-void robot_info_read(serial::byte_reader &f, robot_info &r)
+// The gun points and sub-objects and the explosion clips and sounds, which
+// both record layouts hold in this order.
+void read_guns_and_explosions(serial::byte_reader &f, robot_info &r)
 {
-	r.model_num = f.le_s32();
 	for (vms_vector &g : r.gun_points)
 	{
 		g.x = f.le_fix();
@@ -48,6 +47,63 @@ void robot_info_read(serial::byte_reader &f, robot_info &r)
 	r.exp1_sound_num = f.le_s16();
 	r.exp2_vclip_num = f.le_s16();
 	r.exp2_sound_num = f.le_s16();
+}
+
+void read_joint_lists(serial::byte_reader &f, robot_info &r)
+{
+	for (auto &gun : r.anim_states)
+		for (jointlist &jl : gun)
+		{
+			jl.n_joints = f.le_s16();
+			jl.offset = f.le_s16();
+		}
+}
+
+} // namespace
+
+#if VK_GAME == 1
+// The 486-byte game-1 record: wider numbers than the fields they fill
+// (which keep their low bits), and ten values of no use read past.
+void robot_info_read(serial::byte_reader &f, robot_info &r)
+{
+	r = {};
+	r.model_num = f.le_s32();
+	r.n_guns = static_cast<uint8_t>(f.le_s32());
+	read_guns_and_explosions(f, r);
+	r.weapon_type = static_cast<weapon_id_type>(f.le_s16());
+	r.weapon_type2 = weapon_id_type::unspecified;
+	r.contains_id = f.s8();
+	r.contains_count = f.s8();
+	r.contains_prob = f.s8();
+	r.contains_type = f.s8();
+	r.score_value = static_cast<uint16_t>(f.le_s32());
+	r.lighting = f.le_fix();
+	r.strength = f.le_fix();
+	r.mass = f.le_fix();
+	r.drag = f.le_fix();
+	read_fixes(f, r.field_of_view);
+	read_fixes(f, r.firing_wait);
+	read_fixes(f, r.turn_time);
+	f.skip(2 * NDL * 4);
+	read_fixes(f, r.max_speed);
+	read_fixes(f, r.circle_distance);
+	read_bytes(f, r.rapidfire_count);
+	read_bytes(f, r.evade_speed);
+	r.cloak_type = f.s8();
+	r.attack_type = f.s8();
+	r.boss_flag = f.s8();
+	r.see_sound = f.u8();
+	r.attack_sound = f.u8();
+	r.claw_sound = f.u8();
+	r.behavior = ai_behavior::AIB_NORMAL;
+	read_joint_lists(f, r);
+	r.always_0xabcd = f.le_s32();
+}
+#else
+void robot_info_read(serial::byte_reader &f, robot_info &r)
+{
+	r.model_num = f.le_s32();
+	read_guns_and_explosions(f, r);
 	r.weapon_type = static_cast<weapon_id_type>(f.u8());
 	r.weapon_type2 = static_cast<weapon_id_type>(f.u8());
 	r.n_guns = f.u8();
@@ -92,14 +148,10 @@ void robot_info_read(serial::byte_reader &f, robot_info &r)
 	r.glow = f.u8();
 	r.behavior = static_cast<ai_behavior>(f.u8());
 	r.aim = f.u8();
-	for (auto &gun : r.anim_states)
-		for (jointlist &jl : gun)
-		{
-			jl.n_joints = f.le_s16();
-			jl.offset = f.le_s16();
-		}
+	read_joint_lists(f, r);
 	r.always_0xabcd = f.le_s32();
 }
+#endif // VK_GAME == 1
 
 void robot_info_read(PHYSFS_File *fp, robot_info &r)
 {

@@ -136,20 +136,63 @@ TEST_F(Startup, NorunStopsAfterTheGameData)
 	EXPECT_FALSE(vktest::file_exists(home / "vornask.cfg")) << "-norun writes no configuration";
 }
 
-// Game 1 has no movie step and reaches its game data the same way.
-TEST_F(Startup, GameOneReachesItsGameDataWithoutMovies)
+// Game 1 has no movie step and reaches its game data the same way, with
+// its tables in either form: the table block of its archive, or the text
+// table beside the shareware archive with compressed sounds. With -norun it
+// ends there; without, it runs to the main menu and shuts down in order.
+class GameOneStartup : public Startup, public testing::WithParamInterface<vkgen::vn1_form>
 {
+      protected:
 	vktest::temp_dir data1;
-	vkgen::sample_write(data1.path(), vkgen::game::vk1);
-	vktest::run_options o;
-	o.argv = {VK1_EXE, "-window", "-nosound", "-notitles", "-debug", "-norun", "-hogdir", data1.path()};
-	o.env = {{"VK1_SORVALE_HOME", home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
-	o.unset_env = {"SORVALE_HOME"};
-	vktest::run_on_display(o);
+	void SetUp() override
+	{
+		if (display().empty())
+			VKTEST_MISSING() << "no Xvfb";
+		vkgen::sample_write(data1.path(), vkgen::game::vk1, GetParam());
+	}
+	vktest::run_options program1(const std::vector<std::string> &extra = {}) const
+	{
+		vktest::run_options o;
+		o.argv = {VK1_EXE, "-window", "-notitles", "-debug", "-hogdir", data1.path()};
+		o.argv.insert(o.argv.end(), extra.begin(), extra.end());
+		o.env = {{"VK1_SORVALE_HOME", home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
+		o.unset_env = {"SORVALE_HOME"};
+		return o;
+	}
+};
+
+TEST_P(GameOneStartup, NorunEndsAfterTheGameData)
+{
+	const auto r = vktest::run_on_display(program1({"-norun"}));
+	EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
 	const std::string log = gamelog();
 	expect_in_order(log, {"Initializing palette system...", "Initializing font system...", "Doing gamedata_init..."}, "game 1");
 	EXPECT_EQ(log.find("Initializing movie libraries..."), std::string::npos) << log;
+	EXPECT_EQ(log.find("Warning"), std::string::npos) << "the sample data is read without a warning\n"
+	                                                 << log;
 }
+
+TEST_P(GameOneStartup, RunsToTheMainMenu)
+{
+	const auto r = run_until_menu_then_term(program1());
+	ASSERT_TRUE(r.reached_menu) << r.out;
+	EXPECT_EQ(r.exit_status, 0) << "signal " << r.term_signal << "\n"
+	                            << r.out;
+	expect_in_order(gamelog(), {"Doing gamedata_init...", "Running game...", menu_created, "Cleanup..."}, "game 1");
+}
+
+} // namespace
+
+namespace vkgen {
+void PrintTo(vn1_form f, std::ostream *os)
+{
+	*os << (f == vn1_form::table_block ? "the table block" : "the text table");
+}
+} // namespace vkgen
+
+namespace {
+
+INSTANTIATE_TEST_SUITE_P(Forms, GameOneStartup, testing::Values(vkgen::vn1_form::table_block, vkgen::vn1_form::text_table), [](const testing::TestParamInfo<vkgen::vn1_form> &i) { return i.param == vkgen::vn1_form::table_block ? "table_block" : "text_table"; });
 
 // -pilot: the named pilot's file is looked up (lower-cased, ".plr" added
 // unless given) and, when it exists, becomes the pilot that the

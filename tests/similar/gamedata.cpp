@@ -145,6 +145,36 @@ const std::vector<golden_case> golden_cases{
 	     CHECK_FIELD(w.flags, WCF_TMAP1);
 	     CHECK_FIELD(w.filename[0], 'd');
      }},
+#if VK_GAME == 1
+    // model 0, n_guns 4, gun points 8, submodels 104, clips and sounds 112,
+    // weapon 120, contains 122, score 126, lighting 130, field of view 146,
+    // firing wait 166, turn time 186, ten unused 206, max speed 246,
+    // circle distance 266, rapidfire 286, evade 291, cloak 296, attack 297,
+    // boss 298, sounds 299, joints 302, always_0xabcd 482.
+    {"robot", ROBOT_INFO_RECORD_SIZE, {{0, 5, 4}, {4, 2, 4}, {8, 0x10000, 4}, {104, 3, 1}, {112, 0xfffd, 2}, {120, 8, 2}, {125, 7, 1}, {126, 0x1234, 4}, {134, 0x50000, 4}, {146, 0x4000, 4}, {206, 0x77, 4}, {246, 0x55, 4}, {282, 0x99, 4}, {286, 4, 1}, {298, 1, 1}, {301, 190, 1}, {302, 3, 2}, {304, 40, 2}, {478, 1, 2}, {482, 0xabcd, 4}}, [](PHYSFS_File *fp) {
+	     robot_info r;
+	     robot_info_read(fp, r);
+	     CHECK_FIELD(r.model_num, 5);
+	     CHECK_FIELD(r.n_guns, 2);
+	     CHECK_FIELD(r.gun_points[0].x, 0x10000);
+	     CHECK_FIELD(r.gun_submodels[0], 3);
+	     CHECK_FIELD(r.exp1_vclip_num, -3);
+	     CHECK_FIELD(r.weapon_type, 8);
+	     CHECK_FIELD(r.contains_type, 7);
+	     CHECK_FIELD(r.score_value, 0x1234);
+	     CHECK_FIELD(r.strength, 0x50000);
+	     CHECK_FIELD(r.field_of_view[0], 0x4000);
+	     CHECK_FIELD(r.max_speed[0], 0x55);
+	     CHECK_FIELD(r.circle_distance[4], 0x99);
+	     CHECK_FIELD(r.rapidfire_count[0], 4);
+	     CHECK_FIELD(r.boss_flag, 1);
+	     CHECK_FIELD(r.claw_sound, 190);
+	     CHECK_FIELD(r.anim_states[0][0].n_joints, 3);
+	     CHECK_FIELD(r.anim_states[0][0].offset, 40);
+	     CHECK_FIELD(r.anim_states[8][4].n_joints, 1);
+	     CHECK_FIELD(r.always_0xabcd, 0xabcd);
+     }},
+#else
     {"robot", ROBOT_INFO_RECORD_SIZE, {{0, 5, 4}, {4, 0x10000, 4}, {100, 3, 1}, {108, 0xfffd, 2}, {116, 8, 1}, {117, 9, 1}, {118, 2, 1}, {123, 1, 1}, {124, 0x1234, 2}, {132, 0x50000, 4}, {144, 0x4000, 4}, {260, 0x99, 4}, {264, 4, 1}, {279, 7, 1}, {280, 1, 1}, {288, 0x80, 1}, {292, 33, 1}, {294, 130, 1}, {296, 3, 2}, {298, 40, 2}, {472, 1, 2}, {476, 0xabcd, 4}}, [](PHYSFS_File *fp) {
 	     robot_info r;
 	     robot_info_read(fp, r);
@@ -171,6 +201,7 @@ const std::vector<golden_case> golden_cases{
 	     CHECK_FIELD(r.anim_states[8][4].n_joints, 1);
 	     CHECK_FIELD(r.always_0xabcd, 0xabcd);
      }},
+#endif // VK_GAME == 1
     {"joint", JOINTPOS_RECORD_SIZE, {{0, 4, 2}, {2, 0x4000, 2}, {4, 0xc000, 2}, {6, 1, 2}}, [](PHYSFS_File *fp) {
 	     jointpos j;
 	     jointpos_read(fp, j);

@@ -177,6 +177,15 @@ struct ham_tables
 	std::vector<uint16_t> bitmap_xlat;                      // trailing translation table
 };
 
+// Fields: a vector, and an array of 32-bit values in order.
+void write_vec(writer &w, const vec3 &v);
+template <std::size_t N>
+void write_s32s(writer &w, const std::array<int32_t, N> &a)
+{
+	for (auto v : a)
+		w.s32(v);
+}
+
 // Records.
 void write_tmap_info(writer &w, const ham_tmap_info &t);
 void write_vclip(writer &w, const ham_vclip &v);

@@ -8,19 +8,12 @@
 
 namespace vkgen {
 
-namespace {
-
 void write_vec(writer &w, const vec3 &v)
 {
 	w.s32(v.x).s32(v.y).s32(v.z);
 }
 
-template <std::size_t N>
-void write_s32s(writer &w, const std::array<int32_t, N> &a)
-{
-	for (auto v : a)
-		w.s32(v);
-}
+namespace {
 
 void write_u16s(writer &w, const std::vector<uint16_t> &v)
 {

@@ -26,11 +26,6 @@ constexpr uint8_t SEGMENT_IS_FUELCEN = 1, SEGMENT_IS_CONTROLCEN = 3, SEGMENT_IS_
 // 3 sign overlay, 4 door, 6 lava, 7 force field.
 constexpr int16_t TEX_ROCK = 0, TEX_METAL = 1, TEX_FLOOR = 2, TEX_SIGN = 3, TEX_DOOR = 4, TEX_LAVA = 6, TEX_FORCEFIELD = 7;
 
-void write_vec(writer &w, const vec3 &v)
-{
-	w.s32(v.x).s32(v.y).s32(v.z);
-}
-
 // A side carries texture data when it is solid or has a wall.
 bool side_has_texture(const lvl_segment &s, unsigned sn)
 {

@@ -9,6 +9,7 @@
 #include "gen-hmp.h"
 #include "gen-mission.h"
 #include "gen-font.h"
+#include "gen-vn1.h"
 
 #include <filesystem>
 
@@ -23,10 +24,9 @@ namespace {
 
 // The members of the sample's main archive. Each data format the engine
 // reads adds its sample files here.
-std::vector<hog_entry> sample_main_hog(game g)
+std::vector<hog_entry> sample_main_hog(game g, vn1_form form)
 {
 	std::vector<hog_entry> entries;
-	(void)g;
 	// The game text table, in its encoded form.
 	entries.push_back({"vornask.txb", text_table(sample_texts(g), true)});
 	// The palette and the title and menu pictures.
@@ -44,7 +44,12 @@ std::vector<hog_entry> sample_main_hog(game g)
 			entries.push_back(std::move(e));
 	}
 	else
-		entries.push_back({"vornask.pig", pig_file_vn1(sample_pig_bitmaps())});
+	{
+		// The game-1 archive with its sounds, and its tables in the form
+		// asked for.
+		for (auto &e : vn1_sample_data_files(form))
+			entries.push_back(std::move(e));
+	}
 	// The game fonts in both resolutions.
 	for (auto &e : sample_font_files())
 		entries.push_back(std::move(e));
@@ -64,10 +69,10 @@ std::vector<hog_entry> sample_main_hog(game g)
 
 } // namespace
 
-void sample_write(const std::string &dir, game g)
+void sample_write(const std::string &dir, game g, vn1_form form)
 {
 	std::filesystem::create_directories(dir);
-	write_file(dir + "/" + main_hog_name(g), hog_build(sample_main_hog(g)));
+	write_file(dir + "/" + main_hog_name(g), hog_build(sample_main_hog(g, form)));
 	// An add-on mission with its own archive.
 	const auto m = sample_missions(g);
 	write_file(dir + "/" + m.addon_name, m.addon);

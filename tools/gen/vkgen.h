@@ -95,8 +95,17 @@ enum class game { vk1 = 1, vk2 = 2 };
 // The name of a game's main archive: "vornask2.hog" or "vornask.hog".
 const char *main_hog_name(game g);
 
+// How the game-1 sample gives its game tables: in the table block of its
+// bitmap archive, or in the text table beside the shareware archive.
+enum class vn1_form
+{
+	table_block,
+	text_table,
+};
+
 // Write the sample data for game g into directory dir (created if missing):
-// everything the program reads from its -hogdir folder.
-void sample_write(const std::string &dir, game g);
+// everything the program reads from its -hogdir folder. form chooses the
+// game-1 tables' form.
+void sample_write(const std::string &dir, game g, vn1_form form = vn1_form::table_block);
 
 } // namespace vkgen
