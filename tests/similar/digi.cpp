@@ -396,13 +396,29 @@ TEST_F(DiskMusic, SampleSongIsHeard)
 	EXPECT_EQ(played, 1) << "synthesiser " << synth << ": " << Mix_GetError();
 	EXPECT_TRUE(Mix_PlayingMusic());
 	// Seven quarter notes at 120 beats a minute: three and a half seconds
-	// of sound; wait for three seconds of 16-bit stereo at 44100 Hz, since
-	// a loaded machine may start the synthesiser late.
+	// of sound. A loaded machine may start the synthesiser late, and the
+	// disk driver writes silence until it does, so the three seconds that
+	// are counted start at the first audible sample.
 	const std::size_t wanted = 44100 * 4 * 3;
+	const auto sample = [](const std::string &out, std::size_t i) {
+		return static_cast<int16_t>(static_cast<uint8_t>(out[i]) | static_cast<uint8_t>(out[i + 1]) << 8);
+	};
+	const auto first_audible = [&](const std::string &out) {
+		for (std::size_t i = 0; i + 1 < out.size(); i += 2)
+			if (const int16_t v = sample(out, i); v > 300 || v < -300)
+				return i & ~std::size_t{3};
+		return std::string::npos;
+	};
+	std::string out;
+	std::size_t start = std::string::npos;
 	for (int tries = 0; played && tries < 1500; ++tries)
 	{
 		SDL_Delay(10);
-		if (vktest::file_exists(file) && vktest::read_file(file).size() >= wanted)
+		if (!vktest::file_exists(file))
+			continue;
+		out = vktest::read_file(file);
+		start = first_audible(out);
+		if (start != std::string::npos && out.size() - start >= wanted)
 			break;
 	}
 	vkc::mix_free_music();
@@ -410,13 +426,13 @@ TEST_F(DiskMusic, SampleSongIsHeard)
 	SDL_QuitSubSystem(SDL_INIT_AUDIO);
 	if (!played)
 		return;
-	const std::string out = vktest::read_file(file);
-	ASSERT_GE(out.size(), wanted);
+	ASSERT_NE(start, std::string::npos) << "nothing audible in " << out.size() << " bytes, synthesiser " << synth;
+	ASSERT_GE(out.size() - start, wanted) << "audible from byte " << start;
 	int loud[2] = {0, 0};
-	for (std::size_t i = 0; i + 3 < wanted; i += 4)
+	for (std::size_t i = start; i + 3 < start + wanted; i += 4)
 		for (int c = 0; c < 2; ++c)
 		{
-			const int16_t v = static_cast<int16_t>(static_cast<uint8_t>(out[i + 2 * c]) | static_cast<uint8_t>(out[i + 2 * c + 1]) << 8);
+			const int16_t v = sample(out, i + 2 * c);
 			loud[c] += v > 300 || v < -300;
 		}
 	EXPECT_GT(loud[0], 4410) << "left channel, synthesiser " << synth;
