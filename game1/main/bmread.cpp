@@ -44,6 +44,7 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <strings.h>
 #include <vector>
 
@@ -948,7 +949,17 @@ void bm_read_robot()
 	for (auto &gun : r.anim_states)
 		for (jointlist &jl : gun)
 			jl.n_joints = 0;
-	r.model_num = models.load(N_ObjBitmapPtrs, &r);
+	// The model's animation appends the robot's joints.
+	try
+	{
+		r.model_num = models.load(N_ObjBitmapPtrs, &r);
+	}
+	catch (const std::out_of_range &)
+	{
+		tbl_error(__func__, "Too many robot joints: the table holds %zu", VN1_MAX_ROBOT_JOINTS);
+	}
+	if (N_robot_joints > VN1_MAX_ROBOT_JOINTS)
+		tbl_error(__func__, "Too many robot joints: the table holds %zu", VN1_MAX_ROBOT_JOINTS);
 	r.score_value = static_cast<uint16_t>(score_value);
 	r.exp1_vclip_num = static_cast<int16_t>(exp1_vclip);
 	r.exp1_sound_num = static_cast<int16_t>(exp1_sound);
@@ -1334,6 +1345,7 @@ void reset_tables()
 	texture_count = tmap_count = 0;
 	N_ObjBitmaps = N_ObjBitmapPtrs = 0;
 	N_robot_types = N_weapon_types = N_powerup_types = N_hostage_types = 0;
+	N_robot_joints = 0;
 	Num_cockpits = 0;
 	Num_gauges = 0;
 	First_multi_bitmap_num = -1;
