@@ -5,7 +5,8 @@
  */
 #pragma once
 
-#include <map>
+#include <cstddef>
+#include <vector>
 
 struct hashtable
 {
@@ -15,7 +16,20 @@ struct hashtable
 	{
 		bool operator()(const char *l, const char *r) const;
 	};
-	std::map<const char *, int, compare_t> m;
+	// Open addressing over the hashes of the keys' lower-case forms: no
+	// allocation per key, and at most half the slots in use.
+	struct slot
+	{
+		const char *key; // null: free
+		int value;
+		std::size_t hash;
+	};
+	std::vector<slot> slots;
+	std::size_t count = 0;
+	// Forget every key (keeping the room).
+	void clear();
+	// Make room for n keys at once.
+	void reserve(std::size_t n);
 };
 
 // Add the pair unless a key equal to it ignoring case is already present;

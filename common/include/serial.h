@@ -198,6 +198,12 @@ class end_of_data : public std::length_error
 namespace detail
 {
 
+// Kept out of line, so that the checked reads stay small enough to inline.
+[[noreturn, gnu::cold, gnu::noinline]] inline void overrun(std::size_t offset, std::size_t wanted, std::size_t available)
+{
+	throw end_of_data(offset, wanted, available);
+}
+
 // A forward-moving cursor over a byte range.
 template <typename Byte>
 class byte_cursor
@@ -218,8 +224,8 @@ class byte_cursor
 	// The next n bytes; throws end_of_data if fewer are left.
 	Byte *take(std::size_t n)
 	{
-		if (n > remaining())
-			throw end_of_data(tell(), n, remaining());
+		if (n > remaining()) [[unlikely]]
+			overrun(tell(), n, remaining());
 		Byte *const p = m_ptr;
 		m_ptr += n;
 		return p;
@@ -229,7 +235,7 @@ class byte_cursor
 	void seek(std::size_t offset)
 	{
 		if (offset > size())
-			throw end_of_data(tell(), offset - tell(), remaining());
+			overrun(tell(), offset - tell(), remaining());
 		m_ptr = m_begin + offset;
 	}
 };
@@ -326,12 +332,12 @@ namespace detail
 {
 
 template <endian E, typename T>
-void read_field(reader::basic_bytebuffer_t<E> &b, T &v);
+inline void read_field(reader::basic_bytebuffer_t<E> &b, T &v);
 template <endian E, typename T>
 void write_field(writer::basic_bytebuffer_t<E> &b, const T &v);
 
 template <endian E, typename T>
-requires(std::is_integral_v<T> || std::is_enum_v<T>) void read_scalar(reader::basic_bytebuffer_t<E> &b, T &v)
+requires(std::is_integral_v<T> || std::is_enum_v<T>) [[gnu::always_inline]] inline void read_scalar(reader::basic_bytebuffer_t<E> &b, T &v)
 {
 	const auto u = load_unsigned<sizeof(T), E>(b.take(sizeof(T)));
 	if constexpr (std::is_same_v<T, bool>)
@@ -371,7 +377,7 @@ void write_message(writer::basic_bytebuffer_t<E> &b, const message<Fields...> &m
 }
 
 template <endian E, typename T>
-void read_field(reader::basic_bytebuffer_t<E> &b, T &v)
+[[gnu::always_inline]] inline void read_field(reader::basic_bytebuffer_t<E> &b, T &v)
 {
 	using V = std::remove_cv_t<T>;
 	if constexpr (is_pad<V>::value)

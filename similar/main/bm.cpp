@@ -216,8 +216,23 @@ void compute_average_rgb(grs_bitmap *bm, std::array<fix, 3> &rgb)
 	rgb = {0, 0, 0};
 	if (!bm->bm_data || !bm->bm_w || !bm->bm_h)
 		return;
-	// How often each colour occurs, then the colours' sums.
-	std::array<uint32_t, 256> counts{};
+	// How often each colour occurs, then the colours' sums. Four tables
+	// counted in turn, so that a run of one colour does not wait on each
+	// increment.
+	std::array<std::array<uint32_t, 256>, 4> tables{};
+	const auto count = [&tables](const uint8_t *p, std::size_t n)
+	{
+		std::size_t i = 0;
+		for (; i + 4 <= n; i += 4)
+		{
+			++tables[0][p[i]];
+			++tables[1][p[i + 1]];
+			++tables[2][p[i + 2]];
+			++tables[3][p[i + 3]];
+		}
+		for (; i < n; ++i)
+			++tables[0][p[i]];
+	};
 	const unsigned w = bm->bm_w, h = bm->bm_h;
 	if (bm->bm_flags & BM_FLAG_RLE)
 	{
@@ -231,20 +246,20 @@ void compute_average_rgb(grs_bitmap *bm, std::array<fix, 3> &rgb)
 			const unsigned size = big ? serial::byte_reader(block + 4 + 2 * y, 2).le_u16() : block[4 + y];
 			const uint8_t *const row_end = std::min(row + size, block_end);
 			const rle_position_t end = gr_rle_decode({row, line.data()}, {row_end, line.data() + w});
-			for (const uint8_t *p = line.data(); p < end.dst; ++p)
-				++counts[*p];
+			count(line.data(), static_cast<std::size_t>(end.dst - line.data()));
 			row = row_end;
 		}
 	}
+	else if (static_cast<unsigned>(bm->bm_rowsize) == w)
+		count(bm->bm_data, static_cast<std::size_t>(w) * h);
 	else
 	{
 		for (unsigned y = 0; y < h; ++y)
-		{
-			const uint8_t *const p = bm->bm_data + static_cast<std::size_t>(y) * bm->bm_rowsize;
-			for (unsigned x = 0; x < w; ++x)
-				++counts[p[x]];
-		}
+			count(bm->bm_data + static_cast<std::size_t>(y) * bm->bm_rowsize, w);
 	}
+	std::array<uint32_t, 256> counts;
+	for (unsigned c = 0; c < 256; ++c)
+		counts[c] = tables[0][c] + tables[1][c] + tables[2][c] + tables[3][c];
 	// Transparent and grey pixels do not count.
 	std::array<int64_t, 3> sum{};
 	for (unsigned c = 0; c < 255; ++c)

@@ -86,12 +86,21 @@ constexpr int POGFILE_VERSION = 1;
 // for an animation frame.
 piggy_name_t bitmap_name(const DiskBitmapHeader &h)
 {
-	const auto base = header_base_name(h);
 	piggy_name_t name{};
+	std::size_t n = 0;
+	while (n < h.name.size() && h.name[n])
+	{
+		name[n] = h.name[n];
+		++n;
+	}
 	if (h.dflags & DBM_FLAG_ABM)
-		std::snprintf(name.data(), name.size(), "%s#%d", base.data(), h.dflags & DBM_NUM_FRAMES);
-	else
-		std::snprintf(name.data(), name.size(), "%s", base.data());
+	{
+		const unsigned frame = h.dflags & DBM_NUM_FRAMES;
+		name[n++] = '#';
+		if (frame >= 10)
+			name[n++] = static_cast<char>('0' + frame / 10);
+		name[n] = static_cast<char>('0' + frame % 10);
+	}
 	return name;
 }
 
@@ -174,7 +183,10 @@ std::size_t read_bitmap_directory(const char *filename, bool registering, const 
 	const auto dir = read_directory(Piggy_fp, static_cast<std::size_t>(n), hsize, filename);
 	const std::size_t data_start = vn1 ? layout.data_start + 8 + hsize * n + DISKSOUNDHEADER_SIZE * static_cast<std::size_t>(n_sounds) : static_cast<std::size_t>(PHYSFS_tell(Piggy_fp));
 	if (registering)
+	{
 		Num_bitmap_files = 1;
+		AllBitmapsNames.reserve(static_cast<std::size_t>(n) + 1);
+	}
 	for (int32_t i = 1; i <= n; ++i)
 	{
 		DiskBitmapHeader h = decode_bitmap_header(std::span(dir).subspan((i - 1) * hsize, hsize), vn1);
@@ -400,7 +412,7 @@ void reset_tables()
 	for (std::size_t i = 0; i < GameBitmapXlat.size(); ++i)
 		GameBitmapXlat[i] = static_cast<uint16_t>(i);
 	Num_sound_files = 0;
-	AllDigiSndNames.m.clear();
+	AllDigiSndNames.clear();
 	SoundBits.reset();
 	Sound_block_size = 0;
 	Embedded_sounds_read = false;
@@ -601,8 +613,8 @@ void piggy_close()
 	// Everything registered goes, so that the archives can be read afresh.
 	for (unsigned i = 0; i < Num_bitmap_files && i < MAX_BITMAP_FILES; ++i)
 		gr_init_bitmap_data(GameBitmaps[i]);
-	AllBitmapsNames.m.clear();
-	AllDigiSndNames.m.clear();
+	AllBitmapsNames.clear();
+	AllDigiSndNames.clear();
 	Num_bitmap_files = 0;
 	Num_sound_files = 0;
 	GameBitmapOffset = {};

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
 #include <vector>
 
 namespace
@@ -18,11 +20,36 @@ TEST(HashTable, LookupIgnoresCaseAndTheFirstValueWins)
 	hashtable_insert(&ht, "ROCK.BBM", 9);
 	EXPECT_EQ(hashtable_search(&ht, "Rock.bbm"), 7);
 	EXPECT_EQ(hashtable_search(&ht, "LAVA.BBM"), 8);
-	EXPECT_EQ(ht.m.size(), 2u);
+	EXPECT_EQ(ht.count, 2u);
 	// Prefixes and extensions of a key are other keys.
 	EXPECT_EQ(hashtable_search(&ht, "rock"), -1);
 	EXPECT_EQ(hashtable_search(&ht, "rock.bbm2"), -1);
 	EXPECT_EQ(hashtable_search(&ht, ""), -1);
+}
+
+TEST(HashTable, ManyKeysGrowTheTableAndClearEmptiesIt)
+{
+	// As many names as an archive registers, the way it names them.
+	std::vector<std::string> names;
+	for (unsigned i = 0; i < 3000; ++i)
+		names.push_back("Door" + std::to_string(i / 64) + "#" + std::to_string(i % 64));
+	hashtable ht;
+	for (unsigned i = 0; i < names.size(); ++i)
+		hashtable_insert(&ht, names[i].c_str(), static_cast<int>(i));
+	EXPECT_EQ(ht.count, names.size());
+	for (unsigned i = 0; i < names.size(); ++i)
+	{
+		std::string upper = names[i];
+		for (char &c : upper)
+			c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+		ASSERT_EQ(hashtable_search(&ht, upper.c_str()), static_cast<int>(i)) << upper;
+	}
+	EXPECT_EQ(hashtable_search(&ht, "door46#56"), -1) << "past the last name";
+	ht.clear();
+	EXPECT_EQ(ht.count, 0u);
+	EXPECT_EQ(hashtable_search(&ht, names[0].c_str()), -1);
+	hashtable_insert(&ht, names[1].c_str(), 5);
+	EXPECT_EQ(hashtable_search(&ht, names[1].c_str()), 5);
 }
 
 struct order_case
