@@ -1,6 +1,7 @@
 // Whole-or-nothing writing of user files.
 #include "physfsx-atomic.h"
 #include "physfs-fixture.h"
+#include "process.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,7 @@ TEST_P(AtomicFileFailure, LeavesTheOldFileAndNoTemporary)
 {
 	const failure_case &c = GetParam();
 	if (c.needs && !std::filesystem::exists(c.needs))
-		GTEST_SKIP() << "no " << c.needs;
+		VKTEST_MISSING() << "no " << c.needs;
 	if (c.old_file_kept)
 		put("user.txt", std::string_view("old"));
 	c.arrange(m_dir.path());

@@ -62,10 +62,10 @@ TEST_P(TitleSong, IsHeardAtStartUp)
 {
 	const int game = GetParam();
 	if (display->display().empty())
-		GTEST_SKIP() << "no Xvfb";
+		VKTEST_MISSING() << "no Xvfb";
 	const std::string font = sound_font();
 	if (font.empty())
-		GTEST_SKIP() << "no General MIDI SoundFont for the synthesiser";
+		VKTEST_MISSING() << "no General MIDI SoundFont for the synthesiser";
 	vktest::temp_dir data, home;
 	vkgen::sample_write(data.path(), game == 1 ? vkgen::game::vk1 : vkgen::game::vk2);
 	const std::string out = home / "out.raw";
