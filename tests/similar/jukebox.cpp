@@ -7,6 +7,7 @@
 #include "cgamecfg.h"
 #include "config.h"
 #include "console.h"
+#include "gen-ogg.h"
 #include "gen-wav.h"
 #include "physfs-fixture.h"
 #include "songs.h"
@@ -122,11 +123,12 @@ class Jukebox : public vktest::physfs_test
 		ASSERT_LT(path.size(), CGameCfg.CMLevelMusicPath.size());
 		std::strcpy(CGameCfg.CMLevelMusicPath.data(), path.c_str());
 	}
-	// Songs of a tenth of a second.
+	// Songs of a tenth of a second, in the format their extension names
+	// (Ogg Vorbis or WAV; other extensions get WAV bytes).
 	void music_files(const std::vector<std::string> &names)
 	{
 		for (const auto &n : names)
-			vkgen::write_file(m_music / n, vkgen::wav_file(4410, 200));
+			vkgen::write_file(m_music / n, n.ends_with(".ogg") ? vkgen::ogg_file(4410) : vkgen::wav_file(4410, 200));
 	}
 	std::vector<std::string> sorted_list() const
 	{
@@ -236,9 +238,9 @@ TEST_P(JukeboxOrder, NextSongs)
 	const auto &c = GetParam();
 	open_audio(false);
 	GameCfg.CMLevelMusicPlayOrder = c.order;
-	music_files({"1.wav", "2.wav", "3.wav"});
+	music_files({"1.wav", "2.ogg", "3.wav"});
 	const std::string list = m_music / "list.m3u";
-	vkgen::write_file(list, m_music / "1.wav" + "\n" + m_music / "2.wav" + "\n" + m_music / "3.wav" + "\n");
+	vkgen::write_file(list, m_music / "1.wav" + "\n" + m_music / "2.ogg" + "\n" + m_music / "3.wav" + "\n");
 	set_path(list);
 	ASSERT_EQ(songs_play_level_song(1, 0), SONG_FIRST_LEVEL_SONG);
 	std::vector<std::string> heard{JukeboxSongs.list[static_cast<std::size_t>(CGameCfg.CMLevelMusicTrack[0])]};
@@ -254,8 +256,8 @@ TEST_P(JukeboxOrder, NextSongs)
 }
 
 const play_order_case play_order_cases[] = {
-    {"continuous: straight through and round", 0, {"1.wav", "2.wav", "3.wav", "1.wav"}},
-    {"by level: the hook still moves on", 1, {"1.wav", "2.wav"}},
+    {"continuous: straight through and round", 0, {"1.wav", "2.ogg", "3.wav", "1.wav"}},
+    {"by level: the hook still moves on", 1, {"1.wav", "2.ogg"}},
 };
 INSTANTIATE_TEST_SUITE_P(Table, JukeboxOrder, testing::ValuesIn(play_order_cases));
 
@@ -330,14 +332,15 @@ int loud_frames(const std::string &out)
 	return loud;
 }
 
-// A directory of two songs of a tenth of a second each: the first ends,
-// its hook starts the second, and both reach the disk driver's file.
+// A directory of two songs of a tenth of a second each, Ogg Vorbis and WAV:
+// the first ends, its hook starts the second, and both reach the disk
+// driver's file.
 TEST_F(Jukebox, DirectoryIsHeardSongAfterSong)
 {
 	open_audio(true);
-	music_files({"1.wav", "2.wav"});
+	music_files({"1.ogg", "2.wav"});
 	set_path(m_music.path());
-	ASSERT_EQ(songs_play_level_song(1, 0), SONG_FIRST_LEVEL_SONG);
+	ASSERT_EQ(songs_play_level_song(1, 0), SONG_FIRST_LEVEL_SONG) << newest_line();
 	const int first = CGameCfg.CMLevelMusicTrack[0];
 	ASSERT_TRUE(vktest::wait_until([&]
 	                               { return CGameCfg.CMLevelMusicTrack[0] != first; },

@@ -316,3 +316,48 @@ TEST_F(Songs, JukeboxPlaysTheMiscSongs)
 }
 
 } // namespace
+
+namespace
+{
+
+// A song list of 12 entries in a file of exactly 422 bytes: game 1 adds the
+// level songs 8 to 22 behind them.
+TEST_F(Songs, ShortListOfTheFirstGameGetsItsLevelSongs)
+{
+	std::string text;
+	for (int i = 0; i < 12; ++i)
+		text += "song" + std::to_string(i) + ".hmp\n";
+	// Lines without a song name pad it.
+	for (int i = 0; i < 60; ++i)
+		text += "#pad\n";
+	ASSERT_EQ(text.size(), 422u);
+	put(SONGS_FILENAME, text);
+	songs_init();
+#if VK_GAME == 1
+	ASSERT_EQ(Num_bim_songs, 27);
+	EXPECT_STREQ(BIMSongs[12].filename.data(), "game08.hmp");
+	EXPECT_STREQ(BIMSongs[26].filename.data(), "game22.hmp");
+#else
+	EXPECT_EQ(Num_bim_songs, 12);
+#endif // VK_GAME == 1
+	// Under the other name the list stays as it is.
+	PHYSFS_delete(SONGS_FILENAME);
+	put(SONGS_ALT_FILENAME, text);
+	songs_init();
+	EXPECT_EQ(Num_bim_songs, 12);
+}
+
+// A level song request that plays nothing (music switched off here) stops
+// the music playing in game 1 and leaves it in game 2.
+TEST_F(Songs, LevelSongThatCannotPlay)
+{
+	GameCfg.MusicType = MUSIC_TYPE_CUSTOM;
+	put("title.wav", vkgen::wav_file(44100));
+	std::strcpy(CGameCfg.CMMiscMusic[SONG_TITLE].data(), (dir() + "/title.wav").c_str());
+	ASSERT_EQ(songs_play_song(SONG_TITLE, 1), SONG_TITLE);
+	GameCfg.MusicType = MUSIC_TYPE_NONE;
+	EXPECT_EQ(songs_play_level_song(1, 0), -1);
+	EXPECT_EQ(Mix_PlayingMusic() != 0, VK_GAME == 2);
+}
+
+} // namespace
