@@ -10,12 +10,7 @@
 
 #include <string>
 
-// The options file read before the command line.
-#if VK_GAME == 1
-#define INI_FILENAME "vk1.ini"
-#else
-#define INI_FILENAME "vk2.ini"
-#endif // VK_GAME == 1
+// The options file read before the command line: INI_FILENAME (vkconfig.h).
 
 // At most this many options files are open at once through -ini (the
 // default file counts while it is read).

@@ -13,11 +13,7 @@
 
 namespace vks {
 
-#if VK_GAME == 1
-constexpr std::size_t MAX_EFFECTS = 60;
-#else
-constexpr std::size_t MAX_EFFECTS = 110;
-#endif // VK_GAME == 1
+// The capacity MAX_EFFECTS differs by game (vkconfig.h).
 // Bytes of one effect in the game tables.
 constexpr std::size_t ECLIP_RECORD_SIZE = 130;
 

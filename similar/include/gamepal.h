@@ -13,13 +13,8 @@
 namespace vks
 {
 
-// The palette file of the start-up and fallback palettes.
-#if VK_GAME == 1
-constexpr char DEFAULT_PALETTE[] = "PALETTE.256";
-#else
-constexpr char DEFAULT_PALETTE[] = "default.256";
-constexpr char FALLBACK_PALETTE[] = "groupa.256";
-#endif // VK_GAME == 1
+// The palette files of the start-up and (game 2) fallback palettes:
+// DEFAULT_PALETTE and FALLBACK_PALETTE (vkconfig.h).
 
 // Read a palette file into gr_palette and gr_fade_table. A missing file is
 // fatal (game 2 tries "groupa.256" first).

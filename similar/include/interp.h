@@ -54,12 +54,8 @@ extern const polygon_model_angles zero_angles;
 // Corners of one polygon of the byte code (3 or more).
 constexpr unsigned MAX_MODEL_POLY_POINTS = 25;
 
-// Glow values given by the caller for the polygons after OP_GLOW.
-#if VK_GAME == 1
-constexpr std::size_t glow_array_size = 1;
-#else
-constexpr std::size_t glow_array_size = 2;
-#endif // VK_GAME == 1
+// Glow values given by the caller for the polygons after OP_GLOW; their
+// number, glow_array_size, differs by game (vkconfig.h).
 using glow_values_t = std::array<fix, glow_array_size>;
 
 // Nesting of programs (sorting planes and sub-models) beyond which a model

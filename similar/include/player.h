@@ -12,12 +12,7 @@
 constexpr unsigned CALLSIGN_LEN = 8;
 using callsign_t = std::array<char, CALLSIGN_LEN + 1>;
 
-// Number of player records.
-#if VK_GAME == 1
-constexpr unsigned MAX_PLAYER_RECORDS = 8;
-#else
-constexpr unsigned MAX_PLAYER_RECORDS = 12;
-#endif // VK_GAME == 1
+// Number of player records: MAX_PLAYER_RECORDS (vkconfig.h).
 
 namespace vks {
 

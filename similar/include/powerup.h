@@ -15,11 +15,7 @@
 
 namespace vks {
 
-#if VK_GAME == 1
-constexpr std::size_t MAX_POWERUP_TYPES = 29;
-#else
-constexpr std::size_t MAX_POWERUP_TYPES = 50;
-#endif // VK_GAME == 1
+// The capacity MAX_POWERUP_TYPES differs by game (vkconfig.h).
 // Bytes of one powerup type in the game tables.
 constexpr std::size_t POWERUP_TYPE_INFO_RECORD_SIZE = 16;
 

@@ -18,11 +18,7 @@
 
 namespace vks {
 
-#if VK_GAME == 1
-constexpr std::size_t MAX_ROBOT_TYPES = 30;
-#else
-constexpr std::size_t MAX_ROBOT_TYPES = 85;
-#endif // VK_GAME == 1
+// The capacity MAX_ROBOT_TYPES differs by game (vkconfig.h).
 constexpr std::size_t MAX_ROBOT_JOINTS = 1600;
 constexpr std::size_t MAX_GUNS = 8;
 constexpr std::size_t N_ANIM_STATES = 5;

@@ -16,12 +16,7 @@
 #include <cstdint>
 #include <span>
 
-// Number of texts in the table.
-#if VK_GAME == 1
-constexpr unsigned N_TEXT_STRINGS = 621;
-#else
-constexpr unsigned N_TEXT_STRINGS = 649;
-#endif // VK_GAME == 1
+// Number of texts in the table: N_TEXT_STRINGS (vkconfig.h).
 
 // Text number n is Text_string[n]; filled by load_text.
 extern std::array<const char *, N_TEXT_STRINGS> Text_string;

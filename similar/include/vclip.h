@@ -21,11 +21,7 @@ struct object;
 using objnum_t = uint16_t;
 
 constexpr std::size_t VCLIP_MAX_FRAMES = 30;
-#if VK_GAME == 1
-constexpr std::size_t VCLIP_MAXNUM = 70;
-#else
-constexpr std::size_t VCLIP_MAXNUM = 110;
-#endif // VK_GAME == 1
+// The capacity VCLIP_MAXNUM differs by game (vkconfig.h).
 // Bytes of one clip in the game tables.
 constexpr std::size_t VCLIP_RECORD_SIZE = 82;
 

@@ -18,11 +18,7 @@
 namespace vks {
 
 constexpr std::size_t MAX_WALL_ANIMS = 60;
-#if VK_GAME == 1
-constexpr std::size_t MAX_CLIP_FRAMES = 20;
-#else
-constexpr std::size_t MAX_CLIP_FRAMES = 50;
-#endif // VK_GAME == 1
+// The capacity MAX_CLIP_FRAMES differs by game (vkconfig.h).
 // Bytes of one door animation in the game tables.
 constexpr std::size_t WCLIP_RECORD_SIZE = 4 + 2 + 2 * MAX_CLIP_FRAMES + 3 * 2 + 13 + 1;
 

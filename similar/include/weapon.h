@@ -16,16 +16,8 @@
 
 namespace vks {
 
-#if VK_GAME == 1
-constexpr std::size_t MAX_WEAPON_TYPES = 30;
-// Bytes of one weapon in the game tables.
-constexpr std::size_t WEAPON_INFO_RECORD_SIZE = 115;
-#else
-constexpr std::size_t MAX_WEAPON_TYPES = 70;
-// Bytes of one weapon in game tables of version 3 and later, and earlier.
-constexpr std::size_t WEAPON_INFO_RECORD_SIZE = 125;
-constexpr std::size_t WEAPON_INFO_V2_RECORD_SIZE = 118;
-#endif // VK_GAME == 1
+// The capacity MAX_WEAPON_TYPES and the record sizes WEAPON_INFO_RECORD_SIZE
+// and (game 2) WEAPON_INFO_V2_RECORD_SIZE differ by game (vkconfig.h).
 constexpr std::size_t NDL = 5; // difficulty levels
 
 // A weapon object's id and the index into Weapon_info; 255 unspecified.

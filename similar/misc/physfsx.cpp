@@ -21,16 +21,6 @@ namespace vks
 namespace
 {
 
-#if VK_GAME == 1
-constexpr char home_variable[] = "VK1_SORVALE_HOME";
-constexpr char default_user_dir[] = "~/.vk1-sorvale/";
-#define SHAREPATH "/usr/local/share/games/vk1-sorvale/"
-#else
-constexpr char home_variable[] = "VK2_SORVALE_HOME";
-constexpr char default_user_dir[] = "~/.vk2-sorvale/";
-#define SHAREPATH "/usr/local/share/games/vk2-sorvale/"
-#endif // VK_GAME == 1
-
 // The user's directory name is built in a buffer of this many characters.
 constexpr std::size_t user_dir_size = 4101;
 

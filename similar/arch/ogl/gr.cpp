@@ -27,14 +27,6 @@ namespace vks
 namespace
 {
 
-#if VK_GAME == 1
-constexpr char window_icon_title[] = "Vornask";
-constexpr char window_icon_file[] = "vk1-sorvale.bmp";
-#else
-constexpr char window_icon_title[] = "Vornask II";
-constexpr char window_icon_file[] = "vk2-sorvale.bmp";
-#endif // VK_GAME == 1
-
 // The text that announces a screenshot.
 constexpr unsigned TXT_DUMPING_SCREEN = 204;
 
