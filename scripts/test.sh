@@ -11,6 +11,7 @@ jobs=$(nproc)
 status=0
 echo "== source checks"
 sh "$VK_TOP/scripts/check-extern.sh" || status=1
+sh "$VK_TOP/scripts/check-format.sh" || status=1
 for cfg in gl es asan; do
 	case $cfg in
 	gl) opts="-DVK_RENDERER=OGL" ;;
