@@ -740,7 +740,7 @@ void change_segment_light(segnum_t segnum, unsigned sidenum, int dir)
 	const bool renders = child == segment_none || (s.wall_num != wall_none && IS_CHILD(child) && (wall_is_doorway(s) & WID_RENDER_FLAG));
 	if (renders)
 	{
-		fix light_intensity = 0;
+		fix64 light_intensity = 0;
 		if (const auto *t = tmap_info_of(static_cast<uint16_t>(s.tmap_num)))
 			light_intensity += t->lighting;
 		if (const auto *t = tmap_info_of(s.tmap_num2 & TMAP_NUM2_TEXTURE_MASK))
@@ -750,7 +750,8 @@ void change_segment_light(segnum_t segnum, unsigned sidenum, int dir)
 			vms_vector centre;
 			compute_segment_center(centre, seg);
 			visited_segment_bitarray_t visited;
-			apply_light_to_segment(visited, segnum, centre, light_intensity * dir, 0);
+			const fix64 signed_intensity = std::clamp<fix64>(light_intensity * dir, INT32_MIN, INT32_MAX);
+			apply_light_to_segment(visited, segnum, centre, static_cast<fix>(signed_intensity), 0);
 		}
 	}
 	old_viewer = nullptr;
