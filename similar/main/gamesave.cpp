@@ -23,6 +23,7 @@
 #include "wall.h"
 #include "weapon.h"
 #if VK_GAME == 1
+#include "bmread.h"
 #include "vn1level.h"
 #endif // VK_GAME == 1
 
@@ -773,6 +774,15 @@ void read_object(object &obj, serial::byte_reader &b, int version)
 			obj.id = 0;
 			obj.rtype.pobj_info.model_num = Reactors[0].model_num;
 		}
+#else
+		// The reactor of the game-1 object table.
+		for (unsigned i = 0; i < Num_total_object_types && i < MAX_OBJTYPE; ++i)
+			if (ObjType[i] == OL_CONTROL_CENTER)
+			{
+				obj.rtype.pobj_info.model_num = ObjId[i];
+				obj.shields = ObjStrength[i];
+				break;
+			}
 #endif // VK_GAME == 2
 		break;
 	case OBJ_PLAYER:

@@ -14,6 +14,9 @@
 #include "segment.h"
 #include "trigger.h"
 #include "wall.h"
+#if VK_GAME == 1
+#include "bmread.h"
+#endif // VK_GAME == 1
 
 #include <gtest/gtest.h>
 
@@ -185,6 +188,31 @@ TEST_F(level_load, OlderTriggerLayoutsAreConverted)
 	}
 }
 #endif // VK_GAME == 2
+
+#if VK_GAME == 1
+TEST_F(level_load, TheReactorTakesModelAndShieldsFromTheObjectTable)
+{
+	const auto saved_types = ObjType;
+	const auto saved_ids = ObjId;
+	const auto saved_strength = ObjStrength;
+	const unsigned saved_count = Num_total_object_types;
+	ObjType[0] = OL_ROBOT;
+	ObjType[1] = OL_CONTROL_CENTER;
+	ObjId[1] = 2;
+	ObjStrength[1] = 200 * F1_0;
+	Num_total_object_types = 2;
+	const auto d = vkgen::sample_level(2, this_game);
+	ASSERT_EQ(load(vkgen::level_file(d, this_game)), LEVEL_LOADED) << Level_load_error;
+	const object &reactor = Objects.data()[3];
+	ASSERT_EQ(reactor.type, OBJ_CNTRLCEN);
+	EXPECT_EQ(reactor.rtype.pobj_info.model_num, 2);
+	EXPECT_EQ(reactor.shields, 200 * F1_0);
+	ObjType = saved_types;
+	ObjId = saved_ids;
+	ObjStrength = saved_strength;
+	Num_total_object_types = saved_count;
+}
+#endif // VK_GAME == 1
 
 // A crafted level: a change to the full sample level and the words the
 // refusal must contain.
