@@ -314,9 +314,8 @@ void read_light_deltas(serial::byte_reader &b, const gamedata_counts &c)
 			throw level_error("static light " + std::to_string(i) + " names deltas " + std::to_string(d.index) + " to " + std::to_string(d.index + d.count) + ", beyond the delta count " + std::to_string(c.delta_lights));
 	}
 	Num_static_lights = static_cast<unsigned>(c.static_lights);
-	std::sort(Dl_indices.begin(), Dl_indices.begin() + c.static_lights, [](const dl_index &a, const dl_index &b) {
-		return a.segnum != b.segnum ? a.segnum < b.segnum : a.sidenum < b.sidenum;
-	});
+	std::sort(Dl_indices.begin(), Dl_indices.begin() + c.static_lights, [](const dl_index &a, const dl_index &b)
+	          { return a.segnum != b.segnum ? a.segnum < b.segnum : a.sidenum < b.sidenum; });
 	clear_light_subtracted();
 	for (int i = 0; i < c.delta_lights; ++i)
 	{
@@ -529,7 +528,8 @@ void repair_known_levels(const char *filename, std::size_t file_size)
 	if (!Current_mission)
 		return;
 	const char *const mission = Current_mission->mission_name;
-	const char *const base = [filename] {
+	const char *const base = [filename]
+	{
 		const char *const slash = std::strrchr(filename, '/');
 		return slash ? slash + 1 : filename;
 	}();
@@ -580,7 +580,8 @@ void read_object(object &obj, serial::byte_reader &b, int version)
 	obj.flags = b.u8();
 	obj.segnum = b.le_u16();
 	obj.attached_obj = object_none;
-	const auto read_vec = [&b](vms_vector &v) {
+	const auto read_vec = [&b](vms_vector &v)
+	{
 		v.x = b.le_fix();
 		v.y = b.le_fix();
 		v.z = b.le_fix();

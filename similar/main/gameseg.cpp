@@ -234,7 +234,8 @@ segnum_t trace_segs(const vms_vector &point, segnum_t start, visited_segment_bit
 	std::vector<trace_frame> stack;
 	// Answers true (and sets found) when s holds the point.
 	segnum_t found = segment_none;
-	const auto enter = [&](segnum_t s) {
+	const auto enter = [&](segnum_t s)
+	{
 		if (stack.size() >= limit)
 		{
 			con_printf(CON_DEBUG, "trace_segs: Segment not found");
@@ -847,7 +848,8 @@ void create_shortpos_native(shortpos *out, const object &obj)
 	                convert_to_byte(m.rvec.y), convert_to_byte(m.uvec.y), convert_to_byte(m.fvec.y),
 	                convert_to_byte(m.rvec.z), convert_to_byte(m.uvec.z), convert_to_byte(m.fvec.z)};
 	const vms_vector &v0 = vertex_of(segment_at(obj.segnum).verts[0]);
-	const auto off = [](fix p, fix base) {
+	const auto off = [](fix p, fix base)
+	{
 		return static_cast<int16_t>(static_cast<uint32_t>(static_cast<fix>(static_cast<uint32_t>(p) - static_cast<uint32_t>(base)) >> 10) & 0xffff);
 	};
 	out->xo = off(obj.pos.x, v0.x);
@@ -876,7 +878,8 @@ void extract_shortpos_little(object &obj, const shortpos *in)
 	m.uvec = {b[1] * 512, b[4] * 512, b[7] * 512};
 	m.fvec = {b[2] * 512, b[5] * 512, b[8] * 512};
 	const vms_vector &v0 = vertex_of(seg.verts[0]);
-	const auto pos = [](int16_t o, fix base) {
+	const auto pos = [](int16_t o, fix base)
+	{
 		return static_cast<fix>(static_cast<uint32_t>(base) + (static_cast<uint32_t>(static_cast<int32_t>(o)) << 10));
 	};
 	obj.pos = {pos(in->xo, v0.x), pos(in->yo, v0.y), pos(in->zo, v0.z)};

@@ -64,16 +64,19 @@ void write_mine(writer &w, const level_desc &d)
 		if (special_block && (s.special || s.matcen_num != -1 || s.value))
 			mask |= 0x40;
 		w.u8(mask);
-		const auto write_special = [&] {
+		const auto write_special = [&]
+		{
 			if (mask & 0x40)
 				w.u8(s.special).u8(static_cast<uint8_t>(s.matcen_num)).s16(s.value);
 		};
-		const auto write_children = [&] {
+		const auto write_children = [&]
+		{
 			for (unsigned sn = 0; sn < 6; ++sn)
 				if (mask & (1 << sn))
 					w.le16(s.children[sn]);
 		};
-		const auto write_verts = [&] {
+		const auto write_verts = [&]
+		{
 			for (const auto v : s.verts)
 				w.s16(static_cast<int16_t>(v));
 		};
@@ -119,11 +122,11 @@ void write_object(writer &w, const lvl_object &o, unsigned version)
 	w.u8(o.contains_type).u8(o.contains_id).u8(o.contains_count);
 	if (o.movement_type == MT_PHYSICS)
 	{
-		w.fill(24, 0);          // velocity, thrust
+		w.fill(24, 0); // velocity, thrust
 		w.s32(o.mass).s32(o.drag);
-		w.s32(0);               // read and dropped
-		w.fill(24, 0);          // rotational velocity and thrust
-		w.s16(0).le16(0);       // turn roll, physics flags
+		w.s32(0);         // read and dropped
+		w.fill(24, 0);    // rotational velocity and thrust
+		w.s16(0).le16(0); // turn roll, physics flags
 	}
 	else if (o.movement_type == 3)
 		w.fill(12, 0);
@@ -338,7 +341,8 @@ uint16_t cube_mine::add(int x, int y, int z)
 	for (unsigned sn = 0; sn < 6; ++sn)
 	{
 		lvl_side &sd = seg.sides[sn];
-		sd.tmap_num = sn == 3 ? TEX_FLOOR : sn == 1 ? TEX_METAL : TEX_ROCK;
+		sd.tmap_num = sn == 3 ? TEX_FLOOR : sn == 1 ? TEX_METAL
+		                                            : TEX_ROCK;
 		static constexpr int32_t uv[4][2] = {{0, 0}, {0x10000, 0}, {0x10000, 0x10000}, {0, 0x10000}};
 		for (unsigned c = 0; c < 4; ++c)
 			sd.uvls[c] = {uv[c][0], uv[c][1], 0x8000};
@@ -593,9 +597,9 @@ level_desc sample_level(int n, game g)
 			r.size = 0x80000;
 			d.objects.push_back(r);
 		}
-		d.objects.push_back(powerup(m, right1, 4));  // blue key
-		d.objects.push_back(powerup(m, above, 1));   // energy
-		d.objects.push_back(powerup(m, 3, 2));       // shield
+		d.objects.push_back(powerup(m, right1, 4)); // blue key
+		d.objects.push_back(powerup(m, above, 1));  // energy
+		d.objects.push_back(powerup(m, 3, 2));      // shield
 		// A switchable light: the metal ceiling of cube 3, whose deltas
 		// light the ceilings of cubes 2 to 4.
 		d.dl_indices.push_back({3, 1, 3, 0});
