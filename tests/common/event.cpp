@@ -4,6 +4,8 @@
 // disabled devices.
 #include "window-fixture.h"
 
+#include "sdl-display.h"
+
 #include "cargs.h"
 #include "key.h"
 #include "null-game.h"
@@ -22,14 +24,11 @@ constexpr auto close = window_event_result::close;
 class EventLoop : public vktest::WindowStack
 {
       protected:
+	vktest::sdl_dummy_video sdl;
 	EventLoop()
 	{
-		static const bool sdl_ready = [] {
-			setenv("SDL_VIDEODRIVER", "dummy", 1);
-			return SDL_Init(SDL_INIT_VIDEO) == 0;
-		}();
-		if (!sdl_ready)
-			ADD_FAILURE() << "SDL_Init: " << SDL_GetError();
+		if (!sdl.error().empty())
+			ADD_FAILURE() << "SDL video: " << sdl.error();
 		event_flush();
 		key_flush();
 	}

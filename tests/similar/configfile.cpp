@@ -36,6 +36,11 @@ class ConfigFile : public testing::Test
 		}
 		ASSERT_NE(PHYSFS_setWriteDir(m_dir.path().c_str()), 0) << PHYSFS_getLastError();
 		ASSERT_NE(PHYSFS_mount(m_dir.path().c_str(), nullptr, 1), 0) << PHYSFS_getLastError();
+		m_saved_c = CGameCfg;
+		m_saved = GameCfg;
+		m_saved_callsign = vks::Players[vks::Player_num].callsign;
+		m_saved_mode = Game_screen_mode;
+		m_saved_gamma = vkc::gr_palette_get_gamma();
 		CGameCfg = {};
 		GameCfg = {};
 		vks::Players[vks::Player_num].callsign = {};
@@ -44,6 +49,13 @@ class ConfigFile : public testing::Test
 	}
 	void TearDown() override
 	{
+		// The settings go back for the suites after this one (the display
+		// suites draw with the gamma and the texture filter).
+		CGameCfg = m_saved_c;
+		GameCfg = m_saved;
+		vks::Players[vks::Player_num].callsign = m_saved_callsign;
+		Game_screen_mode = m_saved_mode;
+		vkc::gr_palette_set_gamma(m_saved_gamma);
 		PHYSFS_unmount(m_dir.path().c_str());
 		PHYSFS_setWriteDir(nullptr);
 		if (m_own_physfs)
@@ -58,6 +70,11 @@ class ConfigFile : public testing::Test
 		std::fclose(f);
 	}
 	std::string written() const { return vktest::read_file(m_dir / CONFIG_FILENAME); }
+	decltype(CGameCfg) m_saved_c;
+	decltype(GameCfg) m_saved;
+	decltype(vks::Players[0].callsign) m_saved_callsign;
+	decltype(Game_screen_mode) m_saved_mode;
+	int m_saved_gamma = 0;
 	// Read a file with the given text.
 	int read(const std::string &text)
 	{

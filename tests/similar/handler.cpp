@@ -9,6 +9,8 @@
 #include "text.h"
 #include "window.h"
 
+#include "sdl-display.h"
+
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -47,6 +49,7 @@ window_event_result plain_handler(window *wind, const d_event &event, void *data
 class StandardHandler : public testing::Test
 {
       protected:
+	vktest::sdl_dummy_video sdl;
 	grs_canvas screen{};
 	std::vector<event_type> log;
 	plain_window menu{"menu", false, &log};
@@ -54,12 +57,8 @@ class StandardHandler : public testing::Test
 
 	StandardHandler()
 	{
-		static const bool sdl_ready = [] {
-			setenv("SDL_VIDEODRIVER", "dummy", 1);
-			return SDL_Init(SDL_INIT_VIDEO) == 0;
-		}();
-		if (!sdl_ready)
-			ADD_FAILURE() << "SDL_Init: " << SDL_GetError();
+		if (!sdl.error().empty())
+			ADD_FAILURE() << "SDL video: " << sdl.error();
 		screen.cv_bitmap.bm_w = 640;
 		screen.cv_bitmap.bm_h = 480;
 		Text_string[32] = "Yes";

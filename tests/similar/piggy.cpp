@@ -322,6 +322,9 @@ class PiggyVn1Extra : public Piggy
 		std::swap(vn1[2], vn1[3]);
 		put("palette.256", vkgen::palette_file(vn1, vkgen::palette_fade_table(vn1)));
 		open_pig({pattern("a", 4, 4)});
+		// Extra bitmaps are counted from the end of this archive's, not
+		// from where an earlier test's larger archive ended.
+		extra_bitmap_num = Num_bitmap_files;
 	}
 	static std::vector<uint8_t> pixels(unsigned w, unsigned h, uint8_t a, uint8_t b)
 	{

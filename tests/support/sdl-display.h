@@ -40,4 +40,35 @@ inline bool start_x_and_sdl(std::unique_ptr<xvfb> &x, std::string &error)
 	return false;
 }
 
+// SDL video on its dummy driver (no screen), for tests that push and take
+// SDL events: started unless SDL video runs already, and quit again at the
+// end if started here. Held per test, so that no suite depends on SDL that
+// an earlier suite started (a display suite quits SDL when it ends).
+class sdl_dummy_video
+{
+      public:
+	sdl_dummy_video()
+	{
+		if (SDL_WasInit(SDL_INIT_VIDEO))
+			return;
+		const scoped_env driver("SDL_VIDEODRIVER", "dummy");
+		m_started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+		if (!m_started)
+			m_error = SDL_GetError();
+	}
+	~sdl_dummy_video()
+	{
+		if (m_started)
+			SDL_QuitSubSystem(SDL_INIT_VIDEO);
+	}
+	sdl_dummy_video(const sdl_dummy_video &) = delete;
+	sdl_dummy_video &operator=(const sdl_dummy_video &) = delete;
+	// Why SDL video did not start, or empty.
+	const std::string &error() const { return m_error; }
+
+      private:
+	bool m_started = false;
+	std::string m_error;
+};
+
 } // namespace vktest
