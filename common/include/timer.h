@@ -4,6 +4,16 @@
  * Run time is kept in fix seconds (65536 per second) in 64 bits, derived from
  * SDL's millisecond counter. It advances once per event-loop step and starts
  * at 0 with the first step.
+ *
+ * The time rule: elapsed wall time comes only from this timer (timer_query,
+ * or the frame waits here), never from SDL_GetTicks, the C library or
+ * std::chrono directly (the calendar time of a log line's stamp is not
+ * elapsed time); simulation time comes only from FrameTime and the game clock
+ * (GameTime64, frametime.h), which the game loop derives from this timer once
+ * per frame. Menus, title pictures and other screens that last a while
+ * measure it with timer_query; anything that moves with the game steps by
+ * FrameTime. A test installs its own tick source (timer_set_ticks_source)
+ * and so runs timed screens without real time passing.
  */
 #pragma once
 

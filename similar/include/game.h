@@ -24,11 +24,6 @@ namespace vks {
 extern vkc::window *Game_wind;
 // The current screen kind, -1 before the first set_screen_mode.
 extern int Screen_mode;
-// Duration of the current game frame; set by the game loop.
-extern vkc::fix FrameTime;
-// Game time: the sum of the frame times while the game world runs.
-extern vkc::fix64 GameTime64;
-
 #if VK_GAME == 2
 constexpr std::size_t MAX_FLICKERING_LIGHTS = 100;
 // A side light switched on and off by a bit pattern.

@@ -5,7 +5,7 @@
 
 #include "bm.h"
 #include "cntrlcen.h"
-#include "game.h"
+#include "frametime.h"
 #include "physfs-serial.h"
 #include "segment.h"
 

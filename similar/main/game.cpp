@@ -7,6 +7,7 @@
 #include "bm.h"
 #include "display.h"
 #include "errors.h"
+#include "frametime.h"
 #include "palette.h"
 #include "segment.h"
 #include "wall.h"

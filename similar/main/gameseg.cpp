@@ -6,6 +6,7 @@
 
 #include "bm.h"
 #include "console.h"
+#include "frametime.h"
 #include "game.h"
 #include "lighting.h"
 

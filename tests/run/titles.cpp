@@ -145,6 +145,14 @@ TEST_F(TitleScreenshot, TheScreenshotKeyWritesTheFirstTitlePictureAsShown)
 	EXPECT_TRUE(vktest::wait_until([&]
 	                               { return vktest::file_exists(shot); },
 	                               30s));
+	// A key closes each picture without waiting for its time; -norun then
+	// ends the program after its game data.
+	const auto closed = [&]
+	{
+		keys.tap("space");
+		return !program->running();
+	};
+	EXPECT_TRUE(vktest::wait_until(closed, 60s)) << "the title pictures did not close on a key";
 	const auto r = program->wait(60s);
 	EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
 

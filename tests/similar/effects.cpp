@@ -3,7 +3,7 @@
 #include "bm.h"
 #include "cntrlcen.h"
 #include "effects.h"
-#include "game.h"
+#include "frametime.h"
 #include "segment.h"
 
 #include <gtest/gtest.h>

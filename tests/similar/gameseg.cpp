@@ -1,4 +1,5 @@
 // The mine model and its geometry queries on hand-built cube mines.
+#include "frametime.h"
 #include "game.h"
 #include "gameseg.h"
 #include "mine-fixture.h"

@@ -8,6 +8,7 @@
 #include "event.h"
 #include "gen-palette.h"
 #include "gen-pcx.h"
+#include "fake-clock.h"
 #include "gl-screen.h"
 #include "gr.h"
 #include "key.h"
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,11 +75,12 @@ class TitleScreens : public testing::Test
 		if (!s_ready)
 			VKTEST_MISSING() << "no X server or SDL video: " << s_screen.error;
 		gr_set_default_canvas();
-		// A picture's time runs from the clock's last reading: bring it up
-		// to date, so that the time this suite's set-up or earlier tests took
-		// does not count against the picture.
-		timer_update();
+		// A picture's time runs on a clock of the test's own, from its
+		// installation: no real time passes, and none that this suite's
+		// set-up or earlier tests took counts against the picture.
+		m_clock.emplace(start_ms);
 	}
+	void TearDown() override { m_clock.reset(); }
 
 	// Compare the frame with a picture stretched over the screen (nearest
 	// texels) at points of a grid, skipping points whose source pixel sits
@@ -112,6 +115,8 @@ class TitleScreens : public testing::Test
 		EXPECT_GT(compared, 50u) << "too few points off the picture's edges";
 	}
 
+	static constexpr uint32_t start_ms = 100000;
+	std::optional<vktest::fake_clock> m_clock;
 	static inline vktest::gl_screen s_screen;
 	static inline vktest::physfs_suite_dir s_files;
 	static inline bool s_ready;
@@ -121,8 +126,11 @@ TEST_F(TitleScreens, ShowsThePictureFullScreenWithItsPalette)
 {
 	gr_palette = {};
 	show_title_screen(hires_logo);
-	// The window closed by itself; the picture was the last frame shown.
+	// The window closed by itself once its three seconds were over; the
+	// picture was the last frame shown.
 	EXPECT_EQ(window_get_front(), nullptr);
+	EXPECT_GE(vktest::fake_clock::ticks() - start_ms, 3000u);
+	EXPECT_LT(vktest::fake_clock::ticks() - start_ms, 3100u) << "a frame's wait at most past the end";
 	expect_picture(vktest::last_frame(), vkgen::sample_picture(640, 480, 0), 640, 480);
 	const auto pal = vkgen::sample_palette();
 	for (unsigned c : {1u, 100u, 253u})
