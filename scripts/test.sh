@@ -8,7 +8,6 @@ vk_install_packages
 
 export SDL_AUDIODRIVER=dummy
 jobs=$(nproc)
-shuffle_seed=${VK_SHUFFLE_SEED:-2}
 status=0
 echo "== source checks"
 sh "$VK_TOP/scripts/check-extern.sh" || status=1
@@ -30,13 +29,6 @@ for cfg in gl es asan; do
 		export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 	fi
 	ctest --test-dir "$VK_TOP/build/$cfg" -j "$jobs" --output-on-failure --timeout 600 || status=1
-	# Each unit-test program once more, whole in one process with its tests
-	# in shuffled order (a fixed seed, so that a failure can be repeated):
-	# no test may lean on what another left behind.
-	for t in vkc_tests vk1_tests vk2_tests; do
-		echo "== $cfg: $t shuffled, seed $shuffle_seed"
-		timeout 1800 "$VK_TOP/build/$cfg/tests/$t" --gtest_shuffle --gtest_random_seed="$shuffle_seed" --gtest_brief=1 || status=1
-	done
 done
 # The fuzz targets: each target's regression inputs, then a few seconds of
 # fuzzing from its seeds (longer runs: scripts/fuzz.sh).

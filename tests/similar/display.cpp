@@ -167,6 +167,8 @@ class Display : public testing::Test
 	{
 		if (!s_sdl)
 			VKTEST_MISSING() << "no X server or SDL video: " << s_screen.error;
+		// Screenshots on, whatever an earlier test switched off.
+		CGameArg.DbgGlReadPixelsOk = true;
 		gr_set_default_canvas();
 	}
 	static std::string shot(const std::string &name)
