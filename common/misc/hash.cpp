@@ -87,7 +87,10 @@ void hashtable::reserve(std::size_t n)
 
 void hashtable_insert(hashtable *ht, const char *key, int value)
 {
-	ht->reserve(ht->count + 1);
+	// The table keeps at least half its slots free; grow it only when one
+	// more key would pass that.
+	if (2 * (ht->count + 1) > ht->slots.size())
+		ht->reserve(ht->count + 1);
 	const std::size_t h = lower_hash(key);
 	hashtable::slot &s = ht->slots[find_slot(ht->slots, key, h)];
 	if (s.key)

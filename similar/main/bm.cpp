@@ -233,6 +233,30 @@ void compute_average_rgb(grs_bitmap *bm, std::array<fix, 3> &rgb)
 		for (; i < n; ++i)
 			++tables[0][p[i]];
 	};
+	// The pixels of one compressed row as gr_rle_decode would write them
+	// into a line of w, counted without writing them: a run at once.
+	const auto count_rle_row = [&tables](const uint8_t *src, const uint8_t *const src_end, const unsigned w)
+	{
+		unsigned n = 0;
+		for (;;)
+		{
+			while (src < src_end && *src < RLE_CODE)
+			{
+				if (n >= w)
+					return;
+				++tables[n & 3][*src++];
+				++n;
+			}
+			if (src >= src_end || *src == RLE_CODE)
+				return;
+			const unsigned run = *src & NOT_RLE_CODE;
+			if (src_end - src < 2 || w - n < run)
+				return;
+			tables[n & 3][src[1]] += run;
+			n += run;
+			src += 2;
+		}
+	};
 	const unsigned w = bm->bm_w, h = bm->bm_h;
 	if (bm->bm_flags & BM_FLAG_RLE)
 	{
@@ -240,13 +264,11 @@ void compute_average_rgb(grs_bitmap *bm, std::array<fix, 3> &rgb)
 		const uint8_t *const block_end = block + gr_rle_block_size(*bm);
 		const bool big = bm->bm_flags & BM_FLAG_RLE_BIG;
 		const uint8_t *row = block + 4 + h * (big ? 2 : 1);
-		std::vector<uint8_t> line(w);
 		for (unsigned y = 0; y < h && row < block_end; ++y)
 		{
 			const unsigned size = big ? serial::byte_reader(block + 4 + 2 * y, 2).le_u16() : block[4 + y];
 			const uint8_t *const row_end = std::min(row + size, block_end);
-			const rle_position_t end = gr_rle_decode({row, line.data()}, {row_end, line.data() + w});
-			count(line.data(), static_cast<std::size_t>(end.dst - line.data()));
+			count_rle_row(row, row_end, w);
 			row = row_end;
 		}
 	}
