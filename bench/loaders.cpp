@@ -75,12 +75,24 @@ void put(const fs::path &dir, const char *name, const vkgen::bytes &b)
 	std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
+// The inputs' directory, removed when the program ends.
+struct input_dir
+{
+	const fs::path path = fs::temp_directory_path() / ("vk-bench-loaders-" + std::to_string(getpid()));
+	~input_dir()
+	{
+		std::error_code ec;
+		fs::remove_all(path, ec);
+	}
+};
+
 // The inputs, written once and mounted; false if they could not be.
 bool mount_inputs(benchmark::State &state)
 {
+	static const input_dir inputs;
 	static const bool ok = []
 	{
-		const fs::path dir = fs::temp_directory_path() / ("vk-bench-loaders-" + std::to_string(getpid()));
+		const fs::path &dir = inputs.path;
 		fs::create_directories(dir);
 		put(dir, "tables.ham", vkgen::ham_file(big_tables()));
 		put(dir, "directory.pig", archive(static_cast<unsigned>(vks::MAX_BITMAP_FILES - 1), 2, 2));
