@@ -218,6 +218,9 @@ void con_showup()
 		window_close(con_window);
 	con_window = nullptr;
 	con_state = CON_STATE_OPENING;
+	// The first step comes one step time after the opening, however long
+	// ago the last slide was.
+	last_scroll_time = timer_query();
 	grs_canvas &screen = grd_curscreen->sc_canvas;
 	con_window = window_create(&screen, 0, 0, screen.cv_bitmap.bm_w, screen.cv_bitmap.bm_h, con_handler, nullptr);
 }

@@ -262,6 +262,22 @@ TEST_F(Console, ClosedBeforeItsFirstStepItShutsAtOnce)
 	EXPECT_EQ(keys_below, std::vector<int>{KEY_A});
 }
 
+TEST_F(Console, OpenedLongAfterItsLastSlideItStillWaitsOneStep)
+{
+	open_console();
+	slide(18);
+	shift_esc();
+	slide(18);
+	ASSERT_EQ(find_console(), nullptr);
+	frame(5000);
+	open_console();
+	EXPECT_EQ(con_size, 0);
+	frame(5);
+	EXPECT_EQ(con_size, 0);
+	frame(34);
+	EXPECT_EQ(con_size, 1);
+}
+
 TEST_F(Console, AScreenOpeningOverItClosesIt)
 {
 	open_console();
