@@ -25,6 +25,7 @@
 #if VK_GAME == 1
 #include "bmread.h"
 #include "vn1level.h"
+#include "custom.h"
 #endif // VK_GAME == 1
 
 #include <physfs.h>
@@ -877,7 +878,12 @@ int load_level(const char *filename)
 	if (len < 0 || PHYSFS_readBytes(fp.get(), data.data(), data.size()) != len)
 		return refuse(name.c_str(), "it cannot be read whole");
 	fp.reset();
-	return load_level_bytes(filename, data);
+	const int r = load_level_bytes(filename, data);
+#if VK_GAME == 1
+	if (r == LEVEL_LOADED)
+		load_custom_data(name.c_str());
+#endif // VK_GAME == 1
+	return r;
 }
 
 } // namespace vks

@@ -32,6 +32,8 @@
 
 #if VK_GAME == 2
 #include "gamepal.h"
+#else
+#include "custom.h"
 #endif // VK_GAME == 2
 
 #include <algorithm>
@@ -599,6 +601,9 @@ void load_bitmap_replacements(const char *level_name)
 
 void piggy_close()
 {
+#if VK_GAME == 1
+	custom_close();
+#endif // VK_GAME == 1
 	close_pigfile();
 	drop_bitmaps_in(Piggy_bitmap_cache_data, Piggy_bitmap_cache_size);
 	free_bitmap_cache();

@@ -19,26 +19,6 @@
 
 using namespace vks;
 
-namespace
-{
-
-const std::vector<vkgen::hog_entry> &archive_files()
-{
-	static const std::vector<vkgen::hog_entry> files = []
-	{
-		vkgen::vn1_pig p;
-		p.bitmaps = vkgen::vn1_sample_bitmaps();
-		p.sounds = vkgen::sample_sounds();
-		std::vector<vkgen::hog_entry> v = {{"vornask.pig", vkgen::vn1_pig_file(p)}, {"palette.256", vkgen::sample_palette_file()}};
-		for (auto &m : vkgen::vn1_sample_model_files())
-			v.push_back(std::move(m));
-		return v;
-	}();
-	return files;
-}
-
-} // namespace
-
 std::vector<vkgen::bytes> vkfuzz::seeds()
 {
 	return {
@@ -51,7 +31,7 @@ std::vector<vkgen::bytes> vkfuzz::seeds()
 void vkfuzz::run(std::span<const uint8_t> in)
 {
 	const auto [sel, rest] = vkfuzz::select(in);
-	auto files = archive_files();
+	auto files = vkfuzz::vn1_archive_files();
 	files.push_back({(sel & 1) ? "BITMAPS.BIN" : "BITMAPS.TBL", vkgen::bytes(rest.begin(), rest.end())});
 	const vkfuzz::memory_files mounted(files);
 	vkfuzz::gamedata_guard guard;

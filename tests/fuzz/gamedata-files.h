@@ -10,6 +10,7 @@
 #include "gen-palette.h"
 #include "gen-pig.h"
 #include "gen-sounds.h"
+#include "gen-vn1.h"
 #include "vkgen.h"
 
 #include <string>
@@ -17,6 +18,23 @@
 
 namespace vkfuzz
 {
+
+// The generated game-1 archive (bitmaps and sounds, no table block), the
+// sample palette and the model files (built once).
+inline const std::vector<vkgen::hog_entry> &vn1_archive_files()
+{
+	static const std::vector<vkgen::hog_entry> files = []
+	{
+		vkgen::vn1_pig p;
+		p.bitmaps = vkgen::vn1_sample_bitmaps();
+		p.sounds = vkgen::sample_sounds();
+		std::vector<vkgen::hog_entry> v = {{"vornask.pig", vkgen::vn1_pig_file(p)}, {"palette.256", vkgen::sample_palette_file()}};
+		for (auto &m : vkgen::vn1_sample_model_files())
+			v.push_back(std::move(m));
+		return v;
+	}();
+	return files;
+}
 
 // The sample game-2 data files, with the file called `replaced` (if any)
 // holding `data` instead.

@@ -1,0 +1,405 @@
+/*
+ * Per-level replacement bitmaps and sounds of game 1.
+ *
+ * A level may come with files named after it, the stem with ".pg1" and with
+ * "vtx", each holding bitmaps and sounds that replace registered ones of the
+ * same name (or index) while the level is played. Three layouts are read:
+ * the game-1 archive layout (no signature; counts first, or a directory
+ * position), the "BPIG" archive layout (version 2) and the "VPOG"
+ * replacement layout (version 1, with the bitmap index of each entry).
+ *
+ * The files are outside input: the whole file is read into memory and every
+ * count, index, offset and size is checked against the tables and the file
+ * before anything is written. A bad file is reported by name and ends at the
+ * bad entry; entries applied before it stay.
+ *
+ * The first replacement of a bitmap or sound saves its header; later ones
+ * only exchange the pixels or samples. custom_remove puts the saved headers
+ * back; a bitmap that was paged from the archive is left paged out, so that
+ * it is read again when next used.
+ */
+#include "custom.h"
+
+#include "console.h"
+#include "gr.h"
+#include "physfsx.h"
+#include "piggy.h"
+#include "serial.h"
+
+#include <physfs.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace vks
+{
+
+std::string Custom_data_error;
+
+namespace
+{
+
+// Table sizes of game 1.
+constexpr unsigned CUSTOM_MAX_BITMAPS = 1800;
+constexpr unsigned CUSTOM_MAX_SOUNDS = 250;
+
+constexpr uint32_t SIG_BPIG = 0x47495042; // "BPIG"
+constexpr uint32_t SIG_VPOG = 0x474f5056; // "VPOG"
+constexpr std::size_t VN1_BITMAP_HEADER = 17;
+constexpr std::size_t BITMAP_HEADER = 18;
+constexpr std::size_t SOUND_HEADER = 20;
+
+struct saved_bitmap
+{
+	bool replaced = false;
+	bool paged = false; // it was paged from the archive at this offset
+	int32_t offset = 0;
+	grs_bitmap header{};
+};
+
+struct saved_sound
+{
+	bool replaced = false;
+	digi_sound sound{};
+};
+
+std::array<saved_bitmap, CUSTOM_MAX_BITMAPS> BitmapOriginal;
+std::array<saved_sound, CUSTOM_MAX_SOUNDS> SoundOriginal;
+// The pixels and samples of the replacements, owned here while in use.
+std::array<std::unique_ptr<uint8_t[]>, CUSTOM_MAX_BITMAPS> BitmapData;
+std::array<std::unique_ptr<uint8_t[]>, CUSTOM_MAX_SOUNDS> SoundData;
+
+struct custom_info
+{
+	std::size_t offset; // of the entry's data in the file
+	bool sound;
+	unsigned index; // the bitmap or sound it replaces
+	uint8_t flags;
+	uint8_t avg_color;
+	unsigned width, height;
+	std::size_t length; // sounds: bytes of samples
+};
+
+struct bad_file
+{
+	std::string why;
+};
+
+[[noreturn]] void refuse(const std::string &why)
+{
+	throw bad_file{why};
+}
+
+std::string entry_name(const uint8_t *name8)
+{
+	char n[9]{};
+	std::memcpy(n, name8, 8);
+	return n;
+}
+
+// The registered bitmap of a name (with "#frame" for an animation frame);
+// none when unknown.
+std::optional<unsigned> find_bitmap(const std::string &name, uint8_t dflags)
+{
+	char full[16];
+	if (dflags & 0x40)
+		std::snprintf(full, sizeof(full), "%.8s#%d", name.c_str(), dflags & 0x3f);
+	else
+		std::snprintf(full, sizeof(full), "%.8s", name.c_str());
+	const unsigned i = piggy_find_bitmap(full).index;
+	if (i == 0 || i >= Num_bitmap_files || i >= CUSTOM_MAX_BITMAPS)
+		return std::nullopt;
+	return i;
+}
+
+std::optional<unsigned> find_sound(const std::string &name)
+{
+	const int i = piggy_find_sound(name.c_str());
+	if (i == PIGGY_NO_SOUND || i < 0 || static_cast<unsigned>(i) >= Num_sound_files || static_cast<unsigned>(i) >= CUSTOM_MAX_SOUNDS)
+		return std::nullopt;
+	return static_cast<unsigned>(i);
+}
+
+int32_t read_count(serial::byte_reader &r, const char *what, int32_t most)
+{
+	const int32_t n = r.le_s32();
+	if (n < 0 || n > most)
+		refuse(std::string("it holds ") + std::to_string(n) + " " + what + ", more than " + std::to_string(most));
+	return n;
+}
+
+// The 18-byte header of the "BPIG" and "VPOG" layouts.
+void read_bitmap_header18(serial::byte_reader &r, custom_info &c, std::size_t data_start)
+{
+	r.skip(8 + 1);
+	const unsigned w = r.u8(), h = r.u8(), hi_wh = r.u8();
+	c.flags = r.u8() & 0x0f;
+	c.avg_color = r.u8();
+	c.offset = data_start + static_cast<uint32_t>(r.le_s32());
+	c.width = w + (hi_wh & 0x0f) * 256u;
+	c.height = h + (hi_wh >> 4) * 256u;
+	c.sound = false;
+}
+
+// Entries of entries that name nothing registered are left out.
+std::vector<custom_info> read_vn1_layout(serial::byte_reader &r, int32_t a, int32_t b)
+{
+	std::size_t base = 8;
+	if (a > static_cast<int32_t>(CUSTOM_MAX_BITMAPS) || a < 0)
+	{
+		// a is the position of the directory.
+		if (static_cast<uint32_t>(a) >= r.size())
+			refuse("its directory position " + std::to_string(static_cast<uint32_t>(a)) + " is past its end");
+		r.seek(static_cast<uint32_t>(a));
+		a = r.le_s32();
+		b = r.le_s32();
+		base = static_cast<uint32_t>(r.tell());
+	}
+	if (a < 0 || a > static_cast<int32_t>(CUSTOM_MAX_BITMAPS - 1))
+		refuse("it holds " + std::to_string(a) + " bitmaps, more than " + std::to_string(CUSTOM_MAX_BITMAPS - 1));
+	if (b < 0 || b > static_cast<int32_t>(CUSTOM_MAX_SOUNDS - 1))
+		refuse("it holds " + std::to_string(b) + " sounds, more than " + std::to_string(CUSTOM_MAX_SOUNDS - 1));
+	const std::size_t data_start = base + VN1_BITMAP_HEADER * static_cast<std::size_t>(a) + SOUND_HEADER * static_cast<std::size_t>(b);
+	std::vector<custom_info> out;
+	for (int32_t i = 0; i < a; ++i)
+	{
+		const std::string name = entry_name(r.take(8));
+		const uint8_t dflags = r.u8();
+		custom_info c{};
+		c.width = r.u8() + ((dflags & 0x80) ? 256u : 0u);
+		c.height = r.u8();
+		c.flags = r.u8() & 0x0f;
+		c.avg_color = r.u8();
+		c.offset = data_start + static_cast<uint32_t>(r.le_s32());
+		if (const auto k = find_bitmap(name, dflags))
+		{
+			c.index = *k;
+			out.push_back(c);
+		}
+	}
+	for (int32_t i = 0; i < b; ++i)
+	{
+		const std::string name = entry_name(r.take(8));
+		custom_info c{};
+		c.sound = true;
+		const int32_t length = r.le_s32();
+		r.skip(4); // the stored length
+		c.offset = data_start + static_cast<uint32_t>(r.le_s32());
+		if (length < 0)
+			refuse("sound " + name + " has length " + std::to_string(length));
+		c.length = static_cast<std::size_t>(length);
+		if (const auto k = find_sound(name))
+		{
+			c.index = *k;
+			out.push_back(c);
+		}
+	}
+	return out;
+}
+
+// Each entry replaces the registered bitmap of its name.
+std::vector<custom_info> read_bpig_layout(serial::byte_reader &r)
+{
+	const int32_t n = read_count(r, "bitmaps", CUSTOM_MAX_BITMAPS - 1);
+	const std::size_t data_start = 12 + BITMAP_HEADER * static_cast<std::size_t>(n);
+	std::vector<custom_info> out;
+	for (int32_t i = 0; i < n; ++i)
+	{
+		const std::size_t at = r.tell();
+		const std::string name = entry_name(r.take(8));
+		const uint8_t dflags = r.u8();
+		r.seek(at);
+		custom_info c{};
+		read_bitmap_header18(r, c, data_start);
+		if (const auto k = find_bitmap(name, dflags))
+		{
+			c.index = *k;
+			out.push_back(c);
+		}
+	}
+	return out;
+}
+
+// Each entry replaces the bitmap its index names.
+std::vector<custom_info> read_vpog_layout(serial::byte_reader &r)
+{
+	const int32_t n = read_count(r, "bitmaps", CUSTOM_MAX_BITMAPS - 1);
+	std::vector<int16_t> idx(static_cast<std::size_t>(n));
+	for (auto &k : idx)
+		k = static_cast<int16_t>(r.le_u16());
+	const std::size_t data_start = 12 + 20 * static_cast<std::size_t>(n);
+	std::vector<custom_info> out;
+	for (int32_t i = 0; i < n; ++i)
+	{
+		custom_info c{};
+		read_bitmap_header18(r, c, data_start);
+		const int k = idx[static_cast<std::size_t>(i)];
+		if (k <= 0 || static_cast<unsigned>(k) >= Num_bitmap_files || static_cast<unsigned>(k) >= CUSTOM_MAX_BITMAPS)
+			refuse("bitmap number " + std::to_string(k) + " is not a bitmap of the game");
+		c.index = static_cast<unsigned>(k);
+		out.push_back(c);
+	}
+	return out;
+}
+
+// A copy of the size bytes at the reader (one byte at least).
+std::unique_ptr<uint8_t[]> copy_block(serial::byte_reader &r, std::size_t size)
+{
+	const uint8_t *const src = r.take(size);
+	auto block = std::make_unique<uint8_t[]>(size ? size : 1);
+	std::memcpy(block.get(), src, size);
+	return block;
+}
+
+void replace_bitmap(serial::byte_reader &r, const custom_info &c)
+{
+	if (c.width == 0 || c.height == 0)
+		refuse("bitmap " + std::to_string(c.index) + " has no pixels");
+	r.seek(c.offset);
+	std::size_t size = c.width * c.height;
+	if (c.flags & BM_FLAG_RLE)
+	{
+		const uint32_t s = r.le_u32();
+		// Room for the size word and one end-of-row code a row at least.
+		if (s < 4 + c.height || s - 4 > r.remaining())
+			refuse("bitmap " + std::to_string(c.index) + " has an RLE size of " + std::to_string(s));
+		size = s;
+		r.seek(c.offset);
+	}
+	auto block = copy_block(r, size);
+	const unsigned i = c.index;
+	grs_bitmap &bm = GameBitmaps[i];
+	saved_bitmap &o = BitmapOriginal[i];
+	if (!o.replaced)
+	{
+		o.replaced = true;
+		o.header = bm;
+		o.paged = GameBitmapOffset[i] != 0;
+		o.offset = GameBitmapOffset[i];
+	}
+	GameBitmapOffset[i] = 0;
+	gr_set_bitmap_data(bm, nullptr);
+	gr_init_bitmap(bm, bm_mode::linear, 0, 0, static_cast<uint16_t>(c.width), static_cast<uint16_t>(c.height), static_cast<uint16_t>(c.width), block.get());
+	bm.bm_flags = static_cast<int8_t>(c.flags);
+	bm.avg_color = c.avg_color;
+	BitmapData[i] = std::move(block);
+}
+
+void replace_sound(serial::byte_reader &r, const custom_info &c)
+{
+	r.seek(c.offset);
+	auto block = copy_block(r, c.length);
+	const unsigned s = c.index;
+	digi_sound &snd = GameSounds[s];
+	saved_sound &o = SoundOriginal[s];
+	if (!o.replaced)
+	{
+		o.replaced = true;
+		o.sound = snd;
+	}
+	snd.length = static_cast<int>(c.length);
+	snd.data = block.get();
+	SoundData[s] = std::move(block);
+}
+
+// 0 when the file was read or is missing; -1 when it was refused.
+int load_pigpog(const std::string &name)
+{
+	auto fp = PHYSFSX_openReadBuffered(name.c_str());
+	if (!fp)
+		return 0;
+	const PHYSFS_sint64 len = PHYSFS_fileLength(fp.get());
+	std::vector<uint8_t> data(len > 0 ? static_cast<std::size_t>(len) : 0);
+	try
+	{
+		if (len < 0 || PHYSFS_readBytes(fp.get(), data.data(), data.size()) != len)
+			refuse("it cannot be read whole");
+		fp.reset();
+		serial::byte_reader r(data);
+		const uint32_t sig = r.le_u32();
+		const int32_t version = r.le_s32();
+		std::vector<custom_info> entries;
+		if (sig == SIG_BPIG && version == 2)
+			entries = read_bpig_layout(r);
+		else if (sig == SIG_VPOG && version == 1)
+			entries = read_vpog_layout(r);
+		else
+			entries = read_vn1_layout(r, static_cast<int32_t>(sig), version);
+		for (const custom_info &c : entries)
+			c.sound ? replace_sound(r, c) : replace_bitmap(r, c);
+	}
+	catch (const serial::end_of_data &e)
+	{
+		Custom_data_error = "Bad <" + name + ">: it ends inside an entry (byte " + std::to_string(e.offset) + ")";
+		con_printf(CON_URGENT, "%s", Custom_data_error.c_str());
+		return -1;
+	}
+	catch (const bad_file &e)
+	{
+		Custom_data_error = "Bad <" + name + ">: " + e.why;
+		con_printf(CON_URGENT, "%s", Custom_data_error.c_str());
+		return -1;
+	}
+	return 0;
+}
+
+void custom_remove()
+{
+	for (unsigned i = 0; i < CUSTOM_MAX_BITMAPS; ++i)
+	{
+		saved_bitmap &o = BitmapOriginal[i];
+		if (!o.replaced)
+			continue;
+		grs_bitmap &bm = GameBitmaps[i];
+		gr_set_bitmap_data(bm, nullptr);
+		bm = o.header;
+		if (o.paged)
+		{
+			// Its pixels in the page cache may have gone since: read it
+			// again on use.
+			bm.bm_data = nullptr;
+			bm.bm_flags = BM_FLAG_PAGED_OUT;
+			GameBitmapOffset[i] = o.offset;
+		}
+		BitmapData[i].reset();
+		o = {};
+	}
+	for (unsigned s = 0; s < CUSTOM_MAX_SOUNDS; ++s)
+	{
+		saved_sound &o = SoundOriginal[s];
+		if (!o.replaced)
+			continue;
+		GameSounds[s] = o.sound;
+		SoundData[s].reset();
+		o = {};
+	}
+}
+
+} // namespace
+
+void load_custom_data(const char *level_name)
+{
+	custom_remove();
+	Custom_data_error.clear();
+	// The stem: up to 8 characters before the first ".".
+	// The files lie beside the level.
+	const std::string name(level_name);
+	const std::size_t slash = name.rfind('/');
+	const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+	std::string stem = name.substr(base);
+	stem = name.substr(0, base) + stem.substr(0, stem.find('.')).substr(0, 8);
+	load_pigpog(stem + ".pg1");
+	load_pigpog(stem + ".vtx");
+}
+
+void custom_close()
+{
+	custom_remove();
+}
+
+} // namespace vks
