@@ -26,6 +26,9 @@ void gr_set_attributes();
 // Write the next "screenshots/scrnNNNN.tga"; automap_flag non-zero keeps the
 // HUD quiet.
 void save_screen_shot(int automap_flag);
+// The next screenshot tries "scrn0000.tga" first again, as at the start of
+// the run.
+void save_screen_shot_restart_numbers();
 
 // Preload the textures the level can show (once per level, after it is
 // loaded and paged).

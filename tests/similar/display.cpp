@@ -167,8 +167,10 @@ class Display : public testing::Test
 	{
 		if (!s_sdl)
 			VKTEST_MISSING() << "no X server or SDL video: " << s_screen.error;
-		// Screenshots on, whatever an earlier test switched off.
+		// Screenshots on, whatever an earlier test switched off, and
+		// numbered from 0000 whatever an earlier test saved.
 		CGameArg.DbgGlReadPixelsOk = true;
+		save_screen_shot_restart_numbers();
 		gr_set_default_canvas();
 	}
 	static std::string shot(const std::string &name)

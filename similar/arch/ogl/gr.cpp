@@ -86,4 +86,9 @@ void save_screen_shot(int automap_flag)
 	ogl_write_screenshot(name.data());
 }
 
+void save_screen_shot_restart_numbers()
+{
+	savenum = 0;
+}
+
 } // namespace vks
