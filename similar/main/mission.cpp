@@ -8,14 +8,12 @@
  */
 #include "mission.h"
 
-#include "bm.h"
 #include "cgamecfg.h"
 #include "console.h"
 #include "errors.h"
 #include "movie.h"
 #include "newmenu.h"
 #include "physfsx.h"
-#include "piggy.h"
 #include "polyobj.h"
 #include "text.h"
 
@@ -223,18 +221,6 @@ std::string mission_archive_name(const Mission_path &m)
 {
 	return m.path + ".hog";
 }
-
-#if VK_GAME == 2
-void read_extra_tables(const char *ham, bool has_signature)
-{
-	if (!PHYSFSX_exists_ignorecase(ham))
-	{
-		con_printf(CON_URGENT, "Mission extra game tables \"%s\" not found.", ham);
-		return;
-	}
-	bm_read_extra_robots(ham, has_signature);
-}
-#endif // VK_GAME == 2
 
 void add_missions_to_list(mission_list_type &list, std::string &path, int anarchy_mode)
 {
@@ -590,49 +576,6 @@ bool load_mission_by_name(const char *name)
 		if (!strcasecmp(m.file_name(), name))
 			return load_mission(&m);
 	return false;
-}
-
-bool load_mission_ham()
-{
-#if VK_GAME == 2
-	read_hamfile();
-	if (!Current_mission)
-		return false;
-	const Mission &m = *Current_mission;
-	switch (m.vornask_version)
-	{
-	case vornask_version_type::vornask2a:
-		if (m.alternate_ham_file && *m.alternate_ham_file->data())
-		{
-			const char *const h = m.alternate_ham_file->data();
-			std::string b(h, std::strlen(h) - 4);
-			b += ".hog";
-			if (PHYSFSX_addRelToSearchPath(b.c_str(), 1))
-			{
-				read_extra_tables(h, true);
-				PHYSFSX_removeRelFromSearchPath(b.c_str());
-			}
-			else
-			{
-				b.insert(0, "missions/");
-				const bool added = PHYSFSX_addRelToSearchPath(b.c_str(), 1);
-				read_extra_tables(h, true);
-				if (added)
-					PHYSFSX_removeRelFromSearchPath(b.c_str());
-			}
-			return true;
-		}
-		[[fallthrough]];
-	case vornask_version_type::vornask2z:
-	case vornask_version_type::vornask2x:
-		read_extra_tables((m.path + ".ham").c_str(), m.vornask_version == vornask_version_type::vornask2z);
-		return true;
-	default:
-		return false;
-	}
-#else
-	return false;
-#endif // VK_GAME == 2
 }
 
 int select_mission(int anarchy_mode, const char *message, int (*when_selected)())

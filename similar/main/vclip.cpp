@@ -35,39 +35,6 @@ int vclip_frame(const vclip &vc, fix timeleft)
 	return frame > n - 1 ? n - 1 : static_cast<int>(frame);
 }
 
-namespace
-{
-
-// t brought down by whole play times until it is at most p.
-fix64 wrap_to_play_time(fix64 t, fix p)
-{
-	return t > p ? (t - 1) % p + 1 : t;
-}
-
-} // namespace
-
-fix weapon_vclip_time(const object &obj, objnum_t objnum, fix play_time)
-{
-	if (play_time <= 0)
-		return obj.lifeleft;
-	fix64 t = obj.lifeleft;
-#if VK_GAME == 1
-	(void)objnum;
-	return static_cast<fix>(wrap_to_play_time(t, play_time));
-#else
-	if (obj.lifeleft == IMMORTAL_TIME)
-		t = play_time;
-	if (obj.id != PROXIMITY_ID)
-		return static_cast<fix>(wrap_to_play_time(t, play_time));
-	t += t * (objnum & 7) / 16;
-	t = wrap_to_play_time(t, play_time);
-	// Bits 0 and 1 of the slot differ: the bomb spins the other way.
-	if ((objnum & 1) != ((objnum >> 1) & 1))
-		return static_cast<fix>(play_time - t);
-	return static_cast<fix>(t);
-#endif // VK_GAME == 1
-}
-
 void draw_vclip_object(const object &obj, fix timeleft, int lighted, int vclip_num)
 {
 	if (vclip_num < 0 || static_cast<std::size_t>(vclip_num) >= VCLIP_MAXNUM)
