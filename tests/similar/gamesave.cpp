@@ -11,6 +11,8 @@
 #include "gen-level.h"
 #include "object.h"
 #include "physfs-fixture.h"
+#include "polyobj.h"
+#include "robot.h"
 #include "segment.h"
 #include "trigger.h"
 #include "wall.h"
@@ -19,6 +21,8 @@
 #endif // VK_GAME == 1
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 #include <functional>
 #include <ostream>
@@ -231,8 +235,25 @@ void put32(vkgen::bytes &f, size_t at, uint32_t v)
 		f.at(at + i) = static_cast<uint8_t>(v >> (8 * i));
 }
 
+// Each bad level is refused on its own rule, without game tables: game 1
+// folds a model or robot number into the loaded tables' counts, which would
+// hide the rule whenever an earlier test left tables loaded.
 class refused_level : public testing::TestWithParam<bad_level>
 {
+protected:
+	void SetUp() override
+	{
+		m_models = std::exchange(N_polygon_models, 0);
+		m_robots = std::exchange(N_robot_types, 0);
+	}
+	void TearDown() override
+	{
+		N_polygon_models = m_models;
+		N_robot_types = m_robots;
+	}
+
+private:
+	unsigned m_models = 0, m_robots = 0;
 };
 
 TEST_P(refused_level, IsRefusedNamingTheFile)
