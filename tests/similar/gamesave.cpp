@@ -52,7 +52,7 @@ std::vector<unsigned> objects_in(segnum_t s)
 
 class level_load : public testing::Test
 {
-protected:
+      protected:
 	void SetUp() override
 	{
 		TmapInfo = {};
@@ -240,7 +240,7 @@ void put32(vkgen::bytes &f, size_t at, uint32_t v)
 // hide the rule whenever an earlier test left tables loaded.
 class refused_level : public testing::TestWithParam<bad_level>
 {
-protected:
+      protected:
 	void SetUp() override
 	{
 		m_models = std::exchange(N_polygon_models, 0);
@@ -252,7 +252,7 @@ protected:
 		N_robot_types = m_robots;
 	}
 
-private:
+      private:
 	unsigned m_models = 0, m_robots = 0;
 };
 
