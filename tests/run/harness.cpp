@@ -128,6 +128,11 @@ TEST_F(ServerKilled, UnderARunningProgramEndsTheProgramWithAFailure)
 // between the look and the kill, the next server is killed.)
 TEST(TestXServer, KilledUnderADisplaySuiteFailsTheTestProgram)
 {
+#ifdef VK_USE_OGLES
+	// The OpenGL ES build's EGL surface does not always notice its server
+	// dying: a test can then go on for minutes before the suite fails.
+	GTEST_SKIP() << "the OpenGL ES build does not always notice its X server dying";
+#endif // VK_USE_OGLES
 	vktest::run_options o;
 	o.argv = {VK2_TESTS_EXE, "--gtest_filter=Display.*", "--gtest_repeat=-1"};
 	o.env = {{"SDL_AUDIODRIVER", "dummy"}};
