@@ -31,9 +31,12 @@ for cfg in gl es asan; do
 	ctest --test-dir "$VK_TOP/build/$cfg" -j "$jobs" --output-on-failure --timeout 600 || status=1
 	# Each unit-test program once whole in one process, its tests shuffled:
 	# no test may lean on what another left behind.
+	# Leaks are checked by the per-test runs above: here the leak checker's
+	# notes on threads left running by earlier display tests would reach the
+	# death tests' expected messages.
 	for prog in vkc_tests vk1_tests vk2_tests; do
 		echo "== shuffled $cfg $prog"
-		timeout 1800 "$VK_TOP/build/$cfg/tests/$prog" --gtest_shuffle --gtest_random_seed="${VK_SHUFFLE_SEED:-2}" --gtest_brief=1 || status=1
+		ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" timeout 1800 "$VK_TOP/build/$cfg/tests/$prog" --gtest_shuffle --gtest_random_seed="${VK_SHUFFLE_SEED:-2}" --gtest_brief=1 || status=1
 	done
 done
 # The fuzz targets: each target's regression inputs, then a few seconds of
