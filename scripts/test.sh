@@ -27,6 +27,10 @@ for cfg in gl es asan; do
 		export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 		export LSAN_OPTIONS="suppressions=$VK_TOP/tests/lsan.supp:print_suppressions=0"
 		export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+		# The software GL driver's worker threads can still be stopping
+		# when the leak checker stops the world at exit, and it then
+		# crashes; rendering on the calling thread gives the same pictures.
+		export LP_NUM_THREADS=0
 	fi
 	ctest --test-dir "$VK_TOP/build/$cfg" -j "$jobs" --output-on-failure --timeout 600 || status=1
 	# Each unit-test program once whole in one process, its tests shuffled:
