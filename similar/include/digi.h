@@ -135,5 +135,10 @@ void SoundQ_end();
 // The per-frame update of sound objects and the queue.
 void digi_sync_sounds();
 void digi_stop_looping_sound();
+// A sound at a point on a side of a segment; forever keeps it playing
+// until it is killed.
+void digi_link_sound_to_pos(int soundnum, uint16_t segnum, unsigned sidenum, const vkc::vms_vector &pos, int forever, vkc::fix max_volume);
+// Stop every sound linked to the side whose sound matches (-1: any).
+void digi_kill_sound_linked_to_segment(uint16_t segnum, int sidenum, int soundnum);
 
 } // namespace vks

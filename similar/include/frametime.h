@@ -20,5 +20,8 @@ extern vkc::fix FrameTime;
 // Game time: advances by FrameTime each frame and stands still while the
 // game world is paused.
 extern vkc::fix64 GameTime64;
+// The 30 Hz tick counter, and whether a tick fell in this frame.
+extern int d_tick_count;
+extern bool d_tick_step;
 
 } // namespace vks

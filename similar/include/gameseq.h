@@ -13,6 +13,8 @@
 namespace vks
 {
 
+// The level being played: 1 up, negative on secret levels.
+extern int Current_level_num;
 // The level's name shown to the player.
 extern std::array<char, 36> Current_level_name;
 // The palette file of the level (default "groupa.256").

@@ -55,4 +55,14 @@ void digi_sync_sounds()
 	// Sound objects are not located yet: nothing to update.
 }
 
+void digi_link_sound_to_pos(int, uint16_t, unsigned, const vkc::vms_vector &, int, vkc::fix)
+{
+	// Sounds are not located in the mine yet: a side's sound is not played.
+}
+
+void digi_kill_sound_linked_to_segment(uint16_t, int, int)
+{
+	// No sound is linked to a side yet.
+}
+
 } // namespace vks

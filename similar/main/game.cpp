@@ -20,6 +20,8 @@ vkc::window *Game_wind;
 int Screen_mode = -1;
 vkc::fix FrameTime;
 vkc::fix64 GameTime64;
+int d_tick_count;
+bool d_tick_step;
 
 #if VK_GAME == 2
 std::array<flickering_light, MAX_FLICKERING_LIGHTS> Flickering_lights;

@@ -7,3 +7,13 @@ void multi_do_frame()
 {
 	// No network game can run yet: there is nothing to service.
 }
+
+namespace vks
+{
+
+void multi_send_door_open(segnum_t, int, uint8_t)
+{
+	// No network game can run yet: there is nobody to tell.
+}
+
+} // namespace vks

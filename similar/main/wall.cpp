@@ -138,3 +138,64 @@ void reset_walls()
 }
 
 } // namespace vks
+
+namespace vks
+{
+
+std::array<active_door, MAX_DOORS> ActiveDoors;
+std::array<stuckobj, MAX_STUCK_OBJECTS> Stuck_objects;
+unsigned Num_stuck_objects;
+#if VK_GAME == 2
+std::array<cloaking_wall, MAX_CLOAKING_WALLS> CloakingWalls;
+unsigned Num_cloaking_walls;
+#endif // VK_GAME == 2
+
+// Being filled in: the door, cloak and stuck-weapon steps.
+wall_hit_process_t wall_hit_process(segnum_t, unsigned, fix, unsigned, const object &)
+{
+	return WHP_NOT_SPECIAL;
+}
+void wall_open_door(segnum_t, unsigned) {}
+#if VK_GAME == 2
+void wall_close_door(segnum_t, unsigned)
+{
+}
+void start_wall_cloak(segnum_t, unsigned) {}
+void start_wall_decloak(segnum_t, unsigned) {}
+void blast_nearby_glass(const object &, fix) {}
+void cloaking_wall_read(PHYSFS_File *, cloaking_wall &) {}
+void cloaking_wall_write(PHYSFS_File *, const cloaking_wall &) {}
+#endif // VK_GAME == 2
+void wall_damage(segnum_t, unsigned, fix)
+{
+}
+void wall_destroy(segnum_t, unsigned) {}
+void blast_blastable_wall(segnum_t, unsigned) {}
+void wall_toggle(segnum_t, unsigned) {}
+void wall_illusion_on(segnum_t, unsigned) {}
+void wall_illusion_off(segnum_t, unsigned) {}
+void wall_set_tmap_num(segnum_t, unsigned, segnum_t, unsigned, int, int) {}
+bool is_door_side_free(segnum_t, unsigned)
+{
+	return true;
+}
+bool is_door_free(segnum_t, unsigned)
+{
+	return true;
+}
+void do_door_open(int) {}
+void do_door_close(int) {}
+void wall_close_door_num(int) {}
+void wall_frame_process() {}
+void wall_write(PHYSFS_File *, const wall &, int16_t) {}
+void v16_wall_read(PHYSFS_File *, v16_wall &) {}
+void v19_wall_read(PHYSFS_File *, v19_wall &) {}
+void active_door_read(PHYSFS_File *, active_door &) {}
+void active_door_write(PHYSFS_File *, const active_door &) {}
+void add_stuck_object(object &, segnum_t, unsigned) {}
+void remove_obsolete_stuck_objects() {}
+void kill_stuck_objects(wallnum_t) {}
+void init_stuck_objects() {}
+void clear_stuck_objects() {}
+
+} // namespace vks

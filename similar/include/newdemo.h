@@ -1,0 +1,35 @@
+/*
+ * Demo recording and playback: the state of the recorder and the events
+ * other modules record while a demo is being recorded.
+ */
+#pragma once
+
+#include "vkconfig.h"
+#include "maths.h"
+#include "object.h"
+#include "segment.h"
+
+#include <cstdint>
+
+namespace vks
+{
+
+// Values of Newdemo_state.
+constexpr int ND_STATE_NORMAL = 0;
+constexpr int ND_STATE_RECORDING = 1;
+constexpr int ND_STATE_PLAYBACK = 2;
+constexpr int ND_STATE_PAUSED = 3; // recording suspended
+
+extern int Newdemo_state;
+
+void newdemo_record_wall_hit_process(segnum_t segnum, int side, int damage, int playernum);
+void newdemo_record_wall_toggle(segnum_t segnum, int side);
+void newdemo_record_door_opening(segnum_t segnum, int side);
+void newdemo_record_trigger(segnum_t segnum, int side, objnum_t objnum, int shot);
+// A base (1) or overlay (2) texture change of a wall and its facing side.
+void newdemo_record_wall_set_tmap_num1(short seg, uint8_t side, short cseg, uint8_t cside, short tmap);
+void newdemo_record_wall_set_tmap_num2(short seg, uint8_t side, short cseg, uint8_t cside, short tmap);
+// A cloaking wall's state with the front side's four corner lights.
+void newdemo_record_cloaking_wall(int front_wall_num, int back_wall_num, uint8_t type, uint8_t state, fix cloak_value, fix l0, fix l1, fix l2, fix l3);
+
+} // namespace vks

@@ -1,0 +1,41 @@
+/*
+ * Demo recording and playback.
+ */
+#include "newdemo.h"
+
+namespace vks
+{
+
+int Newdemo_state = ND_STATE_NORMAL;
+
+// No recorder exists yet, so nothing is ever recording: the events are
+// dropped.
+void newdemo_record_wall_hit_process(segnum_t, int, int, int)
+{
+}
+
+void newdemo_record_wall_toggle(segnum_t, int)
+{
+}
+
+void newdemo_record_door_opening(segnum_t, int)
+{
+}
+
+void newdemo_record_trigger(segnum_t, int, objnum_t, int)
+{
+}
+
+void newdemo_record_wall_set_tmap_num1(short, uint8_t, short, uint8_t, short)
+{
+}
+
+void newdemo_record_wall_set_tmap_num2(short, uint8_t, short, uint8_t, short)
+{
+}
+
+void newdemo_record_cloaking_wall(int, int, uint8_t, uint8_t, fix, fix, fix, fix, fix)
+{
+}
+
+} // namespace vks
