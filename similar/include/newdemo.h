@@ -31,5 +31,10 @@ void newdemo_record_wall_set_tmap_num1(short seg, uint8_t side, short cseg, uint
 void newdemo_record_wall_set_tmap_num2(short seg, uint8_t side, short cseg, uint8_t cside, short tmap);
 // A cloaking wall's state with the front side's four corner lights.
 void newdemo_record_cloaking_wall(int front_wall_num, int back_wall_num, uint8_t type, uint8_t state, fix cloak_value, fix l0, fix l1, fix l2, fix l3);
+// The one-byte events of a guided-missile view ending, and of the
+// cockpit switching to the letterbox of a death and back.
+void newdemo_record_guided_end();
+void newdemo_record_letterbox();
+void newdemo_record_restore_cockpit();
 
 } // namespace vks

@@ -3,15 +3,18 @@
  * flight, explosions, powerups, debris, hostages, the reactor, markers),
  * and the two sprite primitives other object kinds are drawn with.
  *
- * Only the common record (object_base) is here so far; the per-kind
- * control data, the pool and its segment lists come with the objects.
+ * The pool of 350 slots with its free list and signatures, the object list
+ * of each segment, creation and deletion, and the per-frame step of every
+ * object by its control and movement kinds.
  */
 #pragma once
 
 #include "vkconfig.h"
 #include "interp.h"
 #include "maths.h"
+#include "player.h"
 #include "bitmap_index.h"
+#include "cntrlcen.h"
 #include "segment.h"
 #include "valptridx.h"
 #include "vecmat.h"
@@ -142,6 +145,10 @@ struct ai_static
 	int16_t hide_index;
 	int16_t path_length;
 	int8_t cur_path_index;
+	int8_t dying_sound_playing;
+	objnum_t danger_laser_num;
+	object_signature_t danger_laser_signature;
+	fix64 dying_start_time;
 };
 
 struct explosion_info
@@ -160,8 +167,28 @@ struct laser_parent
 	object_signature_t parent_signature;
 };
 
+// One bit per object slot: the objects a weapon has already hit.
+class object_bitset
+{
+	std::array<uint32_t, (MAX_OBJECTS + 31) / 32> m_words;
+
+      public:
+	bool test(objnum_t i) const { return i < MAX_OBJECTS && (m_words[i / 32] >> (i % 32) & 1); }
+	void set(objnum_t i)
+	{
+		if (i < MAX_OBJECTS)
+			m_words[i / 32] |= uint32_t{1} << (i % 32);
+	}
+	void reset() { m_words = {}; }
+};
+
 struct laser_info : laser_parent
 {
+	fix64 creation_time;
+	object_bitset hitobj_list;
+	objnum_t last_hitobj;
+	objnum_t track_goal;
+	fix multiplier; // damage factor
 	fix64 last_afterburner_time;
 };
 
@@ -173,7 +200,14 @@ struct light_info
 struct powerup_info
 {
 	int count;
+	int flags;
 	fix64 creation_time;
+};
+
+struct reactor_static
+{
+	std::array<vms_vector, MAX_CONTROLCEN_GUNS> gun_pos;
+	std::array<vms_vector, MAX_CONTROLCEN_GUNS> gun_dir;
 };
 
 struct object_base
@@ -205,21 +239,24 @@ struct object_base
 	} mtype;
 	union
 	{
-		ai_static ai_info;
-		explosion_info expl_info;
-		vks::laser_info laser_info;
-		vks::light_info light_info;
-		vks::powerup_info powerup_info;
-	} ctype;
-	union
-	{
 		polyobj_info pobj_info;
 		vks::vclip_info vclip_info;
 	} rtype;
 };
 
+// The object record: the common part and the data of its control kind.
 struct object : object_base
 {
+	union control_info
+	{
+		vks::laser_info laser_info;
+		explosion_info expl_info;
+		vks::light_info light_info;
+		vks::powerup_info powerup_info;
+		ai_static ai_info;
+		reactor_static reactor_info;
+		vks::player_info player_info;
+	} ctype;
 };
 
 } // namespace vks
@@ -238,29 +275,116 @@ namespace vks
 {
 
 using object_array = valptridx<object>::array_managed_type;
-// The object pool; the count is one more than the highest slot in use.
+// The object pool; the count is one more than the highest slot in use,
+// never below 1.
 extern object_array Objects;
 object_array &get_array(const object *);
 
-// The next unused signature.
+using imobjptridx_t = valptridx<object>::imptridx;
+using vmobjptridx_t = valptridx<object>::vmptridx;
+using vcobjptridx_t = valptridx<object>::vcptridx;
+using vmobjptr_t = valptridx<object>::vmptr;
+using vcobjptr_t = valptridx<object>::vcptr;
+inline constexpr valptridx<object>::basic_vptr_global_factory<vmobjptridx_t> vmobjptridx{};
+inline constexpr valptridx<object>::basic_vptr_global_factory<vcobjptridx_t> vcobjptridx{};
+inline constexpr valptridx<object>::basic_vptr_global_factory<vmobjptr_t> vmobjptr{};
+inline constexpr valptridx<object>::basic_vptr_global_factory<vcobjptr_t> vcobjptr{};
+
+// The slots of the pool: entries from num_objects up are the free slots,
+// taken from the front.
+extern std::array<objnum_t, MAX_OBJECTS> free_obj_list;
+// Slots in use.
+extern unsigned num_objects;
+// Live debris objects; more than MAX_DEBRIS_OBJECTS are refused.
+extern unsigned Debris_object_count;
+constexpr unsigned MAX_DEBRIS_OBJECTS = 15;
+
+// The local player's ship.
+extern object *ConsoleObject;
+// The object whose view is rendered; null while no view is.
+extern object *Viewer;
+
+// Take a free slot: none when all 350 are in use.
+imobjptridx_t obj_allocate();
+// The next signature after the last one given, from 1 to 32767, held by
+// no live object.
 object_signature_t obj_get_signature();
-// Mark slots n and up free and reset the signature counter.
-void reset_objects(unsigned n);
-// Link an object into its segment's list, or out of it.
+// Make an object at pos in segnum (or the segment that holds pos); orient
+// null is the identity. None when the pool is full, there is too much
+// debris, or no segment holds pos.
+imobjptridx_t obj_create(uint8_t type, uint8_t id, segnum_t segnum, const vms_vector &pos, const vms_matrix *orient, fix size, uint8_t ctype, uint8_t mtype, uint8_t rtype);
+// Free an object's slot at once (most code marks OF_SHOULD_BE_DEAD
+// instead, so that handles stay valid through the frame).
+void obj_delete(vmobjptridx_t obj);
+
+// The segment lists: new objects go to the head.
 void obj_link(objnum_t obj, segnum_t segnum);
 void obj_unlink(objnum_t obj);
-// Move an object into another segment's list.
 void obj_relink(objnum_t obj, segnum_t newsegnum);
-// Free weapons and debris left from before a level load (with
-// clear_all, every short-lived object).
-void clear_transient_objects(int clear_all);
-// Put every object into the segment that holds its position.
+// Empty every segment's list and link every live object again.
+void obj_relink_all();
+// The segment that holds the object's position, searched from its own.
+segnum_t find_object_seg(const object &obj);
+// Relink the object into the segment that holds its position; false when
+// no segment does.
+bool update_object_seg(vmobjptridx_t obj);
+// Move an object no segment holds to the centre of the one it claims.
 void fix_object_segs();
-// Set the local player's ship up from its start object.
-void init_player_object(object &obj);
 
-// The object whose view is rendered; null while no view is.
-extern const object *Viewer;
+// Explosions attached to a parent move and die with it.
+void obj_attach(vmobjptridx_t parent, vmobjptridx_t sub);
+void obj_detach_one(vmobjptridx_t sub);
+
+// The lowest slot holding an object of that type, else none.
+imobjptridx_t obj_find_first_of_type(uint8_t type);
+// Make a powerup of that kind: its size and clip follow.
+void set_powerup_id(object &obj, uint8_t id);
+
+// Make the ConsoleObject the local player's ship and reset it.
+void init_player_object();
+// The ship at rest with its model, mass and drag.
+void reset_player_object();
+// A new game: every slot free, object 0 the local ship in segment 0.
+void init_objects();
+// Keep slots 0 to n - 1 and free the rest (level load, restored game).
+void reset_objects(unsigned n);
+// Rebuild the free list after the slots were filled in bulk; the lowest
+// free slot is taken first.
+void special_reset_objects();
+// Delete weapons in flight (placed mines and, unless clear_all,
+// proximity bombs stay), fireballs, debris and exploding objects.
+void clear_transient_objects(int clear_all);
+#if VK_GAME == 2
+// A marker that spins slowly about orient's up vector.
+imobjptridx_t drop_marker_object(const vms_vector &pos, segnum_t segnum, const vms_matrix &orient, uint8_t marker_num);
+#endif // VK_GAME == 2
+// A small explosion somewhere on the object, now and then with a sound.
+void create_small_fireball_on_object(vmobjptridx_t obj, fix size_scale, int sound_flag);
+// Log a warning when obj is not of the expected type.
+void check_warn_object_type(const object &obj, uint8_t expected, const char *file, unsigned line);
+
+// The per-frame step of every object: delete the dead, then move each
+// live one by its control and movement kinds.
+void object_move_all();
+// Mark short-lived objects dead until at least 20 slots are free.
+void free_object_slots(unsigned num_used);
+
+// The death sequence of the local player: 0 alive, 1 dying, 2 exploded.
+extern uint8_t Player_dead_state;
+// The camera that shows the death (the old viewer while none was made).
+extern object *Dead_player_camera;
+extern object *Viewer_save;
+extern int Player_flags_save;
+extern uint8_t Control_type_save, Render_type_save;
+extern int Player_eggs_dropped;
+extern int Death_sequence_aborted;
+extern fix Camera_to_player_dist_goal;
+// Set by the flight controls during the ship's control step.
+extern int Drop_afterburner_blob_flag;
+// One frame of the death sequence.
+void dead_player_frame();
+// The ship is back: end the death sequence.
+void dead_player_end();
 
 // A sprite of the object's size that faces the viewer. A fireball of
 // clip 5 is drawn 1.0 nearer the viewer.

@@ -53,9 +53,9 @@ void vclip_read(PHYSFS_File *fp, vclip &vc);
 // viewer.
 void draw_vclip_object(const object &obj, fix timeleft, int lighted, int vclip_num);
 // Draw a weapon whose Weapon_info gives a clip, looping the clip over the
-// weapon's life. objnum is the object's slot: neighbouring proximity bombs
-// spin out of step and in opposite directions.
-void draw_weapon_vclip(const object &obj, objnum_t objnum);
+// weapon's life. Proximity bombs in neighbouring slots spin out of step
+// and in opposite directions.
+void draw_weapon_vclip(const object &obj);
 
 // The frame of clip vc that draw_vclip_object shows with timeleft to go,
 // -1 for none.

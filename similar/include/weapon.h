@@ -35,10 +35,14 @@ enum weapon_id_type : uint8_t
 	SMART_ID = 17,
 	MEGA_ID = 18,
 	PLAYER_SMART_HOMING_ID = 19,
+	GUIDEDMISS_ID = 37,
 	SUPERPROX_ID = 38,
 	SMART_MINE_HOMING_ID = 47,
 	unspecified = 255,
 };
+
+// Bits of weapon_info::flags.
+constexpr uint8_t WIF_PLACABLE = 0x01; // a mine laid in place
 
 struct weapon_info
 {

@@ -182,6 +182,65 @@ void check_seg_side(const char *what, unsigned index, unsigned link, unsigned se
 		throw level_error(std::string(what) + " " + std::to_string(index) + " link " + std::to_string(link) + " names segment " + std::to_string(seg) + " side " + std::to_string(side) + " (segment count " + std::to_string(n) + ")");
 }
 
+bool known_object_type(uint8_t t)
+{
+	switch (t)
+	{
+	case OBJ_WALL:
+	case OBJ_FIREBALL:
+	case OBJ_ROBOT:
+	case OBJ_HOSTAGE:
+	case OBJ_PLAYER:
+	case OBJ_WEAPON:
+	case OBJ_CAMERA:
+	case OBJ_POWERUP:
+	case OBJ_DEBRIS:
+	case OBJ_CNTRLCEN:
+	case OBJ_CLUTTER:
+	case OBJ_GHOST:
+	case OBJ_LIGHT:
+	case OBJ_COOP:
+#if VK_GAME == 2
+	case OBJ_MARKER:
+#endif // VK_GAME == 2
+	case OBJ_NONE:
+		return true;
+	default:
+		return false;
+	}
+}
+
+bool known_control_type(uint8_t t)
+{
+	return t <= CT_CNTRLCEN && t != 3 && (t < CT_FLYTHROUGH || t > 8);
+}
+
+// An object type the game does not know refuses the level; a control,
+// movement or render kind it does not know (or robot control on another
+// object) would stop the game when the object is stepped or drawn, so
+// the object is made inert instead.
+void check_object_kinds(object &obj, unsigned objnum)
+{
+	if (!known_object_type(obj.type))
+		throw level_error("object " + std::to_string(objnum) + " has unknown type " + std::to_string(obj.type));
+	const char *const file = Gamesave_current_filename.data();
+	if (!known_control_type(obj.control_type) || ((obj.control_type == CT_AI || obj.control_type == CT_MORPH) && obj.type != OBJ_ROBOT))
+	{
+		con_printf(CON_URGENT, "Level %s: object %u of type %u has control kind %u; it is not stepped", file, objnum, unsigned{obj.type}, unsigned{obj.control_type});
+		obj.control_type = CT_NONE;
+	}
+	if (obj.movement_type != MT_NONE && obj.movement_type != MT_PHYSICS && obj.movement_type != MT_SPINNING)
+	{
+		con_printf(CON_URGENT, "Level %s: object %u has unknown movement kind %u; it does not move", file, objnum, unsigned{obj.movement_type});
+		obj.movement_type = MT_NONE;
+	}
+	if (obj.render_type > RT_WEAPON_VCLIP)
+	{
+		con_printf(CON_URGENT, "Level %s: object %u has unknown render kind %u; it is not drawn", file, objnum, unsigned{obj.render_type});
+		obj.render_type = RT_NONE;
+	}
+}
+
 void read_objects(serial::byte_reader &b, const gamedata_counts &c)
 {
 	Gamesave_num_org_robots = 0;
@@ -198,6 +257,7 @@ void read_objects(serial::byte_reader &b, const gamedata_counts &c)
 		object &obj = Objects.data()[i];
 		obj = {};
 		read_object(obj, b, c.version);
+		check_object_kinds(obj, static_cast<unsigned>(i));
 		obj.signature = obj_get_signature();
 		if (obj.render_type == RT_POLYOBJ || obj.render_type == RT_MORPH)
 			check_model(obj, static_cast<unsigned>(i));
@@ -355,6 +415,9 @@ void fix_up_level(const gamedata_counts &c)
 		o.segnum = segment_none;
 		obj_link(static_cast<objnum_t>(i), s);
 	}
+	// Slots left free by the file or by the check above go back on the
+	// free list.
+	special_reset_objects();
 	clear_transient_objects(1);
 	for (unsigned s = 0; s < nsegs; ++s)
 		for (auto &sd : Segments.data()[s].sides)
@@ -789,7 +852,10 @@ void read_object(object &obj, serial::byte_reader &b, int version)
 		break;
 	case OBJ_PLAYER:
 		if (obj.id == Player_num)
-			init_player_object(obj);
+		{
+			ConsoleObject = &obj;
+			init_player_object();
+		}
 		else if (obj.render_type == RT_POLYOBJ)
 			obj.rtype.pobj_info.model_num = only_player_ship.model_num;
 		make_orthonormal(obj.orient);

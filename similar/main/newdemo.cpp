@@ -38,4 +38,16 @@ void newdemo_record_cloaking_wall(int, int, uint8_t, uint8_t, fix, fix, fix, fix
 {
 }
 
+void newdemo_record_guided_end()
+{
+}
+
+void newdemo_record_letterbox()
+{
+}
+
+void newdemo_record_restore_cockpit()
+{
+}
+
 } // namespace vks

@@ -15,6 +15,8 @@
 
 namespace vks {
 
+player_config PlayerCfg;
+
 bool pilot_name_is_valid(std::string_view name)
 {
 	if (name.empty() || name.size() > CALLSIGN_LEN)

@@ -49,8 +49,10 @@ void draw_vclip_object(const object &obj, fix timeleft, int lighted, int vclip_n
 		draw_object_blob(obj, vc.frames[frame]);
 }
 
-void draw_weapon_vclip(const object &obj, objnum_t objnum)
+void draw_weapon_vclip(const object &obj)
 {
+	const std::ptrdiff_t slot = &obj - Objects.data();
+	const objnum_t objnum = slot >= 0 && static_cast<std::size_t>(slot) < MAX_OBJECTS ? static_cast<objnum_t>(slot) : 0;
 	if (obj.id >= MAX_WEAPON_TYPES)
 		return;
 	const int v = Weapon_info[obj.id].weapon_vclip;

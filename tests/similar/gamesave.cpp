@@ -294,6 +294,7 @@ const bad_level bad_levels[] = {
     {"reactor link count", [](auto &d) { d.reactor_num_links = 11; }, nullptr, "11 links"},
     {"reactor link segment", [](auto &d) { d.reactor_seg[1] = 800; }, nullptr, "segment 800"},
     {"object count", nullptr, [](auto &f, const auto &lay) { put32(f, lay.gamedata + 39, 351); }, "object count 351"},
+    {"object type", [](auto &d) { d.objects[9].type = 10; }, nullptr, "object 9 has unknown type 10"},
     {"wall count", nullptr, [](auto &f, const auto &lay) { put32(f, lay.gamedata + 51, 400); }, "wall count 400"},
     {"trigger count", nullptr, [](auto &f, const auto &lay) { put32(f, lay.gamedata + 75, 101); }, "trigger count 101"},
     {"object offset beyond the file", nullptr, [](auto &f, const auto &lay) { put32(f, lay.gamedata + 35, 0x7fffff00); }, "ends at byte"},
@@ -316,6 +317,68 @@ const bad_level bad_levels[] = {
 #endif // VK_GAME == 2
 };
 INSTANTIATE_TEST_SUITE_P(Rules, refused_level, testing::ValuesIn(bad_levels));
+
+// An object kind the game cannot step, move or draw, and what the object
+// is left with.
+struct inert_case
+{
+	const char *what;
+	uint8_t type, control, movement, render;
+	uint8_t want_control, want_movement, want_render;
+};
+
+std::ostream &operator<<(std::ostream &os, const inert_case &c)
+{
+	return os << c.what;
+}
+
+class inert_object : public level_load, public testing::WithParamInterface<inert_case>
+{
+};
+
+TEST_P(inert_object, IsMadeInertWithAWarning)
+{
+	const auto &c = GetParam();
+	auto d = vkgen::sample_level(4, this_game);
+	vkgen::lvl_object &o = d.objects[1];
+	o.type = c.type;
+	o.control_type = c.control;
+	o.movement_type = c.movement;
+	o.render_type = c.render;
+	ASSERT_EQ(load(vkgen::level_file(d, this_game), "inert.rl2"), LEVEL_LOADED) << Level_load_error;
+	const object &obj = Objects.data()[1];
+	EXPECT_EQ(obj.control_type, c.want_control);
+	EXPECT_EQ(obj.movement_type, c.want_movement);
+	EXPECT_EQ(obj.render_type, c.want_render);
+	EXPECT_EQ(obj.pos, Objects.data()[1].last_pos) << "the rest of the record was read in step";
+	EXPECT_EQ(obj.segnum, d.objects[1].segnum);
+}
+
+const inert_case inert_cases[] = {
+    {"control kind 7", OBJ_CLUTTER, 7, MT_NONE, RT_NONE, CT_NONE, MT_NONE, RT_NONE},
+    {"control kind 3", OBJ_CLUTTER, 3, MT_NONE, RT_NONE, CT_NONE, MT_NONE, RT_NONE},
+    {"control kind 200", OBJ_CLUTTER, 200, MT_NONE, RT_NONE, CT_NONE, MT_NONE, RT_NONE},
+    {"robot control on clutter", OBJ_CLUTTER, CT_AI, MT_NONE, RT_NONE, CT_NONE, MT_NONE, RT_NONE},
+    {"movement kind 2", OBJ_CLUTTER, CT_NONE, 2, RT_NONE, CT_NONE, MT_NONE, RT_NONE},
+    {"render kind 9", OBJ_CLUTTER, CT_NONE, MT_NONE, 9, CT_NONE, MT_NONE, RT_NONE},
+    {"known kinds stay", OBJ_CLUTTER, CT_LIGHT, MT_SPINNING, RT_NONE, CT_LIGHT, MT_SPINNING, RT_NONE},
+};
+INSTANTIATE_TEST_SUITE_P(Kinds, inert_object, testing::ValuesIn(inert_cases));
+
+TEST_F(level_load, SlotsTheLevelLeavesFreeAreTakenFirst)
+{
+	auto d = vkgen::sample_level(1, this_game);
+	d.objects[8].segnum = static_cast<int16_t>(d.segments.size() + 5); // dropped
+	d.objects[9].type = OBJ_NONE;                                      // a hole
+	ASSERT_EQ(load(vkgen::level_file(d, this_game)), LEVEL_LOADED) << Level_load_error;
+	EXPECT_EQ(num_objects, d.objects.size() - 2);
+	EXPECT_EQ(Objects.get_count(), d.objects.size());
+	EXPECT_EQ(static_cast<objnum_t>(obj_allocate()), 8);
+	Objects.data()[8].type = OBJ_CLUTTER;
+	EXPECT_EQ(static_cast<objnum_t>(obj_allocate()), 9);
+	Objects.data()[9].type = OBJ_CLUTTER;
+	EXPECT_EQ(static_cast<objnum_t>(obj_allocate()), d.objects.size());
+}
 
 TEST(truncated_level, EveryCutIsRefused)
 {

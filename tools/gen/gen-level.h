@@ -106,11 +106,16 @@ struct lvl_object
 	vec3 last_pos{};
 	uint8_t contains_type = 0, contains_id = 0, contains_count = 0;
 	// MT_PHYSICS
+	vec3 velocity{};
 	int32_t mass = 0x40000, drag = 0x1000;
+	// MT_SPINNING: turns per second about each axis
+	vec3 spin_rate{};
 	// CT_AI
 	uint8_t behavior = 0x80;
 	// CT_POWERUP
 	int32_t powerup_count = 1;
+	// CT_LIGHT
+	int32_t light_intensity = 0x10000;
 	// RT_POLYOBJ / RT_MORPH
 	int32_t model_num = 0;
 	int32_t tmap_override = -1;

@@ -12,9 +12,10 @@ namespace
 {
 
 // Object, control, movement and render kinds the sample objects use.
-constexpr uint8_t OBJ_ROBOT = 2, OBJ_HOSTAGE = 3, OBJ_PLAYER = 4, OBJ_POWERUP = 7, OBJ_CNTRLCEN = 9, OBJ_COOP = 14;
-constexpr uint8_t CT_NONE = 0, CT_AI = 1, CT_FLYING = 4, CT_POWERUP = 13, CT_CNTRLCEN = 16;
-constexpr uint8_t MT_NONE = 0, MT_PHYSICS = 1;
+constexpr uint8_t OBJ_ROBOT = 2, OBJ_HOSTAGE = 3, OBJ_PLAYER = 4, OBJ_POWERUP = 7, OBJ_CNTRLCEN = 9, OBJ_CLUTTER = 11, OBJ_COOP = 14;
+constexpr uint8_t CT_NONE = 0, CT_AI = 1, CT_FLYING = 4, CT_POWERUP = 13, CT_LIGHT = 14, CT_CNTRLCEN = 16;
+constexpr uint8_t MT_NONE = 0, MT_PHYSICS = 1, MT_SPINNING = 3;
+constexpr uint8_t RT_MORPH = 6;
 constexpr uint8_t RT_NONE = 0, RT_POLYOBJ = 1, RT_HOSTAGE = 4, RT_POWERUP = 5;
 // Wall kinds, flags and keys.
 constexpr uint8_t WALL_BLASTABLE = 1, WALL_DOOR = 2, WALL_ILLUSION = 3, WALL_CLOSED = 5;
@@ -122,14 +123,15 @@ void write_object(writer &w, const lvl_object &o, unsigned version)
 	w.u8(o.contains_type).u8(o.contains_id).u8(o.contains_count);
 	if (o.movement_type == MT_PHYSICS)
 	{
-		w.fill(24, 0); // velocity, thrust
+		write_vec(w, o.velocity);
+		w.fill(12, 0); // thrust
 		w.s32(o.mass).s32(o.drag);
 		w.s32(0);         // read and dropped
 		w.fill(24, 0);    // rotational velocity and thrust
 		w.s16(0).le16(0); // turn roll, physics flags
 	}
-	else if (o.movement_type == 3)
-		w.fill(12, 0);
+	else if (o.movement_type == MT_SPINNING)
+		write_vec(w, o.spin_rate);
 	switch (o.control_type)
 	{
 	case CT_AI:
@@ -141,12 +143,16 @@ void write_object(writer &w, const lvl_object &o, unsigned version)
 		if (version >= 25)
 			w.s32(o.powerup_count);
 		break;
+	case CT_LIGHT:
+		w.s32(o.light_intensity);
+		break;
 	default:
 		break;
 	}
 	switch (o.render_type)
 	{
 	case RT_POLYOBJ:
+	case RT_MORPH:
 		w.s32(o.model_num);
 		w.fill(60, 0); // animation angles
 		w.s32(0).s32(o.tmap_override);
@@ -600,6 +606,15 @@ level_desc sample_level(int n, game g)
 		d.objects.push_back(powerup(m, right1, 4)); // blue key
 		d.objects.push_back(powerup(m, above, 1));  // energy
 		d.objects.push_back(powerup(m, 3, 2));      // shield
+		{
+			// A piece of clutter spinning half a turn a second.
+			lvl_object c = make_object(m, 2, OBJ_CLUTTER, 0);
+			c.movement_type = MT_SPINNING;
+			c.render_type = RT_POLYOBJ;
+			c.model_num = 3;
+			c.spin_rate = {0, 0x8000, 0};
+			d.objects.push_back(c);
+		}
 		// A switchable light: the metal ceiling of cube 3, whose deltas
 		// light the ceilings of cubes 2 to 4.
 		d.dl_indices.push_back({3, 1, 3, 0});
