@@ -26,8 +26,8 @@ constexpr int8_t CONNECT_PLAYING = 1;
 struct player
 {
 	callsign_t callsign;
-	int8_t connected;         // CONNECT_*
-	uint16_t objnum;          // the ship's object
+	int8_t connected;          // CONNECT_*
+	uint16_t objnum;           // the ship's object
 	uint8_t hostages_on_board; // rescued hostages carried
 };
 

@@ -13,8 +13,8 @@ namespace vks {
 // The current pilot's settings; only those the game reads so far.
 struct player_config
 {
-	int AutoLeveling = 1;     // the ship levels itself
-	int PersistentDebris = 0; // debris stays (single player)
+	int AutoLeveling = 1;             // the ship levels itself
+	int PersistentDebris = 0;         // debris stays (single player)
 	std::array<int, 2> CockpitMode{}; // the chosen cockpit and the current one
 };
 extern player_config PlayerCfg;

@@ -294,7 +294,6 @@ const bad_level bad_levels[] = {
     {"reactor link count", [](auto &d) { d.reactor_num_links = 11; }, nullptr, "11 links"},
     {"reactor link segment", [](auto &d) { d.reactor_seg[1] = 800; }, nullptr, "segment 800"},
     {"object count", nullptr, [](auto &f, const auto &lay) { put32(f, lay.gamedata + 39, 351); }, "object count 351"},
-    {"object type", [](auto &d) { d.objects[9].type = 10; }, nullptr, "object 9 has unknown type 10"},
     {"wall count", nullptr, [](auto &f, const auto &lay) { put32(f, lay.gamedata + 51, 400); }, "wall count 400"},
     {"trigger count", nullptr, [](auto &f, const auto &lay) { put32(f, lay.gamedata + 75, 101); }, "trigger count 101"},
     {"object offset beyond the file", nullptr, [](auto &f, const auto &lay) { put32(f, lay.gamedata + 35, 0x7fffff00); }, "ends at byte"},
@@ -364,6 +363,14 @@ const inert_case inert_cases[] = {
     {"known kinds stay", OBJ_CLUTTER, CT_LIGHT, MT_SPINNING, RT_NONE, CT_LIGHT, MT_SPINNING, RT_NONE},
 };
 INSTANTIATE_TEST_SUITE_P(Kinds, inert_object, testing::ValuesIn(inert_cases));
+
+TEST_F(level_load, AnUnknownObjectTypeIsRefused)
+{
+	auto d = vkgen::sample_level(1, this_game);
+	d.objects[9].type = 10;
+	EXPECT_EQ(load(vkgen::level_file(d, this_game), "odd.rl2"), LEVEL_REFUSED);
+	EXPECT_EQ(Level_load_error, "Level file odd.rl2 refused: object 9 has unknown type 10");
+}
 
 TEST_F(level_load, SlotsTheLevelLeavesFreeAreTakenFirst)
 {

@@ -168,22 +168,26 @@ TEST_P(pool_default, NewObjectsStartWith)
 }
 
 const default_case default_cases[] = {
-    {"a powerup", OBJ_POWERUP, CT_POWERUP, RT_POWERUP, [](const object &o) {
+    {"a powerup", OBJ_POWERUP, CT_POWERUP, RT_POWERUP, [](const object &o)
+     {
 	     EXPECT_EQ(o.ctype.powerup_info.count, 1);
 	     EXPECT_EQ(o.ctype.powerup_info.flags, 0);
 	     EXPECT_EQ(o.ctype.powerup_info.creation_time, 1234 * F1_0);
      }},
-    {"a robot model", OBJ_ROBOT, CT_AI, RT_POLYOBJ, [](const object &o) {
+    {"a robot model", OBJ_ROBOT, CT_AI, RT_POLYOBJ, [](const object &o)
+     {
 	     EXPECT_EQ(o.rtype.pobj_info.tmap_override, -1);
 	     EXPECT_EQ(o.rtype.pobj_info.subobj_flags, 0);
 	     EXPECT_EQ(o.rtype.pobj_info.alt_textures, 0);
      }},
-    {"an explosion", OBJ_FIREBALL, CT_EXPLOSION, RT_FIREBALL, [](const object &o) {
+    {"an explosion", OBJ_FIREBALL, CT_EXPLOSION, RT_FIREBALL, [](const object &o)
+     {
 	     EXPECT_EQ(o.ctype.expl_info.attach_parent, object_none);
 	     EXPECT_EQ(o.ctype.expl_info.prev_attach, object_none);
 	     EXPECT_EQ(o.ctype.expl_info.next_attach, object_none);
      }},
-    {"a camera, turned", OBJ_CAMERA, CT_NONE, RT_NONE, [](const object &o) {
+    {"a camera, turned", OBJ_CAMERA, CT_NONE, RT_NONE, [](const object &o)
+     {
 	     EXPECT_EQ(o.mtype.phys_info.flags, 0);
      }},
 };
@@ -254,14 +258,16 @@ const rebuild_case rebuild_cases[] = {
     {"slots 0 to 2", {0, 1, 2}, 3, {3, 4}},
     {"holes at 1 and 3", {0, 2, 4}, 5, {1, 3, 5}},
     {"only the last slot", {349}, 350, {0, 1}},
-    {"all but 348", [] {
+    {"all but 348", []
+     {
 	     std::vector<unsigned> v;
 	     for (unsigned i = 0; i < MAX_OBJECTS; ++i)
 		     if (i != 348)
 			     v.push_back(i);
 	     return v;
      }(),
-     350, {348}},
+     350,
+     {348}},
 };
 INSTANTIATE_TEST_SUITE_P(Rebuilds, pool_rebuild, testing::ValuesIn(rebuild_cases));
 
@@ -370,7 +376,7 @@ TEST_F(pool, RelinkAllRebuildsTheSegmentLists)
 	const objnum_t a = make(OBJ_CLUTTER, 1), b = make(OBJ_CLUTTER, 2);
 	for (unsigned s = 0; s < 3; ++s)
 		Segments.data()[s].objects = 7; // garbage
-	Objects.data()[b].segnum = 9000 - 1; // beyond the mine: segment 0
+	Objects.data()[b].segnum = 9000 - 1;    // beyond the mine: segment 0
 	obj_relink_all();
 	EXPECT_EQ(list_of(1), std::vector<objnum_t>{a});
 	EXPECT_EQ(list_of(0), (std::vector<objnum_t>{b, 0}));
@@ -380,7 +386,7 @@ TEST_F(pool, RelinkAllRebuildsTheSegmentLists)
 TEST_F(pool, ObjectsFindTheirSegmentOrMoveToTheCentre)
 {
 	const objnum_t a = make(OBJ_CLUTTER, 0), b = make(OBJ_CLUTTER, 1);
-	Objects.data()[a].pos = in_cube(2); // flew on
+	Objects.data()[a].pos = in_cube(2);     // flew on
 	Objects.data()[b].pos = at(50, 10, 30); // outside every cube
 	fix_object_segs();
 	EXPECT_EQ(Objects.data()[a].segnum, 2);
