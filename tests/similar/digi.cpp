@@ -307,10 +307,14 @@ std::vector<uint8_t> play_to_disk(bool plain, int pan, int frames_wanted, int fr
 		return out;
 	}
 	EXPECT_GE(digi_start_sound(test_sound, 0x10000, pan, 1, -1, -1, nullptr), 0);
+	// The driver's thread may have written silence before the sound started
+	// (a loaded machine can hold this thread back for many of its buffers):
+	// wait for the wanted frames after the start, not from the file's start.
+	const std::size_t written_before = vktest::file_exists(file) ? vktest::read_file(file).size() : 0;
 	for (int tries = 0; tries < 400; ++tries)
 	{
 		SDL_Delay(10);
-		if (vktest::file_exists(file) && vktest::read_file(file).size() >= static_cast<std::size_t>(frames_wanted * frame_bytes))
+		if (vktest::file_exists(file) && vktest::read_file(file).size() >= written_before + static_cast<std::size_t>(frames_wanted * frame_bytes))
 			break;
 	}
 	digi_stop_all_channels();
