@@ -279,24 +279,27 @@ struct mission_menu
 	int (*when_selected)();
 };
 
-window_event_result mission_menu_handler(listbox_event event, int citem, void *userdata)
+int mission_menu_handler(listbox *, const vkc::d_event &event, void *userdata)
 {
 	auto *const mm = static_cast<mission_menu *>(userdata);
-	if (event == listbox_event::close)
+	if (event.type == vkc::EVENT_WINDOW_CLOSE)
 	{
 		delete mm;
-		return window_event_result::ignored;
+		return 0;
 	}
+	if (event.type != vkc::EVENT_NEWMENU_SELECTED)
+		return 0;
+	const int citem = static_cast<const d_select_event &>(event).citem;
 	if (citem < 0 || static_cast<std::size_t>(citem) >= mm->list.size())
-		return window_event_result::handled;
+		return 1;
 	const mle &m = mm->list[citem];
 	std::snprintf(CGameCfg.LastMission.data(), CGameCfg.LastMission.size(), "%s", m.mission_name.data());
 	if (!load_mission(&m))
 	{
 		nm_messagebox_str(nullptr, {Text_string[34]}, Text_string[554]);
-		return window_event_result::handled;
+		return 1;
 	}
-	return mm->when_selected() ? window_event_result::close : window_event_result::handled;
+	return mm->when_selected() ? 0 : 1;
 }
 
 } // namespace
