@@ -348,8 +348,8 @@ TEST(PcxSample, PalettesAndPicturesRead)
 		by_name[f.name] = f.data;
 	ASSERT_TRUE(by_name.count(palette_name));
 	EXPECT_EQ(by_name[palette_name].size(), PALETTE_FILE_COLOR_BYTES + FADE_TABLE_SIZE);
-	for (const std::string base : {"logo", "vornask", "menu"})
-		for (const auto &[suffix, w, h] : std::vector<std::tuple<std::string, unsigned, unsigned>>{{"", 320, 200}, {hires, 640, 480}})
+	for (const std::string base : {"logo", "vornask", "menu", "scores"})
+		for (const auto &[suffix, w, h] : std::vector<std::tuple<std::string, unsigned, unsigned>>{{"", 320, 200}, {base == "scores" ? "b" : hires, 640, 480}})
 		{
 			const std::string name = base + suffix + ".pcx";
 			ASSERT_TRUE(by_name.count(name)) << name;

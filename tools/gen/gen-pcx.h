@@ -41,7 +41,8 @@ bytes pcx_file(unsigned w, unsigned h, const std::vector<uint8_t> &pixels, const
 
 // The sample data's palette file ("default.256" for game 2, "PALETTE.256"
 // for game 1) and its title and menu pictures at 320 x 200 and at 640 x 480
-// (high-resolution names end in "b" for game 2, "h" for game 1).
+// (high-resolution names end in "b" for game 2, "h" for game 1), and the
+// menu box picture "scores.pcx" and "scoresb.pcx".
 std::vector<hog_entry> sample_picture_files(game g);
 
 // A w x h sample picture for the sample palette: a frame, colour bands and

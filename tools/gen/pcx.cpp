@@ -93,6 +93,9 @@ std::vector<hog_entry> sample_picture_files(game g)
 		files.push_back({std::string(base) + hires + ".pcx", pcx_file(640, 480, sample_picture(640, 480, seed), palette)});
 		seed += 40;
 	}
+	// The menu box picture has the same high-resolution name in both games.
+	files.push_back({"scores.pcx", pcx_file(320, 200, sample_picture(320, 200, seed), palette)});
+	files.push_back({"scoresb.pcx", pcx_file(640, 480, sample_picture(640, 480, seed), palette)});
 	return files;
 }
 
