@@ -76,6 +76,7 @@ class MenuScreen : public testing::Test
       protected:
 	int white = 0;
 	std::vector<int> text_colours;
+	const char *m_empty_slot = nullptr;
 	void SetUp() override
 	{
 		gr_read_palette_bytes(vkgen::sample_palette_file(), true);
@@ -91,6 +92,7 @@ class MenuScreen : public testing::Test
 		Gamefonts[2] = block_font("########", 4);
 		Gamefonts[3] = block_font("....####", 8);
 		Gamefonts[4] = block_font("........", 0);
+		m_empty_slot = Text_string[67];
 		Text_string[67] = "- EMPTY -";
 		Newmenu_allowed_chars = nullptr;
 		Mouse.x = Mouse.y = 0;
@@ -105,7 +107,7 @@ class MenuScreen : public testing::Test
 			f.reset();
 		keyd_pressed.pressed[KEY_NUMLOCK] = 0;
 		Newmenu_allowed_chars = nullptr;
-		Text_string[67] = nullptr;
+		Text_string[67] = m_empty_slot;
 		grd_curcanv = nullptr;
 		grd_curscreen.reset();
 	}
