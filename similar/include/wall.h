@@ -191,6 +191,8 @@ struct v19_wall
 	uint8_t keys;
 	wallnum_t linked_wall;
 };
+DEFINE_SERIAL_UDT_TO_MESSAGE(v16_wall, w, (w.type, w.flags, w.hps, w.trigger, w.clip_num, w.keys));
+DEFINE_SERIAL_UDT_TO_MESSAGE(v19_wall, w, (w.segnum, serial::pad<2>(), w.sidenum, serial::pad<3>(), w.type, w.flags, w.hps, w.trigger, w.clip_num, w.keys, w.linked_wall, serial::pad<2>()));
 void v16_wall_read(PHYSFS_File *fp, v16_wall &w);
 void v19_wall_read(PHYSFS_File *fp, v19_wall &w);
 
@@ -209,6 +211,7 @@ struct active_door
 	std::array<wallnum_t, 2> back_wallnum; // wall_none: none
 	fix time;                              // time counted in the current phase
 };
+DEFINE_SERIAL_UDT_TO_MESSAGE(active_door, d, (d.n_parts, d.front_wallnum, d.back_wallnum, d.time));
 // Bytes of a door in motion in a saved game.
 constexpr std::size_t ACTIVE_DOOR_RECORD_SIZE = 16;
 // Doors in motion, packed from slot 0; Num_open_doors in use.
@@ -278,6 +281,7 @@ struct cloaking_wall
 	std::array<fix, 4> back_ls;
 	fix time; // since the fade began
 };
+DEFINE_SERIAL_UDT_TO_MESSAGE(cloaking_wall, cw, (cw.front_wallnum, cw.back_wallnum, cw.front_ls, cw.back_ls, cw.time));
 // Bytes of a cloaking wall in a saved game.
 constexpr std::size_t CLOAKING_WALL_RECORD_SIZE = 40;
 extern std::array<cloaking_wall, MAX_CLOAKING_WALLS> CloakingWalls;

@@ -1,0 +1,22 @@
+/*
+ * Collisions of objects with walls and with each other.
+ */
+#pragma once
+
+#include "vkconfig.h"
+#include "object.h"
+#include "segment.h"
+#include "vecmat.h"
+
+namespace vks
+{
+
+#if VK_GAME == 2
+// Shoot out the overlay of a side at pnt (a monitor, a light, glass);
+// blower is who fired. force_blowup_flag skips the test of the texel hit;
+// remote marks a blow-up another player announced. True when something
+// was blown up.
+bool check_effect_blowup(segnum_t segnum, unsigned sidenum, const vms_vector &pnt, const laser_parent &blower, int force_blowup_flag, int remote);
+#endif // VK_GAME == 2
+
+} // namespace vks

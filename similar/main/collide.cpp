@@ -1,0 +1,41 @@
+/*
+ * Collisions of objects with walls and with each other.
+ */
+#include "collide.h"
+
+#include "bm.h"
+#include "effects.h"
+
+namespace vks
+{
+
+#if VK_GAME == 2
+bool check_effect_blowup(segnum_t segnum, unsigned sidenum, const vms_vector &, const laser_parent &, int force_blowup_flag, int)
+{
+	// Only the forced blow-up of an area blast is served so far: the
+	// overlay turns into its destroyed texture. The texel test, triggers,
+	// light, explosions, sounds and one-shot effects come with the
+	// collisions.
+	if (!force_blowup_flag || sidenum >= MAX_SIDES_PER_SEGMENT)
+		return false;
+	side &s = segment_at(segnum).sides[sidenum];
+	const unsigned t = s.tmap_num2 & TMAP_NUM2_TEXTURE_MASK;
+	if (t == 0 || t >= MAX_TEXTURES)
+		return false;
+	const int rot = s.tmap_num2 & ~TMAP_NUM2_TEXTURE_MASK;
+	const int ec = TmapInfo[t].eclip_num;
+	int dest;
+	if (ec == -1)
+		dest = TmapInfo[t].destroyed;
+	else if (ec >= 0 && static_cast<unsigned>(ec) < Num_effects && !(Effects[static_cast<unsigned>(ec)].flags & EF_ONE_SHOT))
+		dest = Effects[static_cast<unsigned>(ec)].dest_bm_num;
+	else
+		return false;
+	if (dest < 0)
+		return false;
+	s.tmap_num2 = static_cast<int16_t>(rot | dest);
+	return true;
+}
+#endif // VK_GAME == 2
+
+} // namespace vks

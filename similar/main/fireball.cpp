@@ -1,0 +1,39 @@
+/*
+ * Explosions and exploding walls.
+ */
+#include "fireball.h"
+
+#include "gameseg.h"
+#include "wall.h"
+
+namespace vks
+{
+
+void explode_wall(segnum_t segnum, unsigned sidenum)
+{
+	// The shower of fireballs comes with the explosions; until then the
+	// wall ends the way an explosion leaves it, at once.
+	const segment &seg = segment_at(segnum);
+	if (sidenum >= MAX_SIDES_PER_SEGMENT || seg.sides[sidenum].wall_num == wall_none)
+		return;
+	wall &w = Walls.data()[seg.sides[sidenum].wall_num];
+	w.flags |= WALL_BLASTED;
+	segnum_t csegnum = segment_none;
+	unsigned csidenum = 0;
+	const segnum_t child = seg.children[sidenum];
+	if (IS_CHILD(child))
+	{
+		csidenum = find_connect_side(segnum, segment_at(child));
+		if (csidenum < MAX_SIDES_PER_SEGMENT)
+		{
+			csegnum = child;
+			const wallnum_t cw = segment_at(child).sides[csidenum].wall_num;
+			if (cw != wall_none)
+				Walls.data()[cw].flags |= WALL_BLASTED;
+		}
+	}
+	if (w.clip_num >= 0 && static_cast<unsigned>(w.clip_num) < Num_wall_anims && WallAnims[static_cast<unsigned>(w.clip_num)].num_frames > 0)
+		wall_set_tmap_num(segnum, sidenum, csegnum, csidenum, w.clip_num, WallAnims[static_cast<unsigned>(w.clip_num)].num_frames - 1);
+}
+
+} // namespace vks
