@@ -399,6 +399,29 @@ void fill_linked_part(active_door &d, const wall &w, uint8_t state)
 	d.n_parts = 2;
 }
 
+// The record of a door about to move: a door moving the other way
+// (reversing) keeps its record, its time mirrored so that it turns back
+// from the frame it reached; any other door takes a new record. Null when
+// the table is full.
+active_door *door_record(const wall &w, uint8_t reversing)
+{
+	if (w.state == reversing)
+	{
+		const unsigned slot = find_active_door(wall_number(w));
+		if (slot < Num_open_doors)
+		{
+			active_door &d = ActiveDoors[slot];
+			d.time = std::max<fix>(0, anim_play_time(w) - d.time);
+			return &d;
+		}
+	}
+	if (Num_open_doors >= MAX_DOORS)
+		return nullptr;
+	active_door &d = ActiveDoors[Num_open_doors++];
+	d.time = 0;
+	return &d;
+}
+
 uint32_t local_player_flags()
 {
 	const objnum_t o = Players[Player_num].objnum;
@@ -522,23 +545,10 @@ void wall_open_door(segnum_t segnum, unsigned sidenum)
 		return;
 #endif // VK_GAME == 2
 	const wallnum_t wn = wall_number(*w);
-	unsigned slot = Num_open_doors;
-	if (w->state == WALL_DOOR_CLOSING)
-		slot = find_active_door(wn);
-	if (slot < Num_open_doors)
-	{
-		// Reverse from the frame the door reached.
-		active_door &d = ActiveDoors[slot];
-		d.time = std::max<fix>(0, anim_play_time(*w) - d.time);
-	}
-	else
-	{
-		if (Num_open_doors >= MAX_DOORS)
-			return;
-		slot = Num_open_doors++;
-		ActiveDoors[slot].time = 0;
-	}
-	active_door &d = ActiveDoors[slot];
+	active_door *const dp = door_record(*w, WALL_DOOR_CLOSING);
+	if (!dp)
+		return;
+	active_door &d = *dp;
 	w->state = WALL_DOOR_OPENING;
 	d.front_wallnum[0] = wn;
 	const facing f = facing_side(segnum, sidenum);
@@ -573,22 +583,10 @@ void wall_close_door(segnum_t segnum, unsigned sidenum)
 	if (!is_door_free(segnum, sidenum))
 		return;
 	const wallnum_t wn = wall_number(*w);
-	unsigned slot = Num_open_doors;
-	if (w->state == WALL_DOOR_OPENING)
-		slot = find_active_door(wn);
-	if (slot < Num_open_doors)
-	{
-		active_door &d = ActiveDoors[slot];
-		d.time = std::max<fix>(0, anim_play_time(*w) - d.time);
-	}
-	else
-	{
-		if (Num_open_doors >= MAX_DOORS)
-			return;
-		slot = Num_open_doors++;
-		ActiveDoors[slot].time = 0;
-	}
-	active_door &d = ActiveDoors[slot];
+	active_door *const dp = door_record(*w, WALL_DOOR_OPENING);
+	if (!dp)
+		return;
+	active_door &d = *dp;
 	const facing f = facing_side(segnum, sidenum);
 	w->state = WALL_DOOR_CLOSING;
 	set_state(f.w, WALL_DOOR_CLOSING);
