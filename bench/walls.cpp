@@ -17,7 +17,7 @@ namespace
 
 constexpr uint8_t door_type = 2, door_auto = 16;
 
-void load_door_row(unsigned doors)
+bool load_door_row(unsigned doors)
 {
 	vkgen::cube_mine m;
 	for (unsigned z = 0; z <= doors; ++z)
@@ -45,14 +45,17 @@ void load_door_row(unsigned doors)
 	door.open_sound = door.close_sound = -1;
 	WallAnims[0] = door;
 	Num_wall_anims = 1;
-	if (load_level_bytes("doors.rl2", vkgen::level_file(d, vkgen::game::vk2)) != LEVEL_LOADED)
-		return;
+	return load_level_bytes("doors.rl2", vkgen::level_file(d, vkgen::game::vk2)) == LEVEL_LOADED;
 }
 
 void BM_door_cycle(benchmark::State &state)
 {
 	const auto doors = static_cast<unsigned>(state.range(0));
-	load_door_row(doors);
+	if (!load_door_row(doors))
+	{
+		state.SkipWithError("the row of doors did not load");
+		return;
+	}
 	FrameTime = F1_0 / 10;
 	for (auto _ : state)
 	{

@@ -204,12 +204,20 @@ void reset_walls()
 #include "weapon.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vks
 {
 
 std::array<active_door, MAX_DOORS> ActiveDoors;
-std::array<stuckobj, MAX_STUCK_OBJECTS> Stuck_objects;
+// Every slot starts free, before any level has set them up.
+std::array<stuckobj, MAX_STUCK_OBJECTS> Stuck_objects = []
+{
+	std::array<stuckobj, MAX_STUCK_OBJECTS> a{};
+	for (stuckobj &s : a)
+		s.wallnum = wall_none;
+	return a;
+}();
 unsigned Num_stuck_objects;
 #if VK_GAME == 2
 std::array<cloaking_wall, MAX_CLOAKING_WALLS> CloakingWalls;
@@ -728,12 +736,12 @@ void do_door_close(int door_num)
 			return;
 		if ((w.flags & WALL_DOOR_AUTO) && !is_door_free(segnum, sidenum))
 		{
+			// Something is in the way: in game 2 the door opens again, in
+			// game 1 it waits until the doorway is clear.
 #if VK_GAME == 2
-			// Something is in the way: the door opens again.
 			digi_kill_sound_linked_to_segment(segnum, static_cast<int>(sidenum), -1);
 			wall_open_door(segnum, sidenum);
 #endif // VK_GAME == 2
-       // Game 1 waits until the doorway is clear.
 			return;
 		}
 	}
@@ -978,8 +986,13 @@ void do_cloaking_wall_frame(unsigned l, bool cloaking)
 	{
 		if (cw.time > CLOAKING_WALL_TIME)
 		{
-			set_state(front, WALL_DOOR_CLOSED);
-			set_state(back, WALL_DOOR_CLOSED);
+			// Solid even when a long frame skipped the brightening half.
+			for (wall *w : {front, back})
+				if (w)
+				{
+					w->type = WALL_CLOSED;
+					w->state = WALL_DOOR_CLOSED;
+				}
 			scale_lights(cw.front_ls, front, F1_0);
 			scale_lights(cw.back_ls, back, F1_0);
 			removed = true;
@@ -1021,6 +1034,7 @@ void start_fade(segnum_t segnum, unsigned sidenum, bool cloak)
 	const facing f = facing_side(segnum, sidenum);
 	const wallnum_t wn = wall_number(*w);
 	unsigned slot;
+	bool reversed = false;
 	if (w->state == other_state)
 	{
 		slot = find_cloaking_wall(wn);
@@ -1033,7 +1047,10 @@ void start_fade(segnum_t segnum, unsigned sidenum, bool cloak)
 			CloakingWalls[slot].time = 0;
 		}
 		else
+		{
 			CloakingWalls[slot].time = CLOAKING_WALL_TIME - CloakingWalls[slot].time;
+			reversed = true;
+		}
 	}
 	else if (w->state == WALL_DOOR_CLOSED)
 	{
@@ -1056,15 +1073,26 @@ void start_fade(segnum_t segnum, unsigned sidenum, bool cloak)
 	cloaking_wall &cw = CloakingWalls[slot];
 	w->state = this_state;
 	set_state(f.w, this_state);
+	if (reversed)
+	{
+		// The sides may stand darkened part way: the lights saved when the
+		// fade began stay the ones to go back to, on the side they belong
+		// to.
+		if (cw.front_wallnum != wn)
+			std::swap(cw.front_ls, cw.back_ls);
+	}
+	else
+	{
+		cw.front_ls.fill(0);
+		cw.back_ls.fill(0);
+		save_lights(cw.front_ls, w);
+		save_lights(cw.back_ls, f.w);
+	}
 	cw.front_wallnum = wn;
 	cw.back_wallnum = f.wallnum();
 	vms_vector centre;
 	compute_center_point_on_side(centre, segment_at(segnum), sidenum);
 	digi_link_sound_to_pos(cloak ? 160 : 161, segnum, sidenum, centre, 0, F1_0);
-	cw.front_ls.fill(0);
-	cw.back_ls.fill(0);
-	save_lights(cw.front_ls, w);
-	save_lights(cw.back_ls, f.w);
 }
 
 } // namespace

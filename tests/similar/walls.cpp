@@ -628,6 +628,32 @@ TEST_F(cloak_steps, ACloakDuringADecloakGoesOnFromWhereItStands)
 	EXPECT_EQ(Walls.data()[0].type, WALL_CLOAKED) << "already past the darkening half";
 }
 
+// A decloak reversed part way through its brightening, from the other
+// face, ends with the lights each face had before the fades, not the
+// dimmed ones it stood at.
+TEST_F(cloak_steps, AReversedDecloakRestoresTheLightsItBeganWith)
+{
+	for (auto &c : Segments.data()[1].sides[FRONT].uvls)
+		c.l = F1_0 / 4;
+	Walls.data()[0].type = Walls.data()[1].type = WALL_OPEN;
+	start_wall_decloak(0, BACK);
+	frames(7);
+	ASSERT_EQ(Walls.data()[0].type, WALL_CLOSED);
+	ASSERT_LT(Segments.data()[0].sides[BACK].uvls[0].l, F1_0 / 2);
+	start_wall_cloak(1, FRONT);
+	ASSERT_EQ(Num_cloaking_walls, 1u);
+	EXPECT_EQ(CloakingWalls[0].front_wallnum, 1u);
+	EXPECT_EQ(CloakingWalls[0].time, F1_0 - 7 * STEP);
+	frames(8);
+	EXPECT_EQ(Num_cloaking_walls, 0u);
+	for (unsigned w = 0; w < 2; ++w)
+		EXPECT_EQ(Walls.data()[w].type, WALL_OPEN) << "wall " << w;
+	for (const auto &c : Segments.data()[0].sides[BACK].uvls)
+		EXPECT_EQ(c.l, F1_0 / 2);
+	for (const auto &c : Segments.data()[1].sides[FRONT].uvls)
+		EXPECT_EQ(c.l, F1_0 / 4);
+}
+
 TEST_F(cloak_steps, AOneSidedWallFadesOnItsOwnSide)
 {
 	Segments.data()[1].sides[FRONT].wall_num = wall_none;
