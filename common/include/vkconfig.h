@@ -93,6 +93,14 @@ constexpr std::size_t MAX_WEAPON_TYPES = 30;  // weapon.h
 constexpr std::size_t glow_array_size = 1;
 // Bytes of one weapon in the game tables (weapon.h).
 constexpr std::size_t WEAPON_INFO_RECORD_SIZE = 115;
+// Pilot files and key bindings (playsave.h, kconfig.h): bytes of one row
+// of bindings, entries of a weapon autoselect order, binding slots of the
+// keyboard, joystick and mouse tables.
+constexpr std::size_t KEY_SETTINGS_ROW = 50;
+constexpr std::size_t WEAPON_ORDER_LENGTH = 6;
+constexpr std::size_t MAX_CONTROLS_KEYBOARD = 50;
+constexpr std::size_t MAX_CONTROLS_JOYSTICK = 48;
+constexpr std::size_t MAX_CONTROLS_MOUSE = 29;
 #else
 constexpr char window_icon_title[] = "Vornask II";
 constexpr char window_icon_file[] = "vk2-sorvale.bmp";
@@ -113,6 +121,11 @@ constexpr std::size_t glow_array_size = 2;
 // Bytes of one weapon in game tables of version 3 and later, and earlier.
 constexpr std::size_t WEAPON_INFO_RECORD_SIZE = 125;
 constexpr std::size_t WEAPON_INFO_V2_RECORD_SIZE = 118;
+constexpr std::size_t KEY_SETTINGS_ROW = 60;
+constexpr std::size_t WEAPON_ORDER_LENGTH = 11;
+constexpr std::size_t MAX_CONTROLS_KEYBOARD = 57;
+constexpr std::size_t MAX_CONTROLS_JOYSTICK = 56;
+constexpr std::size_t MAX_CONTROLS_MOUSE = 30;
 #endif // VK_GAME == 1
 
 } // namespace vks

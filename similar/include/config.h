@@ -49,6 +49,12 @@ int ReadConfigFile();
 // whole value was read and stored.
 bool convert_integer(int &i, const char *value);
 bool convert_integer(bool &b, const char *value);
+// The same for unsigned targets (no sign allowed) and 16-bit ones: the value
+// must fit the target's type.
+bool convert_integer(uint8_t &target, const char *value);
+bool convert_integer(int16_t &target, const char *value);
+bool convert_integer(uint16_t &target, const char *value);
+bool convert_integer(uint32_t &target, const char *value);
 
 // Write the configuration file. Returns 0 on success, 1 when it could not be
 // written (the previous file is then left as it was).

@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -117,6 +119,51 @@ bool convert_integer(int &i, const char *value)
 bool convert_integer(bool &b, const char *value)
 {
 	return convert_bool(b, value);
+}
+
+namespace
+{
+
+template <typename T>
+bool convert_fitting(T &target, const char *value)
+{
+	if constexpr (std::is_signed_v<T>)
+	{
+		long v;
+		if (!parse_long(value, v) || v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
+			return false;
+		target = static_cast<T>(v);
+	}
+	else
+	{
+		unsigned long v;
+		if (!parse_unsigned(value, v) || value[0] == '-' || v > std::numeric_limits<T>::max())
+			return false;
+		target = static_cast<T>(v);
+	}
+	return true;
+}
+
+} // namespace
+
+bool convert_integer(uint8_t &target, const char *value)
+{
+	return convert_fitting(target, value);
+}
+
+bool convert_integer(int16_t &target, const char *value)
+{
+	return convert_fitting(target, value);
+}
+
+bool convert_integer(uint16_t &target, const char *value)
+{
+	return convert_fitting(target, value);
+}
+
+bool convert_integer(uint32_t &target, const char *value)
+{
+	return convert_fitting(target, value);
 }
 
 namespace
