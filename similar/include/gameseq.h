@@ -19,5 +19,7 @@ extern int Current_level_num;
 extern std::array<char, 36> Current_level_name;
 // The palette file of the level (default "groupa.256").
 extern std::array<char, 13> Current_level_palette;
+// Skill of the game, 0 (easiest) to NDL - 1.
+extern int Difficulty_level;
 
 } // namespace vks

@@ -16,4 +16,10 @@ void multi_send_door_open(segnum_t, int, uint8_t)
 	// No network game can run yet: there is nobody to tell.
 }
 
+#if VK_GAME == 2
+void multi_send_guided_info(const object &, char)
+{
+}
+#endif // VK_GAME == 2
+
 } // namespace vks

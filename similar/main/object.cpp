@@ -472,6 +472,8 @@ void check_warn_object_type(const object &obj, uint8_t expected, const char *fil
 		con_printf(CON_URGENT, "%s:%u: BUG: object %p has type %u, expected %u", file, line, static_cast<const void *>(&obj), unsigned{obj.type}, unsigned{expected});
 }
 
+uint8_t Player_dead_state;
+
 namespace
 {
 
