@@ -20,6 +20,9 @@
 namespace vks
 {
 
+// Every binding byte but the unbound one indexes the joystick axis arrays.
+static_assert(KC_UNBOUND < JOY_MAX_AXES);
+
 control_info Controls;
 fix Cruise_speed;
 
@@ -788,8 +791,10 @@ void kconfig_read_controls(const d_event &event, const int automap_flag)
 	// The bound joystick axes' share of this frame.
 	for (const axis_function f : {AXIS_TURN, AXIS_PITCH, AXIS_SLIDE_LR, AXIS_SLIDE_UD, AXIS_BANK, AXIS_THROTTLE})
 	{
+		// A binding byte other than the unbound one names an axis of the
+		// array (checked where Controls is defined).
 		const uint8_t axis = kcm_joystick[axis_slot(f)].value;
-		if (axis >= JOY_MAX_AXES)
+		if (axis == KC_UNBOUND)
 			continue;
 		const int raw = c.raw_joy_axis[axis];
 		c.joy_axis[axis] = std::abs(raw) > 8 * cfg.JoystickLinear[f] ? static_cast<int>(fix64{raw} * FrameTime / 128) : static_cast<int>(fix64{raw} * cfg.JoystickSpeed[f] * FrameTime / 2048);
