@@ -1,8 +1,9 @@
 /*
- * Per-level replacement bitmaps and sounds of game 1: after a level file,
- * the files named after the level with ".pg1" and "vtx" replace bitmaps
- * and sounds of the archive for that level; the next level, or shut-down,
- * puts the originals back.
+ * Per-level replacement data of game 1: after a level file, the files named
+ * after the level with ".pg1" and "vtx" replace bitmaps and sounds of the
+ * archive for that level, and the one with "hx1" robot types, joints,
+ * polygon models and object bitmaps; the next level, or shut-down, puts the
+ * originals back.
  */
 #pragma once
 
@@ -13,10 +14,13 @@ namespace vks
 
 // Undo the previous level's replacements, then read the level's ".pg1" and
 // "vtx" files (each in the game-1 archive layout, the "BPIG" layout or the
-// "VPOG" layout); a missing file is skipped, a bad one is reported by name
-// in Custom_data_error and ends that file (entries applied before stay).
+// "VPOG" layout) and its "hx1" robot data; a missing file is skipped, a bad
+// one is reported by name in Custom_data_error. A bad bitmap file ends at
+// the bad entry (entries applied before stay); bad robot data changes
+// nothing.
 void load_custom_data(const char *level_name);
-// Put every replaced bitmap and sound back as it was.
+// Put every replaced bitmap, sound, robot type, joint, model and object
+// bitmap back as it was.
 void custom_close();
 // The last file refused by load_custom_data, with why; empty when none.
 extern std::string Custom_data_error;

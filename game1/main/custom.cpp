@@ -17,13 +17,23 @@
  * only exchange the pixels or samples. custom_remove puts the saved headers
  * back; a bitmap that was paged from the archive is left paged out, so that
  * it is read again when next used.
+ *
+ * A third file, the stem with "hx1", replaces robot types, joints, polygon
+ * models (with their dying and dead models) and object bitmaps. It is read
+ * whole and checked before any of it is applied: a bad one changes nothing.
+ * Its replacements are undone with the bitmaps and sounds, so that the next
+ * level starts from the game's own tables.
  */
 #include "custom.h"
+#include "../../similar/main/bm-local.h"
 
+#include "bmread.h"
 #include "console.h"
 #include "gr.h"
 #include "physfsx.h"
 #include "piggy.h"
+#include "polyobj.h"
+#include "robot.h"
 #include "serial.h"
 
 #include <physfs.h>
@@ -50,6 +60,7 @@ constexpr unsigned CUSTOM_MAX_SOUNDS = 250;
 
 constexpr uint32_t SIG_BPIG = 0x47495042; // "BPIG"
 constexpr uint32_t SIG_VPOG = 0x474f5056; // "VPOG"
+constexpr uint32_t SIG_HX1 = 0x21584d48;  // "HMX!"
 constexpr std::size_t VN1_BITMAP_HEADER = 17;
 constexpr std::size_t BITMAP_HEADER = 18;
 constexpr std::size_t SOUND_HEADER = 20;
@@ -73,6 +84,19 @@ std::array<saved_sound, CUSTOM_MAX_SOUNDS> SoundOriginal;
 // The pixels and samples of the replacements, owned here while in use.
 std::array<std::unique_ptr<uint8_t[]>, CUSTOM_MAX_BITMAPS> BitmapData;
 std::array<std::unique_ptr<uint8_t[]>, CUSTOM_MAX_SOUNDS> SoundData;
+
+// What the robot data replaced, as it was before its first replacement.
+struct saved_model
+{
+	bool replaced = false;
+	polymodel model{};
+	int32_t dying = -1, dead = -1;
+};
+
+std::array<std::optional<robot_info>, MAX_ROBOT_TYPES> RobotOriginal;
+std::array<std::optional<jointpos>, VN1_MAX_ROBOT_JOINTS> JointOriginal;
+std::array<saved_model, VN1_MAX_POLYGON_MODELS> ModelOriginal;
+std::array<std::optional<bitmap_index>, VN1_MAX_OBJ_BITMAPS> ObjBitmapOriginal;
 
 struct custom_info
 {
@@ -307,8 +331,10 @@ void replace_sound(serial::byte_reader &r, const custom_info &c)
 	SoundData[s] = std::move(block);
 }
 
-// 0 when the file was read or is missing; -1 when it was refused.
-int load_pigpog(const std::string &name)
+// Read the whole file and parse it; 0 when it was read or is missing, -1
+// (with Custom_data_error) when it was refused.
+template <typename F>
+int read_custom_file(const std::string &name, F &&parse)
 {
 	auto fp = PHYSFSX_openReadBuffered(name.c_str());
 	if (!fp)
@@ -321,17 +347,7 @@ int load_pigpog(const std::string &name)
 			refuse("it cannot be read whole");
 		fp.reset();
 		serial::byte_reader r(data);
-		const uint32_t sig = r.le_u32();
-		const int32_t version = r.le_s32();
-		std::vector<custom_info> entries;
-		if (sig == SIG_BPIG && version == 2)
-			entries = read_bpig_layout(r);
-		else if (sig == SIG_VPOG && version == 1)
-			entries = read_vpog_layout(r);
-		else
-			entries = read_vn1_layout(r, static_cast<int32_t>(sig), version);
-		for (const custom_info &c : entries)
-			c.sound ? replace_sound(r, c) : replace_bitmap(r, c);
+		parse(r);
 	}
 	catch (const serial::end_of_data &e)
 	{
@@ -346,6 +362,171 @@ int load_pigpog(const std::string &name)
 		return -1;
 	}
 	return 0;
+}
+
+int load_pigpog(const std::string &name)
+{
+	return read_custom_file(name, [](serial::byte_reader &r)
+	                        {
+		const uint32_t sig = r.le_u32();
+		const int32_t version = r.le_s32();
+		std::vector<custom_info> entries;
+		if (sig == SIG_BPIG && version == 2)
+			entries = read_bpig_layout(r);
+		else if (sig == SIG_VPOG && version == 1)
+			entries = read_vpog_layout(r);
+		else
+			entries = read_vn1_layout(r, static_cast<int32_t>(sig), version);
+		for (const custom_info &c : entries)
+			c.sound ? replace_sound(r, c) : replace_bitmap(r, c); });
+}
+
+// The robot data of a file, checked and not yet applied.
+struct robot_data
+{
+	struct model
+	{
+		unsigned index;
+		polymodel pm;
+		int32_t dying, dead;
+	};
+	std::vector<std::pair<unsigned, robot_info>> robots;
+	std::vector<std::pair<unsigned, jointpos>> joints;
+	std::vector<model> models;
+	std::vector<std::pair<unsigned, bitmap_index>> obj_bitmaps;
+};
+
+unsigned read_index(serial::byte_reader &r, const char *what, std::size_t limit)
+{
+	const int32_t i = r.le_s32();
+	if (i < 0 || static_cast<std::size_t>(i) >= limit)
+		refuse(std::string(what) + " number " + std::to_string(i) + " is out of range (at most " + std::to_string(limit - 1) + ")");
+	return static_cast<unsigned>(i);
+}
+
+// A dying or dead model: a model number or -1 for none.
+int32_t read_model_number(serial::byte_reader &r, unsigned model)
+{
+	const int32_t n = r.le_s32();
+	if (n < -1 || n >= static_cast<int32_t>(VN1_MAX_POLYGON_MODELS))
+		refuse("model " + std::to_string(model) + " names model " + std::to_string(n) + " for its remains");
+	return n;
+}
+
+void read_robot_models(serial::byte_reader &r, robot_data &d)
+{
+	for (int32_t t = read_count(r, "polygon models", VN1_MAX_POLYGON_MODELS); t; --t)
+	{
+		const unsigned i = read_index(r, "polygon model", VN1_MAX_POLYGON_MODELS);
+		robot_data::model &m = d.models.emplace_back();
+		m.index = i;
+		polymodel_read(&m.pm, r);
+		const std::string which = "model " + std::to_string(i);
+		if (!bm::model_size_ok(m.pm))
+			refuse(which + " has " + std::to_string(m.pm.n_models) + " sub-objects and " + std::to_string(m.pm.model_data_size) + " bytes of byte code");
+		if (static_cast<std::size_t>(m.pm.model_data_size) > r.remaining())
+			refuse(which + "'s " + std::to_string(m.pm.model_data_size) + " bytes of byte code run past the end");
+		if (const int32_t *const at = bm::bad_submodel_offset(m.pm))
+			refuse(which + " has a sub-object at " + std::to_string(*at) + ", outside its byte code");
+		if (!polygon_model_data_parse(&m.pm, r.bytes(static_cast<std::size_t>(m.pm.model_data_size))))
+			refuse(which + " has bad byte code");
+		m.dying = read_model_number(r, i);
+		m.dead = read_model_number(r, i);
+	}
+}
+
+robot_data read_robot_data(serial::byte_reader &r)
+{
+	robot_data d;
+	for (int32_t t = read_count(r, "robots", MAX_ROBOT_TYPES); t; --t)
+	{
+		const unsigned i = read_index(r, "robot", MAX_ROBOT_TYPES);
+		robot_info ri{};
+		robot_info_read_vn2(r, ri);
+		const std::string which = "robot " + std::to_string(i);
+		if (ri.model_num < 0 || static_cast<std::size_t>(ri.model_num) >= VN1_MAX_POLYGON_MODELS)
+			refuse(which + " has model " + std::to_string(ri.model_num));
+		if (ri.n_guns > MAX_GUNS)
+			refuse(which + " has " + std::to_string(ri.n_guns) + " guns");
+		if (const jointlist *const jl = bm::bad_joint_list(ri))
+			refuse(which + " has joints " + std::to_string(jl->offset) + " to " + std::to_string(jl->offset + jl->n_joints));
+		d.robots.emplace_back(i, ri);
+	}
+	for (int32_t t = read_count(r, "joints", VN1_MAX_ROBOT_JOINTS); t; --t)
+	{
+		const unsigned i = read_index(r, "joint", VN1_MAX_ROBOT_JOINTS);
+		jointpos jp{};
+		jointpos_read(r, jp);
+		if (jp.jointnum < 0 || static_cast<std::size_t>(jp.jointnum) >= MAX_SUBMODELS)
+			refuse("joint " + std::to_string(i) + " moves sub-object " + std::to_string(jp.jointnum));
+		d.joints.emplace_back(i, jp);
+	}
+	read_robot_models(r, d);
+	for (int32_t t = read_count(r, "object bitmaps", VN1_MAX_OBJ_BITMAPS); t; --t)
+	{
+		const unsigned i = read_index(r, "object bitmap", VN1_MAX_OBJ_BITMAPS);
+		const int16_t b = r.le_s16();
+		if (b < 0 || static_cast<std::size_t>(b) >= MAX_BITMAP_FILES)
+			refuse("object bitmap " + std::to_string(i) + " is bitmap " + std::to_string(b));
+		d.obj_bitmaps.emplace_back(i, bitmap_index{static_cast<uint16_t>(b)});
+	}
+	return d;
+}
+
+template <typename T, std::size_t N>
+void replace_saving(std::array<std::optional<T>, N> &saved, T &entry, const T &value, unsigned i)
+{
+	if (!saved[i])
+		saved[i] = entry;
+	entry = value;
+}
+
+void apply_robot_data(robot_data &d)
+{
+	for (const auto &[i, ri] : d.robots)
+		replace_saving(RobotOriginal, Robot_info[i], ri, i);
+	for (const auto &[i, jp] : d.joints)
+		replace_saving(JointOriginal, Robot_joints[i], jp, i);
+	for (robot_data::model &m : d.models)
+	{
+		const unsigned i = m.index;
+		saved_model &o = ModelOriginal[i];
+		if (!o.replaced)
+		{
+			o.replaced = true;
+			o.model = std::move(Polygon_models[i]);
+			o.dying = Dying_modelnums[i];
+			o.dead = Dead_modelnums[i];
+		}
+		Polygon_models[i] = std::move(m.pm);
+		Dying_modelnums[i] = m.dying;
+		Dead_modelnums[i] = m.dead;
+	}
+	for (const auto &[i, b] : d.obj_bitmaps)
+		replace_saving(ObjBitmapOriginal, ObjBitmaps[i], b, i);
+}
+
+// A file of another kind or version is no robot data and changes nothing.
+int load_robot_data(const std::string &name)
+{
+	return read_custom_file(name, [](serial::byte_reader &r)
+	                        {
+		if (r.le_u32() != SIG_HX1 || r.le_s32() != 1)
+			return;
+		robot_data d = read_robot_data(r);
+		apply_robot_data(d); });
+}
+
+template <typename T, std::size_t N, std::size_t M>
+void restore(std::array<std::optional<T>, N> &saved, std::array<T, M> &table)
+{
+	static_assert(N <= M);
+	for (std::size_t i = 0; i < N; ++i)
+		if (auto &o = saved[i])
+		{
+			table[i] = *o;
+			o.reset();
+		}
 }
 
 void custom_remove()
@@ -378,6 +559,17 @@ void custom_remove()
 		SoundData[s].reset();
 		o = {};
 	}
+	restore(RobotOriginal, Robot_info);
+	restore(JointOriginal, Robot_joints);
+	restore(ObjBitmapOriginal, ObjBitmaps);
+	for (unsigned i = 0; i < VN1_MAX_POLYGON_MODELS; ++i)
+		if (saved_model &o = ModelOriginal[i]; o.replaced)
+		{
+			Polygon_models[i] = std::move(o.model);
+			Dying_modelnums[i] = o.dying;
+			Dead_modelnums[i] = o.dead;
+			o = {};
+		}
 }
 
 } // namespace
@@ -395,6 +587,7 @@ void load_custom_data(const char *level_name)
 	stem = name.substr(0, base) + stem.substr(0, stem.find('.')).substr(0, 8);
 	load_pigpog(stem + ".pg1");
 	load_pigpog(stem + ".vtx");
+	load_robot_data(stem + ".hx1");
 }
 
 void custom_close()

@@ -9,6 +9,7 @@
 
 #include "args.h"
 #include "bmread.h"
+#include "custom.h"
 #include "errors.h"
 #include "piggysnd.h"
 
@@ -107,6 +108,9 @@ void register_archive_sounds(std::size_t length, bool compressed)
 
 int properties_init()
 {
+	// Replacements a level made in the tables read before are undone
+	// before those tables go.
+	custom_close();
 	piggy::reset_tables();
 	piggy_init_pigfile(piggy::VN1_PIGFILE);
 	const std::size_t length = piggy::Piggy_file_length;

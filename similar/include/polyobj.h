@@ -108,5 +108,8 @@ void init_polygon_models();
 // through Error naming filename.
 void polymodel_read(polymodel *pm, serial::byte_reader &f);
 void polygon_model_data_read(polymodel *pm, serial::byte_reader &f, const char *filename);
+// The model's byte code from bytes (model_data_size of them), aligned and
+// scanned; false, leaving the model without byte code, when it is bad.
+bool polygon_model_data_parse(polymodel *pm, std::span<const uint8_t> bytes);
 
 } // namespace vks

@@ -29,6 +29,9 @@ constexpr std::size_t ROBOT_INFO_RECORD_SIZE = 486;
 constexpr std::size_t ROBOT_INFO_RECORD_SIZE = 480;
 #endif // VK_GAME == 1
 constexpr std::size_t JOINTPOS_RECORD_SIZE = 8;
+// Bytes of the game-2 robot record, which game 1 reads from a level's
+// robot data.
+constexpr std::size_t VN2_ROBOT_INFO_RECORD_SIZE = 480;
 
 // Initial behaviours.
 enum class ai_behavior : uint8_t
@@ -99,6 +102,10 @@ extern unsigned N_robot_joints;
 // serial::end_of_data).
 void robot_info_read(PHYSFS_File *fp, robot_info &r);
 void robot_info_read(serial::byte_reader &f, robot_info &r);
+// Read one game-2 robot record (480 bytes) from a cursor in either game.
+// Game 1 drops the fields it has no use for and turns a weapon past
+// N_weapon_types into weapon 0.
+void robot_info_read_vn2(serial::byte_reader &f, robot_info &r);
 // Read one 8-byte joint, the same way.
 void jointpos_read(PHYSFS_File *fp, jointpos &jp);
 void jointpos_read(serial::byte_reader &f, jointpos &jp);

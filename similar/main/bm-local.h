@@ -28,6 +28,13 @@ void check_index(long value, long limit, const char *what, const char *filename)
 void check_bitmap(bitmap_index b, const char *what, const char *filename);
 void check_vclip(const vclip &vc, const char *what, const char *filename);
 void check_robot(const robot_info &r, const char *filename);
+// The checks of check_robot and read_model without stopping: the first
+// joint list past Robot_joints, whether the sub-object count and byte-code
+// size are within the model limits, the first sub-object offset outside
+// the byte code (nullptr when there is none).
+const jointlist *bad_joint_list(const robot_info &r);
+bool model_size_ok(const polymodel &pm);
+const int32_t *bad_submodel_offset(const polymodel &pm);
 // A model header, checked against the model limits.
 void read_model(polymodel &pm, serial::byte_reader &f, const char *filename);
 void read_model(polymodel &pm, PHYSFS_File *fp, const char *filename);

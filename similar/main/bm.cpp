@@ -22,6 +22,7 @@
 
 #if VK_GAME == 1
 #include "bmread.h"
+#include "custom.h"
 #include "piggysnd.h"
 #endif // VK_GAME == 1
 
@@ -87,14 +88,34 @@ void check_vclip(const vclip &vc, const char *what, const char *filename)
 		check_bitmap(vc.frames[f], what, filename);
 }
 
+const jointlist *bad_joint_list(const robot_info &r)
+{
+	for (const auto &gun : r.anim_states)
+		for (const jointlist &jl : gun)
+			if (jl.n_joints < 0 || jl.offset < 0 || static_cast<std::size_t>(jl.offset) + static_cast<std::size_t>(jl.n_joints) > MAX_ROBOT_JOINTS)
+				return &jl;
+	return nullptr;
+}
+
 void check_robot(const robot_info &r, const char *filename)
 {
 	if (r.n_guns > MAX_GUNS)
 		Error(src, __LINE__, __func__, "A robot has %u guns in <%s>: at most %zu", r.n_guns, filename, MAX_GUNS);
-	for (const auto &gun : r.anim_states)
-		for (const jointlist &jl : gun)
-			if (jl.n_joints < 0 || jl.offset < 0 || static_cast<std::size_t>(jl.offset) + static_cast<std::size_t>(jl.n_joints) > MAX_ROBOT_JOINTS)
-				Error(src, __LINE__, __func__, "Robot joints %d to %d out of range in <%s>", jl.offset, jl.offset + jl.n_joints, filename);
+	if (const jointlist *const jl = bad_joint_list(r))
+		Error(src, __LINE__, __func__, "Robot joints %d to %d out of range in <%s>", jl->offset, jl->offset + jl->n_joints, filename);
+}
+
+bool model_size_ok(const polymodel &pm)
+{
+	return pm.n_models <= MAX_SUBMODELS && pm.model_data_size >= 0 && pm.model_data_size <= MAX_POLYGON_MODEL_DATA_SIZE;
+}
+
+const int32_t *bad_submodel_offset(const polymodel &pm)
+{
+	for (unsigned k = 0; k < pm.n_models && k < MAX_SUBMODELS; ++k)
+		if (pm.submodel_ptrs[k] < 0 || pm.submodel_ptrs[k] >= pm.model_data_size)
+			return &pm.submodel_ptrs[k];
+	return nullptr;
 }
 
 namespace
@@ -102,11 +123,10 @@ namespace
 
 void check_model(const polymodel &pm, const char *filename)
 {
-	if (pm.n_models > MAX_SUBMODELS || pm.model_data_size < 0 || pm.model_data_size > MAX_POLYGON_MODEL_DATA_SIZE)
+	if (!model_size_ok(pm))
 		Error(src, __LINE__, "read_model", "Bad polygon model (%u sub-objects, %d bytes) in <%s>", pm.n_models, pm.model_data_size, filename);
-	for (unsigned k = 0; k < pm.n_models; ++k)
-		if (pm.submodel_ptrs[k] < 0 || pm.submodel_ptrs[k] >= pm.model_data_size)
-			Error(src, __LINE__, "read_model", "Bad polygon model sub-object offset %d in <%s>", pm.submodel_ptrs[k], filename);
+	if (const int32_t *const at = bad_submodel_offset(pm))
+		Error(src, __LINE__, "read_model", "Bad polygon model sub-object offset %d in <%s>", *at, filename);
 }
 
 } // namespace
@@ -318,6 +338,10 @@ int gamedata_init()
 
 void gamedata_close()
 {
+#if VK_GAME == 1
+	// A level's replacement models go back before the models are freed.
+	custom_close();
+#endif // VK_GAME == 1
 	free_polygon_models();
 	bm_free_extra_objbitmaps();
 	free_endlevel_data();

@@ -656,12 +656,17 @@ void polymodel_read(polymodel *pm, serial::byte_reader &f)
 void polygon_model_data_read(polymodel *pm, serial::byte_reader &f, const char *filename)
 {
 	const auto size = static_cast<std::size_t>(pm->model_data_size > 0 ? pm->model_data_size : 0);
-	const auto bytes = f.bytes(size);
-	MALLOC(pm->model_data, size);
+	if (!polygon_model_data_parse(pm, f.bytes(size)))
+		Error(src, __LINE__, __func__, "Bad byte code in a polygon model in <%s>", filename);
+}
+
+bool polygon_model_data_parse(polymodel *pm, std::span<const uint8_t> bytes)
+{
+	MALLOC(pm->model_data, bytes.size());
 	std::copy(bytes.begin(), bytes.end(), pm->model_data.get());
 	// An empty model draws nothing and has nothing to align.
-	if (!size)
-		return;
+	if (bytes.empty())
+		return true;
 	try
 	{
 		align_polygon_model_data(pm);
@@ -669,8 +674,10 @@ void polygon_model_data_read(polymodel *pm, serial::byte_reader &f, const char *
 	}
 	catch (const std::runtime_error &)
 	{
-		Error(src, __LINE__, __func__, "Bad byte code in a polygon model in <%s>", filename);
+		pm->model_data.reset();
+		return false;
 	}
+	return true;
 }
 
 } // namespace vks

@@ -102,6 +102,12 @@ void robot_info_read(serial::byte_reader &f, robot_info &r)
 #else
 void robot_info_read(serial::byte_reader &f, robot_info &r)
 {
+	robot_info_read_vn2(f, r);
+}
+#endif // VK_GAME == 1
+
+void robot_info_read_vn2(serial::byte_reader &f, robot_info &r)
+{
 	r.model_num = f.le_s32();
 	read_guns_and_explosions(f, r);
 	r.weapon_type = static_cast<weapon_id_type>(f.u8());
@@ -150,8 +156,20 @@ void robot_info_read(serial::byte_reader &f, robot_info &r)
 	r.aim = f.u8();
 	read_joint_lists(f, r);
 	r.always_0xabcd = f.le_s32();
-}
+#if VK_GAME == 1
+	// What game 1 has no use for is dropped, as its own record leaves it;
+	// a weapon it does not have becomes weapon 0.
+	if (static_cast<unsigned>(r.weapon_type) >= N_weapon_types)
+		r.weapon_type = weapon_id_type{};
+	r.weapon_type2 = weapon_id_type::unspecified;
+	r.kamikaze = r.badass = r.energy_drain = 0;
+	r.firing_wait2 = {};
+	r.taunt_sound = 0;
+	r.companion = r.smart_blobs = r.energy_blobs = r.thief = r.pursuit = r.lightcast = r.death_roll = 0;
+	r.flags = r.deathroll_sound = r.glow = r.aim = 0;
+	r.behavior = ai_behavior::AIB_NORMAL;
 #endif // VK_GAME == 1
+}
 
 void robot_info_read(PHYSFS_File *fp, robot_info &r)
 {

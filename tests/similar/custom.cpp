@@ -1,7 +1,7 @@
-// The per-level replacement bitmaps and sounds of game 1, on files written
-// by the generator: each layout replaces what it names, each bad file is
-// refused with its message, and the next level or shut-down puts the
-// originals back.
+// The per-level replacement bitmaps, sounds and robot data of game 1, on
+// files written by the generator: each layout replaces what it names, each
+// bad file is refused with its message, and the next level or shut-down
+// puts the originals back.
 #include "vkconfig.h"
 #if VK_GAME == 1
 #include "bm.h"
@@ -14,6 +14,8 @@
 #include "physfs-fixture.h"
 #include "piggy.h"
 #include "polyobj.h"
+#include "robot.h"
+#include "weapon.h"
 
 #include <gtest/gtest.h>
 
@@ -219,6 +221,222 @@ TEST_F(CustomData, StemIsTheFirstEightCharactersBeforeTheDot)
 	load_custom_data("longlevelname.rl1");
 	EXPECT_EQ(GameBitmaps[a].bm_w, 5);
 }
+
+// Robot data: robot 0, joint 3, model 0 and object bitmap 5 replaced.
+vkgen::hxm_tables robot_data()
+{
+	vkgen::ham_robot r;
+	r.model_num = 1;
+	r.score_value = 321;
+	r.strength = 7 * 65536;
+	r.weapon_type = 200; // no weapon of the game: weapon 0
+	r.kamikaze = 1;      // no field of game 1
+	r.n_guns = 1;
+	r.anim_states[1][2] = {2, 5};
+	vkgen::hxm_tables t;
+	t.robots = {{0, r}};
+	t.joints = {{3, {4, 0x100, 0x200, 0x300}}};
+	auto m = vkgen::minimal_model(1, 2);
+	m.dying_modelnum = 2;
+	m.dead_modelnum = 3;
+	t.models = {{0, m}};
+	t.obj_bitmaps = {{5, 3}};
+	return t;
+}
+
+// What the robot data can change, to compare before and after.
+struct robot_state
+{
+	uint16_t score;
+	fix strength;
+	weapon_id_type weapon;
+	jointpos joint;
+	uint32_t n_models;
+	int32_t data_size;
+	const uint8_t *data;
+	int32_t dying, dead;
+	uint16_t obj_bitmap;
+	static robot_state now()
+	{
+		const polymodel &pm = Polygon_models[0];
+		return {Robot_info[0].score_value, Robot_info[0].strength, Robot_info[0].weapon_type, Robot_joints[3], pm.n_models, pm.model_data_size, pm.model_data.get(), Dying_modelnums[0], Dead_modelnums[0], ObjBitmaps[5].index};
+	}
+	void expect_eq(const robot_state &o, const std::string &why) const
+	{
+		EXPECT_EQ(score, o.score) << why;
+		EXPECT_EQ(strength, o.strength) << why;
+		EXPECT_EQ(weapon, o.weapon) << why;
+		EXPECT_EQ(joint.jointnum, o.joint.jointnum) << why;
+		EXPECT_EQ(joint.angles.p, o.joint.angles.p) << why;
+		EXPECT_EQ(n_models, o.n_models) << why;
+		EXPECT_EQ(data_size, o.data_size) << why;
+		EXPECT_EQ(data, o.data) << why;
+		EXPECT_EQ(dying, o.dying) << why;
+		EXPECT_EQ(dead, o.dead) << why;
+		EXPECT_EQ(obj_bitmap, o.obj_bitmap) << why;
+	}
+};
+
+TEST_F(CustomData, RobotDataReplacesAndTheNextLevelRestores)
+{
+	const robot_state before = robot_state::now();
+	put("level01.hx1", vkgen::vn1_hx1_file(robot_data()));
+	load_custom_data("level01.rl1");
+	EXPECT_EQ(Custom_data_error, "");
+	const robot_info &r = Robot_info[0];
+	EXPECT_EQ(r.model_num, 1);
+	EXPECT_EQ(r.score_value, 321);
+	EXPECT_EQ(r.strength, 7 * 65536);
+	EXPECT_EQ(r.weapon_type, weapon_id_type{}) << "a weapon past the game's weapons";
+	EXPECT_EQ(r.kamikaze, 0) << "a field game 1 lacks";
+	EXPECT_EQ(r.behavior, ai_behavior::AIB_NORMAL);
+	EXPECT_EQ(r.anim_states[1][2].n_joints, 2);
+	EXPECT_EQ(r.anim_states[1][2].offset, 5);
+	EXPECT_EQ(r.always_0xabcd, 0xabcd);
+	EXPECT_EQ(Robot_joints[3].jointnum, 4);
+	EXPECT_EQ(Robot_joints[3].angles.p, 0x100);
+	EXPECT_EQ(Robot_joints[3].angles.h, 0x300);
+	const polymodel &pm = Polygon_models[0];
+	EXPECT_EQ(pm.n_models, 1u);
+	EXPECT_EQ(pm.first_texture, 2);
+	ASSERT_NE(pm.model_data.get(), nullptr);
+	EXPECT_EQ(pm.model_data_size, 4);
+	EXPECT_EQ(Dying_modelnums[0], 2);
+	EXPECT_EQ(Dead_modelnums[0], 3);
+	EXPECT_EQ(ObjBitmaps[5].index, 3);
+	load_custom_data("level01.rl1");
+	EXPECT_EQ(Robot_info[0].score_value, 321) << "a second load gives the same robots";
+	load_custom_data("level02.rl1");
+	robot_state::now().expect_eq(before, "the next level has the game's own robot data");
+	put("level02.hx1", vkgen::vn1_hx1_file(robot_data()));
+	load_custom_data("level02.rl1");
+	custom_close();
+	robot_state::now().expect_eq(before, "closing restores it too");
+}
+
+TEST_F(CustomData, TheSampleLevelTwoHasItsOwnRobots)
+{
+	put("level02.hx1", vkgen::vn1_hx1_file(vkgen::vn1_sample_hx1_tables()));
+	load_custom_data("level02.rdl");
+	EXPECT_EQ(Custom_data_error, "");
+	EXPECT_EQ(Robot_info[0].score_value, 300);
+	EXPECT_EQ(Robot_joints[0].angles.p, 0x1000);
+	EXPECT_EQ(ObjBitmaps[0].index, bm("rbot061"));
+}
+
+struct bad_robot_data
+{
+	const char *what;
+	std::function<void(vkgen::hxm_tables &)> change; // of robot_data()
+	std::function<void(vkgen::bytes &)> patch;       // of its file, after
+	const char *error;                               // part of Custom_data_error, "" for none
+};
+
+std::ostream &operator<<(std::ostream &o, const bad_robot_data &c)
+{
+	return o << c.what;
+}
+
+class CustomRobotData : public CustomData, public testing::WithParamInterface<bad_robot_data>
+{
+};
+
+// Offsets in the file of robot_data(): signature, version, robot count.
+constexpr std::size_t HX1_ROBOTS = 8;
+constexpr std::size_t HX1_JOINTS = HX1_ROBOTS + 4 + 4 + 480;
+constexpr std::size_t HX1_MODELS = HX1_JOINTS + 4 + 4 + 8;
+
+const bad_robot_data bad_robot_files[] = {
+    {"another signature", nullptr, [](auto &f)
+     { f[3] = 'X'; },
+     ""},
+    {"version 2", nullptr, [](auto &f)
+     { put_le32(f, 4, 2); },
+     ""},
+    {"too many robots", nullptr, [](auto &f)
+     { put_le32(f, HX1_ROBOTS, 31); },
+     "31 robots"},
+    {"robot number past the robots", [](auto &t)
+     { t.robots.push_back({30, {}}); },
+     nullptr, "robot number 30"},
+    {"negative robot number", [](auto &t)
+     { t.robots.push_back({-1, {}}); },
+     nullptr, "robot number -1"},
+    {"robot with too many guns", [](auto &t)
+     { t.robots.push_back({1, {}}); t.robots.back().second.n_guns = 9; },
+     nullptr, "9 guns"},
+    {"robot joints past the joints", [](auto &t)
+     { t.robots.push_back({1, {}}); t.robots.back().second.anim_states[0][0] = {10, 1595}; },
+     nullptr, "joints 1595 to 1605"},
+    {"robot model past the models", [](auto &t)
+     { t.robots.push_back({1, {}}); t.robots.back().second.model_num = 85; },
+     nullptr, "has model 85"},
+    {"too many joints", nullptr, [](auto &f)
+     { put_le32(f, HX1_JOINTS, 601); },
+     "601 joints"},
+    {"joint number past the joints", [](auto &t)
+     { t.joints.push_back({600, {}}); },
+     nullptr, "joint number 600"},
+    {"joint of no sub-object", [](auto &t)
+     { t.joints.push_back({1, {10, 0, 0, 0}}); },
+     nullptr, "sub-object 10"},
+    {"too many models", nullptr, [](auto &f)
+     { put_le32(f, HX1_MODELS, 86); },
+     "86 polygon models"},
+    {"model number past the models", [](auto &t)
+     { t.models.push_back({85, vkgen::minimal_model(1, 0)}); },
+     nullptr, "polygon model number 85"},
+    {"model data past the end", nullptr, [](auto &f)
+     { put_le32(f, HX1_MODELS + 8 + 4, 5000); },
+     "run past the end"},
+    {"sub-object outside the byte code", [](auto &t)
+     { t.models[0].second.submodel_ptrs[0] = 4; },
+     nullptr, "sub-object at 4"},
+    {"bad byte code", [](auto &t)
+     { t.models[0].second.data = {0xff, 0xff, 0, 0}; },
+     nullptr, "bad byte code"},
+    {"dying model past the models", [](auto &t)
+     { t.models[0].second.dying_modelnum = 85; },
+     nullptr, "names model 85"},
+    {"too many object bitmaps", [](auto &t)
+     { t.obj_bitmaps.assign(211, {0, 1}); },
+     nullptr, "211 object bitmaps"},
+    {"object bitmap number past the table", [](auto &t)
+     { t.obj_bitmaps.push_back({210, 1}); },
+     nullptr, "object bitmap number 210"},
+    {"object bitmap of no bitmap", [](auto &t)
+     { t.obj_bitmaps.push_back({1, 0xffff}); },
+     nullptr, "is bitmap -1"},
+    {"cut inside the object bitmaps", nullptr, [](auto &f)
+     { f.resize(f.size() - 1); },
+     "ends inside"},
+};
+
+TEST_P(CustomRobotData, RefusedWholeOrIgnored)
+{
+	const bad_robot_data &c = GetParam();
+	const robot_state before = robot_state::now();
+	auto t = robot_data();
+	if (c.change)
+		c.change(t);
+	auto f = vkgen::vn1_hx1_file(t);
+	if (c.patch)
+		c.patch(f);
+	put("level01.hx1", f);
+	load_custom_data("level01.rl1");
+	if (*c.error)
+	{
+		EXPECT_NE(Custom_data_error.find(c.error), std::string::npos) << Custom_data_error;
+		EXPECT_NE(Custom_data_error.find("level01.hx1"), std::string::npos) << "names the file: " << Custom_data_error;
+	}
+	else
+	{
+		EXPECT_EQ(Custom_data_error, "");
+	}
+	robot_state::now().expect_eq(before, "nothing of the file is applied");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CustomRobotData, testing::ValuesIn(bad_robot_files));
 
 } // namespace
 #endif // VK_GAME == 1

@@ -62,7 +62,17 @@ bytes vn1_sample_tables();
 std::vector<std::string> vn1_sample_tbl_lines(bool pc_shareware);
 std::vector<hog_entry> vn1_sample_model_files();
 
-// The members of the game-1 sample archive that carry the game data.
+// A level's robot data ("hx1"): the layout of the robot-replacement file
+// without its object-bitmap pointer list (t.obj_bitmap_ptrs must be
+// empty).
+bytes vn1_hx1_file(const hxm_tables &t);
+// The sample's robot data for level 2: robot 0 tougher and worth more,
+// its model again with a joint, and object bitmap 0 (the robot's skin)
+// the exit's red texture.
+hxm_tables vn1_sample_hx1_tables();
+
+// The members of the game-1 sample archive that carry the game data, with
+// level 2's robot data.
 std::vector<hog_entry> vn1_sample_data_files(vn1_form form);
 
 } // namespace vkgen

@@ -390,6 +390,38 @@ std::vector<hog_entry> vn1_sample_model_files()
 	return v;
 }
 
+bytes vn1_hx1_file(const hxm_tables &t)
+{
+	if (!t.obj_bitmap_ptrs.empty())
+		throw std::invalid_argument("vkgen: the robot data of a game-1 level has no object-bitmap pointers");
+	bytes b = hxm_file(t);
+	// The empty pointer list's count.
+	b.resize(b.size() - 4);
+	return b;
+}
+
+hxm_tables vn1_sample_hx1_tables()
+{
+	ham_robot r;
+	r.model_num = 0;
+	r.n_guns = 2;
+	r.gun_points[0] = r.gun_points[1] = {0, 0, F1};
+	r.gun_submodels[0] = 1;
+	r.gun_submodels[1] = 2;
+	r.exp1_vclip_num = 0;
+	r.weapon_type = 0;
+	r.score_value = 300;
+	r.strength = 30 * F1;
+	r.firing_wait.fill(F1 / 2);
+	r.max_speed.fill(25 * F1);
+	hxm_tables t;
+	t.robots = {{0, r}};
+	t.joints = {{0, {1, 0x1000, 0, 0}}};
+	t.models = {{0, ham_model_of(sample_robot_model(), 1, 0)}};
+	t.obj_bitmaps = {{0, index_of(vn1_sample_bitmaps(), "rbot061")}};
+	return t;
+}
+
 std::vector<hog_entry> vn1_sample_data_files(vn1_form form)
 {
 	vn1_pig p;
@@ -411,6 +443,7 @@ std::vector<hog_entry> vn1_sample_data_files(vn1_form form)
 			v.push_back(std::move(m));
 	}
 	v.insert(v.begin(), hog_entry{"vornask.pig", vn1_pig_file(p)});
+	v.push_back({"level02.hx1", vn1_hx1_file(vn1_sample_hx1_tables())});
 	return v;
 }
 
