@@ -19,4 +19,8 @@ namespace vks
 bool check_effect_blowup(segnum_t segnum, unsigned sidenum, const vms_vector &pnt, const laser_parent &blower, int force_blowup_flag, int remote);
 #endif // VK_GAME == 2
 
+// A robot or a player stands in an active robot maker as it makes a robot.
+void collide_robot_and_materialization_center(vmobjptridx_t robot);
+void collide_player_and_materialization_center(vmobjptridx_t player);
+
 } // namespace vks

@@ -141,4 +141,15 @@ void digi_link_sound_to_pos(int soundnum, uint16_t segnum, unsigned sidenum, con
 // Stop every sound linked to the side whose sound matches (-1: any).
 void digi_kill_sound_linked_to_segment(uint16_t segnum, int sidenum, int soundnum);
 
+// Play a sound once at max_volume, not placed in the mine.
+void digi_play_sample(int soundno, vkc::fix max_volume);
+// A sound at a point on a side of a segment; forever keeps it playing
+// until it is killed.
+void digi_link_sound_to_pos(int soundnum, uint16_t segnum, unsigned sidenum, const vkc::vms_vector &pos, int forever, vkc::fix max_volume);
+// Stop every sound linked to the side whose sound matches (-1: any).
+void digi_kill_sound_linked_to_segment(uint16_t segnum, int sidenum, int soundnum);
+// Stop every sound effect: the looping sample, the sound objects and the
+// queue.
+void digi_stop_digi_sounds();
+
 } // namespace vks

@@ -7,6 +7,13 @@
 
 namespace vks {
 
+// Non-zero while the end-of-level sequence plays.
+extern int Endlevel_sequence;
+constexpr int EL_OFF = 0;
+constexpr int EL_FLYTHROUGH = 1;
+
+// The player reached the exit: start the flight out of the mine.
+void start_endlevel_sequence();
 // Set up the end-of-level state (once, at game-data initialisation).
 void init_endlevel();
 // Free the end-of-level data of the current level.

@@ -1,9 +1,13 @@
 /*
- * Explosions and exploding walls.
+ * Explosions, exploding walls, debris and dropped contents.
+ *
+ * Only exploding walls and the call that makes an explosion are here so
+ * far.
  */
 #pragma once
 
 #include "vkconfig.h"
+#include "object.h"
 #include "segment.h"
 
 namespace vks
@@ -12,5 +16,8 @@ namespace vks
 // Start the explosion of a blasted wall's side; the wall ends blasted,
 // showing the last frame of its animation on both faces.
 void explode_wall(segnum_t segnum, unsigned sidenum);
+// An explosion of size showing clip vclip_type at position in segnum; the
+// new object, none when it was not made.
+imobjptridx_t object_create_explosion(segnum_t segnum, const vms_vector &position, fix size, int vclip_type);
 
 } // namespace vks

@@ -21,5 +21,20 @@ extern std::array<char, 36> Current_level_name;
 extern std::array<char, 13> Current_level_palette;
 // Skill of the game, 0 (easiest) to NDL - 1.
 extern int Difficulty_level;
+// Set until the player has left a secret level in this game.
+extern int First_secret_visit;
+
+// End the current level and go on to the next one (secret_flag: to the
+// secret level).
+void PlayerFinishedLevel(int secret_flag);
+// After the player's death or the mine's self-destruction: take a life
+// and restart the level, or end the game.
+void DoPlayerDead();
+// Save the level and go to the secret level reached from it.
+void EnterSecretLevel();
+// Leave the secret level for the level it was entered from.
+void ExitSecretLevel();
+// The secret level was visited and its saved state is gone.
+bool p_secret_level_destroyed();
 
 } // namespace vks

@@ -1,13 +1,15 @@
 /*
  * Weapons in flight.
  *
- * Only the guided missiles each player steers are here so far; firing and
- * the per-frame weapon step come with the weapons.
+ * Only the guided missiles each player steers and the call that fires a
+ * weapon are here so far; firing and the per-frame weapon step come with
+ * the weapons.
  */
 #pragma once
 
 #include "vkconfig.h"
 #include "object.h"
+#include "weapon.h"
 
 #include <array>
 
@@ -18,5 +20,8 @@ namespace vks
 // signature.
 extern std::array<object *, MAX_PLAYER_RECORDS> Guided_missile;
 extern std::array<object_signature_t, MAX_PLAYER_RECORDS> Guided_missile_sig;
+// Fire weapon_type from position along direction with parent as shooter;
+// the new weapon object, none when it was not made.
+imobjptridx_t Laser_create_new_easy(const vms_vector &direction, const vms_vector &position, vmobjptridx_t parent, weapon_id_type weapon_type, int make_sound);
 
 } // namespace vks

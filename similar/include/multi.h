@@ -1,10 +1,15 @@
 /*
  * The multiplayer message layer.
+ *
+ * Every send below does nothing outside network games.
  */
 #pragma once
 
 #include "game-seams.h"
 #include "segment.h"
+#include "maths.h"
+#include "vecmat.h"
+#include "vkconfig.h"
 
 #include <cstdint>
 
@@ -21,5 +26,20 @@ void multi_send_door_open(segnum_t segnum, int side, uint8_t flags);
 // it ended).
 void multi_send_guided_info(const object &miss, char done);
 #endif // VK_GAME == 2
+
+// One frame of the active network protocol, listening and sending as asked.
+void multi_do_protocol_frame(int force, int listen);
+// Tell the others that the local player fired a trigger.
+void multi_send_trigger(int trgnum);
+// Tell the others that reactor objnum fired from gun in direction.
+void multi_send_controlcen_fire(const vkc::vms_vector &direction, int gun, uint16_t objnum);
+// Tell the others that robot maker station made robot objnum of type.
+void multi_send_create_robot(int station, uint16_t objnum, int type);
+// Play a sample here and, in network games, for the others too.
+void multi_digi_play_sample(int sound, vkc::fix volume);
+#if VK_GAME == 1
+// The local player reached an exit (secret: the secret one).
+void multi_send_endlevel_start(bool secret);
+#endif // VK_GAME == 1
 
 } // namespace vks

@@ -26,6 +26,8 @@ void newdemo_record_wall_hit_process(segnum_t segnum, int side, int damage, int 
 void newdemo_record_wall_toggle(segnum_t segnum, int side);
 void newdemo_record_door_opening(segnum_t segnum, int side);
 void newdemo_record_trigger(segnum_t segnum, int side, objnum_t objnum, int shot);
+// Whether the secret level the secret exit leads to was destroyed.
+void newdemo_record_secret_exit_blown(int truth);
 // A base (1) or overlay (2) texture change of a wall and its facing side.
 void newdemo_record_wall_set_tmap_num1(short seg, uint8_t side, short cseg, uint8_t cside, short tmap);
 void newdemo_record_wall_set_tmap_num2(short seg, uint8_t side, short cseg, uint8_t cside, short tmap);

@@ -19,6 +19,9 @@ using callsign_t = std::array<char, CALLSIGN_LEN + 1>;
 
 namespace vks {
 
+// Players a game can hold; Players has room for more records.
+constexpr unsigned MAX_PLAYERS = 8;
+
 // Player states of `connected'.
 constexpr int8_t CONNECT_DISCONNECTED = 0;
 constexpr int8_t CONNECT_PLAYING = 1;
@@ -29,6 +32,9 @@ struct player
 	int8_t connected;          // CONNECT_*
 	uint16_t objnum;           // the ship's object
 	uint8_t hostages_on_board; // rescued hostages carried
+	int num_robots_level;      // robots the level has held, made ones included
+	int num_robots_total;
+	int num_kills_level;
 };
 
 // Bits of player_info::powerup_flags.

@@ -1,7 +1,14 @@
 /*
  * Cheats. Cheat codes are not read yet, so cheats are never enabled.
  */
-#include "game-seams.h"
+#include "cheats.h"
+
+namespace vks
+{
+
+game_cheats cheats;
+
+} // namespace vks
 
 bool cheats_enabled()
 {

@@ -38,4 +38,14 @@ bool check_effect_blowup(segnum_t segnum, unsigned sidenum, const vms_vector &, 
 }
 #endif // VK_GAME == 2
 
+// Bumps and damage come with the collisions; until then an object in a
+// robot maker's way only delays the robot.
+void collide_robot_and_materialization_center(vmobjptridx_t)
+{
+}
+
+void collide_player_and_materialization_center(vmobjptridx_t)
+{
+}
+
 } // namespace vks

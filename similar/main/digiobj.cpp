@@ -55,14 +55,40 @@ void digi_sync_sounds()
 	// Sound objects are not located yet: nothing to update.
 }
 
+void digi_play_sample(int, vkc::fix)
+{
+	// Sound numbers are translated to loaded sounds with the sound objects;
+	// until then nothing plays.
+}
+
 void digi_link_sound_to_pos(int, uint16_t, unsigned, const vkc::vms_vector &, int, vkc::fix)
 {
-	// Sounds are not located in the mine yet: a side's sound is not played.
+	// Placed sounds come with the sound objects.
 }
 
 void digi_kill_sound_linked_to_segment(uint16_t, int, int)
 {
-	// No sound is linked to a side yet.
+	// Nothing links a sound to a side yet.
+}
+
+void digi_stop_digi_sounds()
+{
+	digi_stop_looping_sound();
+	for (auto &s : SoundObjects)
+	{
+		if (!(s.flags & SOF_USED))
+			continue;
+		if (s.channel > -1)
+		{
+			digi_stop_sound(s.channel);
+			--N_active_sound_objects;
+		}
+		s.channel = -1;
+		s.flags = 0;
+	}
+	digi_stop_all_channels();
+	SoundQ_head = SoundQ_tail = SoundQ_num = 0;
+	SoundQ_channel = -1;
 }
 
 } // namespace vks

@@ -7,6 +7,14 @@
 
 namespace vks {
 
+int Endlevel_sequence;
+
+void start_endlevel_sequence()
+{
+	// The flight out of the mine and the level's end come with the
+	// end-of-level sequence and level sequencing.
+}
+
 void init_endlevel()
 {
 }

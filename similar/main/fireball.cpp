@@ -1,5 +1,5 @@
 /*
- * Explosions and exploding walls.
+ * Explosions, exploding walls, debris and dropped contents.
  */
 #include "fireball.h"
 
@@ -34,6 +34,12 @@ void explode_wall(segnum_t segnum, unsigned sidenum)
 	}
 	if (w.clip_num >= 0 && static_cast<unsigned>(w.clip_num) < Num_wall_anims && WallAnims[static_cast<unsigned>(w.clip_num)].num_frames > 0)
 		wall_set_tmap_num(segnum, sidenum, csegnum, csidenum, w.clip_num, WallAnims[static_cast<unsigned>(w.clip_num)].num_frames - 1);
+}
+
+imobjptridx_t object_create_explosion(segnum_t, const vms_vector &, fix, int)
+{
+	// Explosions come with the explosions module; none is made yet.
+	return imobjptridx_t{};
 }
 
 } // namespace vks

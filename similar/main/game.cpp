@@ -18,10 +18,17 @@ namespace vks {
 
 vkc::window *Game_wind;
 int Screen_mode = -1;
+int Game_suspended;
+int PaletteRedAdd, PaletteGreenAdd, PaletteBlueAdd;
 vkc::fix FrameTime;
 vkc::fix64 GameTime64;
 int d_tick_count;
 bool d_tick_step;
+
+void reset_palette_add()
+{
+	PaletteRedAdd = PaletteGreenAdd = PaletteBlueAdd = 0;
+}
 
 #if VK_GAME == 2
 std::array<flickering_light, MAX_FLICKERING_LIGHTS> Flickering_lights;
@@ -34,6 +41,31 @@ void flickering_light_read(serial::byte_reader &b, flickering_light &f)
 	f.mask = b.le_u32();
 	f.timer = b.le_fix();
 	f.delay = b.le_fix();
+}
+
+namespace
+{
+
+flickering_light *find_flicker(uint16_t segnum, int sidenum)
+{
+	for (unsigned i = 0; i < Num_flickering_lights && i < MAX_FLICKERING_LIGHTS; ++i)
+		if (Flickering_lights[i].segnum == segnum && Flickering_lights[i].sidenum == sidenum)
+			return &Flickering_lights[i];
+	return nullptr;
+}
+
+} // namespace
+
+void enable_flicker(uint16_t segnum, int sidenum)
+{
+	if (flickering_light *f = find_flicker(segnum, sidenum))
+		f->timer = 0;
+}
+
+void disable_flicker(uint16_t segnum, int sidenum)
+{
+	if (flickering_light *f = find_flicker(segnum, sidenum))
+		f->timer = static_cast<fix>(0x80000000u);
 }
 
 void compute_slide_segs()

@@ -662,9 +662,6 @@ bool side_lets_past(const segment &seg, unsigned sn)
 	return seg.sides[sn].wall_num == wall_none || (wall_is_doorway(seg.sides[sn]) & WID_RENDPAST_FLAG);
 }
 
-constexpr uint8_t TMI_VOLATILE = 1; // lava
-constexpr uint8_t TMI_WATER = 2;
-
 } // namespace
 
 void ambient_mark_bfs(segnum_t segnum, ambient_scratch_t &scratch, int depth, uint8_t bit)

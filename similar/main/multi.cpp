@@ -3,6 +3,8 @@
  */
 #include "multi.h"
 
+#include "digi.h"
+
 void multi_do_frame()
 {
 	// No network game can run yet: there is nothing to service.
@@ -21,5 +23,33 @@ void multi_send_guided_info(const object &, char)
 {
 }
 #endif // VK_GAME == 2
+
+// No network game can run yet, so nothing is sent.
+void multi_do_protocol_frame(int, int)
+{
+}
+
+void multi_send_trigger(int)
+{
+}
+
+void multi_send_controlcen_fire(const vkc::vms_vector &, int, uint16_t)
+{
+}
+
+void multi_send_create_robot(int, uint16_t, int)
+{
+}
+
+void multi_digi_play_sample(int sound, vkc::fix volume)
+{
+	digi_play_sample(sound, volume);
+}
+
+#if VK_GAME == 1
+void multi_send_endlevel_start(bool)
+{
+}
+#endif // VK_GAME == 1
 
 } // namespace vks

@@ -26,6 +26,10 @@ void newdemo_record_trigger(segnum_t, int, objnum_t, int)
 {
 }
 
+void newdemo_record_secret_exit_blown(int)
+{
+}
+
 void newdemo_record_wall_set_tmap_num1(short, uint8_t, short, uint8_t, short)
 {
 }

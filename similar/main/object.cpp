@@ -195,6 +195,11 @@ void obj_delete(vmobjptridx_t objp)
 		lower_count();
 }
 
+void create_small_fireball_on_object(vmobjptridx_t, fix, int)
+{
+	// Explosions come with the explosions module; none is made yet.
+}
+
 void obj_link(objnum_t objnum, segnum_t segnum)
 {
 	object &o = Objects.data()[objnum];

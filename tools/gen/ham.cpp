@@ -343,7 +343,7 @@ ham_tables sample_ham_tables()
 	t.tmap_info[6].flags = 1; // volatile
 	t.tmap_info[6].lighting = 0x4000;
 	t.tmap_info[6].damage = 0x20000;
-	t.tmap_info[7].flags = 8; // force field
+	t.tmap_info[7].flags = 4; // force field
 	// Sound numbers 0 to 4 name the sample sounds 1 to 5 (sound 0 is the
 	// bogus sound); each number is its own stand-in.
 	for (uint8_t i = 0; i < 5; ++i)

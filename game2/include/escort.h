@@ -1,0 +1,16 @@
+/*
+ * The guide robot.
+ *
+ * Only the notices other modules give it are here so far.
+ */
+#pragma once
+
+#include "vkconfig.h"
+
+namespace vks
+{
+
+// The player took energy at an energy centre.
+void detect_escort_goal_fuelcen_accomplished();
+
+} // namespace vks

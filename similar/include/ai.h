@@ -1,0 +1,32 @@
+/*
+ * Robot AI.
+ *
+ * Only what the mine's stations and the reactor call is here so far; the
+ * robots' behaviour comes with the AI.
+ */
+#pragma once
+
+#include "vkconfig.h"
+#include "object.h"
+#include "robot.h"
+#include "segment.h"
+#include "vecmat.h"
+
+namespace vks
+{
+
+// Where robots believe a cloaked player is.
+extern vms_vector Believed_player_pos;
+
+// Give a robot its initial AI state for the behaviour (hide_segment
+// segment_none: none).
+void init_ai_object(object &obj, ai_behavior behavior, segnum_t hide_segment);
+// Give the robot a random path of path_length segments avoiding avoid_seg.
+void create_n_segment_path(object &obj, int path_length, segnum_t avoid_seg);
+// Non-zero when the player can be seen from pos in the object's segment
+// along the normalised vec_to_player.
+int player_is_visible_from_object(const object &obj, const vms_vector &pos, fix field_of_view, const vms_vector &vec_to_player);
+// A unit vector in a random direction, never zero.
+void make_random_vector(vms_vector &v);
+
+} // namespace vks

@@ -1,0 +1,26 @@
+/*
+ * Cheats: the switches that cheat codes turn on in the running game.
+ */
+#pragma once
+
+#include "game-seams.h"
+#include "vkconfig.h"
+
+namespace vks
+{
+
+struct game_cheats
+{
+	int enabled;
+	int rapidfire;
+	int bouncyfire;
+	int robotskillrobots;
+	int robotfiringsuspended;
+	int ghostphysics; // the local ship flies through every wall
+	int monsterdamage;
+};
+
+// All off until a cheat code is typed.
+extern game_cheats cheats;
+
+} // namespace vks

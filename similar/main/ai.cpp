@@ -1,0 +1,44 @@
+/*
+ * Robot AI.
+ */
+#include "ai.h"
+
+namespace vks
+{
+
+vms_vector Believed_player_pos;
+
+void init_ai_object(object &obj, ai_behavior behavior, segnum_t hide_segment)
+{
+	// The AI's own state comes with the AI; the record keeps what levels
+	// and saved games carry.
+	ai_static &ai = obj.ctype.ai_info;
+	ai = {};
+	ai.behavior = static_cast<uint8_t>(behavior);
+	ai.hide_segment = hide_segment;
+	ai.hide_index = -1;
+	ai.path_length = 0;
+	ai.cur_path_index = 0;
+}
+
+void create_n_segment_path(object &, int, segnum_t)
+{
+	// Paths come with the AI.
+}
+
+int player_is_visible_from_object(const object &, const vms_vector &, fix, const vms_vector &)
+{
+	// Line of sight comes with the AI and the intersection search; until
+	// then nothing sees the player.
+	return 0;
+}
+
+void make_random_vector(vms_vector &v)
+{
+	v.x = (d_rand() - 0x4000) | 1;
+	v.y = d_rand() - 0x4000;
+	v.z = d_rand() - 0x4000;
+	vm_vec_normalize_quick(v);
+}
+
+} // namespace vks
