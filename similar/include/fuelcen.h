@@ -1,7 +1,9 @@
 /*
  * Fuel centres, repair centres and robot makers: the station of each
- * special segment and the robot makers' records. Only the records, their
- * set-up at level load and their level-file readers are here so far.
+ * special segment and the robot makers' records. A ship inside an energy
+ * (or, in game 2, repair) centre draws energy (shields); a robot maker,
+ * once a trigger starts it, builds robots for a while at a pace set by
+ * the difficulty and the player's distance.
  */
 #pragma once
 
@@ -9,6 +11,7 @@
 #include "serial.h"
 #include "maths.h"
 #include "segment.h"
+#include "vecmat.h"
 
 #include <array>
 #include <cstddef>
@@ -58,6 +61,18 @@ struct vn1_matcen_info
 using matcen_info = vn1_matcen_info;
 #endif // VK_GAME == 2
 
+// Energy or shields a centre gives per second, and what it holds.
+constexpr fix Fuelcen_give_amount = 25 * F1_0;
+constexpr fix Fuelcen_max_amount = 100 * F1_0;
+// Capacity one robot uses.
+constexpr fix EnergyToCreateOneRobot = F1_0;
+// Robots a level may hold beyond those it started with.
+constexpr int Num_extry_robots = 15;
+// The clip of a robot materialising.
+constexpr unsigned VCLIP_MORPHING_ROBOT = 10;
+// A made robot's matcen_creator: this bit and its station's number.
+constexpr uint8_t MATCEN_CREATOR_FLAG = 0x80;
+
 extern std::array<FuelCenter, MAX_NUM_FUELCENS> Station;
 extern unsigned Num_fuelcenters;
 extern std::array<matcen_info, MAX_ROBOT_CENTERS> RobotCenters;
@@ -66,8 +81,31 @@ extern unsigned Num_robot_centers;
 // Before a level is read: no stations, no robot makers, no special segment.
 void fuelcen_reset();
 // Register the station of a special segment; a kind that is no special
-// segment throws level_error.
+// segment throws level_error, and so does a station past the table.
 void fuelcen_activate(segment &seg, segnum_t segnum, uint8_t station_type);
+// The station of a special segment (energy, repair, reactor, robot maker)
+// by the segment's own kind.
+void fuelcen_create(segment &seg, segnum_t segnum);
+
+// A robot-maker trigger fired for the maker in segment segnum.
+void trigger_matcen(segnum_t segnum);
+// Every frame: the robot makers' steps.
+void fuelcen_update_all();
+// Energy the ship in segment segnum receives this frame, at most max.
+fix fuelcen_give_fuel(segnum_t segnum, fix max);
+#if VK_GAME == 2
+// Shields the ship in segment segnum receives this frame, at most max.
+fix repaircen_give_shields(segnum_t segnum, fix max);
+#endif // VK_GAME == 2
+// At a new level: every robot maker idle with three activations.
+void init_all_matcens();
+// Every robot maker switched off (the reactor's destruction, a level start).
+void disable_matcens();
+
+struct object;
+// A robot of type object_id at pos in segment segnum, under AI and
+// physics; null when the object table is full.
+object *create_morph_robot(segnum_t segnum, const vms_vector &pos, unsigned object_id);
 
 #if VK_GAME == 2
 // The 20-byte record for versions above 26, else the 16-byte one.

@@ -1,7 +1,8 @@
 /*
- * Triggers: actions bound to walls, fired when the player's ship flies
- * through the wall's side. Only the records and their level-file readers
- * are here so far; firing comes with the triggers.
+ * Triggers: actions bound to walls, fired when the player's ship (or the
+ * guide robot) flies through the wall's side. A trigger acts on up to ten
+ * linked sides: doors, illusory walls, force fields and cloaking walls,
+ * robot makers and lights; or it ends the level through an exit.
  */
 #pragma once
 
@@ -10,6 +11,7 @@
 #include "maths.h"
 #include "segment.h"
 #include "valptridx.h"
+#include "object.h"
 #include "wall.h"
 
 #include <array>
@@ -122,5 +124,24 @@ using trigger_array = valptridx<trigger>::array_managed_type;
 // The triggers of the level; the count is the number in use.
 extern trigger_array Triggers;
 trigger_array &get_array(const trigger *);
+// Checked handles: an index at or above MAX_TRIGGERS throws.
+inline constexpr valptridx<trigger>::basic_vptr_global_factory<valptridx<trigger>::vmptr> vmtrgptr{};
+
+// An object crossed side sidenum of segment segnum. Acts for the local
+// player's ship and the guide robot only: fires the trigger of the side's
+// wall for the local player and, when that is an action the others should
+// repeat, sends it to them. shot: the crossing was the player's own.
+void check_trigger(segnum_t segnum, unsigned sidenum, vcobjptridx_t obj, int shot);
+// Run trigger trigger_num for player pnum (messages only when shot is
+// non-zero and pnum is the local player): 0 when the others should repeat
+// it, 1 when it did nothing or ended the level. A player number of
+// MAX_PLAYERS or more is no player and does nothing.
+int check_trigger_sub(unsigned trigger_num, unsigned pnum, int shot);
+#if VK_GAME == 2
+// Turn the walls of t's linked sides (and the walls facing them) into
+// new_wall_type: bit 1 of the answer when some wall changed, bit 2 when a
+// force field was involved. Sides without a wall are skipped.
+int do_change_walls(const trigger &t, uint8_t new_wall_type);
+#endif // VK_GAME == 2
 
 } // namespace vks

@@ -1,9 +1,14 @@
 /*
- * Triggers: the records and their level-file layouts.
+ * Triggers: the records, their level-file layouts, and what firing shares
+ * between the games: who may fire a trigger and its linked sides.
  */
 #include "trigger.h"
+#include "trigger-local.h"
 
+#include "game.h"
 #include "levelbytes.h"
+#include "player.h"
+#include "robot.h"
 
 #include <stdexcept>
 
@@ -15,6 +20,34 @@ trigger_array Triggers;
 trigger_array &get_array(const trigger *)
 {
 	return Triggers;
+}
+
+bool trigger_player_may_fire(unsigned pnum)
+{
+	if (pnum >= MAX_PLAYERS)
+		return false;
+	return !(Game_mode & GM_NETWORK) || Players[pnum].connected == CONNECT_PLAYING;
+}
+
+bool trigger_fired_by(const object &obj)
+{
+	if (obj.type == OBJ_PLAYER)
+		return obj.id == Player_num;
+#if VK_GAME == 2
+	if (obj.type == OBJ_ROBOT)
+		return obj.id < MAX_ROBOT_TYPES && Robot_info[obj.id].companion;
+#endif // VK_GAME == 2
+	return false;
+}
+
+wall *trigger_link_wall(segnum_t segnum, int sidenum)
+{
+	if (sidenum < 0 || static_cast<unsigned>(sidenum) >= MAX_SIDES_PER_SEGMENT)
+		return nullptr;
+	const wallnum_t w = segment_at(segnum).sides[static_cast<unsigned>(sidenum)].wall_num;
+	if (w == wall_none)
+		return nullptr;
+	return &*valptridx<wall>::vmptr(w);
 }
 
 void trigger_links_read(serial::byte_reader &b, trigger &t)
