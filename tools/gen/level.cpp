@@ -630,6 +630,16 @@ level_desc sample_level(int n, game g)
 			d.triggers.push_back(t);
 			add_wall_pair(d, reactor, 0, WALL_CLOSED, 0, KEY_NONE, -1, 0);
 		}
+		// The ceiling light of cube 3 is a light fixture overlay, which the
+		// light trigger switches.
+		d.segments[3].sides[1].tmap_num2 = TEX_METAL;
+		// Opening the blue door (from the corridor) starts the robot maker.
+		{
+			lvl_trigger t = trigger_of(2, 64); // robot maker
+			link(t, maker, 0);
+			d.walls[0].trigger = static_cast<uint8_t>(d.triggers.size());
+			d.triggers.push_back(t);
+		}
 	}
 	else if (n == 4)
 	{
