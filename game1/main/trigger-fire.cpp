@@ -26,10 +26,10 @@ namespace
 template <typename F>
 void for_each_link_wall(const trigger &t, F &&f)
 {
-	trigger_for_each_link(t, [&](segnum_t segnum, int sidenum) {
+	trigger_for_each_link(t, [&](segnum_t segnum, int sidenum)
+	                      {
 		if (trigger_link_wall(segnum, sidenum))
-			f(segnum, static_cast<unsigned>(sidenum));
-	});
+			f(segnum, static_cast<unsigned>(sidenum)); });
 }
 
 } // namespace
@@ -66,13 +66,17 @@ int check_trigger_sub(unsigned trigger_num, unsigned pnum, int)
 			ship->ctype.player_info.energy -= t.value;
 	}
 	if (t.flags & TRIGGER_CONTROL_DOORS)
-		for_each_link_wall(t, [](segnum_t segnum, unsigned sidenum) { wall_toggle(segnum, sidenum); });
+		for_each_link_wall(t, [](segnum_t segnum, unsigned sidenum)
+		                   { wall_toggle(segnum, sidenum); });
 	if ((t.flags & TRIGGER_MATCEN) && (!(Game_mode & GM_NETWORK) || (Game_mode & GM_MULTI_ROBOTS)))
-		trigger_for_each_link(t, [](segnum_t segnum, int) { trigger_matcen(segnum); });
+		trigger_for_each_link(t, [](segnum_t segnum, int)
+		                      { trigger_matcen(segnum); });
 	if (t.flags & TRIGGER_ILLUSION_ON)
-		for_each_link_wall(t, [](segnum_t segnum, unsigned sidenum) { wall_illusion_on(segnum, sidenum); });
+		for_each_link_wall(t, [](segnum_t segnum, unsigned sidenum)
+		                   { wall_illusion_on(segnum, sidenum); });
 	if (t.flags & TRIGGER_ILLUSION_OFF)
-		for_each_link_wall(t, [](segnum_t segnum, unsigned sidenum) { wall_illusion_off(segnum, sidenum); });
+		for_each_link_wall(t, [](segnum_t segnum, unsigned sidenum)
+		                   { wall_illusion_off(segnum, sidenum); });
 	return 0;
 }
 

@@ -89,7 +89,8 @@ bool side_is_force_field(segnum_t segnum, unsigned sidenum)
 bool change_lights(const trigger &t, bool on)
 {
 	bool changed = false;
-	trigger_for_each_link(t, [&](segnum_t segnum, int sidenum) {
+	trigger_for_each_link(t, [&](segnum_t segnum, int sidenum)
+	                      {
 		if (sidenum < 0 || static_cast<unsigned>(sidenum) >= MAX_SIDES_PER_SEGMENT)
 			return;
 		const unsigned side = static_cast<unsigned>(sidenum);
@@ -105,8 +106,7 @@ bool change_lights(const trigger &t, bool on)
 		{
 			changed |= subtract_light(segnum, side);
 			disable_flicker(segnum, sidenum);
-		}
-	});
+		} });
 	return changed;
 }
 
@@ -114,10 +114,10 @@ bool change_lights(const trigger &t, bool on)
 template <typename F>
 void for_each_link_wall(const trigger &t, F &&f)
 {
-	trigger_for_each_link(t, [&](segnum_t segnum, int sidenum) {
+	trigger_for_each_link(t, [&](segnum_t segnum, int sidenum)
+	                      {
 		if (wall *w = trigger_link_wall(segnum, sidenum))
-			f(segnum, static_cast<unsigned>(sidenum), *w);
-	});
+			f(segnum, static_cast<unsigned>(sidenum), *w); });
 }
 
 int exit_trigger(unsigned pnum)
@@ -178,7 +178,8 @@ int do_change_walls(const trigger &t, uint8_t new_wall_type)
 {
 	int ret = 0;
 	bool other_kind = false;
-	for_each_link_wall(t, [&](segnum_t segnum, unsigned sidenum, wall &w) {
+	for_each_link_wall(t, [&](segnum_t segnum, unsigned sidenum, wall &w)
+	                   {
 		if (other_kind)
 			return;
 		const facing_wall far = wall_facing(segnum, sidenum);
@@ -228,8 +229,7 @@ int do_change_walls(const trigger &t, uint8_t new_wall_type)
 		}
 		kill_stuck_objects(wall_number(&w));
 		if (far.w)
-			kill_stuck_objects(wall_number(far.w));
-	});
+			kill_stuck_objects(wall_number(far.w)); });
 	if (other_kind)
 		return 0;
 	flush_fcd_cache();
@@ -248,43 +248,48 @@ int check_trigger_sub(unsigned trigger_num, unsigned pnum, int shot)
 	switch (t.type)
 	{
 	case TRG_OPEN_DOOR:
-		for_each_link_wall(t, [](segnum_t segnum, unsigned sidenum, wall &) { wall_toggle(segnum, sidenum); });
+		for_each_link_wall(t, [](segnum_t segnum, unsigned sidenum, wall &)
+		                   { wall_toggle(segnum, sidenum); });
 		trigger_message(t, pnum, shot, "Door%s opened!");
 		return 0;
 	case TRG_CLOSE_DOOR:
-		for_each_link_wall(t, [](segnum_t segnum, unsigned sidenum, wall &) { wall_close_door(segnum, sidenum); });
+		for_each_link_wall(t, [](segnum_t segnum, unsigned sidenum, wall &)
+		                   { wall_close_door(segnum, sidenum); });
 		trigger_message(t, pnum, shot, "Door%s closed!");
 		return 0;
 	case TRG_MATCEN:
 		if (!(Game_mode & GM_NETWORK) || (Game_mode & GM_MULTI_ROBOTS))
-			trigger_for_each_link(t, [](segnum_t segnum, int) { trigger_matcen(segnum); });
+			trigger_for_each_link(t, [](segnum_t segnum, int)
+			                      { trigger_matcen(segnum); });
 		return 0;
 	case TRG_EXIT:
 		return exit_trigger(pnum);
 	case TRG_SECRET_EXIT:
 		return secret_exit_trigger(pnum);
 	case TRG_ILLUSION_OFF:
-		for_each_link_wall(t, [](segnum_t segnum, unsigned sidenum, wall &) {
+		for_each_link_wall(t, [](segnum_t segnum, unsigned sidenum, wall &)
+		                   {
 			wall_illusion_off(segnum, sidenum);
 			vms_vector pos;
 			compute_center_point_on_side(pos, segment_at(segnum), sidenum);
-			digi_link_sound_to_pos(SOUND_WALL_REMOVED, segnum, static_cast<short>(sidenum), pos, 0, F1_0);
-		});
+			digi_link_sound_to_pos(SOUND_WALL_REMOVED, segnum, static_cast<short>(sidenum), pos, 0, F1_0); });
 		trigger_message(t, pnum, shot, "Illusion%s off!");
 		return 0;
 	case TRG_ILLUSION_ON:
-		for_each_link_wall(t, [](segnum_t segnum, unsigned sidenum, wall &) { wall_illusion_on(segnum, sidenum); });
+		for_each_link_wall(t, [](segnum_t segnum, unsigned sidenum, wall &)
+		                   { wall_illusion_on(segnum, sidenum); });
 		trigger_message(t, pnum, shot, "Illusion%s on!");
 		return 0;
 	case TRG_UNLOCK_DOOR:
-		for_each_link_wall(t, [](segnum_t, unsigned, wall &w) {
+		for_each_link_wall(t, [](segnum_t, unsigned, wall &w)
+		                   {
 			w.flags &= static_cast<uint8_t>(~WALL_DOOR_LOCKED);
-			w.keys = KEY_NONE;
-		});
+			w.keys = KEY_NONE; });
 		trigger_message(t, pnum, shot, "Door%s unlocked!");
 		return 0;
 	case TRG_LOCK_DOOR:
-		for_each_link_wall(t, [](segnum_t, unsigned, wall &w) { w.flags |= WALL_DOOR_LOCKED; });
+		for_each_link_wall(t, [](segnum_t, unsigned, wall &w)
+		                   { w.flags |= WALL_DOOR_LOCKED; });
 		trigger_message(t, pnum, shot, "Door%s locked!");
 		return 0;
 	case TRG_OPEN_WALL:

@@ -42,7 +42,7 @@ constexpr unsigned N_D2_OBJBITMAPPTRS = 502;
 constexpr int32_t HXM_SIGNATURE = 0x21584d48;
 
 // Bits of tmap_info::flags.
-constexpr uint8_t TMI_VOLATILE = 0x01;    // lava
+constexpr uint8_t TMI_VOLATILE = 0x01; // lava
 constexpr uint8_t TMI_WATER = 0x02;
 constexpr uint8_t TMI_FORCE_FIELD = 0x04; // bounces what flies into it
 

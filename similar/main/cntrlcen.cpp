@@ -84,7 +84,8 @@ uint16_t Dead_controlcen_object_num = object_none;
 fix controlcen_death_silence;
 fix64 Last_time_cc_vis_check;
 
-namespace {
+namespace
+{
 
 constexpr int SOUND_MINE_BLEW_UP = 33;
 constexpr int SOUND_COUNTDOWN_0_SECS = 100;
@@ -149,7 +150,8 @@ bool player_cloaked(const object &ship)
 // The segment has a side that leads into another segment.
 bool segment_has_child(const segment &seg)
 {
-	return std::any_of(seg.children.begin(), seg.children.end(), [](segnum_t c) { return IS_CHILD(c); });
+	return std::any_of(seg.children.begin(), seg.children.end(), [](segnum_t c)
+	                   { return IS_CHILD(c); });
 }
 
 void fire_reactor_gun(object &obj, const vms_vector &direction, unsigned gun, int make_sound)

@@ -182,7 +182,7 @@ struct countdown_case
 {
 	const char *what;
 	int difficulty;
-	int base;       // from the level header (game 2)
+	int base;         // from the level header (game 2)
 	bool vn1_mission; // game 2 playing a game-1 mission
 	int seconds;
 };
