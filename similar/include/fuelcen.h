@@ -13,6 +13,8 @@
 #include "segment.h"
 #include "vecmat.h"
 
+#include <physfs.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -73,6 +75,10 @@ constexpr unsigned VCLIP_MORPHING_ROBOT = 10;
 // A made robot's matcen_creator: this bit and its station's number.
 constexpr uint8_t MATCEN_CREATOR_FLAG = 0x80;
 
+DEFINE_SERIAL_UDT_TO_MESSAGE(FuelCenter, f, (f.Type, f.segnum, serial::pad<2>(), f.Flag, f.Enabled, f.Lives, serial::pad<1>(), f.Capacity, f.MaxCapacity, f.Timer, f.Disable_time, serial::pad<12>()));
+// Bytes of a station in a saved game.
+constexpr std::size_t FUELCEN_RECORD_SIZE = 40;
+
 extern std::array<FuelCenter, MAX_NUM_FUELCENS> Station;
 extern unsigned Num_fuelcenters;
 extern std::array<matcen_info, MAX_ROBOT_CENTERS> RobotCenters;
@@ -107,9 +113,16 @@ struct object;
 // physics; null when the object table is full.
 object *create_morph_robot(segnum_t segnum, const vms_vector &pos, unsigned object_id);
 
+// A station as a saved game holds it; a short transfer throws
+// PHYSFSX_short_read or PHYSFSX_short_write.
+void fuelcen_read(PHYSFS_File *fp, FuelCenter &f);
+void fuelcen_write(PHYSFS_File *fp, const FuelCenter &f);
+
 #if VK_GAME == 2
 // The 20-byte record for versions above 26, else the 16-byte one.
 void matcen_info_read(serial::byte_reader &b, matcen_info &mi, int version);
+// The same layouts, the ignored bytes as 0xCC (saved games pass 127).
+void matcen_info_write(PHYSFS_File *fp, const matcen_info &mi, int version);
 #endif // VK_GAME == 2
 
 } // namespace vks

@@ -14,6 +14,8 @@
 #include "object.h"
 #include "wall.h"
 
+#include <physfs.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -90,6 +92,9 @@ void trigger_read(serial::byte_reader &b, trigger &t);
 void v29_trigger_read_as_v31(serial::byte_reader &b, trigger &t);
 // The 52-byte record of game-data version 30, converted.
 void v30_trigger_read_as_v31(serial::byte_reader &b, trigger &t);
+// The old flag bits of a kind (with TRIGGER_ONE_SHOT for a one-shot
+// trigger); 0 for a kind the old layouts cannot hold.
+uint16_t trigger_flags_from_type(const trigger &t);
 #else
 struct trigger
 {
@@ -119,6 +124,18 @@ namespace vks
 
 // The ten linked segments and then the ten sides of a trigger record.
 void trigger_links_read(serial::byte_reader &b, trigger &t);
+
+// The trigger as a saved game holds it (game 2: the current 52-byte
+// layout with 0xCC fill; game 1: the 54-byte flag layout). A short write
+// throws PHYSFSX_short_write.
+void trigger_write(PHYSFS_File *fp, const trigger &t);
+// The current layout with pad and time 0.
+void v31_trigger_write(PHYSFS_File *fp, const trigger &t);
+#if VK_GAME == 2
+// The old layouts: 54 bytes up to game-data version 29, 52 for 30.
+void v29_trigger_write(PHYSFS_File *fp, const trigger &t);
+void v30_trigger_write(PHYSFS_File *fp, const trigger &t);
+#endif // VK_GAME == 2
 
 using trigger_array = valptridx<trigger>::array_managed_type;
 // The triggers of the level; the count is the number in use.

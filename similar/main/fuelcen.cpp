@@ -17,6 +17,7 @@
 #include "morph.h"
 #include "multi.h"
 #include "object.h"
+#include "physfs-serial.h"
 #include "player.h"
 #include "polyobj.h"
 #include "robot.h"
@@ -388,7 +389,37 @@ object *create_morph_robot(segnum_t segnum, const vms_vector &pos, unsigned obje
 	return robot;
 }
 
+static_assert(serial::message_type<FuelCenter>::maximum_size == FUELCEN_RECORD_SIZE);
+
+void fuelcen_read(PHYSFS_File *fp, FuelCenter &f)
+{
+	PHYSFSX_serialize_read(fp, f);
+}
+
+void fuelcen_write(PHYSFS_File *fp, const FuelCenter &f)
+{
+	PHYSFSX_serialize_write(fp, f);
+}
+
 #if VK_GAME == 2
+void matcen_info_write(PHYSFS_File *fp, const matcen_info &mi, int version)
+{
+	std::vector<uint8_t> b;
+	const auto put = [&b](uint32_t v, unsigned n)
+	{
+		for (unsigned i = 0; i < n; ++i)
+			b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+	};
+	put(mi.robot_flags[0], 4);
+	if (version > 26)
+		put(mi.robot_flags[1], 4);
+	b.insert(b.end(), 8, serial::default_pad_value);
+	put(mi.segnum, 2);
+	put(static_cast<uint16_t>(mi.fuelcen_num), 2);
+	if (PHYSFS_writeBytes(fp, b.data(), b.size()) != static_cast<PHYSFS_sint64>(b.size()))
+		throw PHYSFSX_short_write(fp);
+}
+
 void matcen_info_read(serial::byte_reader &b, matcen_info &mi, int version)
 {
 	mi.robot_flags[0] = b.le_u32();

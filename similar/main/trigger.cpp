@@ -7,10 +7,12 @@
 
 #include "game.h"
 #include "levelbytes.h"
+#include "physfs-serial.h"
 #include "player.h"
 #include "robot.h"
 
 #include <stdexcept>
+#include <vector>
 
 namespace vks
 {
@@ -57,6 +59,45 @@ void trigger_links_read(serial::byte_reader &b, trigger &t)
 	for (auto &s : t.side)
 		s = b.le_s16();
 }
+
+namespace
+{
+
+// Little-endian record bytes, written in one transfer.
+class record_bytes
+{
+	std::vector<uint8_t> m_bytes;
+
+      public:
+	record_bytes &u8(uint8_t v)
+	{
+		m_bytes.push_back(v);
+		return *this;
+	}
+	record_bytes &u16(uint16_t v)
+	{
+		return u8(static_cast<uint8_t>(v)).u8(static_cast<uint8_t>(v >> 8));
+	}
+	record_bytes &u32(uint32_t v)
+	{
+		return u16(static_cast<uint16_t>(v)).u16(static_cast<uint16_t>(v >> 16));
+	}
+	record_bytes &links(const trigger &t)
+	{
+		for (const auto s : t.seg)
+			u16(s);
+		for (const auto s : t.side)
+			u16(static_cast<uint16_t>(s));
+		return *this;
+	}
+	void write(PHYSFS_File *fp) const
+	{
+		if (PHYSFS_writeBytes(fp, m_bytes.data(), m_bytes.size()) != static_cast<PHYSFS_sint64>(m_bytes.size()))
+			throw PHYSFSX_short_write(fp);
+	}
+};
+
+} // namespace
 
 #if VK_GAME == 2
 namespace
@@ -129,6 +170,84 @@ void v30_trigger_read_as_v31(serial::byte_reader &b, trigger &t)
 	b.skip(4);
 	trigger_links_read(b, t);
 	convert_old_flags(t, flags);
+}
+
+uint16_t trigger_flags_from_type(const trigger &t)
+{
+	static constexpr std::pair<trigger_kind_t, uint16_t> bits[] = {
+	    {TRG_OPEN_DOOR, TRIGGER_CONTROL_DOORS},
+	    {TRG_MATCEN, TRIGGER_MATCEN},
+	    {TRG_EXIT, TRIGGER_EXIT},
+	    {TRG_SECRET_EXIT, TRIGGER_SECRET_EXIT},
+	    {TRG_ILLUSION_OFF, TRIGGER_ILLUSION_OFF},
+	    {TRG_ILLUSION_ON, TRIGGER_ILLUSION_ON},
+	    {TRG_UNLOCK_DOOR, TRIGGER_UNLOCK_DOORS},
+	    {TRG_OPEN_WALL, TRIGGER_OPEN_WALL},
+	    {TRG_CLOSE_WALL, TRIGGER_CLOSE_WALL},
+	    {TRG_ILLUSORY_WALL, TRIGGER_ILLUSORY_WALL},
+	};
+	for (const auto &[kind, bit] : bits)
+		if (t.type == kind)
+			return static_cast<uint16_t>(bit | ((t.flags & TRGF_ONE_SHOT) ? TRIGGER_ONE_SHOT : 0));
+	return 0;
+}
+
+void trigger_write(PHYSFS_File *fp, const trigger &t)
+{
+	record_bytes r;
+	r.u8(t.type).u8(t.flags).u8(t.num_links).u8(serial::default_pad_value);
+	r.u32(static_cast<uint32_t>(t.value)).u32(0xcccccccc).links(t).write(fp);
+}
+
+void v29_trigger_write(PHYSFS_File *fp, const trigger &t)
+{
+	record_bytes r;
+	r.u8(0).u16(trigger_flags_from_type(t)).u32(static_cast<uint32_t>(t.value)).u32(0).u8(0xff).u16(t.num_links);
+	r.links(t).write(fp);
+}
+
+void v30_trigger_write(PHYSFS_File *fp, const trigger &t)
+{
+	record_bytes r;
+	r.u16(trigger_flags_from_type(t)).u8(t.num_links).u8(0).u32(static_cast<uint32_t>(t.value)).u32(0);
+	r.links(t).write(fp);
+}
+
+void v31_trigger_write(PHYSFS_File *fp, const trigger &t)
+{
+	record_bytes r;
+	r.u8(t.type).u8(t.flags).u8(t.num_links).u8(0).u32(static_cast<uint32_t>(t.value)).u32(0).links(t).write(fp);
+}
+#else
+void trigger_write(PHYSFS_File *fp, const trigger &t)
+{
+	record_bytes r;
+	r.u8(0).u16(t.flags).u32(static_cast<uint32_t>(t.value)).u32(0).u8(static_cast<uint8_t>(t.link_num)).u16(t.num_links);
+	r.links(t).write(fp);
+}
+
+void v31_trigger_write(PHYSFS_File *fp, const trigger &t)
+{
+	// The first of the flag bits that has a kind.
+	static constexpr std::pair<uint16_t, uint8_t> kinds[] = {
+	    {TRIGGER_CONTROL_DOORS, 0},
+	    {TRIGGER_MATCEN, 2},
+	    {TRIGGER_EXIT, 3},
+	    {TRIGGER_SECRET_EXIT, 4},
+	    {TRIGGER_ILLUSION_OFF, 5},
+	    {TRIGGER_ILLUSION_ON, 6},
+	};
+	uint8_t kind = 0;
+	for (const auto &[bit, k] : kinds)
+		if (t.flags & bit)
+		{
+			kind = k;
+			break;
+		}
+	constexpr uint8_t one_shot = 2;
+	record_bytes r;
+	r.u8(kind).u8((t.flags & TRIGGER_ONE_SHOT) ? one_shot : 0).u8(static_cast<uint8_t>(t.num_links)).u8(0);
+	r.u32(static_cast<uint32_t>(t.value)).u32(0).links(t).write(fp);
 }
 #endif // VK_GAME == 2
 
