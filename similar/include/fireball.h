@@ -19,5 +19,11 @@ void explode_wall(segnum_t segnum, unsigned sidenum);
 // An explosion of size showing clip vclip_type at position in segnum; the
 // new object, none when it was not made.
 imobjptridx_t object_create_explosion(segnum_t segnum, const vms_vector &position, fix size, int vclip_type);
+#if VK_GAME == 2
+// In a network game, put a powerup of that type back somewhere in the
+// level after one was used (adjust_cap: count the level's powerups first;
+// random_player: near a random player rather than the local one).
+void maybe_drop_net_powerup(uint8_t powerup_type, bool adjust_cap, bool random_player);
+#endif // VK_GAME == 2
 
 } // namespace vks

@@ -102,6 +102,12 @@ fix fuelcen_give_fuel(segnum_t segnum, fix max);
 #if VK_GAME == 2
 // Shields the ship in segment segnum receives this frame, at most max.
 fix repaircen_give_shields(segnum_t segnum, fix max);
+// The local ship is in segment segnum: at its own team's goal, a carried
+// enemy flag scores (capture the flag).
+void fuelcen_check_for_goal(segnum_t segnum);
+// The local ship is in segment segnum: at a goal, the orbs it carries
+// score (hoard).
+void fuelcen_check_for_hoard_goal(segnum_t segnum);
 #endif // VK_GAME == 2
 // At a new level: every robot maker idle with three activations.
 void init_all_matcens();

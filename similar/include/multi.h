@@ -40,6 +40,13 @@ void multi_digi_play_sample(int sound, vkc::fix volume);
 #if VK_GAME == 1
 // The local player reached an exit (secret: the secret one).
 void multi_send_endlevel_start(bool secret);
+#else
+// The team of player pnum, 0 or 1; 0 for a number of MAX_PLAYERS or more.
+unsigned get_team(unsigned pnum);
+// Tell the others that player pnum scored at a goal: a captured flag, or
+// the orbs carried in a hoard game.
+void multi_send_capture_bonus(unsigned pnum);
+void multi_send_orb_bonus(unsigned pnum);
 #endif // VK_GAME == 1
 
 } // namespace vks

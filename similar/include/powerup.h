@@ -28,6 +28,12 @@ struct powerup_type_info
 };
 DEFINE_SERIAL_UDT_TO_MESSAGE(powerup_type_info, p, (p.vclip_num, p.hit_sound, p.size, p.light));
 
+#if VK_GAME == 2
+// The team flags of capture-the-flag games.
+constexpr uint8_t POW_FLAG_BLUE = 46;
+constexpr uint8_t POW_FLAG_RED = 47;
+#endif // VK_GAME == 2
+
 extern std::array<powerup_type_info, MAX_POWERUP_TYPES> Powerup_info;
 extern unsigned N_powerup_types;
 

@@ -83,14 +83,42 @@ struct trigger
 	std::array<int16_t, MAX_WALLS_PER_LINK> side;
 };
 
+// The older records as the files hold them, with TRIGGER_* flag bits:
+// game-data versions up to 29, and version 30.
+struct v29_trigger
+{
+	int8_t type; // ignored
+	uint16_t flags;
+	fix value;
+	fix time;
+	int8_t link_num; // ignored
+	int16_t num_links;
+	std::array<segnum_t, MAX_WALLS_PER_LINK> seg;
+	std::array<int16_t, MAX_WALLS_PER_LINK> side;
+};
+
+struct v30_trigger
+{
+	uint16_t flags;
+	int8_t num_links;
+	int8_t pad;
+	fix value;
+	fix time;
+	std::array<segnum_t, MAX_WALLS_PER_LINK> seg;
+	std::array<int16_t, MAX_WALLS_PER_LINK> side;
+};
+
 // The kind an old flag set stands for; throws a runtime error
 // "unsupported trigger type" for flags no kind matches.
 trigger_kind_t trigger_type_from_flags(uint16_t flags);
 // The current 52-byte record.
 void trigger_read(serial::byte_reader &b, trigger &t);
-// The 54-byte record of game-data versions up to 29, converted.
+// The 54-byte record of game-data versions up to 29, as it is and
+// converted.
+void v29_trigger_read(serial::byte_reader &b, v29_trigger &t);
 void v29_trigger_read_as_v31(serial::byte_reader &b, trigger &t);
-// The 52-byte record of game-data version 30, converted.
+// The 52-byte record of game-data version 30, as it is and converted.
+void v30_trigger_read(serial::byte_reader &b, v30_trigger &t);
 void v30_trigger_read_as_v31(serial::byte_reader &b, trigger &t);
 // The old flag bits of a kind (with TRIGGER_ONE_SHOT for a one-shot
 // trigger); 0 for a kind the old layouts cannot hold.

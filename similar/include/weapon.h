@@ -19,6 +19,9 @@ namespace vks {
 // The capacity MAX_WEAPON_TYPES and the record sizes WEAPON_INFO_RECORD_SIZE
 // and (game 2) WEAPON_INFO_V2_RECORD_SIZE differ by game (vkconfig.h).
 constexpr std::size_t NDL = 5; // difficulty levels
+// The secondary-ammunition slot of proximity bombs (hoard orbs in hoard
+// games).
+constexpr std::size_t PROXIMITY_INDEX = 2;
 
 // A weapon object's id and the index into Weapon_info; 255 unspecified.
 enum weapon_id_type : uint8_t

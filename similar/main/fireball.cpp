@@ -42,4 +42,11 @@ imobjptridx_t object_create_explosion(segnum_t, const vms_vector &, fix, int)
 	return imobjptridx_t{};
 }
 
+#if VK_GAME == 2
+void maybe_drop_net_powerup(uint8_t, bool, bool)
+{
+	// Powerups are put back only in network games, which cannot run yet.
+}
+#endif // VK_GAME == 2
+
 } // namespace vks

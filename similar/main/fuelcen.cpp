@@ -20,8 +20,10 @@
 #include "physfs-serial.h"
 #include "player.h"
 #include "polyobj.h"
+#include "powerup.h"
 #include "robot.h"
 #include "vclip.h"
+#include "weapon.h"
 #if VK_GAME == 2
 #include "escort.h"
 #endif // VK_GAME == 2
@@ -340,6 +342,49 @@ fix repaircen_give_shields(segnum_t segnum, fix max)
 		Last_play_repair_sound_time = now;
 	}
 	return amount;
+}
+
+void fuelcen_check_for_goal(segnum_t segnum)
+{
+	unsigned team;
+	uint8_t flag;
+	switch (segment_at(segnum).special)
+	{
+	case SEGMENT_IS_GOAL_BLUE:
+		team = 0;
+		flag = POW_FLAG_RED;
+		break;
+	case SEGMENT_IS_GOAL_RED:
+		team = 1;
+		flag = POW_FLAG_BLUE;
+		break;
+	default:
+		return;
+	}
+	if (get_team(Player_num) != team || !ConsoleObject)
+		return;
+	auto &powerup_flags = ConsoleObject->ctype.player_info.powerup_flags;
+	if (!(powerup_flags & PLAYER_FLAGS_HAS_TEAM_FLAG))
+		return;
+	powerup_flags &= ~PLAYER_FLAGS_HAS_TEAM_FLAG;
+	multi_send_capture_bonus(Player_num);
+	maybe_drop_net_powerup(flag, 1, 0);
+}
+
+void fuelcen_check_for_hoard_goal(segnum_t segnum)
+{
+	if (Player_dead_state || !ConsoleObject)
+		return;
+	const uint8_t special = segment_at(segnum).special;
+	if (special != SEGMENT_IS_GOAL_BLUE && special != SEGMENT_IS_GOAL_RED)
+		return;
+	auto &info = ConsoleObject->ctype.player_info;
+	uint8_t &orbs = info.secondary_ammo[PROXIMITY_INDEX];
+	if (!orbs)
+		return;
+	multi_send_orb_bonus(Player_num);
+	info.powerup_flags &= ~PLAYER_FLAGS_HAS_TEAM_FLAG;
+	orbs = 0;
 }
 #endif // VK_GAME == 2
 

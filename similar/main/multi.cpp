@@ -50,6 +50,21 @@ void multi_digi_play_sample(int sound, vkc::fix volume)
 void multi_send_endlevel_start(bool)
 {
 }
+#else
+unsigned get_team(unsigned)
+{
+	// No network game can run yet, so there are no teams: everyone is on
+	// team 0.
+	return 0;
+}
+
+void multi_send_capture_bonus(unsigned)
+{
+}
+
+void multi_send_orb_bonus(unsigned)
+{
+}
 #endif // VK_GAME == 1
 
 } // namespace vks

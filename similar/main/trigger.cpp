@@ -52,12 +52,23 @@ wall *trigger_link_wall(segnum_t segnum, int sidenum)
 	return &*valptridx<wall>::vmptr(w);
 }
 
-void trigger_links_read(serial::byte_reader &b, trigger &t)
+namespace
+{
+
+template <typename T>
+void links_read(serial::byte_reader &b, T &t)
 {
 	for (auto &s : t.seg)
 		s = b.le_u16();
 	for (auto &s : t.side)
 		s = b.le_s16();
+}
+
+} // namespace
+
+void trigger_links_read(serial::byte_reader &b, trigger &t)
+{
+	links_read(b, t);
 }
 
 namespace
@@ -103,11 +114,17 @@ class record_bytes
 namespace
 {
 
-// The old records name their kind by flag bits and their one-shot bit.
-void convert_old_flags(trigger &t, uint16_t flags)
+// The old records name their kind by flag bits and their one-shot bit;
+// the links and value carry over.
+template <typename T>
+void convert_old_trigger(trigger &t, const T &old, uint8_t num_links)
 {
-	t.type = trigger_type_from_flags(flags & ~TRIGGER_ON);
-	t.flags = (flags & TRIGGER_ONE_SHOT) ? TRGF_ONE_SHOT : 0;
+	t.type = trigger_type_from_flags(old.flags & ~TRIGGER_ON);
+	t.flags = (old.flags & TRIGGER_ONE_SHOT) ? TRGF_ONE_SHOT : 0;
+	t.num_links = num_links;
+	t.value = old.value;
+	t.seg = old.seg;
+	t.side = old.side;
 }
 
 } // namespace
@@ -146,30 +163,42 @@ void trigger_read(serial::byte_reader &b, trigger &t)
 	trigger_links_read(b, t);
 }
 
+void v29_trigger_read(serial::byte_reader &b, v29_trigger &t)
+{
+	t.type = static_cast<int8_t>(b.u8());
+	t.flags = b.le_u16();
+	t.value = b.le_s32();
+	t.time = b.le_s32();
+	t.link_num = static_cast<int8_t>(b.u8());
+	t.num_links = b.le_s16();
+	links_read(b, t);
+}
+
 void v29_trigger_read_as_v31(serial::byte_reader &b, trigger &t)
 {
-	b.skip(1); // type
-	const uint16_t flags = b.le_u16();
+	v29_trigger old;
+	v29_trigger_read(b, old);
+	// A count the current record cannot hold is refused by the loader's
+	// link check.
+	const bool fits = old.num_links >= 0 && old.num_links <= static_cast<int>(MAX_WALLS_PER_LINK);
+	convert_old_trigger(t, old, fits ? static_cast<uint8_t>(old.num_links) : 0xff);
+}
+
+void v30_trigger_read(serial::byte_reader &b, v30_trigger &t)
+{
+	t.flags = b.le_u16();
+	t.num_links = static_cast<int8_t>(b.u8());
+	t.pad = static_cast<int8_t>(b.u8());
 	t.value = b.le_s32();
-	b.skip(4); // time
-	b.skip(1); // link_num
-	const int16_t num_links = b.le_s16();
-	t.num_links = static_cast<uint8_t>(num_links);
-	trigger_links_read(b, t);
-	convert_old_flags(t, flags);
-	if (num_links < 0 || num_links > static_cast<int>(MAX_WALLS_PER_LINK))
-		t.num_links = 0xff; // refused by the loader's link check
+	t.time = b.le_s32();
+	links_read(b, t);
 }
 
 void v30_trigger_read_as_v31(serial::byte_reader &b, trigger &t)
 {
-	const uint16_t flags = b.le_u16();
-	t.num_links = b.u8();
-	b.skip(1);
-	t.value = b.le_s32();
-	b.skip(4);
-	trigger_links_read(b, t);
-	convert_old_flags(t, flags);
+	v30_trigger old;
+	v30_trigger_read(b, old);
+	convert_old_trigger(t, old, static_cast<uint8_t>(old.num_links));
 }
 
 uint16_t trigger_flags_from_type(const trigger &t)

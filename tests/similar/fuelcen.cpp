@@ -1,8 +1,9 @@
 // Stations on the sample corridor under a fixed frame time: the energy
 // centre's refill per second, and the robot maker's production after its
-// trigger, by difficulty.
+// trigger, by difficulty; (game 2) the goals of team games.
 #include "sample-level.h"
 #include "trigger.h"
+#include "weapon.h"
 
 #include <ostream>
 #include <vector>
@@ -213,5 +214,59 @@ TEST_F(sample_level_test, DisablingStopsEveryMaker)
 		frame();
 	EXPECT_TRUE(made_robots().empty());
 }
+
+#if VK_GAME == 2
+struct goal_case
+{
+	const char *what;
+	uint8_t special;
+	bool dead;
+	bool flag_scores; // capture the flag
+	bool orbs_score;  // hoard
+};
+
+std::ostream &operator<<(std::ostream &os, const goal_case &c)
+{
+	return os << c.what;
+}
+
+// With no network game every player is on team 0, whose goal is the blue one.
+const goal_case goal_cases[] = {
+    {"own team's goal", SEGMENT_IS_GOAL_BLUE, false, true, true},
+    {"the other team's goal", SEGMENT_IS_GOAL_RED, false, false, true},
+    {"not a goal", SEGMENT_IS_FUELCEN, false, false, false},
+    {"own goal while dead", SEGMENT_IS_GOAL_BLUE, true, true, false},
+};
+
+class Goal : public sample_level_test, public testing::WithParamInterface<goal_case>
+{
+};
+
+TEST_P(Goal, ACarriedFlagScoresAtItsTeamsGoal)
+{
+	const auto &c = GetParam();
+	Segments.data()[corridor_end_seg].special = c.special;
+	Player_dead_state = c.dead;
+	auto &info = ConsoleObject->ctype.player_info;
+	info.powerup_flags = PLAYER_FLAGS_HAS_TEAM_FLAG;
+	fuelcen_check_for_goal(corridor_end_seg);
+	EXPECT_EQ(!(info.powerup_flags & PLAYER_FLAGS_HAS_TEAM_FLAG), c.flag_scores);
+}
+
+TEST_P(Goal, CarriedOrbsScoreAtAnyGoalWhileAlive)
+{
+	const auto &c = GetParam();
+	Segments.data()[corridor_end_seg].special = c.special;
+	Player_dead_state = c.dead;
+	auto &info = ConsoleObject->ctype.player_info;
+	info.powerup_flags = PLAYER_FLAGS_HAS_TEAM_FLAG;
+	info.secondary_ammo[PROXIMITY_INDEX] = 3;
+	fuelcen_check_for_hoard_goal(corridor_end_seg);
+	EXPECT_EQ(info.secondary_ammo[PROXIMITY_INDEX], c.orbs_score ? 0 : 3);
+	EXPECT_EQ(!(info.powerup_flags & PLAYER_FLAGS_HAS_TEAM_FLAG), c.orbs_score);
+}
+
+INSTANTIATE_TEST_SUITE_P(Segments, Goal, testing::ValuesIn(goal_cases));
+#endif // VK_GAME == 2
 
 } // namespace

@@ -119,6 +119,29 @@ TEST_F(Records, TheSavedGameLayoutFillsPadAndTime)
 	EXPECT_EQ(current[3], 0);
 }
 
+TEST_F(Records, TheOldWritersPutTheirFixedFields)
+{
+	const auto v29 = written([](PHYSFS_File *f)
+	                         { v29_trigger_write(f, sample_trigger()); });
+	serial::byte_reader r29(v29);
+	v29_trigger old29{};
+	v29_trigger_read(r29, old29);
+	EXPECT_EQ(old29.type, 0);
+	EXPECT_EQ(old29.flags, TRIGGER_MATCEN | TRIGGER_ONE_SHOT);
+	EXPECT_EQ(old29.time, 0);
+	EXPECT_EQ(old29.link_num, -1);
+	EXPECT_EQ(old29.num_links, 2);
+	const auto v30 = written([](PHYSFS_File *f)
+	                         { v30_trigger_write(f, sample_trigger()); });
+	serial::byte_reader r30(v30);
+	v30_trigger old30{};
+	v30_trigger_read(r30, old30);
+	EXPECT_EQ(old30.flags, TRIGGER_MATCEN | TRIGGER_ONE_SHOT);
+	EXPECT_EQ(old30.pad, 0);
+	EXPECT_EQ(old30.time, 0);
+	EXPECT_EQ(old30.num_links, 2);
+}
+
 TEST_F(Records, KindsTheOldLayoutsLackAreWrittenAsNoFlags)
 {
 	trigger t = sample_trigger();
