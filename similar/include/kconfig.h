@@ -18,11 +18,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace vkc
 {
 struct d_event;
-}
+struct window;
+} // namespace vkc
 
 // The slot counts of the tables differ by game: MAX_CONTROLS_KEYBOARD,
 // MAX_CONTROLS_JOYSTICK, MAX_CONTROLS_MOUSE (vkconfig.h).
@@ -149,7 +151,35 @@ int joy_axis_through_dead_zone(int value, int dead);
 // Forget every held and pressed control and the movement carried over.
 void kconfig_clear_controls();
 
-// The binding screens.
-void kconfig(kconfig_type n);
+// One open binding screen: the table's items and bindings, the row
+// labels with each row's first item, the current item, and whether it waits
+// for an input (q_fade_i: the blinking prompt's shade, old_*axis: the axis
+// values when the waiting began).
+struct kc_menu
+{
+	vkc::window *wind = nullptr;
+	const char *const *labels = nullptr;
+	std::size_t nlabels = 0;
+	std::vector<int> rows;
+	const kc_item *items = nullptr;
+	kc_mitem *mitems = nullptr;
+	const char *title = nullptr;
+	unsigned nitems = 0;
+	unsigned citem = 0;
+	bool changing = false;
+	int q_fade_i = 0;
+	bool mouse_state = false;
+	std::array<int, 3> old_maxis{};
+	std::array<int, JOY_MAX_AXES> old_jaxis{};
+	kconfig_type kind = kconfig_type::keyboard;
+};
+
+// Open a binding screen over the current bindings; its window copies them
+// back into PlayerCfg when it closes. Null when no window was made.
+kc_menu *kconfig(kconfig_type n);
+kc_menu *kconfig_sub(const char *const *labels, std::size_t nlabels, const std::vector<int> &rows, const kc_item *items, kc_mitem *mitems, unsigned nitems, const char *title, kconfig_type kind);
+// Bind value to mitem alone: every other item of the type holding it is
+// unbound; the screen stops waiting.
+void kc_set_exclusive_binding(kc_menu &menu, kc_mitem &mitem, kc_type type, uint8_t value);
 
 } // namespace vks

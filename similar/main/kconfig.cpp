@@ -11,8 +11,23 @@
 #include "frametime.h"
 #include "key.h"
 #include "timer.h"
+#include "cargs.h"
+#include "game.h"
+#include "gr-draw.h"
+#include "gr-font.h"
+#include "mouse.h"
+#include "newmenu.h"
+#include "newmenu-local.h"
+#include "ogl_init.h"
+#include "palette.h"
+#include "text.h"
+#include "window.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
 #include <cstdlib>
 #include <span>
 #include <stdexcept>
@@ -385,6 +400,138 @@ constexpr kc_row sorvale_rows[] = {
     {{24, 25, 26}},
     {{27, 28, 29}},
 };
+
+// The row labels of the binding screens, in the order of their rows.
+constexpr const char *keyboard_labels[] = {
+    "Pitch forward",
+    "Pitch backward",
+    "Turn left",
+    "Turn right",
+    "Slide on",
+    "Slide left",
+    "Slide right",
+    "Slide up",
+    "Slide down",
+    "Bank on",
+    "Bank left",
+    "Bank right",
+    "Fire primary",
+    "Fire secondary",
+    "Fire flare",
+    "Accelerate",
+    "Reverse",
+    "Drop Bomb",
+    "REAR VIEW",
+    "Cruise Faster",
+    "Cruise Slower",
+    "Cruise Off",
+    "Automap",
+#if VK_GAME == 2
+    "Afterburner",
+    "Cycle Primary",
+    "Cycle Second.",
+    "Headlight",
+    "Energy->Shield",
+    "Toggle Bomb",
+#else
+    "Cycle Primary",
+    "Cycle Second.",
+#endif // VK_GAME == 2
+};
+static_assert(std::size(keyboard_labels) == std::size(keyboard_rows));
+
+constexpr const char *joystick_labels[] = {
+    "Fire primary",
+    "Fire secondary",
+    "Fire flare",
+    "Drop bomb",
+    "Accelerate",
+    "Reverse",
+    "Rear view",
+#if VK_GAME == 2
+    "Afterburner",
+    "Headlight",
+    "Energy->Shield",
+#endif // VK_GAME == 2
+    "Automap",
+    "Slide on",
+    "Slide left",
+    "Slide right",
+    "Slide up",
+    "Slide down",
+    "Bank on",
+    "Bank left",
+    "Bank right",
+    "Cycle Primary",
+    "Cycle Secondary",
+#if VK_GAME == 2
+    "Toggle Bomb",
+#endif // VK_GAME == 2
+    "Pitch U/D",
+    "Turn L/R",
+    "Slide L/R",
+    "Slide U/D",
+    "Bank L/R",
+    "Throttle",
+};
+static_assert(std::size(joystick_labels) == std::size(joystick_rows));
+
+constexpr const char *mouse_labels[] = {
+    "Fire primary",
+    "Fire secondary",
+    "Accelerate",
+    "reverse",
+    "Fire flare",
+    "Slide on",
+    "Slide left",
+    "Slide right",
+    "Slide up",
+    "Slide down",
+    "Bank on",
+    "Bank left",
+    "Bank right",
+    "REAR VIEW",
+    "Drop Bomb",
+#if VK_GAME == 2
+    "Afterburner",
+#endif // VK_GAME == 2
+    "Cycle Primary",
+    "Cycle Secondary",
+    "Pitch U/D",
+    "Turn L/R",
+    "Slide L/R",
+    "Slide U/D",
+    "Bank L/R",
+    "Throttle",
+};
+static_assert(std::size(mouse_labels) == std::size(mouse_rows));
+
+constexpr const char *sorvale_labels[] = {
+#if VK_GAME == 2
+    "(SUPER)LASER CANNON",
+    "VULCAN/GAUSS CANNON",
+    "SPREADFIRE/HELIX CANNON",
+    "PLASMA/PHOENIX CANNON",
+    "FUSION/OMEGA CANNON",
+    "CONCUSSION/FLASH MISSILE",
+    "HOMING/GUIDED MISSILE",
+    "PROXIMITY BOMB/SMART MINE",
+    "SMART/MERCURY MISSILE",
+    "MEGA/EARTHSHAKER MISSILE",
+#else
+    "LASER CANNON",
+    "VULCAN CANNON",
+    "SPREADFIRE CANNON",
+    "PLASMA CANNON",
+    "FUSION CANNON",
+    "CONCUSSION MISSILE",
+    "HOMING MISSILE",
+    "PROXIMITY BOMB",
+    "SMART MISSILE",
+    "MEGA MISSILE",
+#endif // VK_GAME == 2
+};
+static_assert(std::size(sorvale_labels) == std::size(sorvale_rows));
 
 // The bindings of a new pilot, in table order.
 constexpr uint8_t keyboard_defaults[] = {
@@ -919,13 +1066,457 @@ int joy_axis_through_dead_zone(const int value, const int dead)
 	return 0;
 }
 
-void kconfig(const kconfig_type n)
+namespace
 {
-	// The binding screens come with the menu toolkit's look; until then the
-	// tables keep what the pilot file holds.
-	static constexpr const char *titles[] = {"KEYBOARD", "JOYSTICK", "MOUSE", "WEAPON KEYS"};
-	con_printf(CON_VERBOSE, "%s: the binding screen is not drawn yet", titles[static_cast<unsigned>(n)]);
+
+// The last value seen of every joystick axis, so that a binding screen
+// can tell which axis moved.
+std::array<int, JOY_MAX_AXES> joystick_axis_seen;
+
+uint8_t default_binding(const kc_menu &menu, std::size_t i)
+{
+	switch (menu.kind)
+	{
+	case kconfig_type::keyboard:
+		return DefaultKeySettings[0][i];
+	case kconfig_type::joystick:
+		return DefaultKeySettings[1][i];
+	case kconfig_type::mouse:
+		return DefaultKeySettings[2][i];
+	case kconfig_type::sorvale:
+	default:
+		return DefaultKeySettingsSorvale[i];
+	}
+}
+
+// Keys a binding never takes: the system keys.
+bool reserved_key(const int k)
+{
+	if (k == KEY_ESC || k == KEY_MINUS || k == KEY_EQUAL || k == KEY_PRINT_SCREEN || (k >= KEY_F1 && k <= KEY_F10) || k == KEY_F11 || k == KEY_F12)
+		return true;
+	return CGameArg.CtlNoStickyKeys && (k == KEY_CAPSLOCK || k == KEY_SCROLLOCK || k == KEY_NUMLOCK);
+}
+
+// Follow a link past hidden items (at most once round the table).
+unsigned follow(const kc_menu &menu, unsigned i, int16_t kc_item::*link)
+{
+	for (unsigned n = 0; n < menu.nitems; ++n)
+	{
+		i = static_cast<unsigned>(menu.items[i].*link);
+		if (i >= menu.nitems)
+			return 0;
+		if (menu.items[i].w2)
+			break;
+	}
+	return i;
+}
+
+// The text of a binding.
+std::string binding_text(const kc_item &item, const kc_mitem &m)
+{
+	char buf[16] = "";
+	const unsigned v = m.value;
+	switch (item.type)
+	{
+	case kc_type::invert:
+		return v ? "Y" : "N";
+	default:
+		if (v == KC_UNBOUND)
+			return {};
+		break;
+	}
+	switch (item.type)
+	{
+	case kc_type::key:
+		return key_properties[v].key_text;
+	case kc_type::mouse_button:
+	{
+		static constexpr const char *names[] = {"LEFT", "RIGHT", "MID"};
+		if (v < 3)
+			return names[v];
+		std::snprintf(buf, sizeof(buf), "M%u", v + 1);
+		return buf;
+	}
+	case kc_type::mouse_axis:
+	{
+		static constexpr const char *names[] = {"L/R", "F/B", "WHEEL"};
+		return v < 3 ? names[v] : "";
+	}
+	case kc_type::joy_button:
+		if (v < joybutton_text.size() && joybutton_text[v][0])
+			return joybutton_text[v].data();
+		std::snprintf(buf, sizeof(buf), "BTN%2u", v + 1);
+		return buf;
+	case kc_type::joy_axis:
+		if (v < joyaxis_text.size() && joyaxis_text[v][0])
+			return joyaxis_text[v].data();
+		std::snprintf(buf, sizeof(buf), "AXIS%2u", v + 1);
+		return buf;
+	case kc_type::invert:
+		break;
+	}
+	return {};
+}
+
+const char *text_or(int n, const char *fallback)
+{
+	return n >= 0 && static_cast<std::size_t>(n) < Text_string.size() && Text_string[n] ? Text_string[n] : fallback;
+}
+
+void kconfig_draw(kc_menu &menu)
+{
+	if (!nm_can_draw())
+		return;
+	const nm_units un = nm_get_units();
+	const float u = un.u, v = un.v;
+	auto gx = [&](int x)
+	{ return static_cast<int>(static_cast<float>(x) * u); };
+	auto gy = [&](int y)
+	{ return static_cast<int>(static_cast<float>(y) * v); };
+	grs_canvas &canvas = window_get_canvas(*menu.wind);
+	// The background in screen coordinates, round the 290 x 170 middle of
+	// the grid.
+	const int left = canvas.cv_bitmap.bm_x, top = canvas.cv_bitmap.bm_y;
+	nm_draw_background(left + gx(15), top + gy(15), left + gx(305), top + gy(185));
+	gr_set_current_canvas(canvas);
+	gr_set_curfont(nm_font(NM_FONT_NORMAL));
+	gr_set_fontcolor(gr_find_closest_color(63, 63, 63), -1);
+	gr_string(GR_CENTER_X, gy(8), menu.title);
+	gr_set_curfont(nm_font(NM_FONT_SMALL));
+	gr_set_fontcolor(gr_find_closest_color(28, 28, 28), -1);
+	gr_string(GR_CENTER_X, gy(20), "Enter changes, ctrl-d deletes, ctrl-r resets defaults, ESC exits");
+	gr_set_fontcolor(gr_find_closest_color(28, 28, 28), -1);
+	const kc_item &first = menu.items[0];
+	switch (menu.kind)
+	{
+	case kconfig_type::keyboard:
+		gr_string(gx(first.xinput + first.w2 + 1), gy(GRID_TOP - 7), "OR");
+		break;
+	case kconfig_type::joystick:
+	case kconfig_type::mouse:
+		gr_string(gx(first.xinput), gy(GRID_TOP - 7), text_or(menu.kind == kconfig_type::joystick ? 480 : 482, "BUTTONS"));
+		gr_string(gx(first.xinput + first.w2 + 2), gy(GRID_TOP - 7), text_or(menu.kind == kconfig_type::joystick ? 481 : 483, "AXES"));
+		break;
+	case kconfig_type::sorvale:
+		gr_string(gx(first.xinput), gy(GRID_TOP - 7), "KEYBOARD");
+		gr_string(gx(first.xinput + first.w2 + 2), gy(GRID_TOP - 7), "JOYSTICK");
+		gr_string(gx(first.xinput + 2 * (first.w2 + 2)), gy(GRID_TOP - 7), "MOUSE");
+		break;
+	}
+	for (std::size_t r = 0; r < menu.nlabels; ++r)
+	{
+		// The label once per row, beside its first item.
+		const int i = menu.rows[r];
+		const kc_item &it = menu.items[i];
+		bool current = false;
+		for (unsigned j = 0; j < menu.nitems; ++j)
+			if (menu.items[j].y == it.y && menu.items[j].x == it.x && j == menu.citem)
+				current = true;
+		gr_set_fontcolor(current ? gr_find_closest_color(40, 40, 58) : gr_find_closest_color(30, 30, 48), -1);
+		gr_string(gx(it.x), gy(it.y), menu.labels[r]);
+	}
+	for (unsigned i = 0; i < menu.nitems; ++i)
+	{
+		const kc_item &it = menu.items[i];
+		if (!it.w2)
+			continue;
+		const bool current = i == menu.citem;
+		gr_urect(gx(it.xinput), gy(it.y) - 1, gx(it.xinput + it.w2), gy(it.y + ROW_HEIGHT) - 2, current ? gr_find_closest_color(42, 0, 48) : gr_find_closest_color(32, 0, 38));
+		const std::string text = current && menu.changing ? "?" : binding_text(it, menu.mitems[i]);
+		if (!text.empty())
+		{
+			const nm_size size = nm_string_size(nm_font(NM_FONT_SMALL), text.c_str());
+			const int c = current && menu.changing ? gr_find_closest_color(menu.q_fade_i, menu.q_fade_i, menu.q_fade_i) : gr_find_closest_color(56, 56, 56);
+			gr_set_fontcolor(c, -1);
+			gr_string(gx(it.xinput) + (gx(it.w2) - size.w) / 2, gy(it.y), text.c_str());
+		}
+	}
+	if (menu.changing)
+	{
+		int prompt = 471;
+		switch (menu.items[menu.citem].type)
+		{
+		case kc_type::joy_button:
+			prompt = 472;
+			break;
+		case kc_type::mouse_button:
+			prompt = 473;
+			break;
+		case kc_type::joy_axis:
+			prompt = 474;
+			break;
+		case kc_type::mouse_axis:
+			prompt = 475;
+			break;
+		default:
+			break;
+		}
+		gr_set_fontcolor(gr_find_closest_color(28, 28, 28), -1);
+		gr_string(GR_CENTER_X, gy(188), text_or(prompt, "press the new input"));
+	}
+}
+
+void start_waiting(kc_menu &menu)
+{
+	const kc_item &it = menu.items[menu.citem];
+	if (it.type == kc_type::invert)
+	{
+		menu.mitems[menu.citem].value = menu.mitems[menu.citem].value ? 0 : 1;
+		return;
+	}
+	menu.changing = true;
+	menu.old_jaxis = joystick_axis_seen;
+	menu.old_maxis = {};
+}
+
+window_event_result kconfig_key(kc_menu &menu, const int k)
+{
+	const kc_item &it = menu.items[menu.citem];
+	if (menu.changing)
+	{
+		if (k == KEY_ESC)
+			menu.changing = false;
+		else if (it.type == kc_type::key)
+		{
+			const int raw = k & ~KEY_MODIFIER_MASK;
+			if (raw <= 254 && !reserved_key(raw))
+				kc_set_exclusive_binding(menu, menu.mitems[menu.citem], it.type, static_cast<uint8_t>(raw));
+		}
+		return window_event_result::handled;
+	}
+	switch (k)
+	{
+	case KEY_ENTER:
+	case KEY_PADENTER:
+		start_waiting(menu);
+		return window_event_result::handled;
+	case KEY_UP:
+	case KEY_PAD8:
+		menu.citem = follow(menu, menu.citem, &kc_item::u);
+		return window_event_result::handled;
+	case KEY_DOWN:
+	case KEY_PAD2:
+		menu.citem = follow(menu, menu.citem, &kc_item::d);
+		return window_event_result::handled;
+	case KEY_LEFT:
+	case KEY_PAD4:
+		menu.citem = follow(menu, menu.citem, &kc_item::l);
+		return window_event_result::handled;
+	case KEY_RIGHT:
+	case KEY_PAD6:
+		menu.citem = follow(menu, menu.citem, &kc_item::r);
+		return window_event_result::handled;
+	case KEY_CTRLED + KEY_R:
+		for (unsigned i = 0; i < menu.nitems; ++i)
+			menu.mitems[i].value = default_binding(menu, i);
+		return window_event_result::handled;
+	case KEY_CTRLED + KEY_D:
+	case KEY_DELETE:
+		menu.mitems[menu.citem].value = KC_UNBOUND;
+		return window_event_result::handled;
+	case KEY_ESC:
+		return window_event_result::close;
+	default:
+		return window_event_result::ignored;
+	}
+}
+
+// The item whose value box holds the pointer, or -1.
+int item_under_pointer(const kc_menu &menu)
+{
+	int mx, my, mz;
+	mouse_get_pos(&mx, &my, &mz);
+	const grs_canvas &c = window_get_canvas(*menu.wind);
+	const nm_units un = nm_get_units();
+	if (un.u <= 0 || un.v <= 0)
+		return -1;
+	const float x = static_cast<float>(mx - c.cv_bitmap.bm_x) / un.u, y = static_cast<float>(my - c.cv_bitmap.bm_y) / un.v;
+	for (unsigned i = 0; i < menu.nitems; ++i)
+	{
+		const kc_item &it = menu.items[i];
+		if (it.w2 && x >= it.xinput && x < it.xinput + it.w2 && y >= it.y && y < it.y + ROW_HEIGHT)
+			return static_cast<int>(i);
+	}
+	return -1;
+}
+
+window_event_result kconfig_mouse_button(kc_menu &menu, const unsigned button, const bool down)
+{
+	const kc_item &it = menu.items[menu.citem];
+	if (menu.changing && it.type == kc_type::mouse_button)
+	{
+		if (!down && button <= 254)
+			kc_set_exclusive_binding(menu, menu.mitems[menu.citem], it.type, static_cast<uint8_t>(button));
+		return window_event_result::handled;
+	}
+	if (button == MBTN_LEFT)
+	{
+		menu.mouse_state = down;
+		const int i = item_under_pointer(menu);
+		if (down)
+		{
+			if (i >= 0)
+				menu.citem = static_cast<unsigned>(i);
+		}
+		else if (i >= 0 && static_cast<unsigned>(i) == menu.citem)
+			start_waiting(menu);
+		else
+			menu.changing = false;
+		return window_event_result::handled;
+	}
+	if (button == MBTN_RIGHT && down && !menu.changing)
+		return window_event_result::close;
+	return window_event_result::ignored;
+}
+
+window_event_result kconfig_handler(window *wind, const d_event &event, void *data)
+{
+	auto *const menu = static_cast<kc_menu *>(data);
+	switch (event.type)
+	{
+	case EVENT_WINDOW_CREATED:
+		menu->wind = wind;
+		return window_event_result::ignored;
+	case EVENT_WINDOW_ACTIVATED:
+		kconfig_clear_controls();
+		return window_event_result::ignored;
+	case EVENT_WINDOW_DEACTIVATED:
+		menu->mouse_state = false;
+		return window_event_result::ignored;
+	case EVENT_KEY_COMMAND:
+		return kconfig_key(*menu, event_key_get(event));
+	case EVENT_JOYSTICK_BUTTON_DOWN:
+	{
+		const int b = static_cast<const d_event_joystickbutton &>(event).button;
+		const kc_item &it = menu->items[menu->citem];
+		if (menu->changing && it.type == kc_type::joy_button && b >= 0 && b <= 254)
+			kc_set_exclusive_binding(*menu, menu->mitems[menu->citem], it.type, static_cast<uint8_t>(b));
+		return window_event_result::handled;
+	}
+	case EVENT_JOYSTICK_MOVED:
+	{
+		const auto &moved = static_cast<const d_event_joystick_moved &>(event);
+		if (moved.axis >= JOY_MAX_AXES)
+			return window_event_result::ignored;
+		joystick_axis_seen[moved.axis] = moved.value;
+		const kc_item &it = menu->items[menu->citem];
+		if (menu->changing && it.type == kc_type::joy_axis && moved.axis < KC_UNBOUND && std::abs(moved.value - menu->old_jaxis[moved.axis]) >= 32)
+		{
+			con_printf(CON_DEBUG, "Axis Movement detected: Axis %i", moved.axis);
+			kc_set_exclusive_binding(*menu, menu->mitems[menu->citem], it.type, static_cast<uint8_t>(moved.axis));
+		}
+		return window_event_result::handled;
+	}
+	case EVENT_MOUSE_BUTTON_DOWN:
+	case EVENT_MOUSE_BUTTON_UP:
+		return kconfig_mouse_button(*menu, static_cast<const d_event_mousebutton &>(event).button, event.type == EVENT_MOUSE_BUTTON_DOWN);
+	case EVENT_MOUSE_MOVED:
+	{
+		const auto &moved = static_cast<const d_event_mouse_moved &>(event);
+		const kc_item &it = menu->items[menu->citem];
+		if (menu->changing && it.type == kc_type::mouse_axis)
+		{
+			// The wheel first, then forward/back, then left/right.
+			const int delta[3] = {moved.dx, moved.dy, moved.dz};
+			for (const uint8_t a : {uint8_t{2}, uint8_t{1}, uint8_t{0}})
+				if (std::abs(delta[a]) > 5)
+				{
+					kc_set_exclusive_binding(*menu, menu->mitems[menu->citem], it.type, a);
+					break;
+				}
+		}
+		else if (menu->mouse_state && !menu->changing)
+		{
+			if (const int i = item_under_pointer(*menu); i >= 0)
+				menu->citem = static_cast<unsigned>(i);
+		}
+		return window_event_result::handled;
+	}
+	case EVENT_IDLE:
+		if (menu->changing)
+			menu->q_fade_i = (menu->q_fade_i + 1) & 63;
+		timer_delay_bound(menu->changing ? 9 : 20);
+		return window_event_result::ignored;
+	case EVENT_WINDOW_DRAW:
+		kconfig_draw(*menu);
+		return window_event_result::handled;
+	case EVENT_WINDOW_CLOSE:
+	{
+		// The bindings back into the pilot's configuration.
+		uint8_t *const stored = menu->kind == kconfig_type::sorvale ? PlayerCfg.KeySettingsSorvale.data() : PlayerCfg.KeySettings[static_cast<unsigned>(menu->kind)].data();
+		for (unsigned i = 0; i < menu->nitems; ++i)
+			stored[i] = menu->mitems[i].value;
+		delete menu;
+		return window_event_result::ignored;
+	}
+	default:
+		return window_event_result::ignored;
+	}
+}
+
+// The first item of each row, for its label.
+template <std::size_t R>
+std::vector<int> row_firsts(const kc_row (&rows)[R])
+{
+	std::vector<int> r;
+	for (const kc_row &row : rows)
+		r.push_back(row.items[0]);
+	return r;
+}
+
+} // namespace
+
+void kc_set_exclusive_binding(kc_menu &menu, kc_mitem &mitem, const kc_type type, const uint8_t value)
+{
+	for (unsigned i = 0; i < menu.nitems; ++i)
+		if (&menu.mitems[i] != &mitem && menu.items[i].type == type && menu.mitems[i].value == value)
+			menu.mitems[i].value = KC_UNBOUND;
+	mitem.value = value;
+	menu.changing = false;
+}
+
+kc_menu *kconfig_sub(const char *const *labels, std::size_t nlabels, const std::vector<int> &rows, const kc_item *items, kc_mitem *mitems, unsigned nitems, const char *title, kconfig_type kind)
+{
+	if (gr_installed)
+		set_screen_mode(SCREEN_KIND_MENU);
 	kc_set_controls();
+	auto menu = std::make_unique<kc_menu>();
+	menu->labels = labels;
+	menu->nlabels = nlabels;
+	menu->rows = rows;
+	menu->items = items;
+	menu->mitems = mitems;
+	menu->nitems = nitems;
+	menu->title = title;
+	menu->kind = kind;
+	menu->citem = items[0].w2 ? 0 : follow(*menu, 0, &kc_item::d);
+	const nm_units un = nm_get_units();
+	const int w = static_cast<int>(320 * un.u), h = static_cast<int>(200 * un.v);
+	const int x = std::max(0, (nm_screen_width() - w) / 2), y = std::max(0, (nm_screen_height() - h) / 2);
+	kc_menu *const p = menu.release();
+	window *const wind = window_create(&nm_screen_canvas(), x, y, w, h, kconfig_handler, p);
+	if (!wind)
+	{
+		delete p;
+		return nullptr;
+	}
+	return window_exists(wind) ? p : nullptr;
+}
+
+kc_menu *kconfig(const kconfig_type n)
+{
+	switch (n)
+	{
+	case kconfig_type::keyboard:
+		return kconfig_sub(keyboard_labels, std::size(keyboard_labels), row_firsts(keyboard_rows), kc_keyboard.data(), kcm_keyboard.data(), MAX_CONTROLS_KEYBOARD, "KEYBOARD", n);
+	case kconfig_type::joystick:
+		return kconfig_sub(joystick_labels, std::size(joystick_labels), row_firsts(joystick_rows), kc_joystick.data(), kcm_joystick.data(), MAX_CONTROLS_JOYSTICK, "JOYSTICK", n);
+	case kconfig_type::mouse:
+		return kconfig_sub(mouse_labels, std::size(mouse_labels), row_firsts(mouse_rows), kc_mouse.data(), kcm_mouse.data(), MAX_CONTROLS_MOUSE, "MOUSE", n);
+	case kconfig_type::sorvale:
+	default:
+		return kconfig_sub(sorvale_labels, std::size(sorvale_labels), row_firsts(sorvale_rows), kc_sorvale.data(), kcm_sorvale.data(), MAX_SORVALE_BINDINGS, "WEAPON KEYS", kconfig_type::sorvale);
+	}
 }
 
 } // namespace vks

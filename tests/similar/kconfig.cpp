@@ -2,12 +2,26 @@
 // key ramps, cruise, joystick dead zones and the limits on the movement
 // times, each recomputed on every event.
 #include "event.h"
+#include "gen-font.h"
+#include "gen-palette.h"
+#include "gr-font.h"
+#include "gr.h"
+#include "newmenu.h"
+#include "palette.h"
 #include "frametime.h"
 #include "kconfig.h"
 #include "key.h"
+#include "mouse.h"
 #include "playsave.h"
+#include "window.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -316,3 +330,186 @@ TEST(ControlTables, DefaultsAreTheNewPilotsBindings)
 }
 
 } // namespace
+
+// The binding screens, driven by events (no screen: nothing is drawn).
+class BindingScreen : public testing::Test
+{
+      protected:
+	kc_menu *menu = nullptr;
+	window *wind = nullptr;
+	void SetUp() override { new_player_config(); }
+	void TearDown() override
+	{
+		while (window *const w = window_get_front())
+			window_close(w);
+		new_player_config();
+	}
+	void open(kconfig_type t)
+	{
+		menu = kconfig(t);
+		ASSERT_NE(menu, nullptr);
+		wind = window_get_front();
+		ASSERT_NE(wind, nullptr);
+	}
+	window_event_result send(const d_event &e) { return window_send_event(*wind, e); }
+	window_event_result key(int k) { return send(d_event_keycommand(EVENT_KEY_COMMAND, k)); }
+	void close()
+	{
+		EXPECT_EQ(key(KEY_ESC), window_event_result::close);
+		EXPECT_EQ(window_get_front(), nullptr);
+	}
+};
+
+TEST_F(BindingScreen, AKeyBoundElsewhereMovesToTheNewItem)
+{
+	open(kconfig_type::keyboard);
+	EXPECT_EQ(menu->citem, 0u);
+	key(KEY_ENTER);
+	EXPECT_TRUE(menu->changing);
+	key(KEY_Q);
+	EXPECT_FALSE(menu->changing);
+	EXPECT_EQ(kcm_keyboard[0].value, KEY_Q);
+	EXPECT_EQ(kcm_keyboard[20].value, KC_UNBOUND); // bank left gave it up
+	close();
+	EXPECT_EQ(PlayerCfg.KeySettings[0][0], KEY_Q);
+	EXPECT_EQ(PlayerCfg.KeySettings[0][20], KC_UNBOUND);
+	// And the pilot file keeps it.
+	player_config back = PlayerCfg;
+	new_player_config();
+	ASSERT_EQ(plr_read(plr_write(back), PlayerCfg).result, 0);
+	EXPECT_EQ(PlayerCfg.KeySettings[0][0], KEY_Q);
+}
+
+TEST_F(BindingScreen, SystemKeysAreNotTakenAndEscapeStopsWaiting)
+{
+	open(kconfig_type::keyboard);
+	key(KEY_ENTER);
+	key(KEY_F1);
+	EXPECT_TRUE(menu->changing);
+	EXPECT_EQ(kcm_keyboard[0].value, KEY_UP);
+	key(KEY_ESC);
+	EXPECT_FALSE(menu->changing);
+	EXPECT_EQ(window_get_front(), wind);
+}
+
+TEST_F(BindingScreen, ArrowsFollowTheLinksAndCtrlKeysDeleteAndReset)
+{
+	open(kconfig_type::keyboard);
+	key(KEY_DOWN);
+	EXPECT_EQ(menu->citem, 2u);
+	key(KEY_RIGHT);
+	EXPECT_EQ(menu->citem, 3u);
+	key(KEY_CTRLED + KEY_D);
+	EXPECT_EQ(kcm_keyboard[3].value, KC_UNBOUND);
+	key(KEY_DELETE);
+	key(KEY_UP);
+	key(KEY_DELETE);
+	EXPECT_EQ(kcm_keyboard[1].value, KC_UNBOUND);
+	key(KEY_CTRLED + KEY_R);
+	EXPECT_EQ(kcm_keyboard[1].value, KEY_PAD8);
+	EXPECT_EQ(kcm_keyboard[3].value, KEY_PAD2);
+}
+
+TEST_F(BindingScreen, AJoystickAxisIsTakenWhenItMovesFarEnough)
+{
+	open(kconfig_type::joystick);
+	menu->citem = 17; // slide left/right axis
+	key(KEY_ENTER);
+	send(d_event_joystick_moved(3, 20));
+	EXPECT_TRUE(menu->changing);
+	send(d_event_joystick_moved(3, 40));
+	EXPECT_FALSE(menu->changing);
+	EXPECT_EQ(kcm_joystick[17].value, 3);
+	menu->citem = 18; // its invert flag toggles
+	key(KEY_ENTER);
+	EXPECT_EQ(kcm_joystick[18].value, 1);
+	EXPECT_FALSE(menu->changing);
+	close();
+	EXPECT_EQ(PlayerCfg.KeySettings[1][17], 3);
+	EXPECT_EQ(PlayerCfg.KeySettings[1][18], 1);
+}
+
+TEST_F(BindingScreen, MouseButtonsBindOnReleaseAndWeaponKeysToo)
+{
+	open(kconfig_type::mouse);
+	menu->citem = 4; // fire flare
+	key(KEY_ENTER);
+	send(d_event_mousebutton(EVENT_MOUSE_BUTTON_DOWN, 2));
+	EXPECT_TRUE(menu->changing);
+	send(d_event_mousebutton(EVENT_MOUSE_BUTTON_UP, 2));
+	EXPECT_EQ(kcm_mouse[4].value, 2);
+	menu->citem = 15; // turn axis: the wheel is taken first
+	key(KEY_ENTER);
+	send(d_event_mouse_moved(20, 0, 9));
+	EXPECT_EQ(kcm_mouse[15].value, 2);
+	EXPECT_EQ(send(d_event_mousebutton(EVENT_MOUSE_BUTTON_DOWN, MBTN_RIGHT)), window_event_result::close);
+	EXPECT_EQ(PlayerCfg.KeySettings[2][4], 2);
+
+	open(kconfig_type::sorvale);
+	key(KEY_ENTER);
+	key(KEY_F);
+	close();
+	EXPECT_EQ(PlayerCfg.KeySettingsSorvale[0], KEY_F);
+}
+
+// A screen drawn on a 320 x 200 memory screen with 8 x 8 block fonts (no
+// background picture): the value boxes and the blinking "?" show.
+class BindingScreenDrawn : public BindingScreen
+{
+      protected:
+	static grs_font_ptr block_font()
+	{
+		vkgen::font_spec s;
+		s.w = 8;
+		s.h = 8;
+		s.baseline = 6;
+		s.minchar = 32;
+		s.maxchar = 136;
+		std::vector<std::string> rows;
+		for (unsigned c = s.minchar; c <= s.maxchar; ++c)
+			for (unsigned r = 0; r < 8; ++r)
+				rows.push_back(c != ' ' ? "########" : "........");
+		s.glyph_data = vkgen::font_mono_glyph(rows);
+		return gr_internal_init_font("block.fnt", vkgen::font_file(s));
+	}
+	void SetUp() override
+	{
+		BindingScreen::SetUp();
+		gr_read_palette_bytes(vkgen::sample_palette_file(), true);
+		grd_curscreen = std::make_unique<grs_screen>();
+		auto *const pixels = static_cast<uint8_t *>(std::calloc(1, gr_bitmap_block_size(320, 200)));
+		gr_init_canvas(grd_curscreen->sc_canvas, pixels, bm_mode::linear, 320, 200);
+		gr_set_current_canvas(grd_curscreen->sc_canvas);
+		gr_clear_canvas(0);
+		for (auto &f : Gamefonts)
+			f = block_font();
+	}
+	void TearDown() override
+	{
+		BindingScreen::TearDown();
+		newmenu_free_background();
+		for (auto &f : Gamefonts)
+			f.reset();
+		grd_curcanv = nullptr;
+		grd_curscreen.reset();
+	}
+	unsigned count(int colour) const
+	{
+		const uint8_t *const p = grd_curscreen->sc_canvas.cv_bitmap.bm_data;
+		return static_cast<unsigned>(std::count(p, p + 320 * 200, static_cast<uint8_t>(colour)));
+	}
+};
+
+TEST_F(BindingScreenDrawn, DrawsEveryTableWithoutFault)
+{
+	for (const kconfig_type t : {kconfig_type::keyboard, kconfig_type::joystick, kconfig_type::mouse, kconfig_type::sorvale})
+	{
+		open(t);
+		key(KEY_ENTER);
+		send(d_event(EVENT_WINDOW_DRAW));
+		EXPECT_GT(count(gr_find_closest_color(42, 0, 48)), 0u) << "the current box";
+		EXPECT_GT(count(gr_find_closest_color(32, 0, 38)), 0u) << "the other boxes";
+		key(KEY_ESC);
+		close();
+	}
+}
