@@ -110,6 +110,19 @@ void robot_info_read_vn2(serial::byte_reader &f, robot_info &r);
 void jointpos_read(PHYSFS_File *fp, jointpos &jp);
 void jointpos_read(serial::byte_reader &f, jointpos &jp);
 
+struct object;
+// The world position of gun gun_num of a robot object: the gun's point
+// carried up its sub-object chain by each sub-object's animation angles and
+// offset, then by the object's orientation and position. A gun number not
+// below the type's n_guns is gun 0; a robot type outside the table is a gun
+// at the object's centre.
+void calc_gun_point(vms_vector &gun_point, const object &obj, unsigned gun_num);
+// Set list to the first joint of the type's joints of gun gun_num (n_guns:
+// the body) in an animation state and return how many there are; 0 (list
+// at the start of Robot_joints) for a type, gun or state outside the
+// tables.
+int robot_get_anim_state(const jointpos *&list, unsigned robot_type, unsigned gun_num, unsigned state);
+
 struct polymodel;
 // A model's animation angles: per state, one entry per sub-object.
 using robot_anim_angles = std::array<polygon_model_angles, N_ANIM_STATES>;

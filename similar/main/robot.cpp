@@ -3,6 +3,7 @@
  */
 #include "robot.h"
 
+#include "object.h"
 #include "partial_range.h"
 #include "physfs-serial.h"
 #include "physfsx.h"
@@ -189,6 +190,51 @@ void jointpos_read(PHYSFS_File *fp, jointpos &jp)
 {
 	PHYSFSX_read_through(fp, JOINTPOS_RECORD_SIZE, [&jp](serial::byte_reader &f)
 	                     { jointpos_read(f, jp); });
+}
+
+void calc_gun_point(vms_vector &gun_point, const object &obj, unsigned gun_num)
+{
+	// The line the type warning names.
+	constexpr unsigned warning_line = 68;
+	check_warn_object_type(obj, OBJ_ROBOT, "similar/main/robot", warning_line);
+	if (obj.id >= MAX_ROBOT_TYPES)
+	{
+		gun_point = obj.pos;
+		return;
+	}
+	const robot_info &r = Robot_info[obj.id];
+	if (gun_num >= r.n_guns || gun_num >= MAX_GUNS)
+		gun_num = 0;
+	vms_vector p = r.gun_points[gun_num];
+	const int model_num = r.model_num;
+	if (model_num >= 0 && static_cast<std::size_t>(model_num) < MAX_POLYGON_MODELS)
+	{
+		const polymodel &pm = Polygon_models[model_num];
+		// The model reader checked that the chain ends at sub-object 0;
+		// the bound on the steps keeps a table filled otherwise finite.
+		unsigned steps = 0;
+		for (unsigned s = r.gun_submodels[gun_num]; s != 0 && s < pm.n_models && s < MAX_SUBMODELS && steps < MAX_SUBMODELS; s = pm.submodel_parents[s], ++steps)
+		{
+			const vms_matrix m = vm_transposed_matrix(vm_angles_2_matrix(obj.rtype.pobj_info.anim_angles[s]));
+			p = vm_vec_rotate(p, m);
+			vm_vec_add2(p, pm.submodel_offsets[s]);
+		}
+	}
+	vm_vec_rotate(gun_point, p, vm_transposed_matrix(obj.orient));
+	vm_vec_add2(gun_point, obj.pos);
+}
+
+int robot_get_anim_state(const jointpos *&list, unsigned robot_type, unsigned gun_num, unsigned state)
+{
+	list = Robot_joints.data();
+	if (robot_type >= MAX_ROBOT_TYPES || gun_num > MAX_GUNS || state >= N_ANIM_STATES)
+		return 0;
+	const jointlist &jl = Robot_info[robot_type].anim_states[gun_num][state];
+	// The game-table readers checked the lists against Robot_joints.
+	if (jl.offset < 0 || jl.n_joints < 0 || static_cast<std::size_t>(jl.offset) + static_cast<std::size_t>(jl.n_joints) > MAX_ROBOT_JOINTS)
+		return 0;
+	list = &Robot_joints[jl.offset];
+	return jl.n_joints;
 }
 
 void robot_set_angles(robot_info *r, const polymodel *pm, const robot_anim_angles &angs)
