@@ -66,5 +66,9 @@ morph_data *find_morph_data(object &obj);
 // without a slot is marked dead; one whose last sub-object arrived gets its
 // kinds and physics back and is drawn as a model.
 void do_morph_frame(object &obj);
+// Draw a morphing object: each started sub-object with its vertices where
+// they are now, children facing the viewer first. An object without a slot
+// is drawn as its plain model.
+void draw_morph_object(object &obj);
 
 } // namespace vks

@@ -3,8 +3,12 @@
  */
 #include "morph.h"
 
+#include "3d.h"
+#include "bm.h"
 #include "frametime.h"
+#include "lighting.h"
 #include "newdemo.h"
+#include "piggy.h"
 #include "polyobj.h"
 
 #include <algorithm>
@@ -163,6 +167,69 @@ const polymodel *model_of(const object &obj)
 	return &Polygon_models[m];
 }
 
+// The rotated points of the morph being drawn.
+polygon_model_points morph_points;
+
+// Draw sub-object s of the morphing object and the started children below
+// it: those whose plane faces the viewer before s, the others after.
+void draw_morph_submodel(const polymodel &pm, unsigned s, submodel_angles anim_angles, g3s_lrgb light, const morph_data &md)
+{
+	const unsigned n_models = std::min<unsigned>(pm.n_models, MAX_SUBMODELS);
+	// The children met in index order: those that face the viewer each go
+	// to the front of the list (so the last met is drawn first), the others
+	// to its end.
+	std::array<unsigned, MAX_SUBMODELS> facing{}, away{};
+	std::size_t n_facing = 0, n_away = 0;
+	for (unsigned i = 0; i < n_models; ++i)
+		if (i != s && md.submodel_active[i] && pm.submodel_parents[i] == s)
+		{
+			if (g3_check_normal_facing(pm.submodel_pnts[i], pm.submodel_norms[i]))
+				facing[n_facing++] = i;
+			else
+				away[n_away++] = i;
+		}
+	std::array<unsigned, MAX_SUBMODELS> order;
+	std::size_t n = 0;
+	for (std::size_t k = n_facing; k-- > 0;)
+		order[n++] = facing[k];
+	order[n++] = s;
+	for (std::size_t k = 0; k < n_away; ++k)
+		order[n++] = away[k];
+	for (std::size_t k = 0; k < n; ++k)
+	{
+		const unsigned i = order[k];
+		if (i != s)
+		{
+			const vms_angvec *const angles = i < anim_angles.size() ? &anim_angles[i] : &zero_angles[i];
+			if (g3_start_instance_angles(pm.submodel_offsets[i], angles))
+			{
+				draw_morph_submodel(pm, i, anim_angles, light, md);
+				g3_done_instance();
+			}
+			continue;
+		}
+		std::array<grs_bitmap *, MAX_POLYOBJ_TEXTURES> texture_list{};
+		std::size_t n_textures = std::min<std::size_t>(pm.n_textures, MAX_POLYOBJ_TEXTURES);
+		for (std::size_t t = 0; t < n_textures; ++t)
+		{
+			const std::size_t slot = pm.first_texture + t;
+			grs_bitmap *const bm = slot < MAX_OBJ_BITMAPS ? piggy_paged_in(ObjBitmaps[ObjBitmapPtrs[slot]]) : nullptr;
+			if (!bm)
+			{
+				n_textures = t;
+				break;
+			}
+			texture_list[t] = bm;
+		}
+		const std::size_t size = pm.model_data_size > 0 ? static_cast<std::size_t>(pm.model_data_size) : 0;
+		const int32_t start = pm.submodel_ptrs[s];
+		if (!pm.model_data || start < 0 || static_cast<std::size_t>(start) >= size)
+			continue;
+		const std::size_t first = static_cast<std::size_t>(std::max(md.submodel_startpoints[s], 0));
+		g3_draw_morphing_model(std::span<const uint8_t>(pm.model_data.get(), size), static_cast<std::size_t>(start), std::span<grs_bitmap *const>(texture_list.data(), n_textures), anim_angles, light, std::span<const vms_vector>(md.morph_vecs).subspan(std::min(first, MAX_VECS)), morph_points);
+	}
+}
+
 } // namespace
 
 void init_morphs()
@@ -210,6 +277,25 @@ void morph_start(object &obj)
 	md.submodel_active[0] = MORPH_SUBMODEL_MOVING;
 	md.n_submodels_active = 1;
 	morph_init_points(*pm, &box, 0, md);
+}
+
+void draw_morph_object(object &obj)
+{
+	const polymodel *const pm = model_of(obj);
+	if (!pm)
+		return;
+	const submodel_angles angles(obj.rtype.pobj_info.anim_angles);
+	const g3s_lrgb light = compute_object_light(obj);
+	const morph_data *const md = find_morph_data(obj);
+	if (!md)
+	{
+		draw_polygon_model(obj.pos, &obj.orient, angles, obj.rtype.pobj_info.model_num, 0, light, nullptr, {});
+		return;
+	}
+	if (!g3_start_instance_matrix(obj.pos, &obj.orient))
+		return;
+	draw_morph_submodel(*pm, 0, angles, light, *md);
+	g3_done_instance();
 }
 
 void do_morph_frame(object &obj)

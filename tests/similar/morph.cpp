@@ -3,6 +3,7 @@
 // after the morph, and the five slots.
 #include "morph.h"
 
+#include "3d.h"
 #include "frametime.h"
 #include "gen-pof.h"
 #include "newdemo.h"
@@ -43,6 +44,8 @@ class Morph : public testing::Test
 	{
 		init_morphs();
 		free_model(&Polygon_models[0]);
+		N_polygon_models = 0;
+		g3_model_drawer = g3_model_drawer_default;
 		FrameTime = saved_frame_time;
 		Newdemo_state = ND_STATE_NORMAL;
 	}
@@ -188,6 +191,57 @@ TEST_F(Morph, DemoPlaybackTakesSlotZero)
 	Newdemo_state = ND_STATE_PLAYBACK;
 	EXPECT_EQ(find_morph_data(robots[2]), &morph_objects[0]);
 	EXPECT_EQ(morph_objects[0].obj, &robots[2]);
+}
+
+std::vector<vms_vector> drawn;
+
+void record_poly(unsigned, const g3s_point *const *pl, uint8_t)
+{
+	drawn.push_back(pl[0]->p3_vec);
+}
+
+void record_tmap(unsigned, const g3s_point *const *pl, const g3s_uvl *, const g3s_lrgb *, grs_bitmap &)
+{
+	drawn.push_back(pl[0]->p3_vec);
+}
+
+bool record_rod(grs_bitmap &, const g3s_point &, fix, const g3s_point &, fix, g3s_lrgb)
+{
+	return true;
+}
+
+TEST_F(Morph, DrawsTheVerticesWhereTheyAreAndThePlainModelOnceDone)
+{
+	// One triangle, both windings so that one faces the viewer; its
+	// corners 2.0 out on the axes start at half (the box is 1.0).
+	vkgen::pof_model m;
+	vkgen::pof_submodel sub;
+	sub.points = {{2 * F1, 0, 0}, {0, 2 * F1, 0}, {0, 0, 2 * F1}};
+	sub.polys = vkgen::concat({vkgen::op_flatpoly({0, 0, 0}, {0, 0, -F1}, 1, {0, 1, 2}), vkgen::op_flatpoly({0, 0, 0}, {0, 0, F1}, 1, {0, 2, 1})});
+	m.submodels.push_back(sub);
+	load(m);
+	N_polygon_models = 1;
+	g3_model_drawer = {record_poly, record_tmap, record_rod};
+	drawn.clear();
+	Window_scale = {F1, F1, F1};
+	g3_set_view_matrix({0, 0, 0}, {{F1, 0, 0}, {0, F1, 0}, {0, 0, F1}}, F1);
+	object &r = robots[0];
+	r.pos = {0, 0, 20 * F1};
+	r.orient = {{F1, 0, 0}, {0, F1, 0}, {0, 0, F1}};
+	morph_start(r);
+	draw_morph_object(r);
+	ASSERT_FALSE(drawn.empty());
+	for (const vms_vector &v : drawn)
+		EXPECT_EQ(v, (vms_vector{F1, 0, 20 * F1}));
+	FrameTime = 10 * F1;
+	do_morph_frame(r);
+	ASSERT_EQ(find_morph_data(r), nullptr);
+	drawn.clear();
+	draw_morph_object(r);
+	ASSERT_FALSE(drawn.empty());
+	for (const vms_vector &v : drawn)
+		EXPECT_EQ(v, (vms_vector{2 * F1, 0, 20 * F1}));
+	EXPECT_EQ(instance_depth, 0u);
 }
 
 } // namespace
