@@ -6,6 +6,7 @@
 
 #include "vkconfig.h"
 #include "maths.h"
+#include "serial.h"
 
 #include <array>
 #include <cstddef>
@@ -76,6 +77,85 @@ struct player_info
 	vkc::fix64 Next_flare_fire_time, Next_laser_fire_time, Next_missile_fire_time;
 	vkc::fix64 Last_bumped_local_player;
 };
+
+// A player as saved games hold it: 142 bytes (game 1: 116), packed.
+#if VK_GAME == 1
+constexpr std::size_t PLAYER_RW_SECONDARY = 5;
+constexpr std::size_t PLAYER_RW_RECORD_SIZE = 116;
+#else
+constexpr std::size_t PLAYER_RW_SECONDARY = 10;
+constexpr std::size_t PLAYER_RW_RECORD_SIZE = 142;
+#endif // VK_GAME == 1
+struct player_rw
+{
+	callsign_t callsign;
+	std::array<uint8_t, 6> net_address;
+	int8_t connected;
+	int32_t objnum;
+	int32_t n_packets_got;
+	int32_t n_packets_sent;
+	uint32_t flags;
+	vkc::fix energy;
+	vkc::fix shields;
+	uint8_t lives;
+	int8_t level;
+	uint8_t laser_level;
+	int8_t starting_level;
+	int16_t killer_objnum;
+#if VK_GAME == 1
+	uint8_t primary_weapon_flags;
+	uint8_t secondary_weapon_flags;
+#else
+	uint16_t primary_weapon_flags;
+	uint16_t secondary_weapon_flags;
+#endif // VK_GAME == 1
+	uint16_t laser_ammo;
+	uint16_t vulcan_ammo;
+	uint16_t spreadfire_ammo;
+	uint16_t plasma_ammo;
+	uint16_t fusion_ammo;
+#if VK_GAME == 2
+	std::array<uint16_t, 5> obsolete_primary_ammo;
+#endif // VK_GAME == 2
+	std::array<uint16_t, PLAYER_RW_SECONDARY> secondary_ammo;
+#if VK_GAME == 2
+	uint16_t pad;
+#endif // VK_GAME == 2
+	int32_t last_score;
+	int32_t score;
+	vkc::fix time_level;
+	vkc::fix time_total;
+	vkc::fix cloak_time;
+	vkc::fix invulnerable_time;
+#if VK_GAME == 2
+	int16_t KillGoalCount;
+#endif // VK_GAME == 2
+	int16_t net_killed_total;
+	int16_t net_kills_total;
+	int16_t num_kills_level;
+	int16_t num_kills_total;
+	int16_t num_robots_level;
+	int16_t num_robots_total;
+	uint16_t hostages_rescued_total;
+	uint16_t hostages_total;
+	uint8_t hostages_on_board;
+	uint8_t hostages_level;
+	vkc::fix homing_object_dist;
+	int8_t hours_level;
+	int8_t hours_total;
+};
+
+#if VK_GAME == 1
+DEFINE_SERIAL_UDT_TO_MESSAGE(player_rw, p, (p.callsign, p.net_address, p.connected, p.objnum, p.n_packets_got, p.n_packets_sent, p.flags, p.energy, p.shields, p.lives, p.level, p.laser_level, p.starting_level, p.killer_objnum, p.primary_weapon_flags, p.secondary_weapon_flags, p.laser_ammo, p.vulcan_ammo, p.spreadfire_ammo, p.plasma_ammo, p.fusion_ammo, p.secondary_ammo, p.last_score, p.score, p.time_level, p.time_total, p.cloak_time, p.invulnerable_time, p.net_killed_total, p.net_kills_total, p.num_kills_level, p.num_kills_total, p.num_robots_level, p.num_robots_total, p.hostages_rescued_total, p.hostages_total, p.hostages_on_board, p.hostages_level, p.homing_object_dist, p.hours_level, p.hours_total));
+#else
+DEFINE_SERIAL_UDT_TO_MESSAGE(player_rw, p, (p.callsign, p.net_address, p.connected, p.objnum, p.n_packets_got, p.n_packets_sent, p.flags, p.energy, p.shields, p.lives, p.level, p.laser_level, p.starting_level, p.killer_objnum, p.primary_weapon_flags, p.secondary_weapon_flags, p.laser_ammo, p.vulcan_ammo, p.spreadfire_ammo, p.plasma_ammo, p.fusion_ammo, p.obsolete_primary_ammo, p.secondary_ammo, p.pad, p.last_score, p.score, p.time_level, p.time_total, p.cloak_time, p.invulnerable_time, p.KillGoalCount, p.net_killed_total, p.net_kills_total, p.num_kills_level, p.num_kills_total, p.num_robots_level, p.num_robots_total, p.hostages_rescued_total, p.hostages_total, p.hostages_on_board, p.hostages_level, p.homing_object_dist, p.hours_level, p.hours_total));
+#endif // VK_GAME == 1
+static_assert(serial::message_type<player_rw>::maximum_size == PLAYER_RW_RECORD_SIZE);
+
+// When swap is nonzero, reverse the byte order of the record's counters,
+// scores, times and ship values (those a saved game written on a machine of
+// the other byte order carries reversed), in place; with 0 nothing.
+void player_rw_swap(player_rw &p, int swap);
 
 extern std::array<player, MAX_PLAYER_RECORDS> Players;
 // The local player's record in Players.
