@@ -10,6 +10,7 @@
 #include "gen-mission.h"
 #include "gen-font.h"
 #include "gen-vn1.h"
+#include "gen-mve.h"
 
 #include <filesystem>
 
@@ -39,6 +40,9 @@ std::vector<hog_entry> sample_main_hog(game g, vn1_form form)
 		entries.push_back({"vornask2.ham", sample_ham_file()});
 		entries.push_back({"vornask2.s11", sound_file(sample_sounds())});
 		entries.push_back({"vornask2.s22", sound_file(sample_sounds())});
+		// The intro movie's subtitles.
+		const std::string subtitles = mve_sample_subtitles();
+		entries.push_back({"intro.tex", bytes(subtitles.begin(), subtitles.end())});
 		// The exit models of the end-of-level flight and their textures.
 		for (auto &e : sample_exit_model_files())
 			entries.push_back(std::move(e));
@@ -77,6 +81,10 @@ void sample_write(const std::string &dir, game g, vn1_form form)
 	const auto m = sample_missions(g);
 	write_file(dir + "/" + m.addon_name, m.addon);
 	write_file(dir + "/" + m.addon_hog_name, m.addon_hog);
+	// Game 2's movie libraries beside its archive.
+	if (g == game::vk2)
+		for (const auto &lib : sample_movie_libraries())
+			write_file(dir + "/" + lib.name, lib.data);
 }
 
 } // namespace vkgen

@@ -1,0 +1,457 @@
+// Movies: the frame decoders' sixteen encodings on hand-made blocks, the
+// audio decoder on hand-computed samples, a generated movie played frame
+// by frame against its source frames, malformed movies that stop, and
+// subtitles shown at their frames.
+#include "vkconfig.h"
+
+#if VK_GAME == 2
+#include "decoders.h"
+#include "fake-clock.h"
+#include "gen-mve.h"
+#include "gr.h"
+#include "gr-draw.h"
+#include "gen-palette.h"
+#include "movie.h"
+#include "mveplay.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace vkc;
+using namespace vks;
+
+namespace
+{
+
+// Frame buffers of W x H pixels of 1 or 2 bytes for the decoders.
+constexpr int W = 32, H = 24;
+
+struct frame_buffers
+{
+	std::vector<unsigned char> memory;
+	explicit frame_buffers(int bytes_per_pixel)
+	    : memory(static_cast<std::size_t>(W) * H * 2 * bytes_per_pixel)
+	{
+		g_width = W;
+		g_height = H;
+		g_vBackBuf1 = memory.data();
+		g_vBackBuf2 = memory.data() + memory.size() / 2;
+	}
+	~frame_buffers()
+	{
+		g_width = g_height = 0;
+		g_vBackBuf1 = g_vBackBuf2 = nullptr;
+	}
+};
+
+// The block under test sits at block (1, 1): pixel (8, 8), the high half of
+// map byte 2. The block after it (code 14) takes one marker byte, so a
+// wrong byte count shows there.
+constexpr long TARGET = 8 * W + 8;
+constexpr uint8_t MARKER = 0xee;
+
+// Before decoding the current buffer holds (x + 3y) & 0x7f, the other one
+// 0x80 | ((x + 5y) & 0x7f).
+uint8_t cur_initial(long at)
+{
+	return static_cast<uint8_t>((at % W + 3 * (at / W)) & 0x7f);
+}
+uint8_t other_initial(long at)
+{
+	return static_cast<uint8_t>(0x80 | ((at % W + 5 * (at / W)) & 0x7f));
+}
+
+struct block8_case
+{
+	const char *what;
+	unsigned code;
+	std::vector<uint8_t> data;
+	// Either eight rows of hex digits (the colour of each pixel), or empty
+	// and a copy of the 8 x 8 block at source_offset of one buffer.
+	std::vector<std::string> rows;
+	char source = 0; // 'c' current buffer, 'o' other buffer
+	long source_offset = 0;
+};
+
+std::ostream &operator<<(std::ostream &o, const block8_case &c)
+{
+	return o << c.what;
+}
+
+class Decode8 : public testing::TestWithParam<block8_case>
+{
+};
+
+TEST_P(Decode8, MakesTheBlockAndTakesItsBytes)
+{
+	const auto &c = GetParam();
+	frame_buffers fb(1);
+	for (long i = 0; i < W * H; ++i)
+	{
+		g_vBackBuf1[i] = cur_initial(i);
+		g_vBackBuf2[i] = other_initial(i);
+	}
+	// Map: every block unchanged (1) but the target and the marker block.
+	std::vector<uint8_t> map(W / 16 * H / 8, 0x11);
+	map[2] = static_cast<uint8_t>(0x01 | c.code << 4);
+	map[3] = 0x1e;
+	std::vector<uint8_t> data = c.data;
+	data.push_back(MARKER);
+	ASSERT_TRUE(decodeFrame8(g_vBackBuf1, map.data(), static_cast<int>(map.size()), data.data(), static_cast<int>(data.size()))) << c;
+	for (int y = 0; y < 8; ++y)
+		for (int x = 0; x < 8; ++x)
+		{
+			uint8_t want;
+			if (!c.rows.empty())
+				want = static_cast<uint8_t>(std::stoi(std::string(1, c.rows[y][x]), nullptr, 16));
+			else
+				want = c.source == 'c' ? cur_initial(c.source_offset + y * W + x) : other_initial(c.source_offset + y * W + x);
+			EXPECT_EQ(g_vBackBuf1[TARGET + y * W + x], want) << c << ": pixel (" << x << ", " << y << ")";
+		}
+	for (int y = 0; y < 8; ++y)
+		for (int x = 0; x < 8; ++x)
+			EXPECT_EQ(g_vBackBuf1[TARGET + 8 + y * W + x], MARKER) << c << ": the next block's byte, pixel (" << x << ", " << y << ")";
+	// Every other block is as it was.
+	for (long i = 0; i < W * H; ++i)
+	{
+		const long x = i % W, y = i / W;
+		if (y >= 8 && y < 16 && x >= 8 && x < 24)
+			continue;
+		EXPECT_EQ(g_vBackBuf1[i], cur_initial(i)) << c << ": pixel " << x << ", " << y << " outside the block changed";
+	}
+}
+
+const std::vector<block8_case> block8_cases = {
+    {"0: the other buffer's block", 0, {}, {}, 'o', TARGET},
+    {"1: unchanged", 1, {}, {}, 'c', TARGET},
+    {"2 b=0: 8 pixels right", 2, {0}, {}, 'c', TARGET + 8},
+    {"2 b=56: 14 left, 8 down", 2, {56}, {}, 'c', TARGET + 8 * W - 14},
+    {"3 b=0: 8 pixels left", 3, {0}, {}, 'c', TARGET - 8},
+    {"3 b=9: 10 left, 1 up", 3, {9}, {}, 'c', TARGET - W - 10},
+    {"4 b=0x88: same place in the other buffer", 4, {0x88}, {}, 'o', TARGET},
+    {"4 b=0x00: 8 left, 8 up in the other buffer", 4, {0x00}, {}, 'o', 0},
+    {"5 (-3, 2) in the other buffer", 5, {0xfd, 0x02}, {}, 'o', TARGET + 2 * W - 3},
+    {"7: P0 <= P1, one byte per row", 7, {5, 9, 0xff, 0x00, 0x0f, 0xf0, 0x01, 0x80, 0xaa, 0x55},
+     {"99999999", "55555555", "99995555", "55559999", "95555555", "55555559", "59595959", "95959595"}},
+    {"7: P0 > P1, 2 x 2 squares from 2 bytes", 7, {9, 5, 0x0f, 0x21},
+     {"55555555", "55555555", "99999999", "99999999", "55999999", "55999999", "99559999", "99559999"}},
+    {"8: four quadrants", 8, {1, 2, 0x0f, 0x00, 3, 4, 0x00, 0xf0, 6, 5, 0x55, 0x55, 7, 8, 0x01, 0x80},
+     {"22225656", "11115656", "11115656", "11115656", "33338777", "33337777", "33337777", "44447778"}},
+    {"8: left and right halves", 8, {2, 1, 0xff, 0xff, 0x00, 0x00, 3, 4, 0x0f, 0x00, 0x00, 0x00},
+     {"11114444", "11113333", "11113333", "11113333", "22223333", "22223333", "22223333", "22223333"}},
+    {"8: top and bottom halves", 8, {2, 1, 0xff, 0x00, 0x0f, 0xf0, 4, 3, 0x01, 0x80, 0xaa, 0x55},
+     {"11111111", "22222222", "11112222", "22221111", "34444444", "44444443", "43434343", "34343434"}},
+    {"9: two bytes per row", 9, {1, 2, 3, 4, 0, 0, 0xff, 0xff, 0xe4, 0xe4, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55},
+     {"11111111", "44444444", "12341234", "22222222", "22222222", "22222222", "22222222", "22222222"}},
+    {"9: 2 x 2 squares", 9, {1, 2, 4, 3, 0xe4, 0x00, 0xff, 0x1b},
+     {"11224433", "11224433", "11111111", "11111111", "33333333", "33333333", "33442211", "33442211"}},
+    {"9: rows in pairs", 9, {2, 1, 4, 3, 0xe4, 0xe4, 0, 0, 0xff, 0xff, 0x55, 0x55},
+     {"21432143", "21432143", "22222222", "22222222", "33333333", "33333333", "11111111", "11111111"}},
+    {"9: pixels in pairs", 9, {2, 1, 3, 4, 0xe4, 0, 0, 0, 0, 0, 0, 0xff},
+     {"22113344", "22222222", "22222222", "22222222", "22222222", "22222222", "22222222", "44444444"}},
+    {"10: four quadrants", 10, {1, 2, 3, 4, 0, 0, 0, 0, 5, 6, 7, 8, 0xff, 0xff, 0xff, 0xff, 9, 10, 11, 12, 0xe4, 0xe4, 0xe4, 0xe4, 13, 14, 15, 1, 0, 0, 0, 0},
+     {"11119abc", "11119abc", "11119abc", "11119abc", "8888dddd", "8888dddd", "8888dddd", "8888dddd"}},
+    {"10: left and right halves", 10, {2, 1, 3, 4, 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 5, 6, 7, 8, 0x55, 0x55, 0x55, 0x55, 0xaa, 0xaa, 0xaa, 0xaa},
+     {"22226666", "22226666", "22226666", "22226666", "44447777", "44447777", "44447777", "44447777"}},
+    {"10: top and bottom halves", 10, {2, 1, 3, 4, 0xe4, 0xe4, 0, 0, 0, 0, 0, 0, 6, 5, 7, 8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0, 0},
+     {"21342134", "22222222", "22222222", "22222222", "88888888", "88888888", "88888888", "66666666"}},
+    {"11: raw pixels", 11, [] { std::vector<uint8_t> d; for (int k = 0; k < 64; ++k) d.push_back(static_cast<uint8_t>(k % 15 + 1)); return d; }(),
+     {"12345678", "9abcdef1", "23456789", "abcdef12", "3456789a", "bcdef123", "456789ab", "cdef1234"}},
+    {"12: 2 x 2 squares", 12, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 1},
+     {"11223344", "11223344", "55667788", "55667788", "99aabbcc", "99aabbcc", "ddeeff11", "ddeeff11"}},
+    {"13: plain quadrants", 13, {1, 2, 3, 4},
+     {"11112222", "11112222", "11112222", "11112222", "33334444", "33334444", "33334444", "33334444"}},
+    {"14: one colour", 14, {7},
+     {"77777777", "77777777", "77777777", "77777777", "77777777", "77777777", "77777777", "77777777"}},
+    {"15: checkerboard", 15, {3, 5},
+     {"35353535", "53535353", "35353535", "53535353", "35353535", "53535353", "35353535", "53535353"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Codes, Decode8, testing::ValuesIn(block8_cases));
+
+// Audio: two first samples, then one delta byte per sample, left and right
+// alternating, kept to 16 bits without clamping.
+struct audio_case
+{
+	const char *what;
+	std::vector<uint8_t> segment;
+	std::vector<int16_t> samples;
+};
+
+std::ostream &operator<<(std::ostream &o, const audio_case &c)
+{
+	return o << c.what;
+}
+
+class AudioDecode : public testing::TestWithParam<audio_case>
+{
+};
+
+TEST_P(AudioDecode, GivesTheSamples)
+{
+	const auto &c = GetParam();
+	std::vector<short> buffer(c.samples.size() + 4, 0x5a5a);
+	ASSERT_TRUE(mveaudio_uncompress(buffer.data(), c.segment.data(), static_cast<int>(c.segment.size()))) << c;
+	for (std::size_t i = 0; i < c.samples.size(); ++i)
+		EXPECT_EQ(buffer[i], c.samples[i]) << c << ": sample " << i;
+	EXPECT_EQ(buffer[c.samples.size()], 0x5a5a) << c << ": wrote past its samples";
+}
+
+const std::vector<audio_case> audio_cases = {
+    // 128 adds 1, 255 subtracts 1, 44 adds 47, 200 subtracts 133.
+    {"small deltas", {0, 0, 1, 0, 8, 0, 100, 0, 0xce, 0xff, 128, 255, 44, 200}, {100, -50, 101, -51, 148, -184}},
+    // 32000 + 29864 keeps its low 16 bits: -3672; -32000 - 1 stays.
+    {"no clamping", {0, 0, 1, 0, 4, 0, 0x00, 0x7d, 0x00, 0x83, 120, 255}, {32000, -32000, -3672, -32001}},
+    {"only the first samples", {0, 0, 1, 0, 0, 0, 1, 0, 2, 0}, {1, 2}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Frames, AudioDecode, testing::ValuesIn(audio_cases));
+
+TEST(AudioDecode, RefusesASegmentShorterThanItsLength)
+{
+	const std::vector<uint8_t> segment = {0, 0, 1, 0, 8, 0, 1, 0, 2, 0, 128, 128, 128};
+	std::vector<short> buffer(8, 0x5a5a);
+	EXPECT_FALSE(mveaudio_uncompress(buffer.data(), segment.data(), static_cast<int>(segment.size())));
+	EXPECT_EQ(buffer[0], 0x5a5a);
+}
+
+// Movies played from memory through the player's callbacks.
+struct memory_input
+{
+	const std::vector<uint8_t> *file;
+	std::size_t at = 0;
+};
+
+unsigned memory_read(void *handle, void *buf, unsigned count)
+{
+	auto &in = *static_cast<memory_input *>(handle);
+	if (in.file->size() - in.at < count)
+	{
+		in.at = in.file->size();
+		return 0;
+	}
+	std::memcpy(buf, in.file->data() + in.at, count);
+	in.at += count;
+	return 1;
+}
+
+// What the show-frame callback was given: each frame drawn into a memory
+// canvas of the frame's size.
+struct shown_frames
+{
+	std::vector<std::vector<uint8_t>> frames;
+	int width = 0, height = 0;
+	std::vector<uint8_t> palette;
+};
+shown_frames *shown;
+
+void show_to_canvas(unsigned char *buffer, int, int, int w, int h, int, int)
+{
+	auto canvas = gr_create_canvas(static_cast<uint16_t>(w), static_cast<uint16_t>(h));
+	grs_bitmap frame;
+	gr_init_bitmap(frame, bm_mode::linear, 0, 0, static_cast<uint16_t>(w), static_cast<uint16_t>(h), static_cast<uint16_t>(w), buffer);
+	gr_set_current_canvas(*canvas);
+	gr_bitmap(0, 0, frame);
+	gr_set_default_canvas();
+	std::vector<uint8_t> pixels(static_cast<std::size_t>(w) * h);
+	for (int y = 0; y < h; ++y)
+		std::memcpy(pixels.data() + y * w, canvas->cv_bitmap.bm_data + y * canvas->cv_bitmap.bm_rowsize, static_cast<std::size_t>(w));
+	gr_init_bitmap_data(frame);
+	shown->frames.push_back(std::move(pixels));
+	shown->width = w;
+	shown->height = h;
+}
+
+void keep_palette(const unsigned char *p, unsigned start, unsigned count)
+{
+	shown->palette.assign(p + 3 * start, p + 3 * (start + count));
+}
+
+// Play a movie to its end (at most limit steps): the steps taken.
+unsigned play(const std::vector<uint8_t> &file, shown_frames &out, int &prep, unsigned limit = 1000)
+{
+	shown = &out;
+	memory_input in{&file};
+	MVE_ioCallbacks(memory_read);
+	MVE_memCallbacks(nullptr, nullptr);
+	MVE_sfCallbacks(show_to_canvas);
+	MVE_palCallbacks(keep_palette);
+	MVE_sndInit(1);
+	MVESTREAM_ptr_t movie;
+	prep = MVE_rmPrepMovie(movie, &in, -1, -1, 0);
+	unsigned steps = 0;
+	if (!prep)
+		while (steps < limit && !MVE_rmStepMovie(*movie))
+			++steps;
+	MVE_rmEndMovie(std::move(movie));
+	shown = nullptr;
+	return steps;
+}
+
+TEST(MoviePlayer, ShowsEachGeneratedFrameAsItsSourceAtTheMoviesPace)
+{
+	vktest::fake_clock clock;
+	constexpr unsigned w = 320, h = 200;
+	const auto frames = vkgen::mve_sample_frames(w, h, 12);
+	const auto palette = vkgen::sample_palette();
+	const auto movie = vkgen::mve_build(frames, palette, {w, h});
+	// The sample frames use most encodings.
+	for (unsigned code : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 11u, 12u, 13u, 14u, 15u})
+		EXPECT_GT(movie.code_counts[code], 0u) << "code " << code;
+	shown_frames out;
+	int prep;
+	const uint32_t start = clock.ticks();
+	const unsigned steps = play(movie.file, out, prep);
+	ASSERT_EQ(prep, 0);
+	EXPECT_EQ(steps, frames.size());
+	ASSERT_EQ(out.frames.size(), frames.size());
+	EXPECT_EQ(out.width, static_cast<int>(w));
+	EXPECT_EQ(out.height, static_cast<int>(h));
+	for (std::size_t f = 0; f < frames.size(); ++f)
+		for (std::size_t i = 0; i < frames[f].size(); ++i)
+			ASSERT_EQ(out.frames[f][i], frames[f][i]) << "frame " << f << " pixel " << i % w << ", " << i / w;
+	ASSERT_EQ(out.palette.size(), 768u);
+	EXPECT_EQ(out.palette[3 * 7 + 1], palette[7].g);
+	// Each frame waits out its 66.728 ms after the one before.
+	const uint32_t elapsed = clock.ticks() - start;
+	EXPECT_GE(elapsed, 66728u * (frames.size() - 1) / 1000) << elapsed;
+	EXPECT_LE(elapsed, 66728u * frames.size() / 1000 + frames.size()) << elapsed;
+}
+
+TEST(MoviePlayer, ARefusedHeaderIsNotPrepared)
+{
+	auto file = vkgen::mve_build(vkgen::mve_sample_frames(32, 16, 2), vkgen::sample_palette(), {32, 16}).file;
+	file[0] = 'X';
+	shown_frames out;
+	int prep;
+	play(file, out, prep);
+	EXPECT_EQ(prep, 1);
+	EXPECT_TRUE(out.frames.empty());
+}
+
+// The segments of a movie file: offset of each segment header.
+struct segment_at
+{
+	std::size_t at;
+	unsigned opcode;
+	unsigned length;
+};
+std::vector<segment_at> segments(const std::vector<uint8_t> &f)
+{
+	std::vector<segment_at> r;
+	for (std::size_t c = 26; c + 4 <= f.size();)
+	{
+		const std::size_t len = f[c] | f[c + 1] << 8, body = c + 4;
+		for (std::size_t s = body; s + 4 <= body + len;)
+		{
+			const unsigned n = f[s] | f[s + 1] << 8;
+			r.push_back({s, f[s + 2], n});
+			s += 4 + n;
+		}
+		c = body + len;
+	}
+	return r;
+}
+
+// Malformed movies: the movie stops early; the sanitizer build shows that
+// nothing outside the buffers is touched.
+struct bad_movie_case
+{
+	const char *what;
+	unsigned opcode; // the first segment of this opcode is changed
+	void (*change)(std::vector<uint8_t> &file, const segment_at &s);
+	std::size_t frames_at_most;
+};
+
+std::ostream &operator<<(std::ostream &o, const bad_movie_case &c)
+{
+	return o << c.what;
+}
+
+class BadMovie : public testing::TestWithParam<bad_movie_case>
+{
+};
+
+TEST_P(BadMovie, StopsWithoutReachingOutside)
+{
+	vktest::fake_clock clock;
+	const auto &c = GetParam();
+	auto file = vkgen::mve_build(vkgen::mve_sample_frames(32, 16, 4), vkgen::sample_palette(), {32, 16}).file;
+	for (const auto &s : segments(file))
+		if (s.opcode == c.opcode)
+		{
+			c.change(file, s);
+			break;
+		}
+	shown_frames out;
+	int prep;
+	const unsigned steps = play(file, out, prep);
+	EXPECT_LT(steps, 1000u) << c;
+	EXPECT_LE(out.frames.size(), c.frames_at_most) << c;
+}
+
+const std::vector<bad_movie_case> bad_movie_cases = {
+    {"a segment longer than its chunk", 17, [](std::vector<uint8_t> &f, const segment_at &s)
+     { f[s.at] = 0xff; f[s.at + 1] = 0xff; }, 0},
+    {"frame buffers of 4096 blocks across", 5, [](std::vector<uint8_t> &f, const segment_at &s)
+     { f[s.at + 4] = 0x00; f[s.at + 5] = 0x10; }, 0},
+    {"frame buffers of no size", 5, [](std::vector<uint8_t> &f, const segment_at &s)
+     { f[s.at + 4] = 0; f[s.at + 5] = 0; }, 0},
+    {"video data cut short", 17, [](std::vector<uint8_t> &f, const segment_at &s)
+     { f.erase(f.begin() + static_cast<long>(s.at + 4 + 15), f.begin() + static_cast<long>(s.at + 4 + s.length));
+       const unsigned n = 15; f[s.at] = n & 0xff; f[s.at + 1] = 0;
+       // the chunk's length shrinks with it
+       for (std::size_t c = 26;;) { const std::size_t len = f[c] | f[c + 1] << 8; if (s.at < c + 4 + len) { const std::size_t nl = len - (s.length - n); f[c] = nl & 0xff; f[c + 1] = static_cast<uint8_t>(nl >> 8); break; } c += 4 + len; } }, 0},
+    {"a code map of one byte", 15, [](std::vector<uint8_t> &f, const segment_at &s)
+     { f[s.at] = 1; f[s.at + 1] = 0; f[s.at + 2] = 13; }, 0},
+    {"a palette past 256 entries", 12, [](std::vector<uint8_t> &f, const segment_at &s)
+     { f[s.at + 4] = 10; }, 0},
+    {"a motion vector out of the frame", 15, [](std::vector<uint8_t> &f, const segment_at &s)
+     { f[s.at + 4] = 0x55; }, 0},
+    {"the file cut inside a chunk", 17, [](std::vector<uint8_t> &f, const segment_at &s)
+     { f.resize(s.at + 10); }, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, BadMovie, testing::ValuesIn(bad_movie_cases));
+
+// Subtitles: "FIRST LAST TEXT" lines show from their first to their last
+// frame inclusive.
+TEST(Subtitles, ShowAtTheirFrames)
+{
+	movie_subtitles s;
+	init_subtitles_text(s, "; comment\r\n10 20 Hello\r\n15   30\tTwo  words\n25 26 Third\n27 40 Fourth\n", false);
+	ASSERT_EQ(s.count, 4u);
+	EXPECT_STREQ(s.list[1].msg, "Two  words");
+	const auto active = [&](int n)
+	{
+		advance_subtitles(s, n);
+		std::string r;
+		for (unsigned i = 0; i < s.num_active; ++i)
+			r += std::string(r.empty() ? "" : "|") + s.list[s.active[i]].msg;
+		return r;
+	};
+	const std::vector<std::pair<int, std::string>> want = {
+	    {0, ""}, {9, ""}, {10, "Hello"}, {14, "Hello"}, {15, "Hello|Two  words"}, {20, "Hello|Two  words"}, {21, "Two  words"}, {25, "Two  words|Third"}, {27, "Two  words|Fourth"}, {31, "Fourth"}, {41, ""}};
+	for (int n = 0, i = 0; n <= 41; ++n)
+	{
+		const std::string got = active(n);
+		if (static_cast<std::size_t>(i) < want.size() && want[i].first == n)
+		{
+			EXPECT_EQ(got, want[i].second) << "frame " << n;
+			++i;
+		}
+	}
+}
+
+TEST(Subtitles, ALineWithoutItsTextEndsTheList)
+{
+	movie_subtitles s;
+	init_subtitles_text(s, "1 2 One\n3 4\n5 6 Three\n", false);
+	EXPECT_EQ(s.count, 1u);
+}
+
+} // namespace
+#endif // VK_GAME == 2
