@@ -252,6 +252,7 @@ int RunMovie(const char *filename, int must_have)
 			con_printf(CON_URGENT, "Can't open movie <%s>: %s", filename, PHYSFS_getLastError());
 		return MOVIE_NOT_PLAYED;
 	}
+	con_printf(CON_DEBUG, "Playing movie <%s>", filename);
 	const int reshow = hide_menus();
 	movie m;
 	grs_canvas &screen = grd_curscreen->sc_canvas;

@@ -98,7 +98,7 @@ TEST_F(ConsoleRun, ShiftEscapeOpensTheConsoleThatRunsTypedCommandsAndScrollsTheL
 	// would be drawn all black. -safelog puts every log line on disk at
 	// once, so that the log can be watched while the program runs.
 	vktest::run_options o;
-	o.argv = {VK2_EXE, "-window", "-nosound", "-safelog", "-hogdir", m_data.path()};
+	o.argv = {VK2_EXE, "-window", "-nosound", "-safelog", "-nomovies", "-hogdir", m_data.path()};
 	o.env = {{"VK2_SORVALE_HOME", m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
 	o.unset_env = {"SORVALE_HOME"};
 	std::string error;

@@ -70,8 +70,11 @@ TEST_P(TitleSong, IsHeardAtStartUp)
 	vkgen::sample_write(data.path(), game == 1 ? vkgen::game::vk1 : vkgen::game::vk2);
 	const std::string out = home / "out.raw";
 	vktest::run_options o;
-	// The title pictures show, then -norun ends the program.
+	// The title pictures show (without the intro movie's own sound), then
+	// -norun ends the program.
 	o.argv = {game == 1 ? VK1_EXE : VK2_EXE, "-window", "-norun", "-hogdir", data.path()};
+	if (game == 2)
+		o.argv.push_back("-nomovies");
 	o.env = {{game == 1 ? "VK1_SORVALE_HOME" : "VK2_SORVALE_HOME", home.path()},
 	         {"SDL_AUDIODRIVER", "disk"},
 	         {"SDL_DISKAUDIOFILE", out},

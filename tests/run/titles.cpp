@@ -67,7 +67,8 @@ TEST_P(TitleRun, ShowsEachTitlePictureFullScreenBeforeTheGameData)
 {
 	const auto &c = GetParam();
 	vktest::run_options o;
-	o.argv = {c.exe, "-window", "-nosound", "-debug", "-norun", "-hogdir", m_data.path()};
+	// Without the intro movie, which takes the place of the logo pictures.
+	o.argv = {c.exe, "-window", "-nosound", "-debug", "-norun", "-nomovies", "-hogdir", m_data.path()};
 	o.env = {{c.home_variable, m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
 	o.unset_env = {"SORVALE_HOME"};
 	const auto r = vktest::run_on_display(o);
@@ -123,7 +124,7 @@ TEST_F(TitleScreenshot, TheScreenshotKeyWritesTheFirstTitlePictureAsShown)
 {
 	vktest::x_keys keys(display());
 	vktest::run_options o;
-	o.argv = {VK2_EXE, "-window", "-nosound", "-norun", "-hogdir", m_data.path()};
+	o.argv = {VK2_EXE, "-window", "-nosound", "-norun", "-nomovies", "-hogdir", m_data.path()};
 	o.env = {{"VK2_SORVALE_HOME", m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
 	o.unset_env = {"SORVALE_HOME"};
 	std::string error;

@@ -1,0 +1,188 @@
+// The intro movie at start-up: game 2 plays it from its movie library in a
+// window of its own before the title pictures (in place of the logo
+// pictures), Escape skips it, -nomovies leaves it out; the screenshot key
+// taken while it plays writes the frame as the screen shows it.
+#include "gen-mve.h"
+#include "gen-palette.h"
+#include "process.h"
+#include "vkgen.h"
+#include "x-keys.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace std::chrono_literals;
+
+struct intro_case
+{
+	const char *what;
+	bool nomovies;
+};
+
+std::ostream &operator<<(std::ostream &o, const intro_case &c)
+{
+	return o << c.what;
+}
+
+class IntroRun : public vktest::x_server_suite<testing::TestWithParam<intro_case>>
+{
+      protected:
+	void SetUp() override
+	{
+		if (display().empty())
+			VKTEST_MISSING() << "no Xvfb";
+		vkgen::sample_write(m_data.path(), vkgen::game::vk2);
+		vkgen::write_file(m_home / "vornask.cfg", std::string_view("MovieSubtitles=1\n"));
+	}
+	vktest::temp_dir m_home, m_data;
+};
+
+TEST_P(IntroRun, PlaysTheIntroBeforeTheTitlePicturesUnlessLeftOut)
+{
+	const auto &c = GetParam();
+	vktest::run_options o;
+	o.argv = {VK2_EXE, "-window", "-nosound", "-debug", "-norun", "-hogdir", m_data.path()};
+	if (c.nomovies)
+		o.argv.push_back("-nomovies");
+	o.env = {{"VK2_SORVALE_HOME", m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
+	o.unset_env = {"SORVALE_HOME"};
+	const auto r = vktest::run_on_display(o);
+	EXPECT_EQ(r.exit_status, 0) << c << "\n"
+	                            << r.out << r.err;
+	const std::string log = vktest::read_file(m_home / "gamelog.txt");
+	const std::size_t movie = log.find("Playing movie <intro.mve>");
+	const std::size_t logos = log.find("Showing logo screens...");
+	const std::size_t last_picture = log.find("Showing logo screen...");
+	ASSERT_NE(last_picture, std::string::npos) << c << "\n"
+	                                           << log;
+	if (c.nomovies)
+	{
+		EXPECT_EQ(movie, std::string::npos) << c << "\n"
+		                                    << log;
+		EXPECT_NE(logos, std::string::npos) << c << ": the logo pictures stand in for the intro\n"
+		                                    << log;
+		EXPECT_EQ(log.find("movielib"), std::string::npos) << c << ": no library is opened\n"
+		                                                   << log;
+	}
+	else
+	{
+		ASSERT_NE(movie, std::string::npos) << c << "\n"
+		                                    << log;
+		EXPECT_LT(movie, last_picture) << c;
+		EXPECT_EQ(logos, std::string::npos) << c << ": the intro takes the logo pictures' place\n"
+		                                    << log;
+		EXPECT_EQ(log.find("Can't open movielib"), std::string::npos) << log;
+		EXPECT_EQ(log.find("Movie: "), std::string::npos) << c << ": the movie played without a fault\n"
+		                                                 << log;
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, IntroRun, testing::ValuesIn(std::vector<intro_case>{{"played", false}, {"nomovies", true}}),
+                         [](const testing::TestParamInfo<intro_case> &i)
+                         { return std::string(i.param.what); });
+
+class IntroScreenshot : public vktest::x_server_suite<>
+{
+      protected:
+	static constexpr unsigned FW = 320, FH = 200, FRAMES = 900;
+	void SetUp() override
+	{
+		if (display().empty())
+			VKTEST_MISSING() << "no Xvfb";
+		vkgen::sample_write(m_data.path(), vkgen::game::vk2);
+		// An intro of a minute, so that it is still playing when the
+		// keys come; Escape ends it.
+		vkgen::mve_options o;
+		o.audio = false;
+		m_frames = vkgen::mve_sample_frames(FW, FH, FRAMES);
+		vkgen::write_file(m_data / "intro-h.mvl", vkgen::mvl_build({{"intro.mve", vkgen::mve_build(m_frames, vkgen::sample_palette(), o).file}}));
+	}
+	vktest::temp_dir m_home, m_data;
+	std::vector<vkgen::mve_frame> m_frames;
+};
+
+TEST_F(IntroScreenshot, TheScreenshotKeyWritesTheFrameAndEscapeSkipsTheMovie)
+{
+	vktest::x_keys keys(display());
+	vktest::run_options o;
+	o.argv = {VK2_EXE, "-window", "-nosound", "-debug", "-safelog", "-norun", "-hogdir", m_data.path()};
+	o.env = {{"VK2_SORVALE_HOME", m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
+	o.unset_env = {"SORVALE_HOME"};
+	std::string error;
+	const auto program = vktest::start_with_window(o, keys, 60s, error);
+	ASSERT_TRUE(program) << error;
+
+	// The first frame waits for its palette; once the screen shows
+	// something the movie is playing.
+	vktest::screen_picture shown;
+	const auto lit = [&]
+	{
+		return keys.capture(shown) && std::any_of(shown.rgb.begin(), shown.rgb.end(), [](uint8_t c)
+		                                          { return c != 0; });
+	};
+	ASSERT_TRUE(vktest::wait_until(lit, 60s)) << "no movie frame showed";
+	ASSERT_TRUE(keys.tap("Print"));
+	const std::string shot = m_home / "screenshots/scrn0000.tga";
+	EXPECT_TRUE(vktest::wait_until([&]
+	                               { return vktest::file_exists(shot); },
+	                               30s));
+	ASSERT_TRUE(keys.tap("Escape"));
+	const std::string log_path = m_home / "gamelog.txt";
+	EXPECT_TRUE(vktest::wait_until([&]
+	                               { return vktest::read_file(log_path).find("Showing logo screen...") != std::string::npos; },
+	                               30s))
+	    << "Escape did not end the movie";
+	const auto closed = [&]
+	{
+		keys.tap("space");
+		return !program->running();
+	};
+	EXPECT_TRUE(vktest::wait_until(closed, 60s)) << "the title pictures did not close on a key";
+	const auto r = program->wait(60s);
+	EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
+	// Skipped well before its minute was over.
+	const std::string log = vktest::read_file(log_path);
+	EXPECT_NE(log.find("Playing movie <intro.mve>"), std::string::npos) << log;
+
+	const std::string tga = vktest::read_file(shot);
+	const unsigned w = 640, h = 480;
+	ASSERT_EQ(tga.size(), 18 + w * h * 3);
+	const auto byte = [&](std::size_t i)
+	{ return static_cast<uint8_t>(tga[i]); };
+	// The 320 x 200 frame is doubled to 640 x 400 and centred: frame pixel
+	// (x, y) shows at (2x, 40 + 2y). The part below the moving band is the
+	// same in every frame.
+	const auto palette = vkgen::sample_palette();
+	const auto &still = m_frames[0];
+	unsigned checked = 0;
+	for (unsigned fy = 70; fy < FH; fy += 13)
+		for (unsigned fx = 3; fx < FW; fx += 29)
+		{
+			const vkgen::rgb6 want = palette[still[fy * FW + fx]];
+			const unsigned sx = 2 * fx, sy = 40 + 2 * fy;
+			const std::size_t at = 18 + (static_cast<std::size_t>(h - 1 - sy) * w + sx) * 3;
+			const int got[3] = {byte(at + 2), byte(at + 1), byte(at)};
+			const int expected[3] = {want.r * 255 / 63, want.g * 255 / 63, want.b * 255 / 63};
+			for (int k = 0; k < 3; ++k)
+				EXPECT_LE(std::abs(got[k] - expected[k]), 4)
+				    << "frame pixel (" << fx << ", " << fy << ") component " << "rgb"[k] << ": " << got[k] << ", want " << expected[k];
+			++checked;
+		}
+	EXPECT_GT(checked, 50u);
+	// Above and below the frame the screen is black.
+	for (const unsigned sy : {0u, 20u, 39u, 441u})
+	{
+		const std::size_t at = 18 + (static_cast<std::size_t>(h - 1 - sy) * w + 320) * 3;
+		EXPECT_EQ(byte(at) | byte(at + 1) | byte(at + 2), 0) << "row " << sy;
+	}
+}
+
+} // namespace
