@@ -14,7 +14,14 @@
 #include "movie.h"
 #include "mveplay.h"
 
+#include "cargs.h"
+#include "process.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cstring>
 #include <string>
@@ -416,6 +423,81 @@ const std::vector<bad_movie_case> bad_movie_cases = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, BadMovie, testing::ValuesIn(bad_movie_cases));
+
+
+// The movie's sound reaches the audio device as the movie holds it: with
+// the plain SDL back end the movie opens the device in its own format, with
+// the mixer it replaces what the mixer made (here the mixer's format is the
+// movie's, so nothing is converted). The disk driver writes it to a file.
+struct sound_case
+{
+	const char *what;
+	bool plain;
+};
+
+std::ostream &operator<<(std::ostream &o, const sound_case &c)
+{
+	return o << c.what;
+}
+
+class MovieSound : public testing::TestWithParam<sound_case>
+{
+};
+
+TEST_P(MovieSound, ReachesTheDeviceUnchanged)
+{
+	const auto &c = GetParam();
+	vktest::fake_clock clock;
+	vktest::temp_dir dir;
+	const std::string file = dir / "out.raw";
+	const vktest::scoped_env driver("SDL_AUDIODRIVER", "disk"), out_file("SDL_DISKAUDIOFILE", file.c_str()), delay("SDL_DISKAUDIODELAY", "5");
+	CGameArg.SndDisableSdlMixer = c.plain;
+	if (!c.plain)
+	{
+		ASSERT_EQ(Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 1024), 0) << SDL_GetError();
+	}
+	const auto movie = vkgen::mve_build(vkgen::mve_sample_frames(32, 16, 10), vkgen::sample_palette(), {32, 16});
+	std::vector<uint8_t> want;
+	for (const int16_t v : movie.audio)
+	{
+		want.push_back(static_cast<uint8_t>(v & 0xff));
+		want.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
+	}
+	shown_frames out;
+	shown = &out;
+	memory_input in{&movie.file};
+	MVE_ioCallbacks(memory_read);
+	MVE_memCallbacks(nullptr, nullptr);
+	MVE_sfCallbacks(show_to_canvas);
+	MVE_palCallbacks(keep_palette);
+	MVE_sndInit(1);
+	MVESTREAM_ptr_t m;
+	ASSERT_EQ(MVE_rmPrepMovie(m, &in, -1, -1, 0), 0);
+	while (!MVE_rmStepMovie(*m))
+		;
+	// The device takes the queued sound at its own pace.
+	for (int tries = 0; tries < 400; ++tries)
+	{
+		SDL_Delay(10);
+		if (vktest::file_exists(file) && vktest::read_file(file).size() >= 2 * want.size())
+			break;
+	}
+	MVE_rmEndMovie(std::move(m));
+	shown = nullptr;
+	if (!c.plain)
+		Mix_CloseAudio();
+	SDL_QuitSubSystem(SDL_INIT_AUDIO);
+	CGameArg.SndDisableSdlMixer = false;
+	const std::string written = vktest::read_file(file);
+	const std::vector<uint8_t> heard(written.begin(), written.end());
+	ASSERT_FALSE(want.empty());
+	EXPECT_NE(std::search(heard.begin(), heard.end(), want.begin(), want.end()), heard.end())
+	    << c << ": " << want.size() << " bytes of movie sound not found in the " << heard.size() << " bytes written";
+}
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, MovieSound, testing::ValuesIn(std::vector<sound_case>{{"plain", true}, {"mixer", false}}),
+                         [](const testing::TestParamInfo<sound_case> &i)
+                         { return std::string(i.param.what); });
 
 // Subtitles: "FIRST LAST TEXT" lines show from their first to their last
 // frame inclusive.
