@@ -336,11 +336,12 @@ void init_subtitles_text(movie_subtitles &s, std::string text, bool encoded)
 		char *const eol = static_cast<char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
 		char *const line_end = eol ? eol : end;
 		*line_end = 0;
-		if (line_end > p && line_end[-1] == '\r')
-			line_end[-1] = 0;
 		char *const next = eol ? eol + 1 : end;
+		// A scrambled line's carriage return is scrambled with it.
 		if (encoded)
 			decode_text_line(p);
+		if (line_end > p && line_end[-1] == '\r')
+			line_end[-1] = 0;
 		if (*p != ';')
 		{
 			char *q;

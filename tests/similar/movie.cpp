@@ -11,6 +11,7 @@
 #include "gr.h"
 #include "gr-draw.h"
 #include "gen-palette.h"
+#include "gen-text.h"
 #include "movie.h"
 #include "mveplay.h"
 
@@ -179,6 +180,195 @@ const std::vector<block8_case> block8_cases = {
 
 INSTANTIATE_TEST_SUITE_P(Codes, Decode8, testing::ValuesIn(block8_cases));
 
+// Code 6 skips blocks: the block itself and two pairs after it, going on
+// at the start of the next block row when a row ends.
+struct skip_case
+{
+	const char *what;
+	int width, height;
+	std::vector<uint8_t> map, data;
+	// The frame's blocks after decoding, row by row: '.' unchanged, else
+	// the colour (a hex digit) of a code-14 block.
+	std::vector<std::string> blocks;
+};
+
+std::ostream &operator<<(std::ostream &o, const skip_case &c)
+{
+	return o << c.what;
+}
+
+class DecodeSkip : public testing::TestWithParam<skip_case>
+{
+};
+
+TEST_P(DecodeSkip, LeavesTheSkippedBlocksAndUsesNoMoreOfTheMap)
+{
+	const auto &c = GetParam();
+	std::vector<unsigned char> memory(static_cast<std::size_t>(c.width) * c.height * 2, 0x7f);
+	g_width = c.width;
+	g_height = c.height;
+	g_vBackBuf1 = memory.data();
+	g_vBackBuf2 = memory.data() + memory.size() / 2;
+	// The map and the data end where the frame does.
+	const std::vector<uint8_t> map = c.map, data = c.data;
+	const bool ok = decodeFrame8(g_vBackBuf1, map.data(), static_cast<int>(map.size()), data.data(), static_cast<int>(data.size()));
+	g_width = g_height = 0;
+	g_vBackBuf1 = g_vBackBuf2 = nullptr;
+	ASSERT_TRUE(ok) << c;
+	for (int y = 0; y < c.height; ++y)
+		for (int x = 0; x < c.width; ++x)
+		{
+			const char b = c.blocks[y / 8][x / 8];
+			const int want = b == '.' ? 0x7f : std::stoi(std::string(1, b), nullptr, 16);
+			ASSERT_EQ(memory[y * c.width + x], want) << c << ": pixel (" << x << ", " << y << ")";
+		}
+}
+
+INSTANTIATE_TEST_SUITE_P(Code6, DecodeSkip, testing::ValuesIn(std::vector<skip_case>{
+    {"inside a row", 64, 16, {0xe6, 0xee, 0x11, 0x11, 0x11, 0x11}, {1, 2, 3}, {".....123", "........"}},
+    {"across the end of a row", 32, 16, {0xee, 0xe6}, {1, 2, 3}, {"12..", "...3"}},
+    {"at the end of the frame", 32, 16, {0x11, 0x11, 0x16}, {}, {"....", "...."}},
+}));
+
+// 16-bit frames: two bytes per colour, the motion bytes of codes 2 to 4 in
+// a second stream, the layouts chosen by bit 15 of a colour.
+std::vector<uint8_t> colours16(std::initializer_list<unsigned> cs, std::initializer_list<uint8_t> tail = {})
+{
+	std::vector<uint8_t> r;
+	for (const unsigned c : cs)
+	{
+		r.push_back(static_cast<uint8_t>(c & 0xff));
+		r.push_back(static_cast<uint8_t>(c >> 8));
+	}
+	r.insert(r.end(), tail);
+	return r;
+}
+std::vector<uint8_t> cat(std::initializer_list<std::vector<uint8_t>> parts)
+{
+	std::vector<uint8_t> r;
+	for (const auto &p : parts)
+		r.insert(r.end(), p.begin(), p.end());
+	return r;
+}
+
+struct block16_case
+{
+	const char *what;
+	unsigned code;
+	std::vector<uint8_t> data, motion; // the main and the second stream
+	// Rows of hex digits as for 8-bit blocks; the digits in flagged stand
+	// for colours with bit 15 set.
+	std::vector<std::string> rows;
+	const char *flagged = "";
+	char source = 0;
+	long source_offset = 0;
+};
+
+std::ostream &operator<<(std::ostream &o, const block16_case &c)
+{
+	return o << c.what;
+}
+
+class Decode16 : public testing::TestWithParam<block16_case>
+{
+};
+
+TEST_P(Decode16, MakesTheBlockAndTakesItsBytes)
+{
+	const auto &c = GetParam();
+	frame_buffers fb(2);
+	auto *const cur = reinterpret_cast<uint16_t *>(g_vBackBuf1);
+	auto *const other = reinterpret_cast<uint16_t *>(g_vBackBuf2);
+	for (long i = 0; i < W * H; ++i)
+	{
+		cur[i] = cur_initial(i);
+		other[i] = other_initial(i);
+	}
+	std::vector<uint8_t> map(W / 16 * H / 8, 0x11);
+	map[2] = static_cast<uint8_t>(0x01 | c.code << 4);
+	map[3] = 0x1e;
+	// The second stream's offset, the main stream with the marker block's
+	// colour, then the second stream.
+	std::vector<uint8_t> main = c.data;
+	main.push_back(MARKER);
+	main.push_back(0);
+	const std::size_t second = 2 + main.size();
+	std::vector<uint8_t> data = {static_cast<uint8_t>(second & 0xff), static_cast<uint8_t>(second >> 8)};
+	data.insert(data.end(), main.begin(), main.end());
+	data.insert(data.end(), c.motion.begin(), c.motion.end());
+	ASSERT_TRUE(decodeFrame16(g_vBackBuf1, map.data(), static_cast<int>(map.size()), data.data(), static_cast<int>(data.size()))) << c;
+	for (int y = 0; y < 8; ++y)
+		for (int x = 0; x < 8; ++x)
+		{
+			unsigned want;
+			if (!c.rows.empty())
+			{
+				const char d = c.rows[y][x];
+				want = static_cast<unsigned>(std::stoi(std::string(1, d), nullptr, 16)) | (std::strchr(c.flagged, d) ? 0x8000u : 0u);
+			}
+			else
+				want = c.source == 'c' ? cur_initial(c.source_offset + y * W + x) : other_initial(c.source_offset + y * W + x);
+			EXPECT_EQ(cur[TARGET + y * W + x], want) << c << ": pixel (" << x << ", " << y << ")";
+		}
+	for (int y = 0; y < 8; ++y)
+		for (int x = 0; x < 8; ++x)
+			EXPECT_EQ(cur[TARGET + 8 + y * W + x], MARKER) << c << ": the next block's colour, pixel (" << x << ", " << y << ")";
+	for (long i = 0; i < W * H; ++i)
+	{
+		const long x = i % W, y = i / W;
+		if (y >= 8 && y < 16 && x >= 8 && x < 24)
+			continue;
+		EXPECT_EQ(cur[i], cur_initial(i)) << c << ": pixel " << x << ", " << y << " outside the block changed";
+	}
+}
+
+const std::vector<block16_case> block16_cases = {
+    {"0: the other buffer's block", 0, {}, {}, {}, "", 'o', TARGET},
+    {"1: unchanged", 1, {}, {}, {}, "", 'c', TARGET},
+    {"2 b=0 from the second stream: 8 pixels right", 2, {}, {0}, {}, "", 'c', TARGET + 8},
+    {"2 b=56: 14 left, 8 down", 2, {}, {56}, {}, "", 'c', TARGET + 8 * W - 14},
+    {"3 b=9: 10 left, 1 up", 3, {}, {9}, {}, "", 'c', TARGET - W - 10},
+    {"4 b=0x88: same place in the other buffer", 4, {}, {0x88}, {}, "", 'o', TARGET},
+    {"4 b=0x00: 8 left, 8 up in the other buffer", 4, {}, {0x00}, {}, "", 'o', 0},
+    {"5 (3, 2) unsigned in the other buffer", 5, {3, 2}, {}, {}, "", 'o', TARGET + 2 * W + 3},
+    {"7: bit 15 clear, one byte per row", 7, colours16({5, 9}, {0xff, 0x00, 0x0f, 0xf0, 0x01, 0x80, 0xaa, 0x55}), {},
+     {"99999999", "55555555", "99995555", "55559999", "95555555", "55555559", "59595959", "95959595"}},
+    {"7: bit 15 set, 2 x 2 squares", 7, colours16({0x8009, 5}, {0x0f, 0x21}), {},
+     {"55555555", "55555555", "99999999", "99999999", "55999999", "55999999", "99559999", "99559999"}, "9"},
+    {"8: four quadrants", 8, cat({colours16({1, 2}, {0x0f, 0x00}), colours16({3, 4}, {0x00, 0xf0}), colours16({6, 5}, {0x55, 0x55}), colours16({7, 8}, {0x01, 0x80})}), {},
+     {"22225656", "11115656", "11115656", "11115656", "33338777", "33337777", "33337777", "44447778"}},
+    {"8: left and right halves", 8, cat({colours16({0x8002, 1}, {0xff, 0xff, 0x00, 0x00}), colours16({3, 4}, {0x0f, 0x00, 0x00, 0x00})}), {},
+     {"11114444", "11113333", "11113333", "11113333", "22223333", "22223333", "22223333", "22223333"}, "2"},
+    {"8: top and bottom halves", 8, cat({colours16({0x8002, 1}, {0xff, 0x00, 0x0f, 0xf0}), colours16({0x8004, 3}, {0x01, 0x80, 0xaa, 0x55})}), {},
+     {"11111111", "22222222", "11112222", "22221111", "34444444", "44444443", "43434343", "34343434"}, "24"},
+    {"9: two bytes per row", 9, colours16({1, 2, 3, 4}, {0, 0, 0xff, 0xff, 0xe4, 0xe4, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}), {},
+     {"11111111", "44444444", "12341234", "22222222", "22222222", "22222222", "22222222", "22222222"}},
+    {"9: 2 x 2 squares", 9, colours16({1, 2, 0x8004, 3}, {0xe4, 0x00, 0xff, 0x1b}), {},
+     {"11224433", "11224433", "11111111", "11111111", "33333333", "33333333", "33442211", "33442211"}, "4"},
+    {"9: rows in pairs", 9, colours16({0x8002, 1, 0x8004, 3}, {0xe4, 0xe4, 0, 0, 0xff, 0xff, 0x55, 0x55}), {},
+     {"21432143", "21432143", "22222222", "22222222", "33333333", "33333333", "11111111", "11111111"}, "24"},
+    {"9: pixels in pairs", 9, colours16({0x8002, 1, 3, 4}, {0xe4, 0, 0, 0, 0, 0, 0, 0xff}), {},
+     {"22113344", "22222222", "22222222", "22222222", "22222222", "22222222", "22222222", "44444444"}, "2"},
+    {"10: four quadrants", 10, cat({colours16({1, 2, 3, 4}, {0, 0, 0, 0}), colours16({5, 6, 7, 8}, {0xff, 0xff, 0xff, 0xff}), colours16({9, 10, 11, 12}, {0xe4, 0xe4, 0xe4, 0xe4}), colours16({13, 14, 15, 1}, {0, 0, 0, 0})}), {},
+     {"11119abc", "11119abc", "11119abc", "11119abc", "8888dddd", "8888dddd", "8888dddd", "8888dddd"}},
+    {"10: left and right halves", 10, cat({colours16({0x8002, 1, 3, 4}, {0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff}), colours16({5, 6, 7, 8}, {0x55, 0x55, 0x55, 0x55, 0xaa, 0xaa, 0xaa, 0xaa})}), {},
+     {"22226666", "22226666", "22226666", "22226666", "44447777", "44447777", "44447777", "44447777"}, "2"},
+    {"10: top and bottom halves", 10, cat({colours16({0x8002, 1, 3, 4}, {0xe4, 0xe4, 0, 0, 0, 0, 0, 0}), colours16({0x8006, 5, 7, 8}, {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0, 0})}), {},
+     {"21342134", "22222222", "22222222", "22222222", "88888888", "88888888", "88888888", "66666666"}, "26"},
+    {"11: raw pixels", 11, [] { std::vector<uint8_t> d; for (int k = 0; k < 64; ++k) { d.push_back(static_cast<uint8_t>(k % 15 + 1)); d.push_back(0); } return d; }(), {},
+     {"12345678", "9abcdef1", "23456789", "abcdef12", "3456789a", "bcdef123", "456789ab", "cdef1234"}},
+    {"12: 2 x 2 squares", 12, colours16({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 1}), {},
+     {"11223344", "11223344", "55667788", "55667788", "99aabbcc", "99aabbcc", "ddeeff11", "ddeeff11"}},
+    {"13: plain quadrants", 13, colours16({1, 2, 3, 0x8004}), {},
+     {"11112222", "11112222", "11112222", "11112222", "33334444", "33334444", "33334444", "33334444"}, "4"},
+    {"14: one colour", 14, colours16({0x8007}), {},
+     {"77777777", "77777777", "77777777", "77777777", "77777777", "77777777", "77777777", "77777777"}, "7"},
+    {"15: checkerboard", 15, colours16({3, 5}), {},
+     {"35353535", "53535353", "35353535", "53535353", "35353535", "53535353", "35353535", "53535353"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Codes, Decode16, testing::ValuesIn(block16_cases));
+
 // Audio: two first samples, then one delta byte per sample, left and right
 // alternating, kept to 16 bits without clamping.
 struct audio_case
@@ -211,7 +401,7 @@ const std::vector<audio_case> audio_cases = {
     // 128 adds 1, 255 subtracts 1, 44 adds 47, 200 subtracts 133.
     {"small deltas", {0, 0, 1, 0, 8, 0, 100, 0, 0xce, 0xff, 128, 255, 44, 200}, {100, -50, 101, -51, 148, -184}},
     // 32000 + 29864 keeps its low 16 bits: -3672; -32000 - 1 stays.
-    {"no clamping", {0, 0, 1, 0, 4, 0, 0x00, 0x7d, 0x00, 0x83, 120, 255}, {32000, -32000, -3672, -32001}},
+    {"no clamping", {0, 0, 1, 0, 4, 0, 0x00, 0x7d, 0x00, 0x83, 118, 255}, {32000, -32000, -3672, -32001}},
     {"only the first samples", {0, 0, 1, 0, 0, 0, 1, 0, 2, 0}, {1, 2}},
 };
 
@@ -499,6 +689,124 @@ INSTANTIATE_TEST_SUITE_P(BackEnds, MovieSound, testing::ValuesIn(std::vector<sou
                          [](const testing::TestParamInfo<sound_case> &i)
                          { return std::string(i.param.what); });
 
+// A movie file from chunks of segments written by hand.
+struct mve_segment
+{
+	unsigned opcode, version;
+	std::vector<uint8_t> data;
+};
+std::vector<uint8_t> mve_file(const std::vector<std::vector<mve_segment>> &chunks)
+{
+	std::vector<uint8_t> f = {'W', 'e', 'n', 'd', 'r', 'a', 'p', 'o', 'l', ' ', 'M', 'V', 'E', ' ', 'F', 'i', 'l', 'e', 0x1a, 0, 0x1a, 0, 0x00, 0x01, 0x33, 0x11};
+	for (const auto &chunk : chunks)
+	{
+		std::vector<uint8_t> body;
+		for (const auto &s : chunk)
+		{
+			body.push_back(static_cast<uint8_t>(s.data.size() & 0xff));
+			body.push_back(static_cast<uint8_t>(s.data.size() >> 8));
+			body.push_back(static_cast<uint8_t>(s.opcode));
+			body.push_back(static_cast<uint8_t>(s.version));
+			body.insert(body.end(), s.data.begin(), s.data.end());
+		}
+		f.push_back(static_cast<uint8_t>(body.size() & 0xff));
+		f.push_back(static_cast<uint8_t>(body.size() >> 8));
+		f.push_back(0);
+		f.push_back(0);
+		f.insert(f.end(), body.begin(), body.end());
+	}
+	return f;
+}
+
+// A frame of 32 x 16 pixels left as it was: map, video data, display.
+std::vector<mve_segment> unchanged_frame()
+{
+	return {{15, 0, {0x11, 0x11, 0x11, 0x11}}, {17, 0, std::vector<uint8_t>(14, 0)}, {7, 0, {}}, {1, 0, {}}};
+}
+
+TEST(MoviePlayer, OnlyTheFirstTimerAndFrameBufferSegmentsCount)
+{
+	vktest::fake_clock clock;
+	// 8341 x 8 us, then 1 s; 4 x 2 blocks, then 8 x 8.
+	const auto file = mve_file({{{2, 0, {0x95, 0x20, 0, 0, 8, 0}}, {5, 0, {4, 0, 2, 0}}, {2, 0, {0x40, 0x42, 0x0f, 0, 1, 0}}, {5, 0, {8, 0, 8, 0}}, {1, 0, {}}},
+	                            unchanged_frame(), unchanged_frame(), unchanged_frame(), {{0, 0, {}}}});
+	shown_frames out;
+	int prep;
+	const uint32_t start = clock.ticks();
+	EXPECT_EQ(play(file, out, prep), 3u);
+	ASSERT_EQ(prep, 0);
+	EXPECT_EQ(out.frames.size(), 3u);
+	EXPECT_EQ(out.width, 32);
+	EXPECT_EQ(out.height, 16);
+	const uint32_t elapsed = clock.ticks() - start;
+	EXPECT_GE(elapsed, 2 * 66728u / 1000) << elapsed;
+	EXPECT_LE(elapsed, 3 * 66728u / 1000 + 3) << elapsed;
+}
+
+// Audio segments fill the ring (here with the plain SDL back end, whose
+// device stays paused without a start-audio segment): only those of the
+// first stream, and none when movie sound is off. What the audio thread
+// would take is then read straight from the ring.
+struct ring_case
+{
+	const char *what;
+	int sound;
+	std::vector<uint8_t> queued;
+};
+
+std::ostream &operator<<(std::ostream &o, const ring_case &c)
+{
+	return o << c.what;
+}
+
+class AudioRing : public testing::TestWithParam<ring_case>
+{
+};
+
+TEST_P(AudioRing, HoldsTheFirstStreamsSound)
+{
+	const auto &c = GetParam();
+	vktest::fake_clock clock;
+	const vktest::scoped_env driver("SDL_AUDIODRIVER", "dummy");
+	CGameArg.SndDisableSdlMixer = true;
+	// 22050 Hz, 16-bit stereo, not compressed.
+	const auto file = mve_file({{{3, 1, {0, 0, 3, 0, 0x22, 0x56, 0, 0x10, 0, 0}}, {5, 0, {4, 0, 2, 0}}, {1, 0, {}}},
+	                            {{8, 0, {0, 0, 1, 0, 8, 0, 0, 0, 1, 0, 2, 0, 0xfd, 0xff, 4, 0}},
+	                             {8, 0, {0, 0, 2, 0, 8, 0, 0, 0, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77}},
+	                             {9, 0, {0, 0, 2, 0, 8, 0}},
+	                             {9, 0, {0, 0, 1, 0, 4, 0}},
+	                             {1, 0, {}}},
+	                            unchanged_frame(),
+	                            {{0, 0, {}}}});
+	shown_frames out;
+	shown = &out;
+	memory_input in{&file};
+	MVE_ioCallbacks(memory_read);
+	MVE_memCallbacks(nullptr, nullptr);
+	MVE_sfCallbacks(show_to_canvas);
+	MVE_palCallbacks(keep_palette);
+	MVE_sndInit(c.sound);
+	MVESTREAM_ptr_t m;
+	ASSERT_EQ(MVE_rmPrepMovie(m, &in, -1, -1, 0), 0) << c;
+	while (!MVE_rmStepMovie(*m))
+		;
+	std::vector<uint8_t> stream(32, 0x5a);
+	mve_audio_callback(nullptr, stream.data(), static_cast<int>(stream.size()));
+	MVE_rmEndMovie(std::move(m));
+	shown = nullptr;
+	MVE_sndInit(1);
+	SDL_QuitSubSystem(SDL_INIT_AUDIO);
+	CGameArg.SndDisableSdlMixer = false;
+	std::vector<uint8_t> want = c.queued;
+	want.resize(stream.size(), 0x5a);
+	EXPECT_EQ(stream, want) << c << ": the queued sound, then the stream as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sound, AudioRing, testing::ValuesIn(std::vector<ring_case>{
+    {"on", 1, {1, 0, 2, 0, 0xfd, 0xff, 4, 0, 0, 0, 0, 0}},
+    {"off", -1, {}},
+}));
+
 // Subtitles: "FIRST LAST TEXT" lines show from their first to their last
 // frame inclusive.
 TEST(Subtitles, ShowAtTheirFrames)
@@ -526,6 +834,17 @@ TEST(Subtitles, ShowAtTheirFrames)
 			++i;
 		}
 	}
+}
+
+TEST(Subtitles, ScrambledLinesAreDecodedBeforeTheyAreRead)
+{
+	movie_subtitles s;
+	const auto file = vkgen::text_file({"; comment", "10 20 Hello", "15 30 Two words"}, true, true);
+	init_subtitles_text(s, std::string(file.begin(), file.end()), true);
+	ASSERT_EQ(s.count, 2u);
+	EXPECT_EQ(s.list[1].first_frame, 15);
+	EXPECT_EQ(s.list[1].last_frame, 30);
+	EXPECT_STREQ(s.list[1].msg, "Two words");
 }
 
 TEST(Subtitles, ALineWithoutItsTextEndsTheList)
