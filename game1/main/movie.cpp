@@ -4,7 +4,8 @@
  */
 #include "movie.h"
 
-namespace vks {
+namespace vks
+{
 
 void init_movies()
 {

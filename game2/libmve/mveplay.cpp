@@ -181,7 +181,12 @@ int create_audiobuf_handler(unsigned char, unsigned char minor, const unsigned c
 	audiobuf_created = true;
 	const unsigned flags = le16(data + 2);
 	const int sample_rate = le16(data + 4);
-	const int desired_buffer = len >= 10 ? static_cast<int>(data[6] | data[7] << 8 | data[8] << 16 | static_cast<unsigned>(data[9]) << 24) : len >= 8 ? le16(data + 6) : 0;
+	// Only logged: 32 bits when the segment holds them, else 16.
+	int desired_buffer = 0;
+	if (len >= 10)
+		desired_buffer = static_cast<int>(data[6] | data[7] << 8 | data[8] << 16 | static_cast<unsigned>(data[9]) << 24);
+	else if (len >= 8)
+		desired_buffer = le16(data + 6);
 	const int stereo = flags & 1;
 	const int bitsize = flags >> 1 & 1;
 	mve_audio_compressed = minor >= 1 && (flags >> 2 & 1);

@@ -81,7 +81,7 @@ TEST_P(IntroRun, PlaysTheIntroBeforeTheTitlePicturesUnlessLeftOut)
 		                                    << log;
 		EXPECT_EQ(log.find("Can't open movielib"), std::string::npos) << log;
 		EXPECT_EQ(log.find("Movie: "), std::string::npos) << c << ": the movie played without a fault\n"
-		                                                 << log;
+		                                                  << log;
 	}
 }
 
@@ -173,7 +173,8 @@ TEST_F(IntroScreenshot, TheScreenshotKeyWritesTheFrameAndEscapeSkipsTheMovie)
 			const int expected[3] = {want.r * 255 / 63, want.g * 255 / 63, want.b * 255 / 63};
 			for (int k = 0; k < 3; ++k)
 				EXPECT_LE(std::abs(got[k] - expected[k]), 4)
-				    << "frame pixel (" << fx << ", " << fy << ") component " << "rgb"[k] << ": " << got[k] << ", want " << expected[k];
+				    << "frame pixel (" << fx << ", " << fy << ") component "
+				    << "rgb"[k] << ": " << got[k] << ", want " << expected[k];
 			++checked;
 		}
 	EXPECT_GT(checked, 50u);

@@ -142,40 +142,25 @@ const std::vector<block8_case> block8_cases = {
     {"4 b=0x88: same place in the other buffer", 4, {0x88}, {}, 'o', TARGET},
     {"4 b=0x00: 8 left, 8 up in the other buffer", 4, {0x00}, {}, 'o', 0},
     {"5 (-3, 2) in the other buffer", 5, {0xfd, 0x02}, {}, 'o', TARGET + 2 * W - 3},
-    {"7: P0 <= P1, one byte per row", 7, {5, 9, 0xff, 0x00, 0x0f, 0xf0, 0x01, 0x80, 0xaa, 0x55},
-     {"99999999", "55555555", "99995555", "55559999", "95555555", "55555559", "59595959", "95959595"}},
-    {"7: P0 > P1, 2 x 2 squares from 2 bytes", 7, {9, 5, 0x0f, 0x21},
-     {"55555555", "55555555", "99999999", "99999999", "55999999", "55999999", "99559999", "99559999"}},
-    {"8: four quadrants", 8, {1, 2, 0x0f, 0x00, 3, 4, 0x00, 0xf0, 6, 5, 0x55, 0x55, 7, 8, 0x01, 0x80},
-     {"22225656", "11115656", "11115656", "11115656", "33338777", "33337777", "33337777", "44447778"}},
-    {"8: left and right halves", 8, {2, 1, 0xff, 0xff, 0x00, 0x00, 3, 4, 0x0f, 0x00, 0x00, 0x00},
-     {"11114444", "11113333", "11113333", "11113333", "22223333", "22223333", "22223333", "22223333"}},
-    {"8: top and bottom halves", 8, {2, 1, 0xff, 0x00, 0x0f, 0xf0, 4, 3, 0x01, 0x80, 0xaa, 0x55},
-     {"11111111", "22222222", "11112222", "22221111", "34444444", "44444443", "43434343", "34343434"}},
-    {"9: two bytes per row", 9, {1, 2, 3, 4, 0, 0, 0xff, 0xff, 0xe4, 0xe4, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55},
-     {"11111111", "44444444", "12341234", "22222222", "22222222", "22222222", "22222222", "22222222"}},
-    {"9: 2 x 2 squares", 9, {1, 2, 4, 3, 0xe4, 0x00, 0xff, 0x1b},
-     {"11224433", "11224433", "11111111", "11111111", "33333333", "33333333", "33442211", "33442211"}},
-    {"9: rows in pairs", 9, {2, 1, 4, 3, 0xe4, 0xe4, 0, 0, 0xff, 0xff, 0x55, 0x55},
-     {"21432143", "21432143", "22222222", "22222222", "33333333", "33333333", "11111111", "11111111"}},
-    {"9: pixels in pairs", 9, {2, 1, 3, 4, 0xe4, 0, 0, 0, 0, 0, 0, 0xff},
-     {"22113344", "22222222", "22222222", "22222222", "22222222", "22222222", "22222222", "44444444"}},
-    {"10: four quadrants", 10, {1, 2, 3, 4, 0, 0, 0, 0, 5, 6, 7, 8, 0xff, 0xff, 0xff, 0xff, 9, 10, 11, 12, 0xe4, 0xe4, 0xe4, 0xe4, 13, 14, 15, 1, 0, 0, 0, 0},
-     {"11119abc", "11119abc", "11119abc", "11119abc", "8888dddd", "8888dddd", "8888dddd", "8888dddd"}},
-    {"10: left and right halves", 10, {2, 1, 3, 4, 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 5, 6, 7, 8, 0x55, 0x55, 0x55, 0x55, 0xaa, 0xaa, 0xaa, 0xaa},
-     {"22226666", "22226666", "22226666", "22226666", "44447777", "44447777", "44447777", "44447777"}},
-    {"10: top and bottom halves", 10, {2, 1, 3, 4, 0xe4, 0xe4, 0, 0, 0, 0, 0, 0, 6, 5, 7, 8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0, 0},
-     {"21342134", "22222222", "22222222", "22222222", "88888888", "88888888", "88888888", "66666666"}},
-    {"11: raw pixels", 11, [] { std::vector<uint8_t> d; for (int k = 0; k < 64; ++k) d.push_back(static_cast<uint8_t>(k % 15 + 1)); return d; }(),
+    {"7: P0 <= P1, one byte per row", 7, {5, 9, 0xff, 0x00, 0x0f, 0xf0, 0x01, 0x80, 0xaa, 0x55}, {"99999999", "55555555", "99995555", "55559999", "95555555", "55555559", "59595959", "95959595"}},
+    {"7: P0 > P1, 2 x 2 squares from 2 bytes", 7, {9, 5, 0x0f, 0x21}, {"55555555", "55555555", "99999999", "99999999", "55999999", "55999999", "99559999", "99559999"}},
+    {"8: four quadrants", 8, {1, 2, 0x0f, 0x00, 3, 4, 0x00, 0xf0, 6, 5, 0x55, 0x55, 7, 8, 0x01, 0x80}, {"22225656", "11115656", "11115656", "11115656", "33338777", "33337777", "33337777", "44447778"}},
+    {"8: left and right halves", 8, {2, 1, 0xff, 0xff, 0x00, 0x00, 3, 4, 0x0f, 0x00, 0x00, 0x00}, {"11114444", "11113333", "11113333", "11113333", "22223333", "22223333", "22223333", "22223333"}},
+    {"8: top and bottom halves", 8, {2, 1, 0xff, 0x00, 0x0f, 0xf0, 4, 3, 0x01, 0x80, 0xaa, 0x55}, {"11111111", "22222222", "11112222", "22221111", "34444444", "44444443", "43434343", "34343434"}},
+    {"9: two bytes per row", 9, {1, 2, 3, 4, 0, 0, 0xff, 0xff, 0xe4, 0xe4, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}, {"11111111", "44444444", "12341234", "22222222", "22222222", "22222222", "22222222", "22222222"}},
+    {"9: 2 x 2 squares", 9, {1, 2, 4, 3, 0xe4, 0x00, 0xff, 0x1b}, {"11224433", "11224433", "11111111", "11111111", "33333333", "33333333", "33442211", "33442211"}},
+    {"9: rows in pairs", 9, {2, 1, 4, 3, 0xe4, 0xe4, 0, 0, 0xff, 0xff, 0x55, 0x55}, {"21432143", "21432143", "22222222", "22222222", "33333333", "33333333", "11111111", "11111111"}},
+    {"9: pixels in pairs", 9, {2, 1, 3, 4, 0xe4, 0, 0, 0, 0, 0, 0, 0xff}, {"22113344", "22222222", "22222222", "22222222", "22222222", "22222222", "22222222", "44444444"}},
+    {"10: four quadrants", 10, {1, 2, 3, 4, 0, 0, 0, 0, 5, 6, 7, 8, 0xff, 0xff, 0xff, 0xff, 9, 10, 11, 12, 0xe4, 0xe4, 0xe4, 0xe4, 13, 14, 15, 1, 0, 0, 0, 0}, {"11119abc", "11119abc", "11119abc", "11119abc", "8888dddd", "8888dddd", "8888dddd", "8888dddd"}},
+    {"10: left and right halves", 10, {2, 1, 3, 4, 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 5, 6, 7, 8, 0x55, 0x55, 0x55, 0x55, 0xaa, 0xaa, 0xaa, 0xaa}, {"22226666", "22226666", "22226666", "22226666", "44447777", "44447777", "44447777", "44447777"}},
+    {"10: top and bottom halves", 10, {2, 1, 3, 4, 0xe4, 0xe4, 0, 0, 0, 0, 0, 0, 6, 5, 7, 8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0, 0}, {"21342134", "22222222", "22222222", "22222222", "88888888", "88888888", "88888888", "66666666"}},
+    {"11: raw pixels", 11, []
+     { std::vector<uint8_t> d; for (int k = 0; k < 64; ++k) d.push_back(static_cast<uint8_t>(k % 15 + 1)); return d; }(),
      {"12345678", "9abcdef1", "23456789", "abcdef12", "3456789a", "bcdef123", "456789ab", "cdef1234"}},
-    {"12: 2 x 2 squares", 12, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 1},
-     {"11223344", "11223344", "55667788", "55667788", "99aabbcc", "99aabbcc", "ddeeff11", "ddeeff11"}},
-    {"13: plain quadrants", 13, {1, 2, 3, 4},
-     {"11112222", "11112222", "11112222", "11112222", "33334444", "33334444", "33334444", "33334444"}},
-    {"14: one colour", 14, {7},
-     {"77777777", "77777777", "77777777", "77777777", "77777777", "77777777", "77777777", "77777777"}},
-    {"15: checkerboard", 15, {3, 5},
-     {"35353535", "53535353", "35353535", "53535353", "35353535", "53535353", "35353535", "53535353"}},
+    {"12: 2 x 2 squares", 12, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 1}, {"11223344", "11223344", "55667788", "55667788", "99aabbcc", "99aabbcc", "ddeeff11", "ddeeff11"}},
+    {"13: plain quadrants", 13, {1, 2, 3, 4}, {"11112222", "11112222", "11112222", "11112222", "33334444", "33334444", "33334444", "33334444"}},
+    {"14: one colour", 14, {7}, {"77777777", "77777777", "77777777", "77777777", "77777777", "77777777", "77777777", "77777777"}},
+    {"15: checkerboard", 15, {3, 5}, {"35353535", "53535353", "35353535", "53535353", "35353535", "53535353", "35353535", "53535353"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Codes, Decode8, testing::ValuesIn(block8_cases));
@@ -224,11 +209,13 @@ TEST_P(DecodeSkip, LeavesTheSkippedBlocksAndUsesNoMoreOfTheMap)
 		}
 }
 
-INSTANTIATE_TEST_SUITE_P(Code6, DecodeSkip, testing::ValuesIn(std::vector<skip_case>{
+const std::vector<skip_case> skip_cases = {
     {"inside a row", 64, 16, {0xe6, 0xee, 0x11, 0x11, 0x11, 0x11}, {1, 2, 3}, {".....123", "........"}},
     {"across the end of a row", 32, 16, {0xee, 0xe6}, {1, 2, 3}, {"12..", "...3"}},
     {"at the end of the frame", 32, 16, {0x11, 0x11, 0x16}, {}, {"....", "...."}},
-}));
+};
+
+INSTANTIATE_TEST_SUITE_P(Code6, DecodeSkip, testing::ValuesIn(skip_cases));
 
 // 16-bit frames: two bytes per colour, the motion bytes of codes 2 to 4 in
 // a second stream, the layouts chosen by bit 15 of a colour.
@@ -331,40 +318,26 @@ const std::vector<block16_case> block16_cases = {
     {"4 b=0x88: same place in the other buffer", 4, {}, {0x88}, {}, "", 'o', TARGET},
     {"4 b=0x00: 8 left, 8 up in the other buffer", 4, {}, {0x00}, {}, "", 'o', 0},
     {"5 (3, 2) unsigned in the other buffer", 5, {3, 2}, {}, {}, "", 'o', TARGET + 2 * W + 3},
-    {"7: bit 15 clear, one byte per row", 7, colours16({5, 9}, {0xff, 0x00, 0x0f, 0xf0, 0x01, 0x80, 0xaa, 0x55}), {},
-     {"99999999", "55555555", "99995555", "55559999", "95555555", "55555559", "59595959", "95959595"}},
-    {"7: bit 15 set, 2 x 2 squares", 7, colours16({0x8009, 5}, {0x0f, 0x21}), {},
-     {"55555555", "55555555", "99999999", "99999999", "55999999", "55999999", "99559999", "99559999"}, "9"},
-    {"8: four quadrants", 8, cat({colours16({1, 2}, {0x0f, 0x00}), colours16({3, 4}, {0x00, 0xf0}), colours16({6, 5}, {0x55, 0x55}), colours16({7, 8}, {0x01, 0x80})}), {},
-     {"22225656", "11115656", "11115656", "11115656", "33338777", "33337777", "33337777", "44447778"}},
-    {"8: left and right halves", 8, cat({colours16({0x8002, 1}, {0xff, 0xff, 0x00, 0x00}), colours16({3, 4}, {0x0f, 0x00, 0x00, 0x00})}), {},
-     {"11114444", "11113333", "11113333", "11113333", "22223333", "22223333", "22223333", "22223333"}, "2"},
-    {"8: top and bottom halves", 8, cat({colours16({0x8002, 1}, {0xff, 0x00, 0x0f, 0xf0}), colours16({0x8004, 3}, {0x01, 0x80, 0xaa, 0x55})}), {},
-     {"11111111", "22222222", "11112222", "22221111", "34444444", "44444443", "43434343", "34343434"}, "24"},
-    {"9: two bytes per row", 9, colours16({1, 2, 3, 4}, {0, 0, 0xff, 0xff, 0xe4, 0xe4, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}), {},
-     {"11111111", "44444444", "12341234", "22222222", "22222222", "22222222", "22222222", "22222222"}},
-    {"9: 2 x 2 squares", 9, colours16({1, 2, 0x8004, 3}, {0xe4, 0x00, 0xff, 0x1b}), {},
-     {"11224433", "11224433", "11111111", "11111111", "33333333", "33333333", "33442211", "33442211"}, "4"},
-    {"9: rows in pairs", 9, colours16({0x8002, 1, 0x8004, 3}, {0xe4, 0xe4, 0, 0, 0xff, 0xff, 0x55, 0x55}), {},
-     {"21432143", "21432143", "22222222", "22222222", "33333333", "33333333", "11111111", "11111111"}, "24"},
-    {"9: pixels in pairs", 9, colours16({0x8002, 1, 3, 4}, {0xe4, 0, 0, 0, 0, 0, 0, 0xff}), {},
-     {"22113344", "22222222", "22222222", "22222222", "22222222", "22222222", "22222222", "44444444"}, "2"},
-    {"10: four quadrants", 10, cat({colours16({1, 2, 3, 4}, {0, 0, 0, 0}), colours16({5, 6, 7, 8}, {0xff, 0xff, 0xff, 0xff}), colours16({9, 10, 11, 12}, {0xe4, 0xe4, 0xe4, 0xe4}), colours16({13, 14, 15, 1}, {0, 0, 0, 0})}), {},
-     {"11119abc", "11119abc", "11119abc", "11119abc", "8888dddd", "8888dddd", "8888dddd", "8888dddd"}},
-    {"10: left and right halves", 10, cat({colours16({0x8002, 1, 3, 4}, {0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff}), colours16({5, 6, 7, 8}, {0x55, 0x55, 0x55, 0x55, 0xaa, 0xaa, 0xaa, 0xaa})}), {},
-     {"22226666", "22226666", "22226666", "22226666", "44447777", "44447777", "44447777", "44447777"}, "2"},
-    {"10: top and bottom halves", 10, cat({colours16({0x8002, 1, 3, 4}, {0xe4, 0xe4, 0, 0, 0, 0, 0, 0}), colours16({0x8006, 5, 7, 8}, {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0, 0})}), {},
-     {"21342134", "22222222", "22222222", "22222222", "88888888", "88888888", "88888888", "66666666"}, "26"},
-    {"11: raw pixels", 11, [] { std::vector<uint8_t> d; for (int k = 0; k < 64; ++k) { d.push_back(static_cast<uint8_t>(k % 15 + 1)); d.push_back(0); } return d; }(), {},
+    {"7: bit 15 clear, one byte per row", 7, colours16({5, 9}, {0xff, 0x00, 0x0f, 0xf0, 0x01, 0x80, 0xaa, 0x55}), {}, {"99999999", "55555555", "99995555", "55559999", "95555555", "55555559", "59595959", "95959595"}},
+    {"7: bit 15 set, 2 x 2 squares", 7, colours16({0x8009, 5}, {0x0f, 0x21}), {}, {"55555555", "55555555", "99999999", "99999999", "55999999", "55999999", "99559999", "99559999"}, "9"},
+    {"8: four quadrants", 8, cat({colours16({1, 2}, {0x0f, 0x00}), colours16({3, 4}, {0x00, 0xf0}), colours16({6, 5}, {0x55, 0x55}), colours16({7, 8}, {0x01, 0x80})}), {}, {"22225656", "11115656", "11115656", "11115656", "33338777", "33337777", "33337777", "44447778"}},
+    {"8: left and right halves", 8, cat({colours16({0x8002, 1}, {0xff, 0xff, 0x00, 0x00}), colours16({3, 4}, {0x0f, 0x00, 0x00, 0x00})}), {}, {"11114444", "11113333", "11113333", "11113333", "22223333", "22223333", "22223333", "22223333"}, "2"},
+    {"8: top and bottom halves", 8, cat({colours16({0x8002, 1}, {0xff, 0x00, 0x0f, 0xf0}), colours16({0x8004, 3}, {0x01, 0x80, 0xaa, 0x55})}), {}, {"11111111", "22222222", "11112222", "22221111", "34444444", "44444443", "43434343", "34343434"}, "24"},
+    {"9: two bytes per row", 9, colours16({1, 2, 3, 4}, {0, 0, 0xff, 0xff, 0xe4, 0xe4, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}), {}, {"11111111", "44444444", "12341234", "22222222", "22222222", "22222222", "22222222", "22222222"}},
+    {"9: 2 x 2 squares", 9, colours16({1, 2, 0x8004, 3}, {0xe4, 0x00, 0xff, 0x1b}), {}, {"11224433", "11224433", "11111111", "11111111", "33333333", "33333333", "33442211", "33442211"}, "4"},
+    {"9: rows in pairs", 9, colours16({0x8002, 1, 0x8004, 3}, {0xe4, 0xe4, 0, 0, 0xff, 0xff, 0x55, 0x55}), {}, {"21432143", "21432143", "22222222", "22222222", "33333333", "33333333", "11111111", "11111111"}, "24"},
+    {"9: pixels in pairs", 9, colours16({0x8002, 1, 3, 4}, {0xe4, 0, 0, 0, 0, 0, 0, 0xff}), {}, {"22113344", "22222222", "22222222", "22222222", "22222222", "22222222", "22222222", "44444444"}, "2"},
+    {"10: four quadrants", 10, cat({colours16({1, 2, 3, 4}, {0, 0, 0, 0}), colours16({5, 6, 7, 8}, {0xff, 0xff, 0xff, 0xff}), colours16({9, 10, 11, 12}, {0xe4, 0xe4, 0xe4, 0xe4}), colours16({13, 14, 15, 1}, {0, 0, 0, 0})}), {}, {"11119abc", "11119abc", "11119abc", "11119abc", "8888dddd", "8888dddd", "8888dddd", "8888dddd"}},
+    {"10: left and right halves", 10, cat({colours16({0x8002, 1, 3, 4}, {0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff}), colours16({5, 6, 7, 8}, {0x55, 0x55, 0x55, 0x55, 0xaa, 0xaa, 0xaa, 0xaa})}), {}, {"22226666", "22226666", "22226666", "22226666", "44447777", "44447777", "44447777", "44447777"}, "2"},
+    {"10: top and bottom halves", 10, cat({colours16({0x8002, 1, 3, 4}, {0xe4, 0xe4, 0, 0, 0, 0, 0, 0}), colours16({0x8006, 5, 7, 8}, {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0, 0})}), {}, {"21342134", "22222222", "22222222", "22222222", "88888888", "88888888", "88888888", "66666666"}, "26"},
+    {"11: raw pixels", 11, []
+     { std::vector<uint8_t> d; for (int k = 0; k < 64; ++k) { d.push_back(static_cast<uint8_t>(k % 15 + 1)); d.push_back(0); } return d; }(),
+     {},
      {"12345678", "9abcdef1", "23456789", "abcdef12", "3456789a", "bcdef123", "456789ab", "cdef1234"}},
-    {"12: 2 x 2 squares", 12, colours16({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 1}), {},
-     {"11223344", "11223344", "55667788", "55667788", "99aabbcc", "99aabbcc", "ddeeff11", "ddeeff11"}},
-    {"13: plain quadrants", 13, colours16({1, 2, 3, 0x8004}), {},
-     {"11112222", "11112222", "11112222", "11112222", "33334444", "33334444", "33334444", "33334444"}, "4"},
-    {"14: one colour", 14, colours16({0x8007}), {},
-     {"77777777", "77777777", "77777777", "77777777", "77777777", "77777777", "77777777", "77777777"}, "7"},
-    {"15: checkerboard", 15, colours16({3, 5}), {},
-     {"35353535", "53535353", "35353535", "53535353", "35353535", "53535353", "35353535", "53535353"}},
+    {"12: 2 x 2 squares", 12, colours16({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 1}), {}, {"11223344", "11223344", "55667788", "55667788", "99aabbcc", "99aabbcc", "ddeeff11", "ddeeff11"}},
+    {"13: plain quadrants", 13, colours16({1, 2, 3, 0x8004}), {}, {"11112222", "11112222", "11112222", "11112222", "33334444", "33334444", "33334444", "33334444"}, "4"},
+    {"14: one colour", 14, colours16({0x8007}), {}, {"77777777", "77777777", "77777777", "77777777", "77777777", "77777777", "77777777", "77777777"}, "7"},
+    {"15: checkerboard", 15, colours16({3, 5}), {}, {"35353535", "53535353", "35353535", "53535353", "35353535", "53535353", "35353535", "53535353"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Codes, Decode16, testing::ValuesIn(block16_cases));
@@ -592,28 +565,35 @@ TEST_P(BadMovie, StopsWithoutReachingOutside)
 
 const std::vector<bad_movie_case> bad_movie_cases = {
     {"a segment longer than its chunk", 17, [](std::vector<uint8_t> &f, const segment_at &s)
-     { f[s.at] = 0xff; f[s.at + 1] = 0xff; }, 0},
+     { f[s.at] = 0xff; f[s.at + 1] = 0xff; },
+     0},
     {"frame buffers of 4096 blocks across", 5, [](std::vector<uint8_t> &f, const segment_at &s)
-     { f[s.at + 4] = 0x00; f[s.at + 5] = 0x10; }, 0},
+     { f[s.at + 4] = 0x00; f[s.at + 5] = 0x10; },
+     0},
     {"frame buffers of no size", 5, [](std::vector<uint8_t> &f, const segment_at &s)
-     { f[s.at + 4] = 0; f[s.at + 5] = 0; }, 0},
+     { f[s.at + 4] = 0; f[s.at + 5] = 0; },
+     0},
     {"video data cut short", 17, [](std::vector<uint8_t> &f, const segment_at &s)
      { f.erase(f.begin() + static_cast<long>(s.at + 4 + 15), f.begin() + static_cast<long>(s.at + 4 + s.length));
        const unsigned n = 15; f[s.at] = n & 0xff; f[s.at + 1] = 0;
        // the chunk's length shrinks with it
-       for (std::size_t c = 26;;) { const std::size_t len = f[c] | f[c + 1] << 8; if (s.at < c + 4 + len) { const std::size_t nl = len - (s.length - n); f[c] = nl & 0xff; f[c + 1] = static_cast<uint8_t>(nl >> 8); break; } c += 4 + len; } }, 0},
+       for (std::size_t c = 26;;) { const std::size_t len = f[c] | f[c + 1] << 8; if (s.at < c + 4 + len) { const std::size_t nl = len - (s.length - n); f[c] = nl & 0xff; f[c + 1] = static_cast<uint8_t>(nl >> 8); break; } c += 4 + len; } },
+     0},
     {"a code map of one byte", 15, [](std::vector<uint8_t> &f, const segment_at &s)
-     { f[s.at] = 1; f[s.at + 1] = 0; f[s.at + 2] = 13; }, 0},
+     { f[s.at] = 1; f[s.at + 1] = 0; f[s.at + 2] = 13; },
+     0},
     {"a palette past 256 entries", 12, [](std::vector<uint8_t> &f, const segment_at &s)
-     { f[s.at + 4] = 10; }, 0},
+     { f[s.at + 4] = 10; },
+     0},
     {"a motion vector out of the frame", 15, [](std::vector<uint8_t> &f, const segment_at &s)
-     { f[s.at + 4] = 0x55; }, 0},
+     { f[s.at + 4] = 0x55; },
+     0},
     {"the file cut inside a chunk", 17, [](std::vector<uint8_t> &f, const segment_at &s)
-     { f.resize(s.at + 10); }, 0},
+     { f.resize(s.at + 10); },
+     0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, BadMovie, testing::ValuesIn(bad_movie_cases));
-
 
 // The movie's sound reaches the audio device as the movie holds it: with
 // the plain SDL back end the movie opens the device in its own format, with
@@ -729,7 +709,10 @@ TEST(MoviePlayer, OnlyTheFirstTimerAndFrameBufferSegmentsCount)
 	vktest::fake_clock clock;
 	// 8341 x 8 us, then 1 s; 4 x 2 blocks, then 8 x 8.
 	const auto file = mve_file({{{2, 0, {0x95, 0x20, 0, 0, 8, 0}}, {5, 0, {4, 0, 2, 0}}, {2, 0, {0x40, 0x42, 0x0f, 0, 1, 0}}, {5, 0, {8, 0, 8, 0}}, {1, 0, {}}},
-	                            unchanged_frame(), unchanged_frame(), unchanged_frame(), {{0, 0, {}}}});
+	                            unchanged_frame(),
+	                            unchanged_frame(),
+	                            unchanged_frame(),
+	                            {{0, 0, {}}}});
 	shown_frames out;
 	int prep;
 	const uint32_t start = clock.ticks();
@@ -802,10 +785,12 @@ TEST_P(AudioRing, HoldsTheFirstStreamsSound)
 	EXPECT_EQ(stream, want) << c << ": the queued sound, then the stream as it was";
 }
 
-INSTANTIATE_TEST_SUITE_P(Sound, AudioRing, testing::ValuesIn(std::vector<ring_case>{
+const std::vector<ring_case> ring_cases = {
     {"on", 1, {1, 0, 2, 0, 0xfd, 0xff, 4, 0, 0, 0, 0, 0}},
     {"off", -1, {}},
-}));
+};
+
+INSTANTIATE_TEST_SUITE_P(Sound, AudioRing, testing::ValuesIn(ring_cases));
 
 // Subtitles: "FIRST LAST TEXT" lines show from their first to their last
 // frame inclusive.

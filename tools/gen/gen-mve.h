@@ -23,11 +23,11 @@ namespace vkgen
 struct mve_options
 {
 	unsigned width = 320, height = 200; // multiples of 16 and 8
-	uint32_t timer_rate = 8341;        // frame period: rate x subdivision microseconds
+	uint32_t timer_rate = 8341;         // frame period: rate x subdivision microseconds
 	int16_t timer_subdivision = 8;
 	bool audio = true;
 	unsigned sample_rate = 22050; // 16-bit stereo, compressed
-	bool swap = true;              // swap the frame buffers before each frame
+	bool swap = true;             // swap the frame buffers before each frame
 };
 
 struct mve_movie

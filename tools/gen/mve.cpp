@@ -347,6 +347,7 @@ void chunk(writer &file, uint16_t type, const writer &body)
 	file.le16(static_cast<uint16_t>(body.size())).le16(type).raw(body.data);
 }
 
+// clang-format off
 constexpr int32_t delta_first_half[128] = {
     0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
     16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31,
@@ -357,6 +358,7 @@ constexpr int32_t delta_first_half[128] = {
     4373, 4772, 5208, 5683, 6202, 6767, 7385, 8059, 8794, 9597, 10472, 11428, 12471, 13609, 14851, 16206,
     17685, 19298, 21060, 22981, 25078, 27367, 29864, 32589, -29973, -26728, -23186, -19322, -15105, -10503, -5481, -1,
 };
+// clang-format on
 
 // A small pseudo-random sequence, the same on every machine.
 struct lcg
