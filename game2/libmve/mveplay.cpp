@@ -319,9 +319,10 @@ int audio_data_handler(unsigned char major, unsigned char, const unsigned char *
 	if (!plain_sdl_audio())
 		convert_for_mixer(buffer, nbytes);
 
-	const bool lock = mve_audio_playing;
-	if (lock)
-		SDL_LockAudio();
+	// The mixer's post-mix function drains the ring from the moment it is
+	// installed, before the start-audio segment: the ring changes only
+	// under the audio lock.
+	SDL_LockAudio();
 	unsigned next = (mve_audio_buftail + 1) % TOTAL_AUDIO_BUFFERS;
 	if (next == mve_audio_bufhead)
 	{
@@ -337,8 +338,7 @@ int audio_data_handler(unsigned char major, unsigned char, const unsigned char *
 	mve_audio_buffers[mve_audio_buftail] = buffer;
 	mve_audio_buflens[mve_audio_buftail] = nbytes;
 	mve_audio_buftail = next;
-	if (lock)
-		SDL_UnlockAudio();
+	SDL_UnlockAudio();
 	return 1;
 }
 

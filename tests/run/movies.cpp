@@ -89,6 +89,52 @@ INSTANTIATE_TEST_SUITE_P(Options, IntroRun, testing::ValuesIn(std::vector<intro_
                          [](const testing::TestParamInfo<intro_case> &i)
                          { return std::string(i.param.what); });
 
+// With sound the movie's own sound reaches the audio device: the intro's
+// sound is made at the mixer's rate, so that the device gets its bytes
+// unchanged (the disk driver writes them to a file, faster than they
+// play, so only the start is sure to come in one piece).
+class IntroSound : public vktest::x_server_suite<>
+{
+      protected:
+	void SetUp() override
+	{
+		if (display().empty())
+			VKTEST_MISSING() << "no Xvfb";
+		vkgen::sample_write(m_data.path(), vkgen::game::vk2);
+		vkgen::mve_options o;
+		o.sample_rate = 44100;
+		const auto movie = vkgen::mve_build(vkgen::mve_sample_frames(o.width, o.height, 10), vkgen::sample_palette(), o);
+		m_audio = movie.audio;
+		vkgen::write_file(m_data / "intro-h.mvl", vkgen::mvl_build({{"intro.mve", movie.file}}));
+	}
+	vktest::temp_dir m_home, m_data;
+	std::vector<int16_t> m_audio;
+};
+
+TEST_F(IntroSound, TheMoviesSoundReachesTheDevice)
+{
+	const std::string out = m_home / "out.raw";
+	vktest::run_options o;
+	o.argv = {VK2_EXE, "-window", "-debug", "-norun", "-hogdir", m_data.path()};
+	o.env = {{"VK2_SORVALE_HOME", m_home.path()}, {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", out}, {"SDL_DISKAUDIODELAY", "5"}, {"DISPLAY", display()}};
+	o.unset_env = {"SORVALE_HOME"};
+	const auto r = vktest::run_on_display(o);
+	EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
+	const std::string log = vktest::read_file(m_home / "gamelog.txt");
+	EXPECT_NE(log.find("Playing movie <intro.mve>"), std::string::npos) << log;
+	// The first 1024 sample pairs, as the device takes them.
+	std::string want;
+	for (std::size_t i = 0; i < 2048 && i < m_audio.size(); ++i)
+	{
+		want.push_back(static_cast<char>(m_audio[i] & 0xff));
+		want.push_back(static_cast<char>(static_cast<uint16_t>(m_audio[i]) >> 8));
+	}
+	ASSERT_EQ(want.size(), 4096u);
+	ASSERT_TRUE(vktest::file_exists(out)) << r.out << r.err;
+	EXPECT_NE(vktest::read_file(out).find(want), std::string::npos) << "the movie's sound is not in what the device got\n"
+	                                                               << log;
+}
+
 class IntroScreenshot : public vktest::x_server_suite<>
 {
       protected:

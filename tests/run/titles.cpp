@@ -67,8 +67,11 @@ TEST_P(TitleRun, ShowsEachTitlePictureFullScreenBeforeTheGameData)
 {
 	const auto &c = GetParam();
 	vktest::run_options o;
-	// Without the intro movie, which takes the place of the logo pictures.
-	o.argv = {c.exe, "-window", "-nosound", "-debug", "-norun", "-nomovies", "-hogdir", m_data.path()};
+	o.argv = {c.exe, "-window", "-nosound", "-debug", "-norun", "-hogdir", m_data.path()};
+	// Without game 2's intro movie, which takes the place of the logo
+	// pictures (game 1 has no movies, nor the option).
+	if (c.game == vkgen::game::vk2)
+		o.argv.push_back("-nomovies");
 	o.env = {{c.home_variable, m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
 	o.unset_env = {"SORVALE_HOME"};
 	const auto r = vktest::run_on_display(o);

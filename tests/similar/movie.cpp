@@ -643,8 +643,13 @@ TEST_P(MovieSound, ReachesTheDeviceUnchanged)
 	MVE_sndInit(1);
 	MVESTREAM_ptr_t m;
 	ASSERT_EQ(MVE_rmPrepMovie(m, &in, -1, -1, 0), 0);
+	// The whole movie is queued before the device takes any of it: the
+	// disk driver takes sound faster than it plays, and a ring run dry
+	// would leave a gap.
+	SDL_LockAudio();
 	while (!MVE_rmStepMovie(*m))
 		;
+	SDL_UnlockAudio();
 	// The device takes the queued sound at its own pace.
 	for (int tries = 0; tries < 400; ++tries)
 	{
