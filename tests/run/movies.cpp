@@ -132,7 +132,7 @@ TEST_F(IntroSound, TheMoviesSoundReachesTheDevice)
 	ASSERT_EQ(want.size(), 4096u);
 	ASSERT_TRUE(vktest::file_exists(out)) << r.out << r.err;
 	EXPECT_NE(vktest::read_file(out).find(want), std::string::npos) << "the movie's sound is not in what the device got\n"
-	                                                               << log;
+	                                                                << log;
 }
 
 class IntroScreenshot : public vktest::x_server_suite<>
