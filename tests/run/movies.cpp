@@ -149,10 +149,12 @@ class IntroScreenshot : public vktest::x_server_suite<>
 		vkgen::mve_options o;
 		o.audio = false;
 		m_frames = vkgen::mve_sample_frames(FW, FH, FRAMES);
-		vkgen::write_file(m_data / "intro-h.mvl", vkgen::mvl_build({{"intro.mve", vkgen::mve_build(m_frames, vkgen::sample_palette(), o).file}}));
+		m_movie = vkgen::mve_build(m_frames, vkgen::sample_palette(), o).file;
+		vkgen::write_file(m_data / "intro-h.mvl", vkgen::mvl_build({{"intro.mve", m_movie}}));
 	}
 	vktest::temp_dir m_home, m_data;
 	std::vector<vkgen::mve_frame> m_frames;
+	vkgen::bytes m_movie;
 };
 
 TEST_F(IntroScreenshot, TheScreenshotKeyWritesTheFrameAndEscapeSkipsTheMovie)
@@ -230,6 +232,62 @@ TEST_F(IntroScreenshot, TheScreenshotKeyWritesTheFrameAndEscapeSkipsTheMovie)
 		const std::size_t at = 18 + (static_cast<std::size_t>(h - 1 - sy) * w + 320) * 3;
 		EXPECT_EQ(byte(at) | byte(at + 1) | byte(at + 2), 0) << "row " << sy;
 	}
+}
+
+// The subtitles of the movie's library show over the lower part of the
+// frame while it plays, and nowhere else.
+TEST_F(IntroScreenshot, SubtitlesShowOverTheLowerPartOfTheFrame)
+{
+	const std::string subtitles = "; all through the movie\n0 5000 A subtitle over the frame\n";
+	vkgen::write_file(m_data / "intro-h.mvl", vkgen::mvl_build({{"intro.mve", m_movie}, {"intro.tex", vkgen::bytes(subtitles.begin(), subtitles.end())}}));
+	vkgen::write_file(m_home / "vornask.cfg", std::string_view("MovieSubtitles=1\n"));
+	vktest::x_keys keys(display());
+	vktest::run_options o;
+	o.argv = {VK2_EXE, "-window", "-nosound", "-norun", "-hogdir", m_data.path()};
+	o.env = {{"VK2_SORVALE_HOME", m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
+	o.unset_env = {"SORVALE_HOME"};
+	std::string error;
+	const auto program = vktest::start_with_window(o, keys, 60s, error);
+	ASSERT_TRUE(program) << error;
+
+	// The rows of the screen where the frame's unmoving part (below its
+	// band, doubled and centred: frame row y at screen row 40 + 2y) is not
+	// as the frame has it.
+	const auto palette = vkgen::sample_palette();
+	const auto &still = m_frames[0];
+	vktest::screen_picture shown;
+	std::vector<unsigned> changed_rows;
+	const auto subtitled = [&]
+	{
+		if (!keys.capture(shown) || shown.width != 640 || shown.height != 480)
+			return false;
+		changed_rows.clear();
+		for (unsigned sy = 40 + 2 * 70; sy < 440; ++sy)
+			for (unsigned sx = 0; sx < 640; ++sx)
+			{
+				const vkgen::rgb6 want = palette[still[(sy - 40) / 2 * FW + sx / 2]];
+				const uint8_t *const got = shown.pixel(sx, sy);
+				if (std::abs(got[0] - want.r * 255 / 63) > 4 || std::abs(got[1] - want.g * 255 / 63) > 4 || std::abs(got[2] - want.b * 255 / 63) > 4)
+				{
+					changed_rows.push_back(sy);
+					break;
+				}
+			}
+		// The frame shows above the text, the text in the lower half of
+		// the screen.
+		return !changed_rows.empty() && changed_rows.front() >= 240;
+	};
+	ASSERT_TRUE(vktest::wait_until(subtitled, 60s)) << "no subtitle showed over the frame";
+	EXPECT_GE(changed_rows.size(), 4u);
+	ASSERT_TRUE(keys.tap("Escape"));
+	const auto closed = [&]
+	{
+		keys.tap("space");
+		return !program->running();
+	};
+	EXPECT_TRUE(vktest::wait_until(closed, 60s)) << "the title pictures did not close on a key";
+	const auto r = program->wait(60s);
+	EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
 }
 
 } // namespace
