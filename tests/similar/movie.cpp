@@ -649,12 +649,16 @@ TEST_P(MovieSound, ReachesTheDeviceUnchanged)
 	SDL_LockAudio();
 	while (!MVE_rmStepMovie(*m))
 		;
+	// What the device wrote before: the mixer's silence (the plain back
+	// end's device opened with the movie).
+	const std::size_t before = vktest::file_exists(file) ? vktest::read_file(file).size() : 0;
 	SDL_UnlockAudio();
-	// The device takes the queued sound at its own pace.
+	// The device takes the queued sound at its own pace; the file may lag
+	// behind by a write buffer.
 	for (int tries = 0; tries < 400; ++tries)
 	{
 		SDL_Delay(10);
-		if (vktest::file_exists(file) && vktest::read_file(file).size() >= 2 * want.size())
+		if (vktest::file_exists(file) && vktest::read_file(file).size() >= before + want.size() + 16384)
 			break;
 	}
 	MVE_rmEndMovie(std::move(m));
