@@ -134,8 +134,8 @@ std::vector<vkgen::bytes> vkfuzz::seeds()
 {
 	const auto pal = vkgen::sample_palette();
 	vkgen::mve_options still;
-	still.width = 32;
-	still.height = 16;
+	still.width = 48;
+	still.height = 24;
 	still.swap = false;
 	still.audio = false;
 	auto truecolor = vkgen::mve_build(vkgen::mve_sample_frames(32, 16, 2), pal, {32, 16}).file;
@@ -155,7 +155,7 @@ std::vector<vkgen::bytes> vkfuzz::seeds()
 	const auto audio = vkgen::mve_audio_segment(tone, samples);
 	return {
 	    with_selector(0, vkgen::mve_build(vkgen::mve_sample_frames(32, 16, 4), pal, {32, 16}).file),
-	    with_selector(0, vkgen::mve_build(vkgen::mve_sample_frames(48, 24, 3), pal, still).file),
+	    with_selector(0, vkgen::mve_build(vkgen::mve_sample_frames(still.width, still.height, 3), pal, still).file),
 	    with_selector(0, truecolor),
 	    with_selector(1, audio),
 	    with_selector(2, {0x09, 6, 0x1e, 0xf7, 0xa8, 0x4b, 0x2c, 0x3d, 5, 1, 2, 3, 4, 9, 9, 9, 9, 9, 9, 9, 9, 7, 7}),
