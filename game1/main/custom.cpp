@@ -340,13 +340,15 @@ int read_custom_file(const std::string &name, F &&parse)
 	if (!fp)
 		return 0;
 	const PHYSFS_sint64 len = PHYSFS_fileLength(fp.get());
-	std::vector<uint8_t> data(len > 0 ? static_cast<std::size_t>(len) : 0);
+	const std::size_t size = len > 0 ? static_cast<std::size_t>(len) : 0;
+	// Filled by the read: not cleared first.
+	const auto data = std::make_unique_for_overwrite<uint8_t[]>(size);
 	try
 	{
-		if (len < 0 || PHYSFS_readBytes(fp.get(), data.data(), data.size()) != len)
+		if (len < 0 || PHYSFS_readBytes(fp.get(), data.get(), size) != len)
 			refuse("it cannot be read whole");
 		fp.reset();
-		serial::byte_reader r(data);
+		serial::byte_reader r(data.get(), size);
 		parse(r);
 	}
 	catch (const serial::end_of_data &e)

@@ -70,7 +70,7 @@ void read_tables(serial::byte_reader &f, const char *filename)
 	for (unsigned i = 0; i < NumTextures; ++i)
 		check_bitmap(Textures[i], "Texture bitmap", filename);
 	for (unsigned i = 0; i < NumTextures; ++i)
-		f.read(tmap_info_rw{TmapInfo[i]});
+		f.sub(TMAP_INFO_RECORD_SIZE).read(tmap_info_rw{TmapInfo[i]});
 
 	// The sound numbers: each names a sound of the archive (255 none) and
 	// a stand-in sound number (255 none).

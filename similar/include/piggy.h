@@ -141,6 +141,10 @@ void piggy_new_pigfile(char *pigname);
 void piggy_bitmap_page_in(bitmap_index bitmap);
 // The bitmap of an index, paged in; null for an index outside the table.
 grs_bitmap *piggy_paged_in(bitmap_index bitmap);
+// The average colour (compute_average_rgb) of a bitmap paged in from the
+// archive, worked out from its pixels on first use after each page-in and
+// kept in its avg_color_rgb; zero for an index outside the table.
+const std::array<fix, 3> &piggy_avg_color_rgb(bitmap_index bitmap);
 // The index registered under name; 0 (bogus) when none.
 bitmap_index piggy_find_bitmap(const char *name);
 // Append a name to the bitmap table; the caller fills the bitmap record.

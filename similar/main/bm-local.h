@@ -15,7 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace vks
 {
@@ -52,9 +52,11 @@ void parse_rest(PHYSFS_File *fp, const char *filename, F &&parse)
 {
 	const PHYSFS_sint64 start = PHYSFS_tell(fp), length = PHYSFS_fileLength(fp);
 	const std::size_t base = start > 0 ? static_cast<std::size_t>(start) : 0;
-	std::vector<uint8_t> bytes(length > start ? static_cast<std::size_t>(length - start) : 0);
-	const PHYSFS_sint64 got = bytes.empty() ? 0 : PHYSFS_readBytes(fp, bytes.data(), bytes.size());
-	serial::byte_reader f(bytes.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
+	const std::size_t size = length > start ? static_cast<std::size_t>(length - start) : 0;
+	// Filled by the read: not cleared first.
+	const auto bytes = std::make_unique_for_overwrite<uint8_t[]>(size);
+	const PHYSFS_sint64 got = size ? PHYSFS_readBytes(fp, bytes.get(), size) : 0;
+	serial::byte_reader f(bytes.get(), got > 0 ? static_cast<std::size_t>(got) : 0);
 	try
 	{
 		parse(f);

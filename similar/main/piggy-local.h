@@ -44,8 +44,24 @@ extern std::array<uint8_t, BOGUS_SIZE * BOGUS_SIZE> bogus_data;
 std::size_t file_length(PHYSFS_File *fp);
 void copy_name(std::array<char, 13> &dst, const char *name);
 
-// One directory entry from its 18 (game-1 archives: 17) bytes.
+// One directory entry from its 18 (game-1 archives: 17) bytes, or from
+// the next ones of a directory.
 DiskBitmapHeader decode_bitmap_header(std::span<const uint8_t> entry, bool vn1);
+inline DiskBitmapHeader decode_bitmap_header(serial::byte_reader &r, bool vn1)
+{
+	DiskBitmapHeader h;
+	const uint8_t *const p = r.take(vn1 ? DISKBITMAPHEADER_VN1_SIZE : DISKBITMAPHEADER_SIZE);
+	std::copy(p, p + h.name.size(), h.name.begin());
+	std::size_t k = h.name.size();
+	h.dflags = p[k++];
+	h.width = p[k++];
+	h.height = p[k++];
+	h.wh_extra = vn1 ? 0 : p[k++];
+	h.flags = p[k++];
+	h.avg_color = p[k++];
+	h.offset = static_cast<int32_t>(serial::detail::load_unsigned<4, serial::endian::little>(p + k));
+	return h;
+}
 unsigned header_width(const DiskBitmapHeader &h, bool vn1);
 unsigned header_height(const DiskBitmapHeader &h);
 // The first 8 characters of an entry's name, terminated.

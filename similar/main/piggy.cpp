@@ -37,6 +37,7 @@
 #endif // VK_GAME == 2
 
 #include <algorithm>
+#include <bitset>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -86,9 +87,11 @@ constexpr int POGFILE_VERSION = 1;
 
 // The registered name of an archive entry: its 8 characters, and "#n"
 // for an animation frame.
-piggy_name_t bitmap_name(const DiskBitmapHeader &h)
+// It is written byte by byte where it is kept: built elsewhere and copied,
+// the copy would wait on every byte.
+void bitmap_name(const DiskBitmapHeader &h, piggy_name_t &name)
 {
-	piggy_name_t name{};
+	name = {};
 	std::size_t n = 0;
 	while (n < h.name.size() && h.name[n])
 	{
@@ -103,7 +106,6 @@ piggy_name_t bitmap_name(const DiskBitmapHeader &h)
 			name[n++] = static_cast<char>('0' + frame / 10);
 		name[n] = static_cast<char>('0' + frame % 10);
 	}
-	return name;
 }
 
 // Check that an archive entry's pixels lie inside the file: the whole
@@ -125,6 +127,10 @@ void init_archive_bitmap(unsigned i, const DiskBitmapHeader &h, unsigned w, unsi
 	GameBitmapFlags[i] = h.flags & BM_FLAGS_TO_COPY;
 	GameBitmapOffset[i] = static_cast<int32_t>(data_start + static_cast<std::size_t>(h.offset));
 }
+
+// Bitmaps paged in from the archive whose average colour is not yet
+// worked out.
+std::bitset<MAX_BITMAP_FILES> Avg_rgb_pending;
 
 void free_bitmap_cache()
 {
@@ -189,10 +195,13 @@ std::size_t read_bitmap_directory(const char *filename, bool registering, const 
 		Num_bitmap_files = 1;
 		AllBitmapsNames.reserve(static_cast<std::size_t>(n) + 1);
 	}
+	serial::byte_reader entries(dir);
 	for (int32_t i = 1; i <= n; ++i)
 	{
-		DiskBitmapHeader h = decode_bitmap_header(std::span(dir).subspan((i - 1) * hsize, hsize), vn1);
-		const piggy_name_t name = bitmap_name(h);
+		DiskBitmapHeader h = decode_bitmap_header(entries, vn1);
+		piggy_name_t checked;
+		piggy_name_t &name = registering ? AllBitmaps[i].name : checked;
+		bitmap_name(h, name);
 		unsigned w = header_width(h, vn1), hgt = header_height(h);
 		if (Piggy_mac_data)
 			adjust_entry(name, w, hgt, h.flags);
@@ -200,7 +209,11 @@ std::size_t read_bitmap_directory(const char *filename, bool registering, const 
 		if (registering)
 		{
 			init_archive_bitmap(static_cast<unsigned>(i), h, w, hgt, data_start);
-			piggy_register_bitmap(&GameBitmaps[i], name.data(), 1);
+			// As piggy_register_bitmap registers an entry of the file,
+			// with the name already in table form (n is below the table's
+			// size).
+			hashtable_insert(&AllBitmapsNames, name.data(), i);
+			++Num_bitmap_files;
 		}
 		else
 		{
@@ -254,7 +267,8 @@ void page_in_from_archive(unsigned j)
 		if (Piggy_mac_data)
 			swap_0_255(&bm);
 	}
-	compute_average_rgb(&bm, bm.avg_color_rgb);
+	// Its average colour is worked out when it is first asked for.
+	Avg_rgb_pending.set(j);
 }
 
 void build_bogus_bitmap()
@@ -291,17 +305,7 @@ void copy_name(std::array<char, 13> &dst, const char *name)
 DiskBitmapHeader decode_bitmap_header(std::span<const uint8_t> entry, bool vn1)
 {
 	serial::byte_reader r(entry);
-	DiskBitmapHeader h;
-	const auto name = r.bytes(h.name.size());
-	std::copy(name.begin(), name.end(), h.name.begin());
-	h.dflags = r.u8();
-	h.width = r.u8();
-	h.height = r.u8();
-	h.wh_extra = vn1 ? 0 : r.u8();
-	h.flags = r.u8();
-	h.avg_color = r.u8();
-	h.offset = r.le_s32();
-	return h;
+	return decode_bitmap_header(r, vn1);
 }
 
 unsigned header_width(const DiskBitmapHeader &h, bool vn1)
@@ -520,7 +524,24 @@ void piggy_bitmap_page_in(bitmap_index bitmap)
 		page_in_from_archive(j);
 	}
 	if (j != i)
+	{
 		GameBitmaps[i] = GameBitmaps[j];
+		Avg_rgb_pending[i] = Avg_rgb_pending[j];
+	}
+}
+
+const std::array<fix, 3> &piggy_avg_color_rgb(bitmap_index bitmap)
+{
+	static const std::array<fix, 3> none{};
+	grs_bitmap *const bm = piggy_paged_in(bitmap);
+	if (!bm)
+		return none;
+	if (Avg_rgb_pending[bitmap.index])
+	{
+		compute_average_rgb(bm, bm->avg_color_rgb);
+		Avg_rgb_pending.reset(bitmap.index);
+	}
+	return bm->avg_color_rgb;
 }
 
 grs_bitmap *piggy_paged_in(bitmap_index bitmap)
@@ -607,6 +628,7 @@ void piggy_close()
 	close_pigfile();
 	drop_bitmaps_in(Piggy_bitmap_cache_data, Piggy_bitmap_cache_size);
 	free_bitmap_cache();
+	Avg_rgb_pending.reset();
 	free_replacement_data();
 	vn1_tmap_nums.reset();
 	SoundBits.reset();

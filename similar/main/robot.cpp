@@ -18,15 +18,17 @@ unsigned N_robot_joints;
 
 namespace {
 
+// The helpers are inlined into the record readers, which read from a
+// cursor over exactly one record: its bounds are then checked once.
 template <std::size_t N>
-void read_fixes(serial::byte_reader &r, std::array<fix, N> &a)
+[[gnu::always_inline]] inline void read_fixes(serial::byte_reader &r, std::array<fix, N> &a)
 {
 	for (fix &f : a)
 		f = r.le_fix();
 }
 
 template <std::size_t N>
-void read_bytes(serial::byte_reader &r, std::array<int8_t, N> &a)
+[[gnu::always_inline]] inline void read_bytes(serial::byte_reader &r, std::array<int8_t, N> &a)
 {
 	for (int8_t &b : a)
 		b = r.s8();
@@ -34,7 +36,7 @@ void read_bytes(serial::byte_reader &r, std::array<int8_t, N> &a)
 
 // The gun points and sub-objects and the explosion clips and sounds, which
 // both record layouts hold in this order.
-void read_guns_and_explosions(serial::byte_reader &f, robot_info &r)
+[[gnu::always_inline]] inline void read_guns_and_explosions(serial::byte_reader &f, robot_info &r)
 {
 	for (vms_vector &g : r.gun_points)
 	{
@@ -50,7 +52,7 @@ void read_guns_and_explosions(serial::byte_reader &f, robot_info &r)
 	r.exp2_sound_num = f.le_s16();
 }
 
-void read_joint_lists(serial::byte_reader &f, robot_info &r)
+[[gnu::always_inline]] inline void read_joint_lists(serial::byte_reader &f, robot_info &r)
 {
 	for (auto &gun : r.anim_states)
 		for (jointlist &jl : gun)
@@ -65,8 +67,9 @@ void read_joint_lists(serial::byte_reader &f, robot_info &r)
 #if VK_GAME == 1
 // The 486-byte game-1 record: wider numbers than the fields they fill
 // (which keep their low bits), and ten values of no use read past.
-void robot_info_read(serial::byte_reader &f, robot_info &r)
+void robot_info_read(serial::byte_reader &file, robot_info &r)
 {
+	serial::byte_reader f = file.sub(ROBOT_INFO_RECORD_SIZE);
 	r = {};
 	r.model_num = f.le_s32();
 	r.n_guns = static_cast<uint8_t>(f.le_s32());
@@ -107,8 +110,9 @@ void robot_info_read(serial::byte_reader &f, robot_info &r)
 }
 #endif // VK_GAME == 1
 
-void robot_info_read_vn2(serial::byte_reader &f, robot_info &r)
+void robot_info_read_vn2(serial::byte_reader &file, robot_info &r)
 {
+	serial::byte_reader f = file.sub(VN2_ROBOT_INFO_RECORD_SIZE);
 	r.model_num = f.le_s32();
 	read_guns_and_explosions(f, r);
 	r.weapon_type = static_cast<weapon_id_type>(f.u8());

@@ -363,6 +363,27 @@ TEST_F(Gamedata, TheSampleTablesLoadWhole)
 	}
 }
 
+TEST_F(Gamedata, TheAverageColourOfAnArchiveBitmapIsThatOfItsPixels)
+{
+	gr_read_palette_bytes(vkgen::sample_palette_file(), true);
+	gamedata_init();
+	piggy_init_pigfile("groupa.pig");
+	// A red and grey bitmap, asked for before and after it is paged out
+	// and in again.
+	const bitmap_index b = piggy_find_bitmap("rbot001");
+	ASSERT_NE(b.index, 0);
+	for (int pass = 0; pass < 2; ++pass)
+	{
+		const std::array<fix, 3> rgb = piggy_avg_color_rgb(b);
+		std::array<fix, 3> expected{};
+		compute_average_rgb(&GameBitmaps[b.index], expected);
+		EXPECT_EQ(rgb, expected) << "pass " << pass;
+		EXPECT_GT(rgb[0], rgb[2]) << "pass " << pass;
+		piggy_close();
+		piggy_init_pigfile("groupa.pig");
+	}
+}
+
 TEST_F(Gamedata, LevelDataPagesInThePowerupClipsWeaponsAndGauges)
 {
 	gamedata_init();
