@@ -1,9 +1,11 @@
 /*
- * Collisions of objects with walls and with each other.
+ * Collisions of objects with walls and with each other: what happens when
+ * a moving object meets another object or strikes a wall.
  */
 #pragma once
 
 #include "vkconfig.h"
+#include "maths.h"
 #include "object.h"
 #include "segment.h"
 #include "vecmat.h"
@@ -22,5 +24,12 @@ bool check_effect_blowup(segnum_t segnum, unsigned sidenum, const vms_vector &pn
 // A robot or a player stands in an active robot maker as it makes a robot.
 void collide_robot_and_materialization_center(vmobjptridx_t robot);
 void collide_player_and_materialization_center(vmobjptridx_t player);
+// a touched b at collision_point (a handler may move the point).
+void collide_two_objects(object &a, object &b, vms_vector &collision_point);
+// obj struck side hitwall of segment hitseg at hitpt with hitspeed (the
+// speed into the wall).
+void collide_object_with_wall(object &obj, fix hitspeed, segnum_t hitseg, unsigned hitwall, const vms_vector &hitpt);
+// A ship touched a side (lava and water hurt the local ship).
+void scrape_player_on_wall(object &obj, segnum_t hitseg, unsigned hitside, const vms_vector &hitpt);
 
 } // namespace vks

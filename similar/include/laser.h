@@ -1,9 +1,9 @@
 /*
  * Weapons in flight.
  *
- * Only the guided missiles each player steers and the call that fires a
- * weapon are here so far; firing and the per-frame weapon step come with
- * the weapons.
+ * Only the guided missiles each player steers, the call that fires a
+ * weapon and the relation between a shot and its shooter are here so far;
+ * firing and the per-frame weapon step come with the weapons.
  */
 #pragma once
 
@@ -23,5 +23,8 @@ extern std::array<object_signature_t, MAX_PLAYER_RECORDS> Guided_missile_sig;
 // Fire weapon_type from position along direction with parent as shooter;
 // the new weapon object, none when it was not made.
 imobjptridx_t Laser_create_new_easy(const vms_vector &direction, const vms_vector &position, vmobjptridx_t parent, weapon_id_type weapon_type, int make_sound);
+
+// Non-zero when the two objects must not collide (a shot and its shooter).
+int laser_are_related(objnum_t o1, objnum_t o2);
 
 } // namespace vks

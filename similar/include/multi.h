@@ -50,3 +50,6 @@ void multi_send_orb_bonus(unsigned pnum);
 #endif // VK_GAME == 1
 
 } // namespace vks
+
+// A co-operative game (a bit of Game_mode).
+constexpr int GM_MULTI_COOP = 0x10;

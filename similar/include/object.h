@@ -52,6 +52,12 @@ enum object_type_t : uint8_t
 #endif                  // VK_GAME == 2
 	OBJ_NONE = 255, // a free slot
 };
+// Number of object types (rows of the collision table).
+#if VK_GAME == 2
+constexpr std::size_t MAX_OBJECT_TYPES = 16;
+#else
+constexpr std::size_t MAX_OBJECT_TYPES = 15;
+#endif // VK_GAME == 2
 
 // How an object is stepped each frame.
 constexpr uint8_t CT_NONE = 0;

@@ -1,5 +1,8 @@
 /*
- * Collisions of objects with walls and with each other.
+ * Collisions of objects with walls and with each other. The pair
+ * handlers, bumps, damage and wall effects are not written yet: a meeting
+ * changes nothing, so a moving object slides along walls and passes
+ * objects it met.
  */
 #include "collide.h"
 
@@ -45,6 +48,18 @@ void collide_robot_and_materialization_center(vmobjptridx_t)
 }
 
 void collide_player_and_materialization_center(vmobjptridx_t)
+{
+}
+
+void collide_two_objects(object &, object &, vms_vector &)
+{
+}
+
+void collide_object_with_wall(object &, fix, segnum_t, unsigned, const vms_vector &)
+{
+}
+
+void scrape_player_on_wall(object &, segnum_t, unsigned, const vms_vector &)
 {
 }
 

@@ -1,5 +1,8 @@
 /*
- * Weapons in flight: the guided missiles steered by the players.
+ * Weapons in flight: the guided missiles steered by the players, and the
+ * relation between a shot and its shooter. The age rules of bombs, mines
+ * and guided missiles and the relations between two shots come with the
+ * weapons.
  */
 #include "laser.h"
 
@@ -13,6 +16,24 @@ imobjptridx_t Laser_create_new_easy(const vms_vector &, const vms_vector &, vmob
 {
 	// Weapons are not fired yet.
 	return imobjptridx_t{};
+}
+
+namespace
+{
+
+bool fired_by(const object &shot, objnum_t shooter)
+{
+	const object &s = Objects.data()[shooter];
+	return shot.type == OBJ_WEAPON && shot.ctype.laser_info.parent_num == shooter && shot.ctype.laser_info.parent_signature == s.signature;
+}
+
+} // namespace
+
+int laser_are_related(objnum_t o1, objnum_t o2)
+{
+	if (o1 >= MAX_OBJECTS || o2 >= MAX_OBJECTS)
+		return 0;
+	return fired_by(Objects.data()[o1], o2) || fired_by(Objects.data()[o2], o1);
 }
 
 } // namespace vks

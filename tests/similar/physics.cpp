@@ -1,0 +1,120 @@
+// Physics steps of single objects in cube mines at fixed frame times:
+// drag and thrust, rotation, and what the sweep does at walls.
+#include "frametime.h"
+#include "fvi.h"
+#include "gameseg.h"
+#include "mine-fixture.h"
+#include "object.h"
+#include "physics.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+using namespace vks;
+using mine_fixture::at;
+
+namespace
+{
+
+constexpr fix F1 = 0x10000;
+
+// A fresh pool holding one object of the given type in segment seg.
+object &lone_object(uint8_t type, const vms_vector &pos, segnum_t seg)
+{
+	reset_objects(0);
+	Objects.set_count(1);
+	object &o = Objects.data()[0];
+	o = {};
+	o.type = type;
+	o.control_type = CT_NONE;
+	o.movement_type = MT_PHYSICS;
+	o.render_type = RT_NONE;
+	o.pos = pos;
+	o.last_pos = pos;
+	o.orient = {{F1, 0, 0}, {0, F1, 0}, {0, 0, F1}};
+	o.size = F1;
+	o.mtype.phys_info.mass = F1;
+	o.segnum = segment_none;
+	o.next = o.prev = object_none;
+	obj_link(0, seg);
+	return o;
+}
+
+struct drag_case
+{
+	const char *what;
+	fix frame_time;
+	fix drag;
+	uint16_t flags;
+	fix thrust; // along z
+	fix v0;     // along z
+	fix v1;     // expected velocity after the step
+	fix dz;     // expected distance moved
+	friend std::ostream &operator<<(std::ostream &os, const drag_case &c)
+	{
+		return os << c.what << " (frame " << c.frame_time << ", drag " << c.drag << ")";
+	}
+};
+
+class drag_step : public testing::TestWithParam<drag_case>
+{
+protected:
+	void SetUp() override { mine_fixture::install(mine_fixture::cube_row(4)); }
+	void TearDown() override { FrameTime = 0; }
+};
+
+TEST_P(drag_step, VelocityAndPositionAfterOneStep)
+{
+	const auto &c = GetParam();
+	FrameTime = c.frame_time;
+	object &o = lone_object(OBJ_ROBOT, at(10, 10, 10), 0);
+	o.mtype.phys_info.drag = c.drag;
+	o.mtype.phys_info.flags = c.flags;
+	o.mtype.phys_info.thrust = {0, 0, c.thrust};
+	o.mtype.phys_info.velocity = {0, 0, c.v0};
+	do_physics_sim(o);
+	EXPECT_EQ(o.mtype.phys_info.velocity, (vms_vector{0, 0, c.v1}));
+	EXPECT_EQ(o.pos, (vms_vector{10 * F1, 10 * F1, 10 * F1 + c.dz}));
+	EXPECT_EQ(o.segnum, 0);
+}
+
+// Drag 1/16 takes 1/16 of the speed per 1/64 s; a fraction of a step takes
+// that share of it.
+const drag_case drag_cases[] = {
+    {"no drag", 4096, 0, 0, 0, 64 * F1, 64 * F1, 4 * F1},
+    {"one whole step", 1024, F1 / 16, 0, 0, 64 * F1, 60 * F1, 61440},
+    {"two whole steps", 2048, F1 / 16, 0, 0, 64 * F1, 3686400, 115200},
+    {"half a step", 512, F1 / 16, 0, 0, 64 * F1, 62 * F1, 31744},
+    {"a step and a half", 1536, F1 / 16, 0, 0, 64 * F1, 3809280, 89280},
+    {"thrust from rest", 1024, F1 / 16, PF_USES_THRUST, F1, 0, 61440, 960},
+    {"thrust against drag holds the speed", 1024, F1 / 16, PF_USES_THRUST, 4 * F1, 60 * F1, 60 * F1, 61440},
+};
+INSTANTIATE_TEST_SUITE_P(Cubes, drag_step, testing::ValuesIn(drag_cases));
+
+TEST(physics_step, AnObjectAtRestDoesNotMove)
+{
+	mine_fixture::install(mine_fixture::cube_row(1));
+	FrameTime = F1 / 30;
+	object &o = lone_object(OBJ_ROBOT, at(10, 10, 10), 0);
+	o.mtype.phys_info.drag = F1 / 16;
+	do_physics_sim(o);
+	EXPECT_EQ(o.pos, at(10, 10, 10));
+	FrameTime = 0;
+}
+
+TEST(physics_step, AnObjectCrossingIntoTheNextSegmentIsRelinkedThere)
+{
+	mine_fixture::install(mine_fixture::cube_row(3));
+	FrameTime = F1 / 2;
+	object &o = lone_object(OBJ_ROBOT, at(10, 10, 18), 0);
+	o.mtype.phys_info.velocity = {0, 0, 8 * F1};
+	do_physics_sim(o);
+	EXPECT_EQ(o.pos, at(10, 10, 22));
+	EXPECT_EQ(o.segnum, 1);
+	EXPECT_EQ(Segments.data()[1].objects, 0);
+	EXPECT_EQ(Segments.data()[0].objects, object_none);
+	FrameTime = 0;
+}
+
+} // namespace
