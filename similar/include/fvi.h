@@ -24,13 +24,13 @@ namespace vks
 {
 
 // Bits of fvi_query::flags.
-constexpr int FVI_CHECK_OBJECTS = 0x01;       // test objects
-constexpr int FVI_SEE_THROUGH_WALLS = 0x02;   // pass see-through walls
-constexpr int FVI_TRANSPARENT_TEXELS = 0x04;  // pass them only where the texel hit is transparent
-constexpr int FVI_GET_SEGLIST = 0x08;         // return the segments passed
+constexpr int FVI_CHECK_OBJECTS = 0x01;      // test objects
+constexpr int FVI_SEE_THROUGH_WALLS = 0x02;  // pass see-through walls
+constexpr int FVI_TRANSPARENT_TEXELS = 0x04; // pass them only where the texel hit is transparent
+constexpr int FVI_GET_SEGLIST = 0x08;        // return the segments passed
 #if VK_GAME == 2
-constexpr int FVI_IGNORE_POWERUPS = 0x10;     // powerups are not hit
-#endif // VK_GAME == 2
+constexpr int FVI_IGNORE_POWERUPS = 0x10; // powerups are not hit
+#endif                                    // VK_GAME == 2
 
 // fvi_info::hit_type and the search's answer.
 constexpr int FVI_HIT_NONE = 0;

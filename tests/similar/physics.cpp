@@ -59,7 +59,7 @@ struct drag_case
 
 class drag_step : public testing::TestWithParam<drag_case>
 {
-protected:
+      protected:
 	void SetUp() override { mine_fixture::install(mine_fixture::cube_row(4)); }
 	void TearDown() override { FrameTime = 0; }
 };
