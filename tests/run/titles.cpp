@@ -1,12 +1,14 @@
 // The title pictures at start-up: without -notitles each program shows the
 // sample data's logo and title pictures, each in a full-screen window that
-// closes by itself, before it goes on to its game data. (What the windows
+// closes by itself once its time has passed on the script's virtual clock,
+// before it goes on to its game data. (What the windows
 // draw is read back in tests/similar/titles.cpp.) The screenshot key,
 // pressed while the first picture shows, writes the picture as the screen
 // shows it.
 #include "gen-palette.h"
 #include "gen-pcx.h"
 #include "process.h"
+#include "script-run.h"
 #include "vkgen.h"
 #include "x-keys.h"
 
@@ -74,6 +76,7 @@ TEST_P(TitleRun, ShowsEachTitlePictureFullScreenBeforeTheGameData)
 		o.argv.push_back("-nomovies");
 	o.env = {{c.home_variable, m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
 	o.unset_env = {"SORVALE_HOME"};
+	vktest::run_scripted(o, vktest::script{}, m_data / "run.script");
 	const auto r = vktest::run_on_display(o);
 	if (c.runs_on)
 	{

@@ -1,0 +1,97 @@
+// Scripted runs of the programs: on the virtual clock of the script
+// library, with input only from the script, a run plays the same way each
+// time: the same log and the same pictures. The script's keys reach the
+// program as key presses with their characters, and its screenshots show
+// the frame asked for.
+#include "process.h"
+#include "script-run.h"
+#include "vkgen.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace
+{
+
+struct scripted_case
+{
+	const char *what;
+	vkgen::game game;
+	const char *exe;
+	const char *home_variable;
+};
+
+std::ostream &operator<<(std::ostream &o, const scripted_case &c)
+{
+	return o << c.what;
+}
+
+class ScriptedRun : public vktest::x_server_suite<testing::TestWithParam<scripted_case>>
+{
+      protected:
+	void SetUp() override
+	{
+		if (display().empty())
+			VKTEST_MISSING() << "no Xvfb";
+		vkgen::sample_write(m_data / "data", GetParam().game);
+	}
+	// One run in a fresh user directory of the same name each time (the
+	// log names it), the script's files beside it.
+	vktest::run_result run(const vktest::script &s, std::string &log)
+	{
+		const auto &c = GetParam();
+		const std::string home = m_data / "home";
+		std::filesystem::remove_all(home);
+		std::filesystem::create_directory(home);
+		vktest::run_options o;
+		o.argv = {c.exe, "-window", "-nosound", "-debug", "-hogdir", m_data / "data"};
+		o.env = {{c.home_variable, home}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
+		o.unset_env = {"SORVALE_HOME"};
+		vktest::run_scripted(o, s, m_data / "run.script");
+		const auto r = vktest::run_on_display(o);
+		log = vktest::log_without_stamps(vktest::read_file(home + "/gamelog.txt"));
+		return r;
+	}
+	vktest::temp_dir m_data;
+};
+
+// The title pictures, each shown for its time on the virtual clock, then
+// the main menu; a screenshot of a title picture and of the menu; Escape
+// with its character closes the menu and so ends the program.
+TEST_P(ScriptedRun, PlaysTheSameWayTwice)
+{
+	const auto &c = GetParam();
+	vktest::script s;
+	s.step(25).shot(10, m_data / "title.ppm").shot(400, m_data / "menu.ppm").key(401, "escape", 27);
+	std::string log[2];
+	vktest::rgb_picture title[2], menu[2];
+	for (int i = 0; i < 2; ++i)
+	{
+		std::filesystem::remove(m_data / "title.ppm");
+		std::filesystem::remove(m_data / "menu.ppm");
+		const auto r = run(s, log[i]);
+		ASSERT_EQ(r.exit_status, 0) << c << " run " << i << "\n"
+		                            << r.out << r.err << log[i];
+		ASSERT_TRUE(vktest::read_ppm(m_data / "title.ppm", title[i])) << c << " run " << i;
+		ASSERT_TRUE(vktest::read_ppm(m_data / "menu.ppm", menu[i])) << c << " run " << i;
+	}
+	EXPECT_EQ(log[0], log[1]) << c;
+	EXPECT_EQ(title[0].width, 640u);
+	EXPECT_EQ(title[0].height, 480u);
+	EXPECT_EQ(vktest::pixels_differing(title[0], title[1], 0), 0u) << c;
+	EXPECT_EQ(vktest::pixels_differing(menu[0], menu[1], 0), 0u) << c;
+	// The title picture is lit; the main menu draws nothing yet.
+	EXPECT_GT(vktest::pixels_differing(title[0], menu[0], 8), 640u * 480u / 2) << c;
+	EXPECT_NE(log[0].find("Sending event EVENT_KEY_COMMAND:      ESC"), std::string::npos) << log[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ScriptedRun, testing::ValuesIn(std::vector<scripted_case>{
+                                                    {"game2", vkgen::game::vk2, VK2_EXE, "VK2_SORVALE_HOME"},
+                                                    {"game1", vkgen::game::vk1, VK1_EXE, "VK1_SORVALE_HOME"},
+                                                }),
+                         [](const testing::TestParamInfo<scripted_case> &i)
+                         { return std::string(i.param.what); });
+
+} // namespace

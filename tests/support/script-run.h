@@ -1,0 +1,58 @@
+/*
+ * Scripted runs of the programs (the library in script-shim.c): a script of
+ * key presses, screenshots and a quit at given frames, played on a virtual
+ * clock, so that a run goes the same way on any machine; and the read-back
+ * of what such a run wrote.
+ */
+#pragma once
+
+#include "process.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vktest
+{
+
+// The commands of a script, frames counted from 0 by presented pictures.
+class script
+{
+      public:
+	// Each presented picture advances the clock by ms (20 by default).
+	script &step(unsigned ms);
+	// Press and release a key (SDL's key name, '_' for a blank), typing
+	// the character c (0: none).
+	script &key(unsigned frame, const std::string &name, unsigned char c = 0);
+	script &down(unsigned frame, const std::string &name, unsigned char c = 0);
+	script &up(unsigned frame, const std::string &name);
+	script &quit(unsigned frame);
+	// Write the picture of that frame as a PPM file.
+	script &shot(unsigned frame, const std::string &path);
+	const std::string &text() const { return m_text; }
+
+      private:
+	std::string m_text;
+};
+
+// Makes o run under the script: writes it to `path` and preloads the
+// script library into the program.
+void run_scripted(run_options &o, const script &s, const std::string &path);
+
+// A picture written by a script's screenshot.
+struct rgb_picture
+{
+	unsigned width = 0, height = 0;
+	std::vector<uint8_t> rgb; // rows from the top
+};
+// False when the file is missing or no binary PPM.
+bool read_ppm(const std::string &path, rgb_picture &p);
+// The number of pixels at which a component differs by more than `level`
+// (every pixel when the sizes differ).
+std::size_t pixels_differing(const rgb_picture &a, const rgb_picture &b, int level);
+
+// A log with the time of day cut from the start of each line.
+std::string log_without_stamps(const std::string &log);
+
+} // namespace vktest

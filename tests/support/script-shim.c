@@ -1,0 +1,340 @@
+/*
+ * A scripted run of a program, from outside it: preloaded (LD_PRELOAD) into
+ * a program that uses SDL 1.2, this library replaces SDL's clock and input
+ * so that the run plays the same way on any machine, however fast.
+ *
+ * - The clock is virtual: SDL_GetTicks answers a count that only moves when
+ *   the program sleeps (SDL_Delay adds the time asked for, without
+ *   sleeping) and when it presents a frame (each buffer swap adds the
+ *   script's frame step). A program that polls the clock without sleeping
+ *   or presenting gets a millisecond per million polls, so that a busy wait
+ *   ends the same way every time.
+ * - Frames are counted by buffer swaps (SDL_GL_SwapBuffers or
+ *   eglSwapBuffers), from 0: frame k is the picture of the k-th swap.
+ * - Input comes only from the script: SDL_PollEvent drops whatever the
+ *   window system sends (SDL's quit event, which a terminate signal makes,
+ *   passes), and hands out the script's key events of frame k in the polls
+ *   before swap k.
+ * - A screenshot line writes the picture of frame k, read back just before
+ *   its swap, as a binary PPM file (rows from the top).
+ *
+ * The script is the file named by VK_SCRIPT, one command per line:
+ *   step MS                   each swap advances the clock by MS (default 20)
+ *   key FRAME NAME [CHAR]     press and release the key (SDL's key name,
+ *                             '_' for a blank: "space", "return", "left_shift")
+ *                             typing CHAR (a decimal code, or one character)
+ *   down FRAME NAME [CHAR]    press it only
+ *   up FRAME NAME             release it
+ *   quit FRAME                SDL's quit event
+ *   shot FRAME PATH           write the picture of that frame
+ * Lines starting with '#' and blank lines are skipped. Without VK_SCRIPT
+ * the library passes everything through to SDL.
+ */
+#define _GNU_SOURCE
+#include <SDL.h>
+
+#include <dlfcn.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+enum script_kind
+{
+	script_down,
+	script_up,
+	script_quit,
+	script_shot
+};
+
+struct script_line
+{
+	enum script_kind kind;
+	unsigned long frame;
+	SDLKey sym;
+	unsigned unicode;
+	char *path;
+};
+
+static struct
+{
+	int loaded;
+	int active;
+	uint32_t ticks;
+	uint32_t step;
+	unsigned long frame;
+	unsigned long polls_since_advance;
+	struct script_line *lines;
+	size_t count;
+	size_t next_event; /* first input line not yet handed out */
+} vs;
+
+typedef Uint32 (*get_ticks_fn)(void);
+typedef void (*delay_fn)(Uint32);
+typedef int (*poll_event_fn)(SDL_Event *);
+typedef void (*gl_swap_fn)(void);
+typedef unsigned (*egl_swap_fn)(void *, void *);
+typedef char *(*key_name_fn)(SDLKey);
+typedef SDL_Surface *(*video_surface_fn)(void);
+typedef void (*read_pixels_fn)(int, int, int, int, unsigned, unsigned, void *);
+
+static void *real(const char *name)
+{
+	void *f = dlsym(RTLD_NEXT, name);
+	if (!f)
+		f = dlsym(RTLD_DEFAULT, name);
+	if (!f)
+	{
+		fprintf(stderr, "script: %s not found\n", name);
+		abort();
+	}
+	return f;
+}
+
+static void script_fail(const char *what, unsigned long line)
+{
+	fprintf(stderr, "script: line %lu: %s\n", line, what);
+	exit(125);
+}
+
+static SDLKey key_of_name(const char *name, unsigned long line)
+{
+	char wanted[64];
+	size_t n = strlen(name);
+	if (n >= sizeof(wanted))
+		script_fail("key name too long", line);
+	for (size_t i = 0; i <= n; ++i)
+		wanted[i] = name[i] == '_' ? ' ' : name[i];
+	const key_name_fn key_name = (key_name_fn)real("SDL_GetKeyName");
+	for (int k = SDLK_FIRST + 1; k < SDLK_LAST; ++k)
+	{
+		const char *const got = key_name((SDLKey)k);
+		if (got && strcmp(got, wanted) == 0)
+			return (SDLKey)k;
+	}
+	script_fail("unknown key name", line);
+	return SDLK_UNKNOWN;
+}
+
+static int by_frame(const void *a, const void *b)
+{
+	const struct script_line *x = a, *y = b;
+	if (x->frame != y->frame)
+		return x->frame < y->frame ? -1 : 1;
+	/* Keep the file's order within a frame. */
+	return x < y ? -1 : x > y;
+}
+
+static void add_line(struct script_line l)
+{
+	struct script_line *const grown = realloc(vs.lines, (vs.count + 1) * sizeof(*vs.lines));
+	if (!grown)
+		abort();
+	vs.lines = grown;
+	vs.lines[vs.count++] = l;
+}
+
+static void load_script(void)
+{
+	if (vs.loaded)
+		return;
+	vs.loaded = 1;
+	vs.step = 20;
+	const char *const path = getenv("VK_SCRIPT");
+	if (!path || !*path)
+		return;
+	FILE *const f = fopen(path, "r");
+	if (!f)
+	{
+		fprintf(stderr, "script: cannot open %s\n", path);
+		exit(125);
+	}
+	vs.active = 1;
+	char text[4096];
+	unsigned long number = 0;
+	while (fgets(text, sizeof(text), f))
+	{
+		++number;
+		char command[16], a[1024] = "", b[4096] = "", c[64] = "";
+		const int n = sscanf(text, "%15s %1023s %4095s %63s", command, a, b, c);
+		if (n <= 0 || command[0] == '#')
+			continue;
+		struct script_line l = {0};
+		char *end = NULL;
+		l.frame = strtoul(a, &end, 10);
+		if (n < 2 || end == a || *end)
+			script_fail("a command needs a number", number);
+		if (strcmp(command, "step") == 0)
+		{
+			vs.step = (uint32_t)l.frame;
+			continue;
+		}
+		if (strcmp(command, "quit") == 0)
+			l.kind = script_quit;
+		else if (strcmp(command, "shot") == 0)
+		{
+			if (n < 3)
+				script_fail("shot needs a file name", number);
+			l.kind = script_shot;
+			l.path = strdup(b);
+		}
+		else if (strcmp(command, "key") == 0 || strcmp(command, "down") == 0 || strcmp(command, "up") == 0)
+		{
+			if (n < 3)
+				script_fail("a key command needs a key name", number);
+			l.kind = command[0] == 'u' ? script_up : script_down;
+			l.sym = key_of_name(b, number);
+			if (n == 4)
+				l.unicode = c[1] ? (unsigned)strtoul(c, NULL, 10) : (unsigned char)c[0];
+			add_line(l);
+			if (command[0] == 'k')
+			{
+				l.kind = script_up;
+				l.unicode = 0;
+			}
+			else
+				continue;
+		}
+		else
+			script_fail("unknown command", number);
+		add_line(l);
+	}
+	fclose(f);
+	qsort(vs.lines, vs.count, sizeof(*vs.lines), by_frame);
+}
+
+static void advance(uint32_t ms)
+{
+	vs.ticks += ms;
+	vs.polls_since_advance = 0;
+}
+
+Uint32 SDL_GetTicks(void)
+{
+	load_script();
+	if (!vs.active)
+		return ((get_ticks_fn)real("SDL_GetTicks"))();
+	if (++vs.polls_since_advance >= 1000000)
+		advance(1);
+	return vs.ticks;
+}
+
+void SDL_Delay(Uint32 ms)
+{
+	load_script();
+	if (!vs.active)
+	{
+		((delay_fn)real("SDL_Delay"))(ms);
+		return;
+	}
+	advance(ms);
+}
+
+int SDL_PollEvent(SDL_Event *event)
+{
+	load_script();
+	const poll_event_fn poll = (poll_event_fn)real("SDL_PollEvent");
+	if (!vs.active)
+		return poll(event);
+	SDL_Event e;
+	while (poll(&e))
+		if (e.type == SDL_QUIT)
+		{
+			if (event)
+				*event = e;
+			return 1;
+		}
+	while (vs.next_event < vs.count && vs.lines[vs.next_event].frame <= vs.frame)
+	{
+		const struct script_line *const l = &vs.lines[vs.next_event];
+		if (l->kind == script_shot)
+		{
+			++vs.next_event;
+			continue;
+		}
+		/* Asked whether an event waits: the next poll takes it. */
+		if (!event)
+			return 1;
+		++vs.next_event;
+		memset(event, 0, sizeof(*event));
+		if (l->kind == script_quit)
+			event->type = SDL_QUIT;
+		else
+		{
+			const int down = l->kind == script_down;
+			event->key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+			event->key.state = down ? SDL_PRESSED : SDL_RELEASED;
+			event->key.keysym.sym = l->sym;
+			event->key.keysym.unicode = (Uint16)l->unicode;
+		}
+		return 1;
+	}
+	return 0;
+}
+
+/* The picture about to be presented, as a PPM file. */
+static void write_shot(const char *path)
+{
+	const video_surface_fn surface = (video_surface_fn)real("SDL_GetVideoSurface");
+	const SDL_Surface *const s = surface();
+	if (!s)
+	{
+		fprintf(stderr, "script: no screen for %s\n", path);
+		return;
+	}
+	const int w = s->w, h = s->h;
+	unsigned char *const rgba = malloc((size_t)w * h * 4);
+	if (!rgba)
+		abort();
+	const read_pixels_fn read_pixels = (read_pixels_fn)real("glReadPixels");
+	/* GL_RGBA, GL_UNSIGNED_BYTE: the one format every GL and GL ES reads. */
+	read_pixels(0, 0, w, h, 0x1908, 0x1401, rgba);
+	char temporary[4200];
+	snprintf(temporary, sizeof(temporary), "%s.part", path);
+	FILE *const f = fopen(temporary, "wb");
+	if (f)
+	{
+		fprintf(f, "P6\n%d %d\n255\n", w, h);
+		for (int y = h - 1; y >= 0; --y)
+			for (int x = 0; x < w; ++x)
+				fwrite(rgba + ((size_t)y * w + x) * 4, 1, 3, f);
+		if (fclose(f) == 0)
+			rename(temporary, path);
+	}
+	free(rgba);
+}
+
+/* Before the swap of the current frame: its screenshots; after it: the
+ * clock's frame step and the next frame. */
+static void before_swap(void)
+{
+	load_script();
+	if (!vs.active)
+		return;
+	for (size_t i = 0; i < vs.count; ++i)
+		if (vs.lines[i].kind == script_shot && vs.lines[i].frame == vs.frame)
+			write_shot(vs.lines[i].path);
+}
+
+static void after_swap(void)
+{
+	if (!vs.active)
+		return;
+	++vs.frame;
+	advance(vs.step);
+}
+
+void SDL_GL_SwapBuffers(void)
+{
+	before_swap();
+	((gl_swap_fn)real("SDL_GL_SwapBuffers"))();
+	after_swap();
+}
+
+unsigned eglSwapBuffers(void *display, void *surface)
+{
+	before_swap();
+	const unsigned r = ((egl_swap_fn)real("eglSwapBuffers"))(display, surface);
+	after_swap();
+	return r;
+}
