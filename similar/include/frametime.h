@@ -20,8 +20,9 @@ extern vkc::fix FrameTime;
 // Game time: advances by FrameTime each frame and stands still while the
 // game world is paused.
 extern vkc::fix64 GameTime64;
-// The 30 Hz tick counter, and whether a tick fell in this frame.
+// The 30 Hz tick of the AI and homing weapons: its counter (0 to
+// 1,000,000, then 0 again), and 1 in a frame in which a tick fell.
 extern int d_tick_count;
-extern bool d_tick_step;
+extern int d_tick_step;
 
 } // namespace vks

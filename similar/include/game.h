@@ -4,7 +4,10 @@
 #pragma once
 
 #include "game-seams.h"
+#include "gamepal.h"
+#include "gr.h"
 #include "maths.h"
+#include "segment.h"
 #include "serial.h"
 #include "vkconfig.h"
 #include "window.h"
@@ -30,10 +33,69 @@ extern int Screen_mode;
 // Bit set of what is held still; bit 0x01: robots are frozen.
 extern int Game_suspended;
 constexpr int SUSP_ROBOTS = 0x01;
-// Whole palette units added to red, green and blue when the frame is shown.
-extern int PaletteRedAdd, PaletteGreenAdd, PaletteBlueAdd;
-// The three palette additions become 0.
-void reset_palette_add();
+
+// The frame clock. The bound on the frame time: 1/200 s with VSync, else
+// 1/SysMaxFPS s.
+vkc::fix frame_time_bound();
+// Measure the frame that ends now: wait out the bound (servicing a network
+// game meanwhile), set FrameTime (a negative time is replaced by the
+// previous one), advance GameTime64 and the 30 Hz tick.
+void calc_frame_time();
+// Count the 30 Hz tick for this FrameTime: at most one tick a frame, the
+// rest carried to the next.
+void calc_d_tick();
+// The tick's carry (time towards the next tick); 0 at a new start.
+extern vkc::fix d_tick_carry;
+constexpr vkc::fix D_TICK_TIME = 65536 / 30;
+constexpr int D_TICK_COUNT_MAX = 1000000;
+
+// Cockpit modes, and the mode the player chose and the one in force
+// (PlayerCfg.CockpitMode[0] and [1]).
+enum cockpit_mode_t : int
+{
+	CM_FULL_COCKPIT = 0,
+	CM_REAR_VIEW = 1,
+	CM_STATUS_BAR = 2,
+	CM_FULL_SCREEN = 3,
+	CM_LETTERBOX = 4,
+};
+// Where the 3D view goes on a screen of that size, for a cockpit mode.
+struct view_rect
+{
+	int x = 0, y = 0, w = 0, h = 0;
+	constexpr bool operator==(const view_rect &) const = default;
+};
+// The 3D view of a cockpit mode other than the rear-view cockpit on a
+// w x h screen (hires: the high-resolution pictures are used); none (all
+// 0) for an unknown mode.
+view_rect cockpit_view_rect(int mode, int w, int h, bool hires);
+// The rear-view cockpit's view: the transparent area (minx, miny, maxx,
+// maxy) of its picture (bw x bh) scaled to the screen.
+view_rect rear_view_rect(int minx, int miny, int maxx, int maxy, int bw, int bh, int w, int h);
+
+// The canvas the 3D view is drawn on.
+extern grs_subcanvas_ptr Screen_3d_window;
+// Redraw requests of the cockpit: set by reset_cockpit, read by the game
+// window and the gauges.
+extern int force_cockpit_redraw;
+extern int last_drawn_cockpit;
+// The view looks backwards.
+extern int Rear_view;
+// Lay out Screen_3d_window for the cockpit mode in force (only on the game
+// screen).
+void init_cockpit();
+// Put a cockpit mode in force.
+void select_cockpit(cockpit_mode_t mode);
+void reset_cockpit();
+// Clear the current canvas and make Screen_3d_window the screen's
+// rectangle (x, y, w, h).
+void game_init_render_sub_buffers(int x, int y, int w, int h);
+// The rear-view control (Controls.state.rear_view), each time the controls
+// change: a tap turns the view on until the next press, holding it longer
+// than 1/4 s shows it only while held.
+void check_rear_view();
+void end_rear_view();
+void reset_rear_view();
 #if VK_GAME == 2
 constexpr std::size_t MAX_FLICKERING_LIGHTS = 100;
 // A side light switched on and off by a bit pattern.
@@ -47,12 +109,25 @@ struct flickering_light
 };
 extern std::array<flickering_light, MAX_FLICKERING_LIGHTS> Flickering_lights;
 extern unsigned Num_flickering_lights;
+// The timer of a light that does not blink.
+constexpr fix FLICKER_DISABLED = INT32_MIN;
 // One 16-byte record of a level file.
 void flickering_light_read(serial::byte_reader &b, flickering_light &f);
-// Start (timer 0) or stop (timer 0x80000000) the flickering light of a
-// side; nothing when the side has none.
-void enable_flicker(uint16_t segnum, int sidenum);
-void disable_flicker(uint16_t segnum, int sidenum);
+// Lights on a side outside the mine, or whose delay is not positive (no
+// number of delays would bring their timer back), do not blink.
+void disable_bad_flickering_lights();
+// The first light on that side, or null.
+flickering_light *find_flicker(segnum_t segnum, unsigned sidenum);
+// The light steps on the next frame / stops blinking.
+void enable_flicker(segnum_t segnum, unsigned sidenum);
+void disable_flicker(segnum_t segnum, unsigned sidenum);
+// Each frame: step every blinking light whose time has come (its pattern
+// rotated left, bit 0 the new state); lights on sides that cannot be seen
+// from inside the mine stay as they are.
+void flicker_lights();
+// Each frame: move the corners' texture coordinates of every sliding side
+// by FrameTime.
+void slide_textures();
 // Mark the sides that show a sliding base texture and are solid, an exit
 // or carry a wall.
 void compute_slide_segs();
@@ -63,6 +138,6 @@ void init_game();
 // Shut-down of the game module.
 void close_game();
 // Switch the display to a screen kind (menus, game, movies).
-void set_screen_mode(int kind);
+int set_screen_mode(int sm);
 
 } // namespace vks

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "vkconfig.h"
+#include "maths.h"
 #include "palette.h"
 
 #include <array>
@@ -19,6 +20,30 @@ namespace vks
 // Read a palette file into gr_palette and gr_fade_table. A missing file is
 // fatal (game 2 tries "groupa.256" first).
 void gr_use_palette_table(const char *filename);
+
+// The screen's tint in palette steps: hits, pickups and explosions add to
+// it (PALETTE_FLASH_ADD), and each game frame fades it back to normal.
+extern int PaletteRedAdd, PaletteGreenAdd, PaletteBlueAdd;
+// The tint kept while the game window is behind another window.
+extern int Redsave, Greensave, Bluesave;
+// The remaining strength of a big flash (large explosions, the reactor):
+// while it lasts the tint pulses and may reach twice as far.
+extern vkc::fix Flash_effect;
+// The game time the big flash's sound last played; 0: not yet.
+extern vkc::fix64 Time_flash_last_played;
+
+// Add to the tint, each component then held within +-30 (+-60 during a
+// big flash).
+void PALETTE_FLASH_ADD(int dr, int dg, int db);
+// value moved towards 0 by dec, never past it.
+int diminish_palette_color_toward_zero(int value, int dec);
+// The per-frame fade of the tint and the big flash's pulse and sound.
+void diminish_palette_towards_normal();
+// Keep the tint while the game window is behind another window (and
+// show the plain palette meanwhile); bring it back.
+void full_palette_save();
+void palette_restore();
+void reset_palette_add();
 
 #if VK_GAME == 2
 // Names of palette files, at most 12 characters.

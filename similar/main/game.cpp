@@ -5,12 +5,25 @@
 
 #include "args.h"
 #include "bm.h"
+#include "cargs.h"
+#include "cgamecfg.h"
 #include "display.h"
 #include "errors.h"
 #include "frametime.h"
+#include "gameseg.h"
+#include "gametime.h"
+#include "gr-draw.h"
+#include "kconfig.h"
 #include "palette.h"
+#include "piggy.h"
+#include "playsave.h"
 #include "segment.h"
+#include "timer.h"
 #include "wall.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
 
 int Game_mode = GM_GAME_OVER;
 
@@ -19,16 +32,35 @@ namespace vks {
 vkc::window *Game_wind;
 int Screen_mode = -1;
 int Game_suspended;
-int PaletteRedAdd, PaletteGreenAdd, PaletteBlueAdd;
-vkc::fix FrameTime;
+// 1/16 s until the first frame is measured.
+vkc::fix FrameTime = 4096;
 vkc::fix64 GameTime64;
 int d_tick_count;
-bool d_tick_step;
+int d_tick_step;
+vkc::fix d_tick_carry;
 
-void reset_palette_add()
+grs_subcanvas_ptr Screen_3d_window;
+int force_cockpit_redraw;
+int last_drawn_cockpit = -1;
+int Rear_view;
+
+namespace
 {
-	PaletteRedAdd = PaletteGreenAdd = PaletteBlueAdd = 0;
-}
+
+constexpr char src[] = "similar/main/game";
+
+// The rear-view control's state: whether a release ends the view.
+enum class leave_type : uint8_t
+{
+	none,
+	maybe_on_release,
+	wait_for_release,
+	on_press,
+};
+leave_type leave_mode;
+vkc::fix64 entry_time;
+
+} // namespace
 
 #if VK_GAME == 2
 std::array<flickering_light, MAX_FLICKERING_LIGHTS> Flickering_lights;
@@ -41,31 +73,6 @@ void flickering_light_read(serial::byte_reader &b, flickering_light &f)
 	f.mask = b.le_u32();
 	f.timer = b.le_fix();
 	f.delay = b.le_fix();
-}
-
-namespace
-{
-
-flickering_light *find_flicker(uint16_t segnum, int sidenum)
-{
-	for (unsigned i = 0; i < Num_flickering_lights && i < MAX_FLICKERING_LIGHTS; ++i)
-		if (Flickering_lights[i].segnum == segnum && Flickering_lights[i].sidenum == sidenum)
-			return &Flickering_lights[i];
-	return nullptr;
-}
-
-} // namespace
-
-void enable_flicker(uint16_t segnum, int sidenum)
-{
-	if (flickering_light *f = find_flicker(segnum, sidenum))
-		f->timer = 0;
-}
-
-void disable_flicker(uint16_t segnum, int sidenum)
-{
-	if (flickering_light *f = find_flicker(segnum, sidenum))
-		f->timer = static_cast<fix>(0x80000000u);
 }
 
 void compute_slide_segs()
@@ -87,6 +94,127 @@ void compute_slide_segs()
 		}
 	}
 }
+
+flickering_light *find_flicker(segnum_t segnum, unsigned sidenum)
+{
+	for (unsigned i = 0; i < Num_flickering_lights && i < MAX_FLICKERING_LIGHTS; ++i)
+	{
+		flickering_light &f = Flickering_lights[i];
+		if (f.segnum == segnum && f.sidenum == static_cast<int>(sidenum))
+			return &f;
+	}
+	return nullptr;
+}
+
+void enable_flicker(segnum_t segnum, unsigned sidenum)
+{
+	if (flickering_light *const f = find_flicker(segnum, sidenum))
+		f->timer = 0;
+}
+
+void disable_flicker(segnum_t segnum, unsigned sidenum)
+{
+	if (flickering_light *const f = find_flicker(segnum, sidenum))
+		f->timer = FLICKER_DISABLED;
+}
+
+void disable_bad_flickering_lights()
+{
+	const unsigned n = Segments.get_count();
+	for (unsigned i = 0; i < Num_flickering_lights && i < MAX_FLICKERING_LIGHTS; ++i)
+	{
+		flickering_light &f = Flickering_lights[i];
+		if (f.segnum >= n || f.sidenum < 0 || f.sidenum >= static_cast<int>(MAX_SIDES_PER_SEGMENT) || f.delay <= 0)
+			f.timer = FLICKER_DISABLED;
+	}
+}
+
+namespace
+{
+
+// Whether a texture number (base, or overlay without its rotation) casts
+// light.
+bool texture_lights(unsigned t)
+{
+	return t < MAX_TEXTURES && TmapInfo[t].lighting;
+}
+
+} // namespace
+
+void flicker_lights()
+{
+	if (Num_flickering_lights > MAX_FLICKERING_LIGHTS)
+		throw std::out_of_range("Flickering_lights: count " + std::to_string(Num_flickering_lights) + " beyond " + std::to_string(MAX_FLICKERING_LIGHTS));
+	const unsigned n = Segments.get_count();
+	for (unsigned i = 0; i < Num_flickering_lights; ++i)
+	{
+		flickering_light &f = Flickering_lights[i];
+		if (f.timer == FLICKER_DISABLED || f.segnum >= n || f.sidenum < 0 || f.sidenum >= static_cast<int>(MAX_SIDES_PER_SEGMENT) || f.delay <= 0)
+			continue;
+		const segment &seg = Segments.data()[f.segnum];
+		const auto sidenum = static_cast<unsigned>(f.sidenum);
+		const side &sd = seg.sides[sidenum];
+		if (!texture_lights(static_cast<uint16_t>(sd.tmap_num)) && !texture_lights(static_cast<uint16_t>(sd.tmap_num2) & 0x3fff))
+			continue;
+		const segnum_t child = seg.children[sidenum];
+		if (child == segment_exit)
+			continue;
+		if (IS_CHILD(child) && (sd.wall_num == wall_none || !(wall_is_doorway(sd) & WID_RENDER_FLAG)))
+			continue;
+		f.timer -= FrameTime;
+		if (f.timer < 0)
+		{
+			while (f.timer < 0)
+				f.timer += f.delay;
+			f.mask = f.mask << 1 | f.mask >> 31;
+			if (f.mask & 1)
+				add_light(f.segnum, sidenum);
+			else
+				subtract_light(f.segnum, sidenum);
+		}
+	}
+}
+
+void slide_textures()
+{
+	const unsigned n = Segments.get_count();
+	for (unsigned s = 0; s < n && s < MAX_SEGMENTS; ++s)
+	{
+		segment &seg = Segments.data()[s];
+		if (!seg.slide_textures)
+			continue;
+		for (unsigned sn = 0; sn < MAX_SIDES_PER_SEGMENT; ++sn)
+		{
+			if (!(seg.slide_textures & 1u << sn))
+				continue;
+			side &sd = seg.sides[sn];
+			const unsigned t = static_cast<uint16_t>(sd.tmap_num);
+			if (t >= MAX_TEXTURES)
+				continue;
+			const int16_t su = TmapInfo[t].slide_u, sv = TmapInfo[t].slide_v;
+			if (!su && !sv)
+				continue;
+			const vkc::fix du = static_cast<vkc::fix>(vkc::fixmul64(FrameTime, su * 256));
+			const vkc::fix dv = static_cast<vkc::fix>(vkc::fixmul64(FrameTime, sv * 256));
+			// Keep the coordinates near 0 by whole repeats of the texture.
+			const auto slide = [&](vkc::fix uvl::*c, vkc::fix d)
+			{
+				for (uvl &corner : sd.uvls)
+				{
+					corner.*c += d;
+					if (corner.*c > 2 * F1_0)
+						for (uvl &u : sd.uvls)
+							u.*c -= F1_0;
+					else if (corner.*c < -2 * F1_0)
+						for (uvl &u : sd.uvls)
+							u.*c += F1_0;
+				}
+			};
+			slide(&uvl::u, du);
+			slide(&uvl::v, dv);
+		}
+	}
+}
 #endif // VK_GAME == 2
 
 void init_game()
@@ -99,41 +227,285 @@ void close_game()
 	// The cockpit gauges and exploding-wall bitmaps come with their modules.
 }
 
-void set_screen_mode(int kind)
+int set_screen_mode(int sm)
 {
-	if (kind == Screen_mode)
-	{
-		gr_set_default_canvas();
-		return;
-	}
 	const screen_mode current = grd_curscreen ? grd_curscreen->sc_mode : screen_mode{};
-	switch (kind)
+	if (sm == Screen_mode)
+	{
+		// Nothing to switch: the game screen at its resolution, or a movie.
+		if ((sm == SCREEN_KIND_GAME && Game_screen_mode == current) || (sm != SCREEN_KIND_MENU && sm != SCREEN_KIND_GAME))
+		{
+			gr_set_default_canvas();
+			return 1;
+		}
+	}
+	switch (sm)
 	{
 	case SCREEN_KIND_MENU:
 	case SCREEN_KIND_GAME:
+		Screen_mode = sm;
 		if (current != Game_screen_mode && gr_set_mode(Game_screen_mode))
-			Error("similar/main/game", __LINE__, __func__, "Cannot set screen mode.");
+			Error(src, __LINE__, __func__, "Cannot set screen mode.");
 		break;
+#if VK_GAME == 2
 	case SCREEN_KIND_MOVIE:
 	{
-#if VK_GAME == 2
-		const bool low_resolution = GameArg.GfxSkipHiresMovie;
-#else
-		const bool low_resolution = false;
-#endif // VK_GAME == 2
-		if (!low_resolution && (current.width < 640 || current.height < 480))
+		Screen_mode = sm;
+		screen_mode target = current;
+		if (!GameArg.GfxSkipHiresMovie)
 		{
-			if (gr_set_mode(screen_mode{640, 480}))
-				Error("similar/main/game", __LINE__, __func__, "Cannot set screen mode for game!");
+			target.width = std::max<uint16_t>(target.width, 640);
+			target.height = std::max<uint16_t>(target.height, 480);
+		}
+		if (target != current)
+		{
+			if (gr_set_mode(target))
+				Error(src, __LINE__, __func__, "Cannot set screen mode for game!");
 			gr_palette_load(gr_palette);
 		}
 		break;
 	}
+#endif // VK_GAME == 2
 	default:
-		Error("similar/main/game", __LINE__, __func__, "Invalid screen mode %d", kind);
+		Error(src, __LINE__, __func__, "Invalid screen mode %d", sm);
 	}
-	Screen_mode = kind;
 	gr_set_default_canvas();
+	return 1;
+}
+
+vkc::fix frame_time_bound()
+{
+	if (CGameCfg.VSync)
+		return 65536 / 200;
+	// The options hold it to 30 to 200; never divide by less than 1.
+	return 65536 / std::max(CGameArg.SysMaxFPS, 1);
+}
+
+void calc_d_tick()
+{
+	const vkc::fix t = FrameTime + d_tick_carry;
+	if (t >= D_TICK_TIME)
+	{
+		d_tick_step = 1;
+		d_tick_count = d_tick_count + 1 > D_TICK_COUNT_MAX ? 0 : d_tick_count + 1;
+		d_tick_carry = t - D_TICK_TIME;
+	}
+	else
+	{
+		d_tick_step = 0;
+		d_tick_carry = t;
+	}
+}
+
+void calc_frame_time()
+{
+	const vkc::fix last_frametime = FrameTime;
+	const vkc::fix bound = frame_time_bound();
+	vkc::fix64 now;
+	for (;;)
+	{
+		vkc::timer_update();
+		now = vkc::timer_query();
+		FrameTime = static_cast<vkc::fix>(static_cast<uint32_t>(now - last_timer_value));
+		if (FrameTime >= bound)
+			break;
+		if (Game_mode & GM_NETWORK)
+			multi_do_frame();
+		if (!CGameCfg.VSync && !CGameArg.SysNoNiceFPS)
+			vkc::timer_delay_ms(1);
+	}
+	last_timer_value = now;
+	if (FrameTime < 0)
+		FrameTime = last_frametime ? last_frametime : 1;
+	GameTime64 += FrameTime;
+	calc_d_tick();
+}
+
+view_rect cockpit_view_rect(int mode, int w, int h, bool hires)
+{
+	switch (mode)
+	{
+	case CM_FULL_COCKPIT:
+		return {0, 0, w, h * 2 / 3};
+	case CM_STATUS_BAR:
+		return {0, 0, w, static_cast<int>(h * 2 / (hires ? 2.6 : 2.72))};
+	case CM_FULL_SCREEN:
+		return {0, 0, w, h};
+	case CM_LETTERBOX:
+	{
+		const int vh = h * 3 / 4;
+		return {0, (h - vh) / 2, w, vh};
+	}
+	default:
+		return {};
+	}
+}
+
+view_rect rear_view_rect(int minx, int miny, int maxx, int maxy, int bw, int bh, int w, int h)
+{
+	const float xr = static_cast<float>(w) / static_cast<float>(bw);
+	const float yr = static_cast<float>(h) / static_cast<float>(bh);
+	return {static_cast<int>(static_cast<float>(minx) * xr), static_cast<int>(static_cast<float>(miny) * yr),
+	        static_cast<int>(xr * static_cast<float>(maxx - minx + 1)), static_cast<int>(yr * static_cast<float>(maxy - miny + 2))};
+}
+
+void game_init_render_sub_buffers(int x, int y, int w, int h)
+{
+	gr_clear_canvas(0);
+	Screen_3d_window = gr_create_sub_canvas(grd_curscreen->sc_canvas, static_cast<uint16_t>(x), static_cast<uint16_t>(y), static_cast<uint16_t>(w), static_cast<uint16_t>(h));
+}
+
+namespace
+{
+
+// Whether the high-resolution cockpit pictures are used on this screen.
+bool hires_cockpit(int w, int h)
+{
+#if VK_GAME == 1
+	// Until game 1 reports whether its high-resolution pictures exist.
+	return w >= 640 && h >= 480;
+#else
+	return w >= 640 && h >= 480 && !GameArg.GfxSkipHiresGFX;
+#endif // VK_GAME == 1
+}
+
+// The rear-view cockpit's view, or the full cockpit's when its picture
+// has no transparent area (or there is no such picture).
+view_rect rear_view_layout(int w, int h)
+{
+	const view_rect full = cockpit_view_rect(CM_FULL_COCKPIT, w, h, false);
+#if VK_GAME == 1
+	const unsigned k = 0;
+#else
+	const unsigned k = hires_cockpit(w, h) ? Num_cockpits / 2 : 0;
+#endif // VK_GAME == 1
+	if (1 + k >= Num_cockpits || 1 + k >= cockpit_bitmap.size())
+		return full;
+	const bitmap_index bi = cockpit_bitmap[1 + k];
+	if (bi.index >= GameBitmaps.size())
+		return full;
+	grs_bitmap &bm = GameBitmaps[bi.index];
+	if (bm.get_flags() & BM_FLAG_PAGED_OUT)
+		piggy_bitmap_page_in(bi);
+	int minx = full.x, miny = full.y, maxx = full.w, maxy = full.h;
+	gr_bitblt_find_transparent_area(bm, minx, miny, maxx, maxy);
+	if (maxx < minx || maxy < miny || !bm.bm_w || !bm.bm_h)
+		return full;
+	return rear_view_rect(minx, miny, maxx, maxy, bm.bm_w, bm.bm_h, w, h);
+}
+
+} // namespace
+
+void init_cockpit()
+{
+	if (Screen_mode != SCREEN_KIND_GAME || !grd_curscreen)
+		return;
+	gr_set_default_canvas();
+	const int w = grd_curscreen->get_screen_width(), h = grd_curscreen->get_screen_height();
+	const int mode = PlayerCfg.CockpitMode[1];
+	view_rect r;
+	switch (mode)
+	{
+	case CM_REAR_VIEW:
+		r = rear_view_layout(w, h);
+		break;
+	case CM_LETTERBOX:
+	{
+		const int gw = Game_screen_mode.width, gh = Game_screen_mode.height;
+		r = cockpit_view_rect(mode, gw, gh, false);
+		gr_rect(0, 0, gw, gh - r.h, 0);
+		gr_rect(0, gh - r.h, gw, gh, 0);
+		break;
+	}
+	case CM_FULL_COCKPIT:
+	case CM_STATUS_BAR:
+	case CM_FULL_SCREEN:
+		r = cockpit_view_rect(mode, w, h, hires_cockpit(w, h));
+		break;
+	default:
+		return;
+	}
+	game_init_render_sub_buffers(r.x, r.y, r.w, r.h);
+	gr_set_default_canvas();
+}
+
+void select_cockpit(cockpit_mode_t mode)
+{
+	if (mode != PlayerCfg.CockpitMode[1])
+	{
+		PlayerCfg.CockpitMode[1] = mode;
+		init_cockpit();
+	}
+}
+
+void reset_cockpit()
+{
+	force_cockpit_redraw = 1;
+	last_drawn_cockpit = -1;
+}
+
+void end_rear_view()
+{
+	Rear_view = 0;
+	if (PlayerCfg.CockpitMode[1] == CM_REAR_VIEW && PlayerCfg.CockpitMode[0] != CM_REAR_VIEW)
+	{
+		PlayerCfg.CockpitMode[1] = PlayerCfg.CockpitMode[0];
+		init_cockpit();
+	}
+}
+
+void reset_rear_view()
+{
+	Rear_view = 0;
+	select_cockpit(static_cast<cockpit_mode_t>(PlayerCfg.CockpitMode[0]));
+}
+
+void check_rear_view()
+{
+	uint8_t &control = Controls.state.rear_view;
+	switch (leave_mode)
+	{
+	case leave_type::none:
+		if (!control)
+			break;
+		if (Rear_view)
+		{
+			end_rear_view();
+			break;
+		}
+		Rear_view = 1;
+		leave_mode = leave_type::maybe_on_release;
+		entry_time = vkc::timer_query();
+		if (PlayerCfg.CockpitMode[1] == CM_FULL_COCKPIT)
+		{
+			PlayerCfg.CockpitMode[1] = CM_REAR_VIEW;
+			init_cockpit();
+		}
+		break;
+	case leave_type::maybe_on_release:
+		if (!control)
+			leave_mode = leave_type::on_press;
+		else if (vkc::timer_query() - entry_time > 16384)
+			leave_mode = leave_type::wait_for_release;
+		break;
+	case leave_type::wait_for_release:
+		if (!control)
+		{
+			leave_mode = leave_type::none;
+			if (Rear_view)
+				end_rear_view();
+		}
+		break;
+	case leave_type::on_press:
+		if (control)
+		{
+			control = 0;
+			leave_mode = leave_type::none;
+			if (Rear_view)
+				end_rear_view();
+		}
+		break;
+	}
 }
 
 } // namespace vks

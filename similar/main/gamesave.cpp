@@ -581,8 +581,7 @@ void read_header(serial::byte_reader &b, std::size_t &mine_offset, std::size_t &
 void check_header_links()
 {
 #if VK_GAME == 2
-	for (unsigned i = 0; i < Num_flickering_lights; ++i)
-		check_seg_side("flickering light", i, 0, Flickering_lights[i].segnum, Flickering_lights[i].sidenum);
+	disable_bad_flickering_lights();
 #endif // VK_GAME == 2
 }
 

@@ -394,7 +394,7 @@ TEST_F(Gamedata, LevelDataPagesInThePowerupClipsWeaponsAndGauges)
 	ASSERT_NE(gauge.index, 0);
 	ASSERT_TRUE(paged_out(gauge));
 	piggy_load_level_data();
-	EXPECT_EQ(Game_world_time_paused, 0);
+	EXPECT_EQ(Game_world_time_paused.time_paused, 0u);
 	EXPECT_FALSE(paged_out(gauge));
 	unsigned clips = 0;
 	for (unsigned p = 0; p < N_powerup_types; ++p)

@@ -307,7 +307,6 @@ const bad_level bad_levels[] = {
     {"static-light count", nullptr, [](auto &f, const auto &lay) { put32(f, lay.gamedata + 123, 501); }, "static-light index count 501"},
     {"delta count", nullptr, [](auto &f, const auto &lay) { put32(f, lay.gamedata + 135, 10001); }, "delta-light count 10001"},
     {"flickering-light count", [](auto &d) { d.flickering_lights.resize(101); }, nullptr, "Flickering_lights count 101"},
-    {"flickering-light segment", [](auto &d) { d.flickering_lights.push_back({2000, 0}); }, nullptr, "segment 2000"},
     {"unsupported old trigger", [](auto &d) { d.gamedata_version = 29; d.triggers[0].old_flags = 2; }, nullptr, "unsupported trigger type"},
     {"level name without an end", [](auto &d) { d.gamedata_version = 30; }, [](auto &f, const auto &lay) { f.resize(lay.level_name); f.insert(f.end(), 50, 'x'); }, "ends at byte"},
 #else

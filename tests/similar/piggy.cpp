@@ -304,7 +304,7 @@ TEST_F(Piggy, LoadingReplacementsReselectsTheArchiveAndRemergesTextures)
 	EXPECT_EQ(cache_misses, 2u) << "a merge made before the replacement is not reused";
 	ASSERT_NE(after->bm_data, nullptr);
 	EXPECT_EQ(after->bm_data[0], 7);
-	EXPECT_EQ(Game_world_time_paused, 0);
+	EXPECT_EQ(Game_world_time_paused.time_paused, 0u);
 	texmerge_close();
 	Textures[0] = Textures[1] = {};
 }
