@@ -275,12 +275,9 @@ TEST_P(rear_view_control, TapToggleHoldShows)
 
 INSTANTIATE_TEST_SUITE_P(Controls, rear_view_control,
                          testing::ValuesIn(std::vector<rear_case>{
-                             {"a tap in the full cockpit", CM_FULL_COCKPIT,
-                              {{1, 100, 1, CM_REAR_VIEW}, {0, 1000, 1, CM_REAR_VIEW}, {0, 0, 1, CM_REAR_VIEW}, {1, 0, 0, CM_FULL_COCKPIT}, {0, 0, 0, CM_FULL_COCKPIT}}},
-                             {"held in the full cockpit", CM_FULL_COCKPIT,
-                              {{1, 300, 1, CM_REAR_VIEW}, {1, 0, 1, CM_REAR_VIEW}, {0, 0, 0, CM_FULL_COCKPIT}}},
-                             {"a tap on the status bar", CM_STATUS_BAR,
-                              {{1, 10, 1, CM_STATUS_BAR}, {0, 10, 1, CM_STATUS_BAR}, {1, 0, 0, CM_STATUS_BAR}}},
+                             {"a tap in the full cockpit", CM_FULL_COCKPIT, {{1, 100, 1, CM_REAR_VIEW}, {0, 1000, 1, CM_REAR_VIEW}, {0, 0, 1, CM_REAR_VIEW}, {1, 0, 0, CM_FULL_COCKPIT}, {0, 0, 0, CM_FULL_COCKPIT}}},
+                             {"held in the full cockpit", CM_FULL_COCKPIT, {{1, 300, 1, CM_REAR_VIEW}, {1, 0, 1, CM_REAR_VIEW}, {0, 0, 0, CM_FULL_COCKPIT}}},
+                             {"a tap on the status bar", CM_STATUS_BAR, {{1, 10, 1, CM_STATUS_BAR}, {0, 10, 1, CM_STATUS_BAR}, {1, 0, 0, CM_STATUS_BAR}}},
                          }),
                          [](const testing::TestParamInfo<rear_case> &i)
                          {
