@@ -51,7 +51,7 @@ class ScriptedRun : public vktest::x_server_suite<testing::TestWithParam<scripte
 		o.unset_env = {"SORVALE_HOME"};
 		vktest::run_scripted(o, s, m_data / "run.script");
 		const auto r = vktest::run_on_display(o);
-		log = vktest::log_without_stamps(vktest::read_file(home + "/gamelog.txt"));
+		log = vktest::comparable_log(vktest::read_file(home + "/gamelog.txt"));
 		return r;
 	}
 	vktest::temp_dir m_data;

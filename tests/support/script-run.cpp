@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 namespace vktest
@@ -100,13 +101,18 @@ std::size_t pixels_differing(const rgb_picture &a, const rgb_picture &b, int lev
 	return n;
 }
 
-std::string log_without_stamps(const std::string &log)
+std::string comparable_log(const std::string &log)
 {
+	static const std::regex address("0x[0-9a-fA-F]{8,}");
 	std::istringstream in(log);
 	std::string out, line;
 	// "HH:MM:SS " before each line.
 	while (std::getline(in, line))
-		out += (line.size() >= 9 && line[2] == ':' && line[5] == ':' && line[8] == ' ' ? line.substr(9) : line) + "\n";
+	{
+		if (line.size() >= 9 && line[2] == ':' && line[5] == ':' && line[8] == ' ')
+			line.erase(0, 9);
+		out += std::regex_replace(line, address, "0x0") + "\n";
+	}
 	return out;
 }
 

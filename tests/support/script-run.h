@@ -52,7 +52,9 @@ bool read_ppm(const std::string &path, rgb_picture &p);
 // (every pixel when the sizes differ).
 std::size_t pixels_differing(const rgb_picture &a, const rgb_picture &b, int level);
 
-// A log with the time of day cut from the start of each line.
-std::string log_without_stamps(const std::string &log);
+// A log as two runs of one script can compare it: the time of day cut
+// from the start of each line, and addresses (0x and 8 or more hex digits)
+// written as 0x0.
+std::string comparable_log(const std::string &log);
 
 } // namespace vktest
