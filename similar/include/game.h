@@ -33,6 +33,34 @@ extern int Screen_mode;
 // Bit set of what is held still; bit 0x01: robots are frozen.
 extern int Game_suspended;
 constexpr int SUSP_ROBOTS = 0x01;
+// Set to 2 at start-up; read by the renderer.
+extern int Clear_window;
+// The network player list is shown over the game.
+extern int netplayerinfo_on;
+
+// Hide the menus and open the game window (Game_wind; null when it could
+// not be made).
+void game();
+// Open the game window over the whole screen and get the game clock, the
+// tint and the cockpit ready for its first frame; null when no window
+// could be made.
+vkc::window *game_setup();
+// The game window: one frame of the world on every draw event.
+vkc::window_event_result game_handler(vkc::window *wind, const vkc::d_event &event, void *data);
+// One frame of the world, its steps in their fixed order.
+void GameProcessFrame();
+// Drop pending input and the held and typed state of every device.
+void game_flush_common_inputs();
+// The same, the control state zeroed first (all of it, or only the fire
+// controls after a respawn).
+void game_flush_inputs();
+void game_flush_respawn_inputs();
+// Close the windows in front of the game window (network games bring it to
+// the front); stops at a window that refuses to close.
+void game_leave_menus();
+struct object_base;
+// Give an object the flying control and physics movement, at rest.
+void fly_init(object_base &obj);
 
 // The frame clock. The bound on the frame time: 1/200 s with VSync, else
 // 1/SysMaxFPS s.

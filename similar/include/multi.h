@@ -26,6 +26,10 @@ void multi_send_door_open(segnum_t segnum, int side, uint8_t flags);
 // it ended).
 void multi_send_guided_info(const object &miss, char done);
 #endif // VK_GAME == 2
+// Leave the network game being played.
+void multi_leave_game();
+// The level's play time is over: the player with most kills wins.
+void multi_check_for_killgoal_winner();
 
 // One frame of the active network protocol, listening and sending as asked.
 void multi_do_protocol_frame(int force, int listen);

@@ -22,6 +22,23 @@ constexpr int ND_STATE_PAUSED = 3; // recording suspended
 
 extern int Newdemo_state;
 
+// What a played-back demo does (Newdemo_vcr_state).
+constexpr int DEMO_VCR_PLAY = 2;
+constexpr int DEMO_VCR_PAUSE = 3;
+constexpr int DEMO_VCR_REWIND = 4;
+constexpr int DEMO_VCR_FAST_FORWARD = 5;
+constexpr int DEMO_VCR_STEP_FORWARD = 6;
+constexpr int DEMO_VCR_STEP_BACK = 7;
+extern int Newdemo_vcr_state;
+
+void newdemo_start_recording();
+void newdemo_stop_recording();
+// One frame of the demo being played back; at its end the playback stops
+// (Newdemo_state is no longer ND_STATE_PLAYBACK).
+void newdemo_playback_one_frame();
+void newdemo_stop_playback();
+void newdemo_record_control_center_destroyed();
+
 void newdemo_record_wall_hit_process(segnum_t segnum, int side, int damage, int playernum);
 void newdemo_record_wall_toggle(segnum_t segnum, int side);
 void newdemo_record_door_opening(segnum_t segnum, int side);

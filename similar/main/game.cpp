@@ -7,17 +7,31 @@
 #include "bm.h"
 #include "cargs.h"
 #include "cgamecfg.h"
+#include "cntrlcen.h"
+#include "digi.h"
 #include "display.h"
+#include "effects.h"
+#include "endlevel.h"
 #include "errors.h"
+#include "event.h"
 #include "frametime.h"
+#include "gamepal.h"
 #include "gameseg.h"
 #include "gametime.h"
 #include "gr-draw.h"
+#include "joy.h"
 #include "kconfig.h"
+#include "key.h"
+#include "menu.h"
+#include "mouse.h"
+#include "multi.h"
+#include "newdemo.h"
+#include "object.h"
 #include "palette.h"
 #include "piggy.h"
 #include "playsave.h"
 #include "segment.h"
+#include "songs.h"
 #include "timer.h"
 #include "wall.h"
 
@@ -32,6 +46,8 @@ namespace vks {
 vkc::window *Game_wind;
 int Screen_mode = -1;
 int Game_suspended;
+int Clear_window;
+int netplayerinfo_on;
 // 1/16 s until the first frame is measured.
 vkc::fix FrameTime = 4096;
 vkc::fix64 GameTime64;
@@ -59,6 +75,10 @@ enum class leave_type : uint8_t
 };
 leave_type leave_mode;
 vkc::fix64 entry_time;
+
+// Whether the game window stopped world time when it last lost the front,
+// so that coming back starts only the time it stopped itself.
+bool window_stopped_time;
 
 } // namespace
 
@@ -219,12 +239,211 @@ void slide_textures()
 
 void init_game()
 {
-	// Objects and wall effects come with their modules; nothing to reset yet.
+	init_special_effects();
+	Clear_window = 2;
 }
 
 void close_game()
 {
-	// The cockpit gauges and exploding-wall bitmaps come with their modules.
+	restore_effect_bitmap_icons();
+}
+
+void game_flush_common_inputs()
+{
+	vkc::event_flush();
+	vkc::key_flush();
+	vkc::joy_flush();
+	vkc::mouse_flush();
+}
+
+void game_flush_inputs()
+{
+	Controls = {};
+	game_flush_common_inputs();
+}
+
+void game_flush_respawn_inputs()
+{
+	state_controls_t &s = Controls.state;
+	s.fire_primary = s.fire_secondary = s.fire_flare = s.drop_bomb = 0;
+	game_flush_common_inputs();
+}
+
+void game_leave_menus()
+{
+	if (!Game_wind)
+		return;
+	for (vkc::window *front; (front = vkc::window_get_front()) && front != Game_wind;)
+		if (!vkc::window_close(front))
+			break;
+}
+
+void fly_init(object_base &obj)
+{
+	obj.control_type = CT_FLYING;
+	obj.movement_type = MT_PHYSICS;
+	physics_info &pi = obj.mtype.phys_info;
+	pi.velocity = {};
+	pi.thrust = {};
+	pi.rotvel = {};
+	pi.rotthrust = {};
+}
+
+vkc::window *game_setup()
+{
+	last_drawn_cockpit = -1;
+	PlayerCfg.CockpitMode[1] = PlayerCfg.CockpitMode[0];
+	// Without a screen there is nothing to draw the game on.
+	if (!grd_curscreen)
+		return nullptr;
+	vkc::window *const wind = vkc::window_create(&grd_curscreen->sc_canvas, 0, 0, grd_curscreen->get_screen_width(), grd_curscreen->get_screen_height(), game_handler, nullptr);
+	if (!wind)
+		return nullptr;
+	reset_palette_add();
+	init_cockpit();
+	netplayerinfo_on = 0;
+	Game_suspended = 0;
+	reset_time();
+	FrameTime = 0;
+	fix_object_segs();
+	if (CGameArg.SysAutoRecordDemo && Newdemo_state == ND_STATE_NORMAL)
+		newdemo_start_recording();
+	return wind;
+}
+
+void game()
+{
+	hide_menus();
+	Game_wind = game_setup();
+}
+
+void GameProcessFrame()
+{
+	const bool demo_playback = Newdemo_state == ND_STATE_PLAYBACK;
+	// 3: the tint fades.
+	diminish_palette_towards_normal();
+	// 5: weapons stuck in doors that opened.
+	remove_obsolete_stuck_objects();
+	// 7: the network game.
+	if (Game_mode & GM_NETWORK)
+		multi_do_frame();
+	// 11: the sounds follow their objects.
+	digi_sync_sounds();
+	// 14: animated textures, doors and cloaking walls.
+	if (!(demo_playback && Newdemo_vcr_state == DEMO_VCR_PAUSE))
+	{
+		do_special_effects();
+		wall_frame_process();
+		if ((Newdemo_state == ND_STATE_RECORDING) && Control_center_destroyed)
+			newdemo_record_control_center_destroyed();
+	}
+	// 16: a played-back demo moves the world itself; its end closes the
+	// game window.
+	if (demo_playback)
+	{
+		newdemo_playback_one_frame();
+		if (Newdemo_state != ND_STATE_PLAYBACK)
+		{
+			if (Game_wind)
+				vkc::window_close(Game_wind);
+			return;
+		}
+	}
+#if VK_GAME == 2
+	// 19: sliding textures and blinking lights.
+	slide_textures();
+	flicker_lights();
+#endif // VK_GAME == 2
+}
+
+namespace
+{
+
+void game_window_activated()
+{
+	set_screen_mode(SCREEN_KIND_GAME);
+	vkc::event_enable_focus();
+	vkc::key_toggle_repeat0();
+	game_flush_inputs();
+	// Only the time this window stopped: a pause held by someone else (a
+	// blocking job, the pause screen) stays theirs to end.
+	if (window_stopped_time && Game_world_time_paused.time_paused)
+		start_time();
+	window_stopped_time = false;
+	if (!(Game_mode & GM_NETWORK) || Newdemo_state == ND_STATE_PLAYBACK)
+		palette_restore();
+	reset_cockpit();
+}
+
+void game_window_deactivated()
+{
+	const bool playback = Newdemo_state == ND_STATE_PLAYBACK;
+	// A network game keeps running behind a menu.
+	if (!(Game_mode & GM_NETWORK) || playback || Endlevel_sequence)
+	{
+		stop_time();
+		window_stopped_time = true;
+	}
+	if (!(Game_mode & GM_NETWORK) || playback)
+		full_palette_save();
+	vkc::event_disable_focus();
+	vkc::key_toggle_repeat1();
+}
+
+void game_window_close()
+{
+	if (Newdemo_state == ND_STATE_RECORDING || Newdemo_state == ND_STATE_PAUSED)
+		newdemo_stop_recording();
+	multi_leave_game();
+	if (Newdemo_state == ND_STATE_PLAYBACK)
+		newdemo_stop_playback();
+	songs_play_song(SONG_TITLE, 1);
+	Game_mode = GM_GAME_OVER;
+	show_menus();
+	Game_wind = nullptr;
+	vkc::event_disable_focus();
+	vkc::key_toggle_repeat1();
+}
+
+void game_window_draw()
+{
+	if (Game_world_time_paused.time_paused == 0)
+	{
+		calc_frame_time();
+		GameProcessFrame();
+	}
+	// Paused or not, the scene is drawn.
+	if (force_cockpit_redraw)
+	{
+		init_cockpit();
+		force_cockpit_redraw = 0;
+	}
+}
+
+} // namespace
+
+vkc::window_event_result game_handler(vkc::window *, const vkc::d_event &event, void *)
+{
+	switch (event.type)
+	{
+	case vkc::EVENT_WINDOW_ACTIVATED:
+		game_window_activated();
+		break;
+	case vkc::EVENT_WINDOW_DEACTIVATED:
+		game_window_deactivated();
+		break;
+	case vkc::EVENT_WINDOW_DRAW:
+		game_window_draw();
+		break;
+	case vkc::EVENT_WINDOW_CLOSE:
+		game_window_close();
+		break;
+	default:
+		// Input reaches the game through the control reader, which comes
+		// with the in-game keys; quitting is the standard handler's.
+		break;
+	}
+	return vkc::window_event_result::ignored;
 }
 
 int set_screen_mode(int sm)

@@ -67,4 +67,14 @@ void multi_send_orb_bonus(unsigned)
 }
 #endif // VK_GAME == 1
 
+void multi_leave_game()
+{
+	// No network game can run yet: there is none to leave.
+}
+
+void multi_check_for_killgoal_winner()
+{
+	// No network game can run yet: there are no kills to count.
+}
+
 } // namespace vks

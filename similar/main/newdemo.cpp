@@ -7,6 +7,31 @@ namespace vks
 {
 
 int Newdemo_state = ND_STATE_NORMAL;
+int Newdemo_vcr_state;
+
+// Demo files are neither written nor read yet: recording does not start
+// and no playback runs, so there is nothing to stop or to play.
+void newdemo_start_recording()
+{
+}
+
+void newdemo_stop_recording()
+{
+}
+
+void newdemo_playback_one_frame()
+{
+	Newdemo_state = ND_STATE_NORMAL;
+}
+
+void newdemo_stop_playback()
+{
+	Newdemo_state = ND_STATE_NORMAL;
+}
+
+void newdemo_record_control_center_destroyed()
+{
+}
 
 // No recorder exists yet, so nothing is ever recording: the events are
 // dropped.

@@ -1,0 +1,237 @@
+// The game window on the sample level under a private X server: opened
+// over the whole screen, it advances the world by one frame on each draw
+// event on a clock of the test's own; another window in front stops world
+// time and closing it starts it again, but never ends a pause that someone
+// else holds; closing the game window ends the game.
+#include "bm.h"
+#include "cargs.h"
+#include "display.h"
+#include "event.h"
+#include "fake-clock.h"
+#include "frametime.h"
+#include "game.h"
+#include "gamepal.h"
+#include "gamesave.h"
+#include "gametime.h"
+#include "gen-level.h"
+#include "gl-screen.h"
+#include "gr.h"
+#include "menu.h"
+#include "physfs-fixture.h"
+#include "playsave.h"
+#include "segment.h"
+#include "window.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+using namespace vks;
+using vkc::F1_0;
+using vkc::fix;
+
+namespace
+{
+
+constexpr unsigned W = 640, H = 480;
+#if VK_GAME == 1
+constexpr vkgen::game this_game = vkgen::game::vk1;
+#else
+constexpr vkgen::game this_game = vkgen::game::vk2;
+#endif // VK_GAME == 1
+
+// A window that only counts its draw events.
+vkc::window_event_result counting_handler(vkc::window *, const vkc::d_event &event, void *data)
+{
+	if (event.type == vkc::EVENT_WINDOW_DRAW)
+		++*static_cast<unsigned *>(data);
+	return vkc::window_event_result::ignored;
+}
+
+class GameWindow : public testing::Test
+{
+      protected:
+	static void SetUpTestSuite()
+	{
+		if (!s_screen.start())
+			return;
+		// Closing the game plays the title song: an empty search path has
+		// none.
+		s_files.open();
+		gr_init();
+		Game_screen_mode = {W, H};
+		gr_set_mode(Game_screen_mode);
+		s_ready = true;
+	}
+	static void TearDownTestSuite()
+	{
+		s_screen.close();
+		s_files.close();
+		s_ready = false;
+	}
+	void SetUp() override
+	{
+		if (!s_ready)
+			VKTEST_MISSING() << "no X server or SDL video: " << s_screen.error;
+		m_args = CGameArg;
+		// 50 frames a second: each frame waits 20 ms on the test's clock.
+		CGameArg.SysMaxFPS = 50;
+		CGameArg.SysAutoRecordDemo = false;
+		ASSERT_EQ(load_level_bytes("sample.rl2", vkgen::level_file(vkgen::sample_level(1, this_game), this_game)), LEVEL_LOADED) << Level_load_error;
+		GameTime64 = 0;
+		d_tick_count = 0;
+		d_tick_carry = 0;
+		Game_world_time_paused = {};
+		PlayerCfg.CockpitMode = {CM_FULL_COCKPIT, CM_FULL_COCKPIT};
+		m_clock.emplace(1000);
+	}
+	void TearDown() override
+	{
+		while (vkc::window *const w = vkc::window_get_first())
+			if (!vkc::window_close(w))
+				break;
+		Game_wind = nullptr;
+		Game_world_time_paused = {};
+		m_clock.reset();
+		CGameArg = m_args;
+		TmapInfo = {};
+#if VK_GAME == 2
+		Num_flickering_lights = 0;
+#endif // VK_GAME == 2
+	}
+	// n passes of the event loop; the game time after each.
+	static std::vector<vkc::fix64> frames(unsigned n)
+	{
+		std::vector<vkc::fix64> t;
+		for (unsigned i = 0; i < n; ++i)
+		{
+			vkc::event_process();
+			t.push_back(GameTime64);
+		}
+		return t;
+	}
+	static inline vktest::gl_screen s_screen;
+	static inline vktest::physfs_suite_dir s_files;
+	static inline bool s_ready = false;
+	std::optional<vktest::fake_clock> m_clock;
+	decltype(CGameArg) m_args = CGameArg;
+};
+
+TEST_F(GameWindow, EachDrawAdvancesTheWorldByOneFrame)
+{
+	game();
+	ASSERT_NE(Game_wind, nullptr);
+	EXPECT_EQ(vkc::window_get_front(), Game_wind);
+	EXPECT_EQ(Screen_mode, SCREEN_KIND_GAME);
+	const grs_canvas &c = vkc::window_get_canvas(*Game_wind);
+	EXPECT_EQ(c.cv_bitmap.bm_w, W);
+	EXPECT_EQ(c.cv_bitmap.bm_h, H);
+	// The full cockpit: the 3D view is the top two thirds.
+	EXPECT_EQ(Screen_3d_window->cv_bitmap.bm_w, W);
+	EXPECT_EQ(Screen_3d_window->cv_bitmap.bm_h, H * 2 / 3);
+	const auto t = frames(30);
+	// 20 ms a frame (1310 or 1311 in fix); one 30 Hz tick in most frames.
+	vkc::fix64 before = 0;
+	for (unsigned i = 0; i < t.size(); ++i)
+	{
+		EXPECT_GE(t[i] - before, 1310) << "frame " << i;
+		EXPECT_LE(t[i] - before, 1311) << "frame " << i;
+		before = t[i];
+	}
+	EXPECT_EQ(d_tick_count, static_cast<int>(t.back() / D_TICK_TIME)) << "game time " << t.back();
+}
+
+#if VK_GAME == 2
+// The mine changes with the world: a sliding texture moves and a light
+// blinks, each by the game time that passed.
+TEST_F(GameWindow, SlidingTexturesAndBlinkingLightsFollowTheGameTime)
+{
+	segment &s = Segments.data()[0];
+	unsigned solid = 6;
+	for (unsigned sn = 0; sn < 6 && solid == 6; ++sn)
+		if (s.children[sn] == segment_none)
+			solid = sn;
+	ASSERT_LT(solid, 6u);
+	side &sd = s.sides[solid];
+	const unsigned t = static_cast<uint16_t>(sd.tmap_num);
+	TmapInfo[t].slide_u = 256;
+	TmapInfo[t].lighting = F1_0;
+	compute_slide_segs();
+	Num_flickering_lights = 1;
+	Flickering_lights[0] = {0, static_cast<int16_t>(solid), 0xAAAAAAAA, 0, F1_0 / 2};
+	const fix u0 = sd.uvls[0].u;
+	game();
+	ASSERT_NE(Game_wind, nullptr);
+	// 25 frames of 20 ms: half a second.
+	frames(25);
+	const vkc::fix64 passed = GameTime64;
+	EXPECT_NEAR(sd.uvls[0].u - u0, passed, 4) << "a slide of 256 moves u by 1.0 a second (corners may wrap by whole units)";
+	// The first step (at the first frame) turned the light on; the second
+	// (half a second later) has not come yet, or turned it off.
+	EXPECT_EQ(Flickering_lights[0].mask, passed < F1_0 / 2 + 1310 ? 0x55555555u : 0xAAAAAAAAu) << "game time " << passed;
+}
+#endif // VK_GAME == 2
+
+TEST_F(GameWindow, AWindowInFrontStopsTheWorldUntilItCloses)
+{
+	game();
+	ASSERT_NE(Game_wind, nullptr);
+	frames(3);
+	unsigned draws = 0;
+	vkc::window *const menu = vkc::window_create(&grd_curscreen->sc_canvas, 0, 0, W, H, counting_handler, &draws);
+	ASSERT_NE(menu, nullptr);
+	EXPECT_EQ(Game_world_time_paused.time_paused, 1u);
+	const vkc::fix64 stopped = GameTime64;
+	frames(10);
+	vktest::fake_clock::advance(5000);
+	EXPECT_EQ(GameTime64, stopped) << "the world moved behind a menu";
+	EXPECT_EQ(draws, 10u);
+	ASSERT_TRUE(vkc::window_close(menu));
+	EXPECT_EQ(Game_world_time_paused.time_paused, 0u);
+	// The next frame holds none of the time the menu was open.
+	frames(1);
+	EXPECT_GE(GameTime64 - stopped, 1310);
+	EXPECT_LE(GameTime64 - stopped, 1311);
+}
+
+// In a network game the world runs on behind a menu; a pause taken
+// meanwhile (blocking work) is not the game window's to end when it comes
+// back to the front.
+TEST_F(GameWindow, ComingBackToTheFrontLeavesAPauseHeldElsewhere)
+{
+	game();
+	ASSERT_NE(Game_wind, nullptr);
+	Game_mode = GM_NETWORK;
+	unsigned draws = 0;
+	vkc::window *const menu = vkc::window_create(&grd_curscreen->sc_canvas, 0, 0, W, H, counting_handler, &draws);
+	ASSERT_NE(menu, nullptr);
+	EXPECT_EQ(Game_world_time_paused.time_paused, 0u);
+	const vkc::fix64 behind = GameTime64;
+	frames(2);
+	EXPECT_GT(GameTime64, behind) << "a network game stopped behind a menu";
+	{
+		const pause_game_world_time held;
+		ASSERT_TRUE(vkc::window_close(menu));
+		EXPECT_EQ(Game_world_time_paused.time_paused, 1u);
+		const vkc::fix64 stopped = GameTime64;
+		frames(3);
+		EXPECT_EQ(GameTime64, stopped);
+	}
+	EXPECT_EQ(Game_world_time_paused.time_paused, 0u);
+	Game_mode = 0;
+}
+
+TEST_F(GameWindow, ClosingItEndsTheGame)
+{
+	game();
+	ASSERT_NE(Game_wind, nullptr);
+	frames(2);
+	Game_mode = 0;
+	ASSERT_TRUE(vkc::window_close(Game_wind));
+	EXPECT_EQ(Game_wind, nullptr);
+	EXPECT_EQ(Game_mode, GM_GAME_OVER);
+	EXPECT_EQ(vkc::window_get_front(), nullptr);
+}
+
+} // namespace
