@@ -10,12 +10,9 @@
 #include "process.h"
 #include "script-run.h"
 #include "vkgen.h"
-#include "x-keys.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -23,8 +20,6 @@
 
 namespace
 {
-
-using namespace std::chrono_literals;
 
 struct title_run_case
 {
@@ -128,40 +123,22 @@ struct picture_point
 
 TEST_F(TitleScreenshot, TheScreenshotKeyWritesTheFirstTitlePictureAsShown)
 {
-	vktest::x_keys keys(display());
 	vktest::run_options o;
 	o.argv = {VK2_EXE, "-window", "-nosound", "-norun", "-nomovies", "-hogdir", m_data.path()};
 	o.env = {{"VK2_SORVALE_HOME", m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
 	o.unset_env = {"SORVALE_HOME"};
-	std::string error;
-	const auto program = vktest::start_with_window(o, keys, 60s, error);
-	ASSERT_TRUE(program) << error;
-
-	// Once the screen shows something, the first picture ("logob.pcx") has
-	// been presented; it stays for three seconds.
-	vktest::screen_picture shown;
-	const auto lit = [&]
-	{
-		return keys.capture(shown) && std::any_of(shown.rgb.begin(), shown.rgb.end(), [](uint8_t c)
-		                                          { return c != 0; });
-	};
-	ASSERT_TRUE(vktest::wait_until(lit, 60s)) << "no title picture showed";
-	ASSERT_TRUE(keys.tap("Print"));
-	const std::string shot = m_home / "screenshots/scrn0000.tga";
-	// The file is written under another name and renamed when complete.
-	EXPECT_TRUE(vktest::wait_until([&]
-	                               { return vktest::file_exists(shot); },
-	                               30s));
-	// A key closes each picture without waiting for its time; -norun then
-	// ends the program after its game data.
-	const auto closed = [&]
-	{
-		keys.tap("space");
-		return !program->running();
-	};
-	EXPECT_TRUE(vktest::wait_until(closed, 60s)) << "the title pictures did not close on a key";
-	const auto r = program->wait(60s);
+	// The first picture ("logob.pcx") shows from the first frame on for
+	// three seconds of the script's clock; the screenshot key at frame 5.
+	// The pictures then close on their time, and -norun ends the program
+	// after its game data.
+	vktest::script s;
+	s.key(5, "print_screen");
+	vktest::run_scripted(o, s, m_data / "run.script");
+	const auto r = vktest::run_on_display(o);
 	EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
+	// The file is written under another name and renamed when complete.
+	const std::string shot = m_home / "screenshots/scrn0000.tga";
+	ASSERT_TRUE(vktest::file_exists(shot)) << r.out << r.err;
 
 	const std::string tga = vktest::read_file(shot);
 	const unsigned w = 640, h = 480;
