@@ -292,6 +292,7 @@ void fly_init(object_base &obj)
 vkc::window *game_setup()
 {
 	last_drawn_cockpit = -1;
+	Endlevel_sequence = EL_OFF;
 	PlayerCfg.CockpitMode[1] = PlayerCfg.CockpitMode[0];
 	// Without a screen there is nothing to draw the game on.
 	if (!grd_curscreen)
@@ -320,25 +321,31 @@ void game()
 void GameProcessFrame()
 {
 	const bool demo_playback = Newdemo_state == ND_STATE_PLAYBACK;
-	// 3: the tint fades.
+	// The tint fades.
 	diminish_palette_towards_normal();
-	// 5: weapons stuck in doors that opened.
+	// Weapons stuck in doors that have opened since.
 	remove_obsolete_stuck_objects();
-	// 7: the network game.
 	if (Game_mode & GM_NETWORK)
 		multi_do_frame();
-	// 11: the sounds follow their objects.
+	// The sounds follow their objects.
 	digi_sync_sounds();
-	// 14: animated textures, doors and cloaking walls.
+	// The flight out of the mine: only the effects go on.
+	if (Endlevel_sequence)
+	{
+		do_special_effects();
+		return;
+	}
+	// Animated textures, doors and cloaking walls, unless a played-back
+	// demo stands still.
 	if (!(demo_playback && Newdemo_vcr_state == DEMO_VCR_PAUSE))
 	{
 		do_special_effects();
 		wall_frame_process();
-		if ((Newdemo_state == ND_STATE_RECORDING) && Control_center_destroyed)
+		if (Newdemo_state == ND_STATE_RECORDING && Control_center_destroyed)
 			newdemo_record_control_center_destroyed();
 	}
-	// 16: a played-back demo moves the world itself; its end closes the
-	// game window.
+	// A played-back demo moves the world itself; its end closes the game
+	// window.
 	if (demo_playback)
 	{
 		newdemo_playback_one_frame();
@@ -350,7 +357,6 @@ void GameProcessFrame()
 		}
 	}
 #if VK_GAME == 2
-	// 19: sliding textures and blinking lights.
 	slide_textures();
 	flicker_lights();
 #endif // VK_GAME == 2

@@ -6,6 +6,7 @@
 #include "bm.h"
 #include "cargs.h"
 #include "display.h"
+#include "endlevel.h"
 #include "event.h"
 #include "fake-clock.h"
 #include "frametime.h"
@@ -163,6 +164,15 @@ TEST_F(GameWindow, SlidingTexturesAndBlinkingLightsFollowTheGameTime)
 	const fix u0 = sd.uvls[0].u;
 	game();
 	ASSERT_NE(Game_wind, nullptr);
+	// During the flight out of the mine the world's time runs on, but of
+	// the mine only the effects move.
+	Endlevel_sequence = EL_FLYTHROUGH;
+	frames(5);
+	EXPECT_GT(GameTime64, 0);
+	EXPECT_EQ(sd.uvls[0].u, u0);
+	EXPECT_EQ(Flickering_lights[0].mask, 0xAAAAAAAAu);
+	Endlevel_sequence = EL_OFF;
+	GameTime64 = 0;
 	// 25 frames of 20 ms: half a second.
 	frames(25);
 	const vkc::fix64 passed = GameTime64;
