@@ -3,6 +3,7 @@
 // event on a clock of the test's own; another window in front stops world
 // time and closing it starts it again, but never ends a pause that someone
 // else holds; closing the game window ends the game.
+#include "args.h"
 #include "bm.h"
 #include "cargs.h"
 #include "display.h"
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 using namespace vks;
@@ -76,6 +78,7 @@ class GameWindow : public testing::Test
 		if (!s_ready)
 			VKTEST_MISSING() << "no X server or SDL video: " << s_screen.error;
 		m_args = CGameArg;
+		m_game_args = GameArg;
 		// 50 frames a second: each frame waits 20 ms on the test's clock.
 		CGameArg.SysMaxFPS = 50;
 		CGameArg.SysAutoRecordDemo = false;
@@ -96,6 +99,7 @@ class GameWindow : public testing::Test
 		Game_world_time_paused = {};
 		m_clock.reset();
 		CGameArg = m_args;
+		GameArg = m_game_args;
 		TmapInfo = {};
 #if VK_GAME == 2
 		Num_flickering_lights = 0;
@@ -117,6 +121,7 @@ class GameWindow : public testing::Test
 	static inline bool s_ready = false;
 	std::optional<vktest::fake_clock> m_clock;
 	decltype(CGameArg) m_args = CGameArg;
+	decltype(GameArg) m_game_args = GameArg;
 };
 
 TEST_F(GameWindow, EachDrawAdvancesTheWorldByOneFrame)
@@ -182,6 +187,38 @@ TEST_F(GameWindow, SlidingTexturesAndBlinkingLightsFollowTheGameTime)
 	EXPECT_EQ(Flickering_lights[0].mask, passed < F1_0 / 2 + 1310 ? 0x55555555u : 0xAAAAAAAAu) << "game time " << passed;
 }
 #endif // VK_GAME == 2
+
+// The screen kinds: the menu and game screens at the chosen resolution,
+// switched only when it differs (the default canvas is chosen each time);
+// game 2's movie screen at least 640 x 480 unless high-resolution movies
+// are skipped.
+TEST_F(GameWindow, EachScreenKindHasItsResolution)
+{
+	const auto screen = []
+	{ return std::pair<unsigned, unsigned>{grd_curscreen->get_screen_width(), grd_curscreen->get_screen_height()}; };
+	grs_canvas other = grd_curscreen->sc_canvas;
+	gr_set_current_canvas(other);
+	ASSERT_EQ(set_screen_mode(SCREEN_KIND_GAME), 1);
+	ASSERT_EQ(set_screen_mode(SCREEN_KIND_GAME), 1);
+	EXPECT_EQ(grd_curcanv, &grd_curscreen->sc_canvas);
+	EXPECT_EQ(screen(), std::pair(W, H));
+	Game_screen_mode = {320, 200};
+	set_screen_mode(SCREEN_KIND_MENU);
+	EXPECT_EQ(screen(), std::pair(320u, 200u));
+#if VK_GAME == 2
+	GameArg.GfxSkipHiresMovie = true;
+	set_screen_mode(SCREEN_KIND_MOVIE);
+	EXPECT_EQ(screen(), std::pair(320u, 200u));
+	set_screen_mode(SCREEN_KIND_MENU);
+	GameArg.GfxSkipHiresMovie = false;
+	set_screen_mode(SCREEN_KIND_MOVIE);
+	EXPECT_EQ(screen(), std::pair(W, H));
+	EXPECT_EQ(Screen_mode, SCREEN_KIND_MOVIE);
+#endif // VK_GAME == 2
+	Game_screen_mode = {W, H};
+	set_screen_mode(SCREEN_KIND_GAME);
+	EXPECT_EQ(screen(), std::pair(W, H));
+}
 
 TEST_F(GameWindow, AWindowInFrontStopsTheWorldUntilItCloses)
 {
