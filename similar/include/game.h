@@ -62,6 +62,17 @@ struct object_base;
 // Give an object the flying control and physics movement, at rest.
 void fly_init(object_base &obj);
 
+// Primary shots to fire this frame, and secondary ones.
+extern int Global_laser_firing_count;
+extern int Global_missile_firing_count;
+// Whether the local ship may fire now: its primary (never while dying; a
+// dying ship's missile count is dropped), its secondary, a flare (which
+// then sets the next flare's time: 1/4 s, or 2 s short of a flare's
+// energy).
+bool allowed_to_fire_laser();
+bool allowed_to_fire_missile();
+bool allowed_to_fire_flare();
+
 // The frame clock. The bound on the frame time: 1/200 s with VSync, else
 // 1/SysMaxFPS s.
 vkc::fix frame_time_bound();

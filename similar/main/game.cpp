@@ -29,11 +29,13 @@
 #include "object.h"
 #include "palette.h"
 #include "piggy.h"
+#include "player.h"
 #include "playsave.h"
 #include "segment.h"
 #include "songs.h"
 #include "timer.h"
 #include "wall.h"
+#include "weapon.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -45,6 +47,8 @@ namespace vks {
 
 vkc::window *Game_wind;
 int Screen_mode = -1;
+int Global_laser_firing_count;
+int Global_missile_firing_count;
 int Game_suspended;
 int Clear_window;
 int netplayerinfo_on;
@@ -239,6 +243,7 @@ void slide_textures()
 
 void init_game()
 {
+	init_objects();
 	init_special_effects();
 	Clear_window = 2;
 }
@@ -303,6 +308,9 @@ vkc::window *game_setup()
 	reset_palette_add();
 	init_cockpit();
 	netplayerinfo_on = 0;
+	Viewer = ConsoleObject;
+	if (ConsoleObject)
+		fly_init(*ConsoleObject);
 	Game_suspended = 0;
 	reset_time();
 	FrameTime = 0;
@@ -310,6 +318,31 @@ vkc::window *game_setup()
 	if (CGameArg.SysAutoRecordDemo && Newdemo_state == ND_STATE_NORMAL)
 		newdemo_start_recording();
 	return wind;
+}
+
+bool allowed_to_fire_laser()
+{
+	if (Player_dead_state)
+	{
+		Global_missile_firing_count = 0;
+		return false;
+	}
+	return GameTime64 >= ConsoleObject->ctype.player_info.Next_laser_fire_time;
+}
+
+bool allowed_to_fire_missile()
+{
+	return GameTime64 >= ConsoleObject->ctype.player_info.Next_missile_fire_time;
+}
+
+bool allowed_to_fire_flare()
+{
+	player_info &pi = ConsoleObject->ctype.player_info;
+	if (GameTime64 < pi.Next_flare_fire_time)
+		return false;
+	// Short of the energy a flare costs, the next one waits longer.
+	pi.Next_flare_fire_time = GameTime64 + (pi.energy < Weapon_info[FLARE_ID].energy_usage ? 2 * F1_0 : F1_0 / 4);
+	return true;
 }
 
 void game()

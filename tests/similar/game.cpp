@@ -12,8 +12,10 @@
 #include "gametime.h"
 #include "kconfig.h"
 #include "mine-fixture.h"
+#include "object.h"
 #include "playsave.h"
 #include "segment.h"
+#include "weapon.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +142,74 @@ INSTANTIATE_TEST_SUITE_P(Ticks, tick,
                              // Three ticks' time: one tick, two carried.
                              {0, 3 * 65536 / 30, 1, 3 * 65536 / 30 - 2184},
                              {0, 0, 0, 0},
+                         }));
+
+// The fire gates of the local ship at game time 10.0.
+struct fire_case
+{
+	const char *what;
+	int dead;
+	vkc::fix64 next_laser, next_missile, next_flare;
+	fix energy;
+	bool laser, missile, flare;
+	vkc::fix64 flare_after; // the next flare time afterwards
+};
+
+std::ostream &operator<<(std::ostream &o, const fire_case &c)
+{
+	return o << c.what;
+}
+
+class fire_gate : public testing::TestWithParam<fire_case>
+{
+      protected:
+	void SetUp() override
+	{
+		m_console = ConsoleObject;
+		m_dead = Player_dead_state;
+		m_flare = Weapon_info[FLARE_ID];
+		ConsoleObject = &m_ship;
+	}
+	void TearDown() override
+	{
+		ConsoleObject = m_console;
+		Player_dead_state = m_dead;
+		Weapon_info[FLARE_ID] = m_flare;
+		GameTime64 = 0;
+	}
+	object m_ship{};
+	object *m_console = nullptr;
+	uint8_t m_dead = 0;
+	weapon_info m_flare{};
+};
+
+TEST_P(fire_gate, FiresOnlyOnceItsTimeHasCome)
+{
+	const auto &c = GetParam();
+	constexpr vkc::fix64 now = 10 * F1_0;
+	GameTime64 = now;
+	Player_dead_state = static_cast<uint8_t>(c.dead);
+	Weapon_info[FLARE_ID].energy_usage = F1_0;
+	player_info &pi = m_ship.ctype.player_info;
+	pi.Next_laser_fire_time = c.next_laser;
+	pi.Next_missile_fire_time = c.next_missile;
+	pi.Next_flare_fire_time = c.next_flare;
+	pi.energy = c.energy;
+	Global_missile_firing_count = 3;
+	EXPECT_EQ(allowed_to_fire_laser(), c.laser) << c;
+	EXPECT_EQ(Global_missile_firing_count, c.dead ? 0 : 3) << c;
+	EXPECT_EQ(allowed_to_fire_missile(), c.missile) << c;
+	EXPECT_EQ(allowed_to_fire_flare(), c.flare) << c;
+	EXPECT_EQ(pi.Next_flare_fire_time, c.flare_after) << c;
+}
+
+INSTANTIATE_TEST_SUITE_P(Gates, fire_gate,
+                         testing::ValuesIn(std::vector<fire_case>{
+                             {"all due now", 0, 10 * F1_0, 10 * F1_0, 10 * F1_0, 100 * F1_0, true, true, true, 10 * F1_0 + F1_0 / 4},
+                             {"none due yet", 0, 10 * F1_0 + 1, 11 * F1_0, 10 * F1_0 + 1, 100 * F1_0, false, false, false, 10 * F1_0 + 1},
+                             {"a flare short of energy", 0, 0, 0, 0, F1_0 - 1, true, true, true, 12 * F1_0},
+                             {"a flare with just enough", 0, 0, 0, 0, F1_0, true, true, true, 10 * F1_0 + F1_0 / 4},
+                             {"dying", 1, 0, 0, 0, 100 * F1_0, false, true, true, 10 * F1_0 + F1_0 / 4},
                          }));
 
 TEST(tick_count, WrapsToZeroAfterAMillion)
