@@ -431,6 +431,7 @@ void game_window_deactivated()
 
 void game_window_close()
 {
+	digi_stop_digi_sounds();
 	if (Newdemo_state == ND_STATE_RECORDING || Newdemo_state == ND_STATE_PAUSED)
 		newdemo_stop_recording();
 	multi_leave_game();
