@@ -47,6 +47,10 @@ class ScriptedRun : public vktest::x_server_suite<testing::TestWithParam<scripte
 		std::filesystem::create_directory(home);
 		vktest::run_options o;
 		o.argv = {c.exe, "-window", "-nosound", "-debug", "-hogdir", m_data / "data"};
+		// Without game 2's intro movie (game 1 has no movies, nor the
+		// option): the first frames show the title pictures.
+		if (c.game == vkgen::game::vk2)
+			o.argv.push_back("-nomovies");
 		o.env = {{c.home_variable, home}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
 		o.unset_env = {"SORVALE_HOME"};
 		vktest::run_scripted(o, s, m_data / "run.script");
