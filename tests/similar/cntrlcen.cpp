@@ -85,7 +85,11 @@ INSTANTIATE_TEST_SUITE_P(Levels, ReactorShields, testing::ValuesIn(shields_cases
 
 TEST_F(Reactor, ALevelWithABossHasNoReactor)
 {
-	Robot_info[1].boss_flag = 1;
+	// Whatever robot type the level's robot became on loading (the table in
+	// force may have fewer types than the level names) is a boss.
+	for (unsigned i = 0; i < Objects.get_count(); ++i)
+		if (Objects.data()[i].type == OBJ_ROBOT)
+			Robot_info[Objects.data()[i].id].boss_flag = 1;
 	object &r = reactor_object();
 	init_controlcen_for_level();
 	EXPECT_EQ(Control_center_present, 0);

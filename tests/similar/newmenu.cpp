@@ -13,6 +13,9 @@
 #include "newmenu.h"
 #include "palette.h"
 #include "physfs-fixture.h"
+#if VK_GAME == 1
+#include "piggysnd.h"
+#endif // VK_GAME == 1
 #include "sdl-display.h"
 #include "text.h"
 #include "window.h"
@@ -97,6 +100,11 @@ class MenuScreen : public testing::Test
 		Newmenu_allowed_chars = nullptr;
 		Mouse.x = Mouse.y = 0;
 		events.clear();
+#if VK_GAME == 1
+		// A Macintosh sound file read by an earlier test would put the
+		// titles in the normal font.
+		MacPig = 0;
+#endif // VK_GAME == 1
 	}
 	void TearDown() override
 	{
