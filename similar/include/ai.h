@@ -29,4 +29,7 @@ int player_is_visible_from_object(const object &obj, const vms_vector &pos, fix 
 // A unit vector in a random direction, never zero.
 void make_random_vector(vms_vector &v);
 
+// One frame of a robot's thinking: where it goes, what it fires.
+void do_ai_frame(vmobjptridx_t obj);
+
 } // namespace vks

@@ -32,4 +32,16 @@ void collide_object_with_wall(object &obj, fix hitspeed, segnum_t hitseg, unsign
 // A ship touched a side (lava and water hurt the local ship).
 void scrape_player_on_wall(object &obj, segnum_t hitseg, unsigned hitside, const vms_vector &hitpt);
 
+#if VK_GAME == 2
+// What a ship touching a side meets there.
+enum class volatile_wall_result : int8_t
+{
+	none = -1,
+	lava = 0,
+	water = 1,
+};
+// Lava hurts and shakes the ship, water shakes it.
+volatile_wall_result check_volatile_wall(vmobjptridx_t obj, segnum_t seg, unsigned sidenum);
+#endif // VK_GAME == 2
+
 } // namespace vks

@@ -17,6 +17,7 @@
 #include "vkconfig.h"
 #include "maths.h"
 #include "vecmat.h"
+#include "object.h"
 
 #include <array>
 #include <cstddef>
@@ -151,5 +152,12 @@ void digi_kill_sound_linked_to_segment(uint16_t segnum, int sidenum, int soundnu
 // Stop every sound effect: the looping sample, the sound objects and the
 // queue.
 void digi_stop_digi_sounds();
+
+// A sound that follows the object (forever: until it is killed), heard to
+// max_distance, looping between the sample offsets loop_start and loop_end
+// (-1: the whole sample).
+void digi_link_sound_to_object3(int soundnum, vcobjptridx_t obj, int forever, vkc::fix max_volume, vkc::vm_distance max_distance, int loop_start, int loop_end);
+// Stop every sound linked to the object.
+void digi_kill_sound_linked_to_object(vcobjptridx_t obj);
 
 } // namespace vks

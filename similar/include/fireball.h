@@ -7,8 +7,10 @@
 #pragma once
 
 #include "vkconfig.h"
+#include "maths.h"
 #include "object.h"
 #include "segment.h"
+#include "vecmat.h"
 
 namespace vks
 {
@@ -25,5 +27,17 @@ imobjptridx_t object_create_explosion(segnum_t segnum, const vms_vector &positio
 // random_player: near a random player rather than the local one).
 void maybe_drop_net_powerup(uint8_t powerup_type, bool adjust_cap, bool random_player);
 #endif // VK_GAME == 2
+
+// One frame of an explosion's sequence.
+void do_explosion_sequence(object &obj);
+// One frame of a piece of debris.
+void do_debris_frame(vmobjptridx_t obj);
+// A weapon with a blast radius goes off at pos.
+void explode_badass_weapon(vmobjptridx_t obj, const vms_vector &pos);
+// Start the object's death explosion after delay.
+void explode_object(vmobjptridx_t obj, fix delay);
+// Leave count afterburner blobs of size_scale behind the object (lifetime
+// -1: the clip's own).
+void drop_afterburner_blobs(object &obj, int count, fix size_scale, fix lifetime);
 
 } // namespace vks

@@ -26,5 +26,7 @@ imobjptridx_t Laser_create_new_easy(const vms_vector &direction, const vms_vecto
 
 // Non-zero when the two objects must not collide (a shot and its shooter).
 int laser_are_related(objnum_t o1, objnum_t o2);
+// One frame of a weapon in flight (homing, smart children, mines).
+void Laser_do_weapon_sequence(vmobjptridx_t obj);
 
 } // namespace vks

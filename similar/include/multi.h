@@ -5,6 +5,7 @@
  */
 #pragma once
 
+#include "vkconfig.h"
 #include "game-seams.h"
 #include "segment.h"
 #include "maths.h"
@@ -30,6 +31,8 @@ void multi_send_guided_info(const object &miss, char done);
 void multi_leave_game();
 // The level's play time is over: the player with most kills wins.
 void multi_check_for_killgoal_winner();
+// Tell the other players that the player dropped afterburner blobs.
+void multi_send_drop_blobs(unsigned pnum);
 
 // One frame of the active network protocol, listening and sending as asked.
 void multi_do_protocol_frame(int force, int listen);
@@ -57,3 +60,8 @@ void multi_send_orb_bonus(unsigned pnum);
 
 // A co-operative game (a bit of Game_mode).
 constexpr int GM_MULTI_COOP = 0x10;
+#if VK_GAME == 2
+// Capture the flag and hoard games.
+constexpr int GM_CAPTURE = 0x200;
+constexpr int GM_HOARD = 0x400;
+#endif // VK_GAME == 2

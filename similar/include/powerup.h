@@ -5,6 +5,7 @@
 
 #include "vkconfig.h"
 #include "maths.h"
+#include "object.h"
 #include "serial.h"
 
 #include <physfs.h>
@@ -41,5 +42,8 @@ extern unsigned N_powerup_types;
 // PHYSFSX_short_write.
 void powerup_type_info_read(PHYSFS_File *fp, powerup_type_info &pti);
 void powerup_type_info_write(PHYSFS_File *fp, const powerup_type_info &pti);
+
+// One frame of a powerup: its clip turns and, for some, its life runs out.
+void do_powerup_frame(vmobjptridx_t obj);
 
 } // namespace vks

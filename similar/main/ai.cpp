@@ -41,4 +41,8 @@ void make_random_vector(vms_vector &v)
 	vm_vec_normalize_quick(v);
 }
 
+void do_ai_frame(vmobjptridx_t)
+{
+}
+
 } // namespace vks

@@ -63,4 +63,11 @@ void scrape_player_on_wall(object &, segnum_t, unsigned, const vms_vector &)
 {
 }
 
+#if VK_GAME == 2
+volatile_wall_result check_volatile_wall(vmobjptridx_t, segnum_t, unsigned)
+{
+	return volatile_wall_result::none;
+}
+#endif // VK_GAME == 2
+
 } // namespace vks

@@ -91,4 +91,13 @@ void digi_stop_digi_sounds()
 	SoundQ_channel = -1;
 }
 
+void digi_link_sound_to_object3(int, vcobjptridx_t, int, vkc::fix, vkc::vm_distance, int, int)
+{
+	// Sounds do not follow objects yet: nothing plays.
+}
+
+void digi_kill_sound_linked_to_object(vcobjptridx_t)
+{
+}
+
 } // namespace vks

@@ -49,4 +49,25 @@ void maybe_drop_net_powerup(uint8_t, bool, bool)
 }
 #endif // VK_GAME == 2
 
+void do_explosion_sequence(object &)
+{
+}
+
+void do_debris_frame(vmobjptridx_t)
+{
+}
+
+void explode_badass_weapon(vmobjptridx_t, const vms_vector &)
+{
+}
+
+void explode_object(vmobjptridx_t obj, fix)
+{
+	obj->flags |= OF_SHOULD_BE_DEAD;
+}
+
+void drop_afterburner_blobs(object &, int, fix, fix)
+{
+}
+
 } // namespace vks

@@ -36,4 +36,9 @@ int laser_are_related(objnum_t o1, objnum_t o2)
 	return fired_by(Objects.data()[o1], o2) || fired_by(Objects.data()[o2], o1);
 }
 
+void Laser_do_weapon_sequence(vmobjptridx_t)
+{
+	// Weapons do not steer yet: they fly as physics carries them.
+}
+
 } // namespace vks

@@ -337,4 +337,8 @@ void do_morph_frame(object &obj)
 	}
 }
 
+void do_morph_frame(object &)
+{
+}
+
 } // namespace vks

@@ -77,4 +77,9 @@ void multi_check_for_killgoal_winner()
 	// No network game can run yet: there are no kills to count.
 }
 
+void multi_send_drop_blobs(unsigned)
+{
+	// No network game can run yet: there is nobody to tell.
+}
+
 } // namespace vks

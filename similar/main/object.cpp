@@ -5,22 +5,36 @@
 #include "object.h"
 
 #include "3d.h"
+#include "ai.h"
 #include "bm.h"
+#include "collide.h"
 #include "console.h"
+#include "controls.h"
+#include "digi.h"
+#include "errors.h"
+#include "fireball.h"
 #include "frametime.h"
+#include "fuelcen.h"
+#include "game.h"
 #include "game-seams.h"
 #include "gameseg.h"
+#include "gameseq.h"
 #include "gr.h"
 #include "laser.h"
 #include "lighting.h"
+#include "morph.h"
+#include "multi.h"
 #include "newdemo.h"
+#include "physics.h"
 #include "piggy.h"
 #include "player.h"
 #include "playership.h"
 #include "playsave.h"
 #include "polyobj.h"
 #include "powerup.h"
+#include "trigger.h"
 #include "vclip.h"
+#include "wall.h"
 #include "weapon.h"
 
 namespace vks
@@ -478,6 +492,375 @@ void check_warn_object_type(const object &obj, uint8_t expected, const char *fil
 }
 
 uint8_t Player_dead_state;
+object *Dead_player_camera;
+object *Viewer_save;
+int Player_flags_save;
+uint8_t Control_type_save, Render_type_save;
+int Player_eggs_dropped;
+int Death_sequence_aborted;
+fix Camera_to_player_dist_goal;
+int Drop_afterburner_blob_flag;
+
+namespace
+{
+
+// States of Player_dead_state.
+constexpr uint8_t PLAYER_ALIVE = 0;
+constexpr uint8_t PLAYER_DYING = 1;
+
+// Above this highest slot the clean-up frees room: 20 slots stay free for
+// the weapons and explosions of heavy fights.
+constexpr unsigned MAX_USED_OBJECTS = MAX_OBJECTS - 20;
+
+// Sounds of a ship touching lava and water.
+constexpr int SOUND_LAVAFALL_HISS = 150;
+constexpr int SOUND_SHIP_IN_WATERFALL = 158;
+
+bool is_local_ship(const object &obj)
+{
+	return obj.type == OBJ_PLAYER && obj.id == Player_num;
+}
+
+// The local ship was found dead: the death sequence starts and a camera
+// shows it from outside.
+void start_player_death_sequence(object &player)
+{
+	Death_sequence_aborted = 0;
+	Player_dead_state = PLAYER_DYING;
+	physics_info &pi = player.mtype.phys_info;
+	pi.thrust = pi.rotthrust = {};
+	const imobjptridx_t camera = obj_create(OBJ_CAMERA, 0, player.segnum, player.pos, &player.orient, 0, CT_NONE, MT_NONE, RT_NONE);
+	Viewer_save = Viewer;
+	if (camera != object_none)
+		Viewer = Dead_player_camera = camera;
+	else
+		Dead_player_camera = Viewer;
+	if (Newdemo_state == ND_STATE_RECORDING)
+		newdemo_record_letterbox();
+	Player_flags_save = player.flags;
+	player.flags &= ~OF_SHOULD_BE_DEAD;
+	Control_type_save = player.control_type;
+	Render_type_save = player.render_type;
+	player.control_type = CT_NONE;
+}
+
+// Constant rotation by spin_rate, in turns per second.
+void spin_object(object &obj)
+{
+	const vms_vector &r = obj.mtype.spin_rate;
+	const vms_angvec rot{static_cast<fixang>(fixmul(r.x, FrameTime)), static_cast<fixang>(fixmul(r.z, FrameTime)), static_cast<fixang>(fixmul(r.y, FrameTime))};
+	obj.orient = vm_matrix_x_matrix(obj.orient, vm_angles_2_matrix(rot));
+	check_and_fix_matrix(obj.orient);
+}
+
+// The triggers of the sides the ship crossed in this frame's step, in
+// order; false when one of them changed the level.
+bool check_crossed_triggers(vcobjptridx_t obj)
+{
+	const int level = Current_level_num;
+	for (unsigned i = 0; i + 1 < n_phys_segs; ++i)
+	{
+		const segnum_t from = phys_seglist[i];
+		const unsigned side = find_connect_side(phys_seglist[i + 1], segment_at(from));
+		if (side < MAX_SIDES_PER_SEGMENT)
+			check_trigger(from, side, obj, 0);
+#if VK_GAME == 2
+		if (Current_level_num != level)
+			return false;
+#else
+		(void)level;
+#endif // VK_GAME == 2
+	}
+	return true;
+}
+
+#if VK_GAME == 2
+// Lava and water in the illusory walls the ship touches: a hiss while it
+// is in them.
+void check_volatile_walls(vmobjptridx_t obj)
+{
+	object &o = *obj;
+	const segment &seg = segment_at(o.segnum);
+	const int sidemask = get_seg_masks(o.pos, seg, o.size).sidemask;
+	player_info &pl = o.ctype.player_info;
+	bool under = false;
+	for (unsigned side = 0; side < MAX_SIDES_PER_SEGMENT; ++side)
+	{
+		if (!(sidemask & (1 << side)))
+			continue;
+		const wallnum_t w = seg.sides[side].wall_num;
+		if (w == wall_none || w >= Walls.get_count() || Walls.data()[w].type != WALL_ILLUSION)
+			continue;
+		const volatile_wall_result r = check_volatile_wall(obj, o.segnum, side);
+		if (r == volatile_wall_result::none)
+			continue;
+		under = true;
+		if (!pl.lavafall_hiss_playing)
+		{
+			pl.lavafall_hiss_playing = true;
+			digi_link_sound_to_object3(r == volatile_wall_result::lava ? SOUND_LAVAFALL_HISS : SOUND_SHIP_IN_WATERFALL, obj, 1, F1_0, vm_distance{256 * F1_0}, -1, -1);
+			break;
+		}
+	}
+	if (!under && pl.lavafall_hiss_playing)
+	{
+		pl.lavafall_hiss_playing = false;
+		digi_kill_sound_linked_to_object(obj);
+	}
+}
+
+// The local player's guided missile dies as it flies into the exit.
+void check_guided_missile_exit(const object &obj, segnum_t previous_segment)
+{
+	if (&obj != Guided_missile[Player_num] || obj.signature != Guided_missile_sig[Player_num] || obj.segnum == previous_segment)
+		return;
+	const segment &old = segment_at(previous_segment);
+	const unsigned side = find_connect_side(obj.segnum, old);
+	if (side >= MAX_SIDES_PER_SEGMENT)
+		return;
+	const wallnum_t w = old.sides[side].wall_num;
+	if (w == wall_none || w >= Walls.get_count())
+		return;
+	const trgnum_t t = Walls.data()[w].trigger;
+	if (t != trigger_none && t < Triggers.get_count() && Triggers.data()[t].type == TRG_EXIT)
+		Guided_missile[Player_num]->lifeleft = 0;
+}
+
+// A weapon with a trail leaves blobs behind, more often the faster it
+// flies.
+void drop_weapon_trail(vmobjptridx_t obj)
+{
+	object &o = *obj;
+	const int size = Weapon_info[o.id].afterburner_size;
+	if (!size)
+		return;
+	const fix speed = vm_vec_mag_quick(o.mtype.phys_info.velocity);
+	fix delay, lifetime;
+	if (speed > 200 * F1_0)
+	{
+		delay = F1_0 / 16;
+		lifetime = 3 * F1_0 / 32;
+	}
+	else if (speed <= 40 * F1_0)
+	{
+		delay = F1_0 / 4;
+		lifetime = 3 * F1_0 / 8;
+	}
+	else
+	{
+		delay = fixdiv(13 * F1_0, speed);
+		lifetime = delay * 3 / 2;
+	}
+	if (!(Game_mode & GM_NETWORK))
+	{
+		delay /= 2;
+		lifetime *= 2;
+	}
+	fix64 &last = o.ctype.laser_info.last_afterburner_time;
+	if (GameTime64 < last || GameTime64 > last + delay)
+	{
+		drop_afterburner_blobs(o, 1, size * F1_0 / 16, lifetime);
+		last = GameTime64;
+	}
+}
+#endif // VK_GAME == 2
+
+// Whether the clean-up's pass frees this short-lived object.
+bool freed_in_pass(const object &o, unsigned pass)
+{
+	switch (pass)
+	{
+	case 0:
+		return o.type == OBJ_DEBRIS;
+	case 1:
+		return o.type == OBJ_FIREBALL && o.ctype.expl_info.delete_objnum == object_none;
+	case 2:
+		return o.type == OBJ_WEAPON && o.id == FLARE_ID;
+	default:
+		return o.type == OBJ_WEAPON && o.id != FLARE_ID;
+	}
+}
+
+// One object's frame: its control step, its lifetime, its movement, and
+// what the local ship meets on the way.
+void object_move_one(vmobjptridx_t obj)
+{
+	object &o = *obj;
+	const segnum_t previous_segment = o.segnum;
+	o.last_pos = o.pos;
+	if (is_local_ship(o))
+	{
+		player_info &pl = o.ctype.player_info;
+#if VK_GAME == 2
+		if (Game_mode & GM_CAPTURE)
+			fuelcen_check_for_goal(o.segnum);
+		else if (Game_mode & GM_HOARD)
+			fuelcen_check_for_hoard_goal(o.segnum);
+#endif // VK_GAME == 2
+		const fix fuel = fuelcen_give_fuel(o.segnum, 100 * F1_0 - pl.energy);
+		if (fuel > 0)
+			pl.energy += fuel;
+#if VK_GAME == 2
+		const fix shields = repaircen_give_shields(o.segnum, 100 * F1_0 - o.shields);
+		if (shields > 0)
+			o.shields += shields;
+#endif // VK_GAME == 2
+	}
+	if (o.lifeleft != IMMORTAL_TIME)
+		o.lifeleft -= FrameTime;
+	Drop_afterburner_blob_flag = 0;
+	switch (o.control_type)
+	{
+	case CT_NONE:
+	case CT_LIGHT:
+	case CT_REMOTE:
+	// Slew movement is stepped by the slew code itself.
+	case CT_SLEW:
+		break;
+	case CT_FLYING:
+		read_flying_controls(o);
+		break;
+	case CT_REPAIRCEN:
+	case CT_POWERUP:
+		do_powerup_frame(obj);
+		break;
+	case CT_EXPLOSION:
+		do_explosion_sequence(o);
+		break;
+	case CT_AI:
+		if (Game_suspended & SUSP_ROBOTS)
+			return;
+		do_ai_frame(obj);
+		break;
+	case CT_MORPH:
+		if (Game_suspended & SUSP_ROBOTS)
+			return;
+		do_morph_frame(o);
+		do_ai_frame(obj);
+		break;
+	case CT_WEAPON:
+		Laser_do_weapon_sequence(obj);
+		break;
+	case CT_DEBRIS:
+		do_debris_frame(obj);
+		break;
+	case CT_CNTRLCEN:
+		do_controlcen_frame(o);
+		break;
+	default:
+		Error(src, __LINE__, __func__, "Unknown control type %d in object %hu, sig/type/id = %i/%i/%i", o.control_type, static_cast<unsigned short>(obj.get_unchecked_index()), o.signature, o.type, o.id);
+	}
+	if (o.lifeleft < 0)
+	{
+		o.flags |= OF_SHOULD_BE_DEAD;
+		if (o.type == OBJ_WEAPON && o.id < MAX_WEAPON_TYPES && Weapon_info[o.id].damage_radius)
+			explode_badass_weapon(obj, o.pos);
+#if VK_GAME == 2
+		else if (o.type == OBJ_ROBOT)
+			explode_object(obj, 0);
+#endif // VK_GAME == 2
+	}
+	if (o.type == OBJ_NONE || (o.flags & OF_SHOULD_BE_DEAD))
+		return;
+	if (o.movement_type == MT_PHYSICS)
+		do_physics_sim(o);
+	else if (o.movement_type == MT_SPINNING)
+		spin_object(o);
+	if (o.movement_type == MT_PHYSICS && o.type == OBJ_PLAYER)
+	{
+		if (previous_segment != o.segnum && n_phys_segs > 1 && !check_crossed_triggers(obj))
+			return;
+#if VK_GAME == 2
+		check_volatile_walls(obj);
+#endif // VK_GAME == 2
+	}
+#if VK_GAME == 2
+	check_guided_missile_exit(o, previous_segment);
+	if (Drop_afterburner_blob_flag)
+	{
+		drop_afterburner_blobs(o, 2, 5 * F1_0 / 2, -1);
+		if (Game_mode & GM_NETWORK)
+			multi_send_drop_blobs(Player_num);
+		Drop_afterburner_blob_flag = 0;
+	}
+	if (o.type == OBJ_WEAPON && o.id < MAX_WEAPON_TYPES)
+		drop_weapon_trail(obj);
+#endif // VK_GAME == 2
+}
+
+} // namespace
+
+void free_object_slots(unsigned num_used)
+{
+	const unsigned keep_free = MAX_OBJECTS - num_used;
+	const unsigned count = Objects.get_count();
+	unsigned free = MAX_OBJECTS - count;
+	std::array<objnum_t, MAX_OBJECTS> candidates;
+	unsigned n = 0;
+	for (unsigned i = 0; i < count; ++i)
+	{
+		const object &o = Objects.data()[i];
+		if (o.type == OBJ_NONE || (o.flags & OF_SHOULD_BE_DEAD))
+		{
+			if (free >= keep_free)
+				return;
+			++free;
+		}
+		else if (o.type == OBJ_FIREBALL || o.type == OBJ_WEAPON || o.type == OBJ_DEBRIS)
+			candidates[n++] = static_cast<objnum_t>(i);
+	}
+	const unsigned to_free = std::min(keep_free > free ? keep_free - free : 0u, n);
+	unsigned marked = 0;
+	// Debris first, then fireballs that delete nothing, then flares, then
+	// the other weapons.
+	for (unsigned pass = 0; pass < 4 && marked < to_free; ++pass)
+		for (unsigned i = 0; i < to_free && marked < to_free; ++i)
+		{
+			object &o = Objects.data()[candidates[i]];
+			if (!(o.flags & OF_SHOULD_BE_DEAD) && freed_in_pass(o, pass))
+			{
+				o.flags |= OF_SHOULD_BE_DEAD;
+				++marked;
+			}
+		}
+}
+
+void object_move_all()
+{
+	if (Objects.get_count() - 1 > MAX_USED_OBJECTS)
+		free_object_slots(MAX_USED_OBJECTS);
+	bool local_ship_seen = false;
+	for (unsigned i = 0; i < Objects.get_count(); ++i)
+	{
+		object &o = Objects.data()[i];
+		if (o.type == OBJ_NONE || !(o.flags & OF_SHOULD_BE_DEAD))
+			continue;
+		if (o.type != OBJ_PLAYER)
+		{
+			obj_delete(vmobjptridx(i));
+			continue;
+		}
+		if (o.id != Player_num || local_ship_seen)
+			continue;
+		local_ship_seen = true;
+		if (Player_dead_state == PLAYER_ALIVE && !Dead_player_camera && (!(Game_mode & GM_NETWORK) || Players[Player_num].connected == CONNECT_PLAYING))
+			start_player_death_sequence(o);
+	}
+	if (ConsoleObject)
+	{
+		uint16_t &flags = ConsoleObject->mtype.phys_info.flags;
+		if (PlayerCfg.AutoLeveling)
+			flags |= PF_LEVELLING;
+		else
+			flags &= ~PF_LEVELLING;
+	}
+	for (unsigned i = 0; i < Objects.get_count(); ++i)
+	{
+		object &o = Objects.data()[i];
+		if (o.type != OBJ_NONE && !(o.flags & OF_SHOULD_BE_DEAD))
+			object_move_one(vmobjptridx(i));
+	}
+}
 
 namespace
 {

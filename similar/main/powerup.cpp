@@ -22,4 +22,9 @@ void powerup_type_info_write(PHYSFS_File *fp, const powerup_type_info &pti)
 	PHYSFSX_serialize_write(fp, pti);
 }
 
+void do_powerup_frame(vmobjptridx_t)
+{
+	// Powerup clips do not turn yet.
+}
+
 } // namespace vks
