@@ -31,7 +31,8 @@ vms_vector random_velocity(fix speed)
 }
 
 // Fill the pool: every free slot a robot at a random point of a random
-// segment, flying in a random direction.
+// segment, flying in a random direction without drag and bouncing off the
+// walls, so that every frame moves all of them.
 void fill_pool()
 {
 	load_block();
@@ -47,9 +48,8 @@ void fill_pool()
 		const imobjptridx_t o = obj_create(OBJ_ROBOT, 0, s, p, nullptr, 2 * F1_0, CT_NONE, MT_PHYSICS, RT_NONE);
 		if (o == object_none)
 			continue;
-		physics_info &pi = o->mtype.phys_info;
+		physics_info &pi = static_cast<object *>(o)->mtype.phys_info;
 		pi.mass = F1_0;
-		pi.drag = F1_0 / 64;
 		pi.flags = PF_BOUNCE;
 		pi.velocity = random_velocity(40 * F1_0);
 	}

@@ -684,6 +684,8 @@ level_desc grid_level(unsigned n)
 	for (unsigned i = 0; i < n; ++i)
 		m.add(static_cast<int>(i % side), static_cast<int>(i / side % side), static_cast<int>(i / (side * side)));
 	m.into(d);
+	// The ship's model is named, so that the loader accepts its number.
+	d.pof_names = {"ship.pof"};
 	d.objects.push_back(player_start(m, 0, 0));
 	return d;
 }
