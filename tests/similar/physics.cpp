@@ -1,5 +1,6 @@
 // Physics steps of single objects in cube mines at fixed frame times:
 // drag and thrust, rotation, and what the sweep does at walls.
+#include "bm.h"
 #include "frametime.h"
 #include "fvi.h"
 #include "gameseg.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ostream>
 
 using namespace vks;
@@ -116,5 +118,69 @@ TEST(physics_step, AnObjectCrossingIntoTheNextSegmentIsRelinkedThere)
 	EXPECT_EQ(Segments.data()[0].objects, object_none);
 	FrameTime = 0;
 }
+
+// One step of a quarter second from the middle of a single cube (z 0 to
+// 20) towards its far wall, radius 1.0: the wall is reached after 9.0.
+struct wall_case
+{
+	const char *what;
+	uint8_t type;
+	uint16_t flags;
+	bool force_field; // the far wall's texture
+	fix vx, vz;       // velocity before
+	vms_vector v1;    // velocity after
+	vms_vector pos;   // position after
+	uint16_t flags1;  // physics flags after
+	friend std::ostream &operator<<(std::ostream &os, const wall_case &c) { return os << c.what; }
+};
+
+bool near(const vms_vector &a, const vms_vector &b)
+{
+	return std::abs(a.x - b.x) <= 256 && std::abs(a.y - b.y) <= 256 && std::abs(a.z - b.z) <= 256;
+}
+
+class wall_step : public testing::TestWithParam<wall_case>
+{
+      protected:
+	void SetUp() override { mine_fixture::install(mine_fixture::cube_row(1)); }
+	void TearDown() override
+	{
+		FrameTime = 0;
+		TmapInfo[1].flags = 0;
+	}
+};
+
+TEST_P(wall_step, BouncesSlidesAndSticks)
+{
+	const auto &c = GetParam();
+	FrameTime = F1 / 4;
+	// The far wall: its normal points back along z.
+	for (auto &sd : Segments.data()[0].sides)
+		if (sd.normals[0].z < 0)
+			sd.tmap_num = 1;
+	TmapInfo[1].flags = c.force_field ? TMI_FORCE_FIELD : 0;
+	object &o = lone_object(c.type, at(10, 10, 10), 0);
+	o.mtype.phys_info.flags = c.flags;
+	o.mtype.phys_info.velocity = {c.vx, 0, c.vz};
+	do_physics_sim(o);
+	// Within 1/256 of the exact figures: the hit points and the speed cap
+	// round.
+	EXPECT_PRED2(near, o.mtype.phys_info.velocity, c.v1);
+	EXPECT_PRED2(near, o.pos, c.pos);
+	EXPECT_EQ(o.mtype.phys_info.flags, c.flags1);
+	EXPECT_EQ(o.segnum, 0);
+}
+
+const wall_case wall_cases[] = {
+    {"a robot slides along the wall", OBJ_ROBOT, 0, false, 4 * F1, 40 * F1, {4 * F1, 0, 0}, at(11, 10, 19), 0},
+    {"a bouncing robot flies back", OBJ_ROBOT, PF_BOUNCE, false, 0, 40 * F1, {0, 0, -40 * F1}, at(10, 10, 18), PF_BOUNCE},
+    {"a sticky weapon stops at the wall", OBJ_WEAPON, PF_STICK, false, 0, 40 * F1, {}, at(10, 10, 19), PF_STICK},
+#if VK_GAME == 2
+    {"a weapon bouncing twice stops bouncing", OBJ_WEAPON, PF_BOUNCE | PF_BOUNCES_TWICE, false, 0, 160 * F1, {0, 0, 160 * F1}, at(10, 10, 14), 0},
+    {"a ship leaves a force field at four times its speed into it, at most 100.0", OBJ_PLAYER, 0, true, 0, 40 * F1, {0, 0, -100 * F1}, at(10, 10, 16.5), 0},
+    {"a weapon bounces off a force field instead of sticking", OBJ_WEAPON, PF_STICK, true, 0, 40 * F1, {0, 0, -40 * F1}, at(10, 10, 18), PF_STICK},
+#endif // VK_GAME == 2
+};
+INSTANTIATE_TEST_SUITE_P(Cube, wall_step, testing::ValuesIn(wall_cases));
 
 } // namespace
