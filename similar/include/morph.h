@@ -71,7 +71,4 @@ void do_morph_frame(object &obj);
 // is drawn as its plain model.
 void draw_morph_object(object &obj);
 
-// One frame of a robot's growth into its model.
-void do_morph_frame(object &obj);
-
 } // namespace vks

@@ -337,8 +337,4 @@ void do_morph_frame(object &obj)
 	}
 }
 
-void do_morph_frame(object &)
-{
-}
-
 } // namespace vks
