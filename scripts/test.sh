@@ -9,9 +9,24 @@ vk_install_packages
 export SDL_AUDIODRIVER=dummy
 jobs=$(nproc)
 status=0
+# What failed, listed again at the very end so that it is never lost in the
+# middle of a long log.
+failures=""
+fail() { failures="$failures
+  $1"; status=1; }
+# note_ctest DIR LABEL: add the tests the last ctest run in DIR failed.
+note_ctest()
+{
+	log="$1/Testing/Temporary/LastTestsFailed.log"
+	if [ -s "$log" ]; then
+		while IFS= read -r line; do fail "$2: ${line#*:}"; done <"$log"
+	else
+		fail "$2: ctest failed"
+	fi
+}
 echo "== source checks"
-sh "$VK_TOP/scripts/check-extern.sh" || status=1
-sh "$VK_TOP/scripts/check-format.sh" || status=1
+sh "$VK_TOP/scripts/check-extern.sh" || fail "check-extern"
+sh "$VK_TOP/scripts/check-format.sh" || fail "check-format"
 for cfg in gl es asan; do
 	case $cfg in
 	gl) opts="-DVK_RENDERER=OGL" ;;
@@ -21,7 +36,7 @@ for cfg in gl es asan; do
 	echo "== build $cfg"
 	# shellcheck disable=SC2086
 	vk_build "$cfg" $opts -DVK_BUILD_TESTS=ON -DVK_BUILD_BENCH=ON
-	sh "$VK_TOP/scripts/check-seams.sh" "$VK_TOP/build/$cfg" || status=1
+	sh "$VK_TOP/scripts/check-seams.sh" "$VK_TOP/build/$cfg" || fail "check-seams $cfg"
 	echo "== test $cfg"
 	if [ "$cfg" = asan ]; then
 		export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
@@ -32,7 +47,7 @@ for cfg in gl es asan; do
 		# crashes; rendering on the calling thread gives the same pictures.
 		export LP_NUM_THREADS=0
 	fi
-	ctest --test-dir "$VK_TOP/build/$cfg" -j "$jobs" --output-on-failure --timeout 600 || status=1
+	ctest --test-dir "$VK_TOP/build/$cfg" -j "$jobs" --output-on-failure --timeout 600 || note_ctest "$VK_TOP/build/$cfg" "$cfg"
 	# Each unit-test program once whole in one process, its tests shuffled:
 	# no test may lean on what another left behind.
 	# Leaks are checked by the per-test runs above: here the leak checker's
@@ -40,7 +55,7 @@ for cfg in gl es asan; do
 	# death tests' expected messages.
 	for prog in vkc_tests vk1_tests vk2_tests; do
 		echo "== shuffled $cfg $prog"
-		ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" timeout 1800 "$VK_TOP/build/$cfg/tests/$prog" --gtest_shuffle --gtest_random_seed="${VK_SHUFFLE_SEED:-2}" --gtest_brief=1 || status=1
+		ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" timeout 1800 "$VK_TOP/build/$cfg/tests/$prog" --gtest_shuffle --gtest_random_seed="${VK_SHUFFLE_SEED:-2}" --gtest_brief=1 || fail "shuffled $cfg $prog"
 	done
 done
 # The fuzz targets: each target's regression inputs, then a few seconds of
@@ -48,5 +63,10 @@ done
 echo "== build fuzz"
 vk_build_fuzz
 echo "== fuzz (short runs)"
-ctest --test-dir "$VK_TOP/build/fuzz" -j "$jobs" --output-on-failure --timeout 300 || status=1
+ctest --test-dir "$VK_TOP/build/fuzz" -j "$jobs" --output-on-failure --timeout 300 || note_ctest "$VK_TOP/build/fuzz" fuzz
+if [ "$status" -ne 0 ]; then
+	echo "== FAILED:$failures"
+else
+	echo "== all passed"
+fi
 exit $status
