@@ -1,25 +1,24 @@
 // The intro movie at start-up: game 2 plays it from its movie library in a
 // window of its own before the title pictures (in place of the logo
 // pictures), Escape skips it, -nomovies leaves it out; the screenshot key
-// taken while it plays writes the frame as the screen shows it.
+// taken while it plays writes the frame as the screen shows it. Every run
+// is scripted: its clock is the script's and its keys come at given frames,
+// so that the movie plays the same way however busy the machine is.
 #include "gen-mve.h"
 #include "gen-palette.h"
 #include "process.h"
+#include "script-run.h"
 #include "vkgen.h"
-#include "x-keys.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace
 {
-
-using namespace std::chrono_literals;
 
 struct intro_case
 {
@@ -54,6 +53,8 @@ TEST_P(IntroRun, PlaysTheIntroBeforeTheTitlePicturesUnlessLeftOut)
 		o.argv.push_back("-nomovies");
 	o.env = {{"VK2_SORVALE_HOME", m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
 	o.unset_env = {"SORVALE_HOME"};
+	// The movie and the title pictures end on their time.
+	vktest::run_scripted(o, vktest::script{}, m_data / "run.script");
 	const auto r = vktest::run_on_display(o);
 	EXPECT_EQ(r.exit_status, 0) << c << "\n"
 	                            << r.out << r.err;
@@ -118,6 +119,7 @@ TEST_F(IntroSound, TheMoviesSoundReachesTheDevice)
 	o.argv = {VK2_EXE, "-window", "-debug", "-norun", "-hogdir", m_data.path()};
 	o.env = {{"VK2_SORVALE_HOME", m_home.path()}, {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", out}, {"SDL_DISKAUDIODELAY", "5"}, {"DISPLAY", display()}};
 	o.unset_env = {"SORVALE_HOME"};
+	vktest::run_scripted(o, vktest::script{}, m_data / "run.script");
 	const auto r = vktest::run_on_display(o);
 	EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
 	const std::string log = vktest::read_file(m_home / "gamelog.txt");
@@ -157,80 +159,85 @@ class IntroScreenshot : public vktest::x_server_suite<>
 	vkgen::bytes m_movie;
 };
 
+// The frames of the scripted runs: by frame 30 the movie shows (its first
+// frame waits for its palette), the keys come then, and a minute of movie
+// would last some 900 frames more.
+constexpr unsigned MOVIE_SHOWN = 30, AFTER_ESCAPE = 60;
+
+// How much of the shown picture has the movie's unmoving part (below its band;
+// the 320 x 200 frame doubled to 640 x 400 and centred, so that frame pixel
+// (x, y) shows at (2x, 40 + 2y)) within a palette step, at every sampled
+// point: the number of points that match.
+unsigned still_points_shown(const vktest::rgb_picture &shown, const vkgen::mve_frame &still, unsigned fw, unsigned fh)
+{
+	const auto palette = vkgen::sample_palette();
+	unsigned shows = 0;
+	for (unsigned fy = 70; fy < fh; fy += 13)
+		for (unsigned fx = 3; fx < fw; fx += 29)
+		{
+			const vkgen::rgb6 want = palette[still[fy * fw + fx]];
+			const std::size_t at = (static_cast<std::size_t>(40 + 2 * fy) * shown.width + 2 * fx) * 3;
+			if (at + 2 >= shown.rgb.size())
+				continue;
+			const int expected[3] = {want.r * 255 / 63, want.g * 255 / 63, want.b * 255 / 63};
+			bool same = true;
+			for (int k = 0; k < 3; ++k)
+				same = same && std::abs(shown.rgb[at + k] - expected[k]) <= 4;
+			shows += same;
+		}
+	return shows;
+}
+
 TEST_F(IntroScreenshot, TheScreenshotKeyWritesTheFrameAndEscapeSkipsTheMovie)
 {
-	vktest::x_keys keys(display());
 	vktest::run_options o;
 	o.argv = {VK2_EXE, "-window", "-nosound", "-debug", "-safelog", "-norun", "-hogdir", m_data.path()};
 	o.env = {{"VK2_SORVALE_HOME", m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
 	o.unset_env = {"SORVALE_HOME"};
-	std::string error;
-	const auto program = vktest::start_with_window(o, keys, 60s, error);
-	ASSERT_TRUE(program) << error;
-
-	// The first frame waits for its palette; once the screen shows
-	// something the movie is playing.
-	vktest::screen_picture shown;
-	const auto lit = [&]
-	{
-		return keys.capture(shown) && std::any_of(shown.rgb.begin(), shown.rgb.end(), [](uint8_t c)
-		                                          { return c != 0; });
-	};
-	ASSERT_TRUE(vktest::wait_until(lit, 60s)) << "no movie frame showed";
-	ASSERT_TRUE(keys.tap("Print"));
-	const std::string shot = m_home / "screenshots/scrn0000.tga";
-	EXPECT_TRUE(vktest::wait_until([&]
-	                               { return vktest::file_exists(shot); },
-	                               30s));
-	ASSERT_TRUE(keys.tap("Escape"));
-	const std::string log_path = m_home / "gamelog.txt";
-	EXPECT_TRUE(vktest::wait_until([&]
-	                               { return vktest::read_file(log_path).find("Showing logo screen...") != std::string::npos; },
-	                               30s))
-	    << "Escape did not end the movie";
-	const auto closed = [&]
-	{
-		keys.tap("space");
-		return !program->running();
-	};
-	EXPECT_TRUE(vktest::wait_until(closed, 60s)) << "the title pictures did not close on a key";
-	const auto r = program->wait(60s);
+	// Print Screen while the movie plays, Escape a few frames later; the
+	// title pictures then close on their time and -norun ends the program.
+	vktest::script s;
+	s.key(MOVIE_SHOWN, "print_screen").key(MOVIE_SHOWN + 5, "escape", 27).shot(AFTER_ESCAPE, m_data / "after.ppm");
+	vktest::run_scripted(o, s, m_data / "run.script");
+	const auto r = vktest::run_on_display(o);
 	EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
-	// Skipped well before its minute was over.
-	const std::string log = vktest::read_file(log_path);
-	EXPECT_NE(log.find("Playing movie <intro.mve>"), std::string::npos) << log;
+	const std::string log = vktest::read_file(m_home / "gamelog.txt");
+	const std::size_t movie = log.find("Playing movie <intro.mve>");
+	ASSERT_NE(movie, std::string::npos) << log;
+	EXPECT_NE(log.find("Showing logo screen...", movie), std::string::npos) << log;
+	// Skipped well before its minute was over: a title picture shows.
+	vktest::rgb_picture after;
+	ASSERT_TRUE(vktest::read_ppm(m_data / "after.ppm", after)) << r.out << r.err;
+	EXPECT_EQ(still_points_shown(after, m_frames[0], FW, FH), 0u) << "Escape did not end the movie";
 
+	const std::string shot = m_home / "screenshots/scrn0000.tga";
+	ASSERT_TRUE(vktest::file_exists(shot)) << r.out << r.err;
 	const std::string tga = vktest::read_file(shot);
 	const unsigned w = 640, h = 480;
 	ASSERT_EQ(tga.size(), 18 + w * h * 3);
 	const auto byte = [&](std::size_t i)
 	{ return static_cast<uint8_t>(tga[i]); };
-	// The 320 x 200 frame is doubled to 640 x 400 and centred: frame pixel
-	// (x, y) shows at (2x, 40 + 2y). The part below the moving band is the
-	// same in every frame.
-	const auto palette = vkgen::sample_palette();
-	const auto &still = m_frames[0];
-	unsigned checked = 0;
+	// The screenshot as a picture from the top: the part below the moving
+	// band is the same in every frame.
+	vktest::rgb_picture taken;
+	taken.width = w;
+	taken.height = h;
+	taken.rgb.resize(static_cast<std::size_t>(w) * h * 3);
+	for (unsigned y = 0; y < h; ++y)
+		for (unsigned x = 0; x < w; ++x)
+			for (unsigned k = 0; k < 3; ++k)
+				taken.rgb[(static_cast<std::size_t>(y) * w + x) * 3 + k] = byte(18 + (static_cast<std::size_t>(h - 1 - y) * w + x) * 3 + 2 - k);
+	unsigned points = 0;
 	for (unsigned fy = 70; fy < FH; fy += 13)
 		for (unsigned fx = 3; fx < FW; fx += 29)
-		{
-			const vkgen::rgb6 want = palette[still[fy * FW + fx]];
-			const unsigned sx = 2 * fx, sy = 40 + 2 * fy;
-			const std::size_t at = 18 + (static_cast<std::size_t>(h - 1 - sy) * w + sx) * 3;
-			const int got[3] = {byte(at + 2), byte(at + 1), byte(at)};
-			const int expected[3] = {want.r * 255 / 63, want.g * 255 / 63, want.b * 255 / 63};
-			for (int k = 0; k < 3; ++k)
-				EXPECT_LE(std::abs(got[k] - expected[k]), 4)
-				    << "frame pixel (" << fx << ", " << fy << ") component "
-				    << "rgb"[k] << ": " << got[k] << ", want " << expected[k];
-			++checked;
-		}
-	EXPECT_GT(checked, 50u);
+			++points;
+	EXPECT_GT(points, 50u);
+	EXPECT_EQ(still_points_shown(taken, m_frames[0], FW, FH), points) << "the screenshot is not the movie's frame";
 	// Above and below the frame the screen is black.
 	for (const unsigned sy : {0u, 20u, 39u, 441u})
 	{
-		const std::size_t at = 18 + (static_cast<std::size_t>(h - 1 - sy) * w + 320) * 3;
-		EXPECT_EQ(byte(at) | byte(at + 1) | byte(at + 2), 0) << "row " << sy;
+		const std::size_t at = (static_cast<std::size_t>(sy) * w + 320) * 3;
+		EXPECT_EQ(taken.rgb[at] | taken.rgb[at + 1] | taken.rgb[at + 2], 0) << "row " << sy;
 	}
 }
 
@@ -241,53 +248,42 @@ TEST_F(IntroScreenshot, SubtitlesShowOverTheLowerPartOfTheFrame)
 	const std::string subtitles = "; all through the movie\n0 5000 A subtitle over the frame\n";
 	vkgen::write_file(m_data / "intro-h.mvl", vkgen::mvl_build({{"intro.mve", m_movie}, {"intro.tex", vkgen::bytes(subtitles.begin(), subtitles.end())}}));
 	vkgen::write_file(m_home / "vornask.cfg", std::string_view("MovieSubtitles=1\n"));
-	vktest::x_keys keys(display());
 	vktest::run_options o;
 	o.argv = {VK2_EXE, "-window", "-nosound", "-norun", "-hogdir", m_data.path()};
 	o.env = {{"VK2_SORVALE_HOME", m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
 	o.unset_env = {"SORVALE_HOME"};
-	std::string error;
-	const auto program = vktest::start_with_window(o, keys, 60s, error);
-	ASSERT_TRUE(program) << error;
+	vktest::script s;
+	s.shot(MOVIE_SHOWN, m_data / "subtitled.ppm").key(MOVIE_SHOWN + 1, "escape", 27);
+	vktest::run_scripted(o, s, m_data / "run.script");
+	const auto r = vktest::run_on_display(o);
+	EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
+	vktest::rgb_picture shown;
+	ASSERT_TRUE(vktest::read_ppm(m_data / "subtitled.ppm", shown)) << r.out << r.err;
+	ASSERT_EQ(shown.width, 640u);
+	ASSERT_EQ(shown.height, 480u);
 
 	// The rows of the screen where the frame's unmoving part (below its
 	// band, doubled and centred: frame row y at screen row 40 + 2y) is not
 	// as the frame has it.
 	const auto palette = vkgen::sample_palette();
 	const auto &still = m_frames[0];
-	vktest::screen_picture shown;
 	std::vector<unsigned> changed_rows;
-	const auto subtitled = [&]
-	{
-		if (!keys.capture(shown) || shown.width != 640 || shown.height != 480)
-			return false;
-		changed_rows.clear();
-		for (unsigned sy = 40 + 2 * 70; sy < 440; ++sy)
-			for (unsigned sx = 0; sx < 640; ++sx)
+	for (unsigned sy = 40 + 2 * 70; sy < 440; ++sy)
+		for (unsigned sx = 0; sx < 640; ++sx)
+		{
+			const vkgen::rgb6 want = palette[still[(sy - 40) / 2 * FW + sx / 2]];
+			const uint8_t *const got = &shown.rgb[(static_cast<std::size_t>(sy) * 640 + sx) * 3];
+			if (std::abs(got[0] - want.r * 255 / 63) > 4 || std::abs(got[1] - want.g * 255 / 63) > 4 || std::abs(got[2] - want.b * 255 / 63) > 4)
 			{
-				const vkgen::rgb6 want = palette[still[(sy - 40) / 2 * FW + sx / 2]];
-				const uint8_t *const got = shown.pixel(sx, sy);
-				if (std::abs(got[0] - want.r * 255 / 63) > 4 || std::abs(got[1] - want.g * 255 / 63) > 4 || std::abs(got[2] - want.b * 255 / 63) > 4)
-				{
-					changed_rows.push_back(sy);
-					break;
-				}
+				changed_rows.push_back(sy);
+				break;
 			}
-		// The frame shows above the text, the text in the lower half of
-		// the screen.
-		return !changed_rows.empty() && changed_rows.front() >= 240;
-	};
-	ASSERT_TRUE(vktest::wait_until(subtitled, 60s)) << "no subtitle showed over the frame";
+		}
+	// The frame shows above the text, the text in the lower half of the
+	// screen.
+	ASSERT_FALSE(changed_rows.empty()) << "no subtitle showed over the frame";
+	EXPECT_GE(changed_rows.front(), 240u);
 	EXPECT_GE(changed_rows.size(), 4u);
-	ASSERT_TRUE(keys.tap("Escape"));
-	const auto closed = [&]
-	{
-		keys.tap("space");
-		return !program->running();
-	};
-	EXPECT_TRUE(vktest::wait_until(closed, 60s)) << "the title pictures did not close on a key";
-	const auto r = program->wait(60s);
-	EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
 }
 
 } // namespace
