@@ -7,6 +7,8 @@
 
 #include "vkconfig.h"
 
+#include "gr-font.h"
+
 #include <array>
 
 namespace vks
@@ -48,5 +50,22 @@ void gamefont_init();
 void gamefont_choose_game_font(int scrx, int scry);
 // Unload the five fonts.
 void gamefont_close();
+
+// The HUD's layout units, from the small font (Gamefonts[4]) and the text
+// scale: an x unit is a seventh of its width, a y unit a fifth of its
+// height; a line spacing is the current font's height plus a y unit
+// (without the text scale, 0 before the fonts are loaded).
+inline float FSPACX(float x)
+{
+	return vkc::Gamefonts[4] ? (vkc::Gamefonts[4]->ft_w / 7) * vkc::FNTScaleX * x : 0.f;
+}
+inline float FSPACY(float y)
+{
+	return vkc::Gamefonts[4] ? (vkc::Gamefonts[4]->ft_h / 5) * vkc::FNTScaleY * y : 0.f;
+}
+inline int LINE_SPACING()
+{
+	return vkc::grd_curcanv && vkc::grd_curcanv->cv_font ? vkc::gr_line_advance(*vkc::grd_curcanv->cv_font) : 0;
+}
 
 } // namespace vks

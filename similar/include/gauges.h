@@ -1,9 +1,18 @@
 /*
- * Cockpit and status-bar gauges and the HUD colours they share.
+ * The cockpit and status-bar gauges, the full-screen HUD, the reticle and
+ * the names over other ships, the score and the homing-missile warning.
+ *
+ * Gauge positions are designed for 320 x 200 or, at high resolution (a
+ * screen of at least 640 x 480 without -lowresgraphics), for 640 x 480, and
+ * scaled to the screen.
  */
 #pragma once
 
 #include "vkconfig.h"
+#include "maths.h"
+
+#include <array>
+#include <cstdint>
 
 namespace vks
 {
@@ -11,5 +20,110 @@ namespace vks
 // Palette index of the HUD green, gr_find_closest_color(0, 62, 0), looked
 // up again while it holds -1 (every palette change sets it to -1).
 extern int Color_0_31_0;
+
+// Points added recently, shown while score_time is positive.
+extern int score_display;
+extern vkc::fix score_time;
+// Game time of the last homing-warning beep.
+extern vkc::fix64 Last_warning_beep_time;
+
+// Add points to the local player's score with the HUD display; outside
+// network games every 50,000 points give an extra life.
+void add_points_to_score(int points);
+// The same without the display (the end-of-level bonus).
+void add_bonus_points_to_score(int points);
+// Each frame: beep while a homing missile tracks the ship, faster the
+// nearer it is.
+void play_homing_warning();
+// The beep interval for a homing distance: distance / 256 within 1/16 s
+// and 1/2 s.
+vkc::fix homing_warning_interval(vkc::fix distance);
+// Reset the weapon boxes (on a cockpit mode change).
+void init_gauges();
+// Release the cockpit window frame pieces.
+void close_gauges();
+
+// Gauge pictures (entries of Gauges and Gauges_hires).
+enum gauge_number : unsigned
+{
+	GAUGE_SHIELDS = 0,       // 0-9, fullest first
+	GAUGE_INVULNERABLE = 10, // 10-19, the animation
+	GAUGE_AFTERBURNER = 20,
+	GAUGE_ENERGY_LEFT = 21,
+	GAUGE_ENERGY_RIGHT = 22,
+	GAUGE_NUMERICAL = 23,
+	GAUGE_BLUE_KEY = 24, // 24-26 blue, gold, red; 27-29 the same absent
+	GAUGE_BLUE_KEY_OFF = 27,
+	SB_GAUGE_BLUE_KEY = 30, // status bar: 30-32, 33-35 absent
+	SB_GAUGE_BLUE_KEY_OFF = 33,
+	SB_GAUGE_ENERGY = 36,
+	GAUGE_LIVES = 37,
+	GAUGE_SHIPS = 38,       // 38-45 by colour
+	RETICLE_CROSS = 46,     // 46 nothing ready, 47 ready
+	RETICLE_PRIMARY = 48,   // 48-50 by mark
+	RETICLE_SECONDARY = 51, // 51-55 by mark
+	GAUGE_HOMING_WARNING_ON = 56,
+	GAUGE_HOMING_WARNING_OFF = 57,
+	KEY_ICON_BLUE = 68,
+	KEY_ICON_YELLOW = 69,
+	KEY_ICON_RED = 70,
+	SB_GAUGE_AFTERBURNER = 71,
+	FLAG_ICON_RED = 72,
+	FLAG_ICON_BLUE = 73,
+};
+
+// The window rectangles of the cockpit pictures, inclusive, in 320 x 200
+// (entries 0-3) or 640 x 480 units (4-7): cockpit left and right, status
+// bar left and right.
+struct gauge_box
+{
+	int left, top, right, bot;
+};
+extern const std::array<gauge_box, 8> gauge_boxes;
+
+// What each cockpit window shows (weapon_box_user): the weapon box (0) or
+// static (7) among the views of the frame composition.
+constexpr int WBU_WEAPON = 0;
+constexpr int WBU_MISSILE = 1;
+constexpr int WBU_ESCORT = 2;
+constexpr int WBU_REAR = 3;
+constexpr int WBU_COOP = 4;
+constexpr int WBU_GUIDED = 5;
+constexpr int WBU_MARKER = 6;
+constexpr int WBU_STATIC = 7;
+extern std::array<int, 2> weapon_box_user;
+// Time the static of a window has run.
+extern std::array<vkc::fix, 2> static_time;
+// The weapon each box shows (-1 forces a redraw) and the laser level shown.
+extern std::array<int, 2> old_weapon;
+extern int old_laser_level;
+
+// Whether the high-resolution gauges are used on the current screen.
+bool hud_hires();
+// A position of the gauge layout scaled to the screen.
+int hud_scale_x(int x, bool hires);
+int hud_scale_y(int y, bool hires);
+
+// All gauges of the full-cockpit or status-bar mode in force, on the whole
+// screen.
+void render_gauges();
+// The cockpit frame pieces over the two small windows (full cockpit).
+void draw_wbu_overlay(bool hires);
+// After a laser level change: redraw the primary box when it shows the
+// laser.
+void update_laser_weapon_info();
+// The HUD over the 3D view, on its canvas, in every cockpit mode.
+void draw_hud();
+
+// The reticle at the centre of the current canvas; secondary_display 0
+// leaves out the secondary marks of the line-drawn kinds.
+void show_reticle(int reticle_type, int secondary_display);
+// Names, status texts and brackets over the other players' ships.
+void show_HUD_names();
+// The mouse flight indicator centred at (x, y).
+void show_mousefs_indicator(int mx, int my, int mz, int x, int y, int size);
+// The reticle's size in pixels on a canvas h high: h / (4 x (8 - size)),
+// the setting clamped to 0..7.
+int reticle_size(int canvas_h, int size_setting);
 
 } // namespace vks

@@ -27,6 +27,8 @@ void multi_send_door_open(segnum_t segnum, int side, uint8_t flags);
 // it ended).
 void multi_send_guided_info(const object &miss, char done);
 #endif // VK_GAME == 2
+// Tell the others the local player's score (co-operative games).
+void multi_send_score();
 // Leave the network game being played.
 void multi_leave_game();
 // The level's play time is over: the player with most kills wins.

@@ -55,5 +55,17 @@ void newdemo_record_cloaking_wall(int front_wall_num, int back_wall_num, uint8_t
 void newdemo_record_guided_end();
 void newdemo_record_letterbox();
 void newdemo_record_restore_cockpit();
+// What the HUD showed: a HUD message, the score, the homing distance, the
+// ammunition of the selected weapons, energy, afterburner charge, shields
+// and the player flags.
+void newdemo_record_hud_message(const char *message);
+void newdemo_record_player_score(int score);
+void newdemo_record_homing_distance(fix distance);
+void newdemo_record_primary_ammo(int ammo);
+void newdemo_record_secondary_ammo(int ammo);
+void newdemo_record_player_energy(int energy);
+void newdemo_record_player_afterburner(fix afterburner);
+void newdemo_record_player_shields(int shields);
+void newdemo_record_player_flags(unsigned flags);
 
 } // namespace vks

@@ -36,6 +36,11 @@ struct player
 	int num_robots_level;      // robots the level has held, made ones included
 	int num_robots_total;
 	int num_kills_level;
+	int score;                // points this game
+	int last_score;           // points at the start of the level
+	uint8_t lives;            // ships left, this one included
+	int16_t net_killed_total; // deaths in a network game
+	int16_t net_kills_total;  // kills in a network game
 };
 
 // Bits of player_info::powerup_flags.

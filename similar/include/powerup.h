@@ -43,6 +43,10 @@ extern unsigned N_powerup_types;
 void powerup_type_info_read(PHYSFS_File *fp, powerup_type_info &pti);
 void powerup_type_info_write(PHYSFS_File *fp, const powerup_type_info &pti);
 
+// A powerup taken: a palette flash of (red, green, blue), the HUD message
+// text and score points.
+void powerup_basic_str(int redadd, int greenadd, int blueadd, int score, const char *text);
+
 // One frame of a powerup: its clip turns and, for some, its life runs out.
 void do_powerup_frame(vmobjptridx_t obj);
 

@@ -13,6 +13,11 @@ void multi_do_frame()
 namespace vks
 {
 
+void multi_send_score()
+{
+	// No network game can run yet: there is nobody to tell.
+}
+
 void multi_send_door_open(segnum_t, int, uint8_t)
 {
 	// No network game can run yet: there is nobody to tell.

@@ -75,6 +75,42 @@ void newdemo_record_letterbox()
 {
 }
 
+void newdemo_record_hud_message(const char *)
+{
+}
+
+void newdemo_record_player_score(int)
+{
+}
+
+void newdemo_record_homing_distance(fix)
+{
+}
+
+void newdemo_record_primary_ammo(int)
+{
+}
+
+void newdemo_record_secondary_ammo(int)
+{
+}
+
+void newdemo_record_player_energy(int)
+{
+}
+
+void newdemo_record_player_afterburner(fix)
+{
+}
+
+void newdemo_record_player_shields(int)
+{
+}
+
+void newdemo_record_player_flags(unsigned)
+{
+}
+
 void newdemo_record_restore_cockpit()
 {
 }

@@ -3,6 +3,9 @@
  */
 #include "powerup.h"
 
+#include "gamepal.h"
+#include "gauges.h"
+#include "hudmsg.h"
 #include "physfs-serial.h"
 
 namespace vks {
@@ -20,6 +23,13 @@ void powerup_type_info_read(PHYSFS_File *fp, powerup_type_info &pti)
 void powerup_type_info_write(PHYSFS_File *fp, const powerup_type_info &pti)
 {
 	PHYSFSX_serialize_write(fp, pti);
+}
+
+void powerup_basic_str(int redadd, int greenadd, int blueadd, int score, const char *text)
+{
+	PALETTE_FLASH_ADD(redadd, greenadd, blueadd);
+	HUD_init_message_literal(HUD_MSG_DEFAULT, text);
+	add_points_to_score(score);
 }
 
 void do_powerup_frame(vmobjptridx_t)
