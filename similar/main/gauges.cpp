@@ -159,7 +159,13 @@ void close_gauges()
 bool hud_hires()
 {
 	const auto &screen = grd_curscreen;
-	return screen && screen->get_screen_width() >= 640 && screen->get_screen_height() >= 480 && !GameArg.GfxSkipHiresGFX;
+	if (!screen || screen->get_screen_width() < 640 || screen->get_screen_height() < 480)
+		return false;
+#if VK_GAME == 2
+	return !GameArg.GfxSkipHiresGFX;
+#else
+	return true;
+#endif // VK_GAME == 2
 }
 
 int hud_scale_x(int x, bool hires)
