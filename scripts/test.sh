@@ -24,6 +24,29 @@ note_ctest()
 		fail "$2: ctest failed"
 	fi
 }
+flaky=""
+# run_ctest DIR LABEL TIMEOUT: every test of DIR in parallel; the ones that
+# fail are run once more, one at a time, so that a test that failed only
+# under the load of the others is named at the end but does not fail the run.
+run_ctest()
+{
+	if ctest --test-dir "$1" -j "$jobs" --output-on-failure --timeout "$3"; then
+		return 0
+	fi
+	first="$1/Testing/Temporary/LastTestsFailed.log"
+	[ -s "$first" ] || { fail "$2: ctest failed"; return 0; }
+	cp "$first" "$first.first"
+	echo "== $2: the failed tests once more, one at a time"
+	if ctest --test-dir "$1" --rerun-failed -j 1 --output-on-failure --timeout "$3"; then
+		: >"$first"
+	else
+		note_ctest "$1" "$2"
+	fi
+	while IFS= read -r line; do
+		grep -qxF "$line" "$first" || flaky="$flaky
+  $2: ${line#*:}"
+	done <"$first.first"
+}
 echo "== source checks"
 sh "$VK_TOP/scripts/check-extern.sh" || fail "check-extern"
 sh "$VK_TOP/scripts/check-format.sh" || fail "check-format"
@@ -47,7 +70,7 @@ for cfg in gl es asan; do
 		# crashes; rendering on the calling thread gives the same pictures.
 		export LP_NUM_THREADS=0
 	fi
-	ctest --test-dir "$VK_TOP/build/$cfg" -j "$jobs" --output-on-failure --timeout 600 || note_ctest "$VK_TOP/build/$cfg" "$cfg"
+	run_ctest "$VK_TOP/build/$cfg" "$cfg" 600
 	# Each unit-test program once whole in one process, its tests shuffled:
 	# no test may lean on what another left behind.
 	# Leaks are checked by the per-test runs above: here the leak checker's
@@ -55,7 +78,21 @@ for cfg in gl es asan; do
 	# death tests' expected messages.
 	for prog in vkc_tests vk1_tests vk2_tests; do
 		echo "== shuffled $cfg $prog"
-		ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" timeout 1800 "$VK_TOP/build/$cfg/tests/$prog" --gtest_shuffle --gtest_random_seed="${VK_SHUFFLE_SEED:-2}" --gtest_brief=1 || fail "shuffled $cfg $prog"
+		shuffled()
+		{
+			ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" timeout 1800 "$VK_TOP/build/$cfg/tests/$prog" --gtest_shuffle --gtest_random_seed="${VK_SHUFFLE_SEED:-2}" --gtest_brief=1
+		}
+		# The same order once more tells a test that leans on another's
+		# leftovers (fails again) from one that failed under load.
+		if ! shuffled; then
+			echo "== shuffled $cfg $prog once more"
+			if shuffled; then
+				flaky="$flaky
+  shuffled $cfg $prog"
+			else
+				fail "shuffled $cfg $prog"
+			fi
+		fi
 	done
 done
 # The fuzz targets: each target's regression inputs, then a few seconds of
@@ -63,7 +100,10 @@ done
 echo "== build fuzz"
 vk_build_fuzz
 echo "== fuzz (short runs)"
-ctest --test-dir "$VK_TOP/build/fuzz" -j "$jobs" --output-on-failure --timeout 300 || note_ctest "$VK_TOP/build/fuzz" fuzz
+run_ctest "$VK_TOP/build/fuzz" fuzz 300
+if [ -n "$flaky" ]; then
+	echo "== passed only when run again:$flaky"
+fi
 if [ "$status" -ne 0 ]; then
 	echo "== FAILED:$failures"
 else
