@@ -28,6 +28,17 @@ void create_n_segment_path(object &obj, int path_length, segnum_t avoid_seg);
 int player_is_visible_from_object(const object &obj, const vms_vector &pos, fix field_of_view, const vms_vector &vec_to_player);
 // A unit vector in a random direction, never zero.
 void make_random_vector(vms_vector &v);
+// What robots may notice a player by.
+enum class player_awareness_type_t : uint8_t
+{
+	PA_NONE = 0,
+	PA_NEARBY_ROBOT_FIRED = 1,
+	PA_WEAPON_WALL_COLLISION = 2,
+	PA_PLAYER_COLLISION = 3,
+	PA_WEAPON_ROBOT_COLLISION = 4,
+};
+// Robots near the object notice it.
+void create_awareness_event(const object &objp, player_awareness_type_t type);
 
 // One frame of a robot's thinking: where it goes, what it fires.
 void do_ai_frame(vmobjptridx_t obj);

@@ -122,9 +122,27 @@ extern int SoundQ_head, SoundQ_tail, SoundQ_num;
 // The channel of the queued sound now playing, -1 for none.
 extern int SoundQ_channel;
 
-// The looping sample (-1: none).
+// The looping sample (-1: none), its volume and loop points.
 extern int digi_looping_sound;
 extern int digi_looping_channel;
+extern vkc::fix digi_looping_volume;
+extern int digi_looping_start, digi_looping_end;
+#if VK_GAME == 2
+// While non-zero, newly linked sound objects are not started (level
+// loading links the ambient sounds of animated walls this way).
+extern int Dont_start_sound_objects;
+#endif // VK_GAME == 2
+
+// The loaded sound of a game sound number, -1 when it is not loaded.
+int digi_xlat_sound(int soundno);
+// Volume (0: inaudible) and pan of a sound at pos in segnum as the Viewer
+// hears it through the passages of the mine.
+struct sound_location
+{
+	int volume;
+	int pan;
+};
+sound_location digi_get_sound_loc(const vkc::vms_vector &pos, segnum_t segnum, vkc::fix max_volume, vkc::fix max_distance);
 
 // Empty the queue, stop every channel and the looping sample, and free every
 // sound object.
@@ -135,15 +153,16 @@ void digi_end_soundobj(sound_object &s);
 void SoundQ_end();
 // The per-frame update of sound objects and the queue.
 void digi_sync_sounds();
-void digi_stop_looping_sound();
-// A sound at a point on a side of a segment; forever keeps it playing
-// until it is killed.
-void digi_link_sound_to_pos(int soundnum, uint16_t segnum, unsigned sidenum, const vkc::vms_vector &pos, int forever, vkc::fix max_volume);
-// Stop every sound linked to the side whose sound matches (-1: any).
-void digi_kill_sound_linked_to_segment(uint16_t segnum, int sidenum, int soundnum);
 
 // Play a sound once at max_volume, not placed in the mine.
 void digi_play_sample(int soundno, vkc::fix max_volume);
+void digi_play_sample_once(int soundno, vkc::fix max_volume);
+// Play a sound once with its pan and volume; nothing at 9 or less.
+void digi_play_sample_3d(int soundno, int pan, int volume);
+// The one looping sample (the seismic rumble), its volume and its end.
+void digi_play_sample_looping(int soundno, vkc::fix max_volume, int loop_start, int loop_end);
+void digi_change_looping_volume(vkc::fix volume);
+void digi_stop_looping_sound();
 // A sound at a point on a side of a segment; forever keeps it playing
 // until it is killed.
 void digi_link_sound_to_pos(int soundnum, uint16_t segnum, unsigned sidenum, const vkc::vms_vector &pos, int forever, vkc::fix max_volume);
@@ -152,11 +171,20 @@ void digi_kill_sound_linked_to_segment(uint16_t segnum, int sidenum, int soundnu
 // Stop every sound effect: the looping sample, the sound objects and the
 // queue.
 void digi_stop_digi_sounds();
+// Stop the channels (forgetting sound objects that do not play forever)
+// and later start again what is audible.
+void digi_pause_digi_sounds();
+void digi_resume_digi_sounds();
+// Queue a sound to play after the ones queued before it (volume unused).
+void digi_start_sound_queued(short soundno, int volume);
 
 // A sound that follows the object (forever: until it is killed), heard to
 // max_distance, looping between the sample offsets loop_start and loop_end
-// (-1: the whole sample).
+// (-1: the whole sample); the shorter forms with loop points -1 and range
+// 256.0.
 void digi_link_sound_to_object3(int soundnum, vcobjptridx_t obj, int forever, vkc::fix max_volume, vkc::vm_distance max_distance, int loop_start, int loop_end);
+void digi_link_sound_to_object2(int soundnum, vcobjptridx_t obj, int forever, vkc::fix max_volume, vkc::vm_distance max_distance);
+void digi_link_sound_to_object(int soundnum, vcobjptridx_t obj, int forever, vkc::fix max_volume);
 // Stop every sound linked to the object.
 void digi_kill_sound_linked_to_object(vcobjptridx_t obj);
 

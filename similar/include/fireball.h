@@ -34,6 +34,8 @@ void do_explosion_sequence(object &obj);
 void do_debris_frame(vmobjptridx_t obj);
 // A weapon with a blast radius goes off at pos.
 void explode_badass_weapon(vmobjptridx_t obj, const vms_vector &pos);
+// The flash of a clip at a gun that fired.
+void object_create_muzzle_flash(segnum_t segnum, const vms_vector &position, fix size, int vclip_num);
 // Start the object's death explosion after delay.
 void explode_object(vmobjptridx_t obj, fix delay);
 // Leave count afterburner blobs of size_scale behind the object (lifetime

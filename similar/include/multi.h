@@ -46,6 +46,17 @@ void multi_send_controlcen_fire(const vkc::vms_vector &direction, int gun, uint1
 void multi_send_create_robot(int station, uint16_t objnum, int type);
 // Play a sample here and, in network games, for the others too.
 void multi_digi_play_sample(int sound, vkc::fix volume);
+void multi_digi_play_sample_once(int sound, vkc::fix volume);
+// Tell the others that the local player fired: a primary slot with laser
+// level, pattern flags and shot count, or 100 + a secondary slot (the
+// homing target and, for bombs, the bomb made), or 127 for a flare.
+void multi_send_fire(int laser_gun, int laser_level, int laser_flags, int laser_fired, uint16_t laser_track, uint16_t is_bomb_objnum);
+// Tell the others that the local player dropped a weapon as a powerup.
+void multi_send_drop_weapon(uint16_t objnum, int seed);
+#if VK_GAME == 2
+// Tell the others that a seismic disturbance of that length started.
+void multi_send_seismic(vkc::fix duration);
+#endif // VK_GAME == 2
 #if VK_GAME == 1
 // The local player reached an exit (secret: the secret one).
 void multi_send_endlevel_start(bool secret);
@@ -62,6 +73,8 @@ void multi_send_orb_bonus(unsigned pnum);
 
 // A co-operative game (a bit of Game_mode).
 constexpr int GM_MULTI_COOP = 0x10;
+// A team game.
+constexpr int GM_TEAM = 0x100;
 #if VK_GAME == 2
 // Capture the flag and hoard games.
 constexpr int GM_CAPTURE = 0x200;

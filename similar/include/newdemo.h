@@ -68,4 +68,18 @@ void newdemo_record_player_afterburner(fix afterburner);
 void newdemo_record_player_shields(int shields);
 void newdemo_record_player_flags(unsigned flags);
 
+// Sounds: one played once (centred, or with its pan and volume), one
+// linked to an object and the end of an object's linked sounds.
+void newdemo_record_sound(int soundno);
+void newdemo_record_sound_3d_once(int soundno, int angle, int volume);
+void newdemo_record_link_sound_to_object3(int soundno, objnum_t objnum, fix max_volume, fix max_distance, int loop_start, int loop_end);
+void newdemo_record_kill_sound_linked_to_object(objnum_t objnum);
+// The local player began steering a guided missile.
+void newdemo_record_guided_start();
+// The local player selected a weapon (kind 0 primary, 1 secondary).
+void newdemo_record_player_weapon(int weapon_type, int weapon_num);
+// The played-back object that carries the recorded signature; none when
+// no object does.
+imobjptridx_t newdemo_find_object(object_signature_t signature);
+
 } // namespace vks

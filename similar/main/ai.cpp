@@ -41,6 +41,11 @@ void make_random_vector(vms_vector &v)
 	vm_vec_normalize_quick(v);
 }
 
+void create_awareness_event(const object &, player_awareness_type_t)
+{
+	// Robots keep no awareness yet: nothing notices.
+}
+
 void do_ai_frame(vmobjptridx_t)
 {
 }

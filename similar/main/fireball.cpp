@@ -70,4 +70,9 @@ void drop_afterburner_blobs(object &, int, fix, fix)
 {
 }
 
+void object_create_muzzle_flash(segnum_t, const vms_vector &, fix, int)
+{
+	// Explosions make no flash yet, so neither does a gun.
+}
+
 } // namespace vks

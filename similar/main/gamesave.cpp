@@ -62,7 +62,6 @@ constexpr uint8_t POW_SHIELD_BOOST = 1;
 constexpr uint8_t POW_VULCAN_WEAPON = 13;
 constexpr uint8_t POW_GAUSS_WEAPON = 28;
 constexpr uint8_t POW_OMEGA_WEAPON = 31;
-constexpr uint8_t PMINE_ID = 51;
 constexpr uint8_t ROBOT_ID_WITHOUT_MOVEMENT = 65;
 #endif // VK_GAME == 2
 

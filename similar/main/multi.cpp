@@ -51,6 +51,25 @@ void multi_digi_play_sample(int sound, vkc::fix volume)
 	digi_play_sample(sound, volume);
 }
 
+void multi_digi_play_sample_once(int sound, vkc::fix volume)
+{
+	digi_play_sample_once(sound, volume);
+}
+
+void multi_send_fire(int, int, int, int, uint16_t, uint16_t)
+{
+}
+
+void multi_send_drop_weapon(uint16_t, int)
+{
+}
+
+#if VK_GAME == 2
+void multi_send_seismic(vkc::fix)
+{
+}
+#endif // VK_GAME == 2
+
 #if VK_GAME == 1
 void multi_send_endlevel_start(bool)
 {

@@ -111,6 +111,36 @@ void newdemo_record_player_flags(unsigned)
 {
 }
 
+void newdemo_record_sound(int)
+{
+}
+
+void newdemo_record_sound_3d_once(int, int, int)
+{
+}
+
+void newdemo_record_link_sound_to_object3(int, objnum_t, fix, fix, int, int)
+{
+}
+
+void newdemo_record_kill_sound_linked_to_object(objnum_t)
+{
+}
+
+void newdemo_record_guided_start()
+{
+}
+
+void newdemo_record_player_weapon(int, int)
+{
+}
+
+imobjptridx_t newdemo_find_object(object_signature_t)
+{
+	// No demo plays back yet, so no played-back object carries a signature.
+	return imobjptridx_t{};
+}
+
 void newdemo_record_restore_cockpit()
 {
 }

@@ -428,6 +428,12 @@ ham_tables sample_ham_tables()
 			x.render_type = 2;
 			x.model_num = 5;
 		}
+		// The homing missile and the smart missile's children (19) home;
+		// the smart missile releases them.
+		if (i == 15 || i == 19)
+			x.homing_flag = 1;
+		if (i == 17)
+			x.children = 19;
 		t.weapons.push_back(x);
 	}
 	// Powerups 0 to 47, all shown with the powerup clip.

@@ -282,6 +282,8 @@ bytes vn1_sample_tables()
 		x.flash_sound = 0;
 		x.strength.fill(10 * F1);
 		x.speed.fill(100 * F1);
+		// The homing missile and the smart missile's children home.
+		x.homing_flag = i == 15 || i == 19;
 		write_vn1_weapon(w, x);
 	}
 	w.s32(1);
