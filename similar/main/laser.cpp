@@ -66,11 +66,11 @@ namespace
 {
 
 constexpr char src[] = "similar/main/laser";
-constexpr fix HOMER_TICK = 0x888;           // 1/30 s
-constexpr fix HOMER_MAX_CARRY = 0x1998;     // at most three ticks behind
-constexpr fix HOMING_START_DELAY = 0x2000;  // 0.125 s after firing
-constexpr fix HOMING_SPEEDUP = 0x444;       // 1/60 of the top speed a tick
-constexpr fix HOMING_TURN_COST = 0x888;     // life per unit of turn
+constexpr fix HOMER_TICK = 0x888;          // 1/30 s
+constexpr fix HOMER_MAX_CARRY = 0x1998;    // at most three ticks behind
+constexpr fix HOMING_START_DELAY = 0x2000; // 0.125 s after firing
+constexpr fix HOMING_SPEEDUP = 0x444;      // 1/60 of the top speed a tick
+constexpr fix HOMING_TURN_COST = 0x888;    // life per unit of turn
 constexpr fix MAX_TRACKABLE_DIST = 250 * F1_0;
 #if VK_GAME == 1
 constexpr fix HOMING_TRACKABLE_DOT = 0xF000;
@@ -106,7 +106,7 @@ bool is_laser(unsigned id)
 #if VK_GAME == 2
 	       || id == LASER_ID_L5 || id == LASER_ID_L6
 #endif // VK_GAME == 2
-	        ;
+	    ;
 }
 
 [[maybe_unused]] bool is_smart_child(unsigned id)
@@ -461,7 +461,11 @@ imobjptridx_t Laser_create_new(const vms_vector &direction, const vms_vector &po
 		if (weapon_type == FUSION_ID)
 		{
 			const fix c = Fusion_charge;
-			fix m = c <= 0 ? F1_0 : c <= 4 * F1_0 ? F1_0 + c / 2 : 4 * F1_0;
+			fix m = 4 * F1_0;
+			if (c <= 0)
+				m = F1_0;
+			else if (c <= 4 * F1_0)
+				m = F1_0 + c / 2;
 #if VK_GAME == 1
 			if ((Game_mode & GM_NETWORK) && !(Game_mode & GM_MULTI_COOP))
 				m = std::min(m, 2 * F1_0) / 2;
@@ -830,8 +834,10 @@ int do_laser_firing_player()
 	// A fire count of 0 in the data counts as 1.
 	const int fire_count = std::max<int>(1, w.fire_count);
 	int nfired = 0;
-	const auto energy_short = [&] { return energy_used > 0 && pi.energy < energy_used; };
-	const auto ammo_short = [&] { return uses_vulcan_ammo && pi.vulcan_ammo < ammo_used; };
+	const auto energy_short = [&]
+	{ return energy_used > 0 && pi.energy < energy_used; };
+	const auto ammo_short = [&]
+	{ return uses_vulcan_ammo && pi.vulcan_ammo < ammo_used; };
 #if VK_GAME == 2
 	if (energy_short() || (ammo_used && ammo_short()))
 		auto_select_primary_weapon();

@@ -60,7 +60,8 @@ void weapon_info_read_n(std::array<weapon_info, MAX_WEAPON_TYPES> &wi, std::size
 	                     { weapon_info_read_n(wi, count, f, file_version, offset); });
 }
 
-namespace {
+namespace
+{
 
 // Powerups the drops make.
 constexpr uint8_t pow_energy = 1, pow_shield_boost = 2, pow_laser = 3, pow_key_blue = 4, pow_key_gold = 6, pow_missile_1 = 10, pow_missile_4 = 11, pow_quad_fire = 12;
@@ -301,22 +302,15 @@ has_weapon_result player_has_primary_weapon(unsigned weapon_num)
 #endif // VK_GAME == 2
 	if (!vulcan_kind || pi.vulcan_ammo >= static_cast<unsigned>(std::max<int>(0, w.ammo_usage)))
 		r |= has_ammo_flag;
+	bool energy = pi.energy >= w.energy_usage;
 #if VK_GAME == 2
 	if (weapon_num == OMEGA_INDEX)
-	{
-		if (pi.energy > 0 || pi.Omega_charge)
-			r |= has_energy_flag;
-	}
-	else
+		energy = pi.energy > 0 || pi.Omega_charge;
 #else
 	if (weapon_num == FUSION_INDEX)
-	{
-		if (pi.energy > 2 * F1_0)
-			r |= has_energy_flag;
-	}
-	else
+		energy = pi.energy > 2 * F1_0;
 #endif // VK_GAME == 2
-		if (pi.energy >= w.energy_usage)
+	if (energy)
 		r |= has_energy_flag;
 	return r;
 }
@@ -512,7 +506,8 @@ void delayed_autoselect()
 	}
 }
 
-namespace {
+namespace
+{
 
 void ReorderWeapon(bool primary)
 {
