@@ -477,7 +477,7 @@ void do_secondary_weapon_select(unsigned k)
 #else
 	if (player_has_secondary_weapon(k) != has_all)
 	{
-		HUD_init_message(HUD_MSG_DEFAULT, "%s %s!", text(TXT_NO_AMMO), secondary_name(k));
+		HUD_init_message(HUD_MSG_DEFAULT, "%s %s!", text(TXT_DONT_HAVE), secondary_name(k));
 		digi_play_sample(SOUND_BAD_SELECTION, F1_0);
 		return;
 	}
