@@ -1279,7 +1279,9 @@ objnum_t find_homing_object(const vms_vector &curpos, const object &tracker, obj
 		t1 = OBJ_PLAYER;
 		if (g)
 			t1 = g->type == OBJ_GHOST && (Game_mode & GM_NETWORK) ? int{OBJ_PLAYER} : int{g->type};
+#if VK_GAME == 2
 		t2 = cheats.robotskillrobots ? OBJ_ROBOT : -1;
+#endif // VK_GAME == 2
 	}
 	const imobjptridx_t r = find_homing_object_complete(curpos, tracker, t1, t2);
 	return r == object_none ? object_none : r.get_unchecked_index();
