@@ -558,7 +558,7 @@ int pick_up_primary(unsigned weapon_index)
 	}
 	if (pi.primary_weapon_flags & bit)
 	{
-		HUD_init_message(HUD_MSG_DEFAULT | HUD_MSG_REDUNDANT | HUD_MSG_NO_MULTI, "%s %s!", text(TXT_ALREADY_HAVE), primary_name(weapon_index));
+		HUD_init_message(HUD_MSG_DEFAULT | HUD_MSG_REDUNDANT | HUD_MSG_MAY_DUPLICATE, "%s %s!", text(TXT_ALREADY_HAVE), primary_name(weapon_index));
 		return 0;
 	}
 	pi.primary_weapon_flags |= bit;
@@ -592,7 +592,7 @@ int pick_up_secondary(unsigned weapon_index, int count)
 	const unsigned old = pi.secondary_ammo[weapon_index];
 	if (old >= cap)
 	{
-		HUD_init_message(HUD_MSG_DEFAULT | HUD_MSG_REDUNDANT | HUD_MSG_NO_MULTI, "%s %i %ss!", text(TXT_ALREADY_ARE), static_cast<int>(old), secondary_name(weapon_index));
+		HUD_init_message(HUD_MSG_DEFAULT | HUD_MSG_REDUNDANT | HUD_MSG_MAY_DUPLICATE, "%s %i %ss!", text(TXT_ALREADY_ARE), static_cast<int>(old), secondary_name(weapon_index));
 		return 0;
 	}
 	const unsigned now = std::min(cap, old + static_cast<unsigned>(count));

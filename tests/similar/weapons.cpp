@@ -6,7 +6,7 @@
 #include "weapon.h"
 
 #include "cheats.h"
-#include "console.h"
+#include "hudmsg.h"
 #include "digi.h"
 #include "frametime.h"
 #include "game.h"
@@ -50,16 +50,18 @@ const named_text test_texts[] = {{104, "Laser"}, {105, "Vulcan"}, {106, "Spread"
 const named_text test_texts[] = {{104, "Laser"}, {105, "Vulcan"}, {106, "Spread"}, {107, "Plasma"}, {108, "Fusion"}, {109, "Super"}, {110, "Gauss"}, {111, "Helix"}, {112, "Phoenix"}, {113, "Omega"}, {114, "Concussion"}, {115, "Homing"}, {116, "Proxbomb"}, {117, "Smart"}, {118, "Mega"}, {119, "Flash"}, {120, "Guided"}, {121, "Smartmine"}, {122, "Mercury"}, {123, "Shaker"}, {23, "Already"}, {149, "s"}, {144, "selected"}, {145, "No"}, {150, "No primary"}, {151, "Already have"}};
 #endif // VK_GAME == 1
 
+// The newest HUD message.
 std::string last_message()
 {
-	return con_buffer.back().line.data();
+	const std::size_t n = HUD_messages.size();
+	return n ? HUD_messages[n - 1].message.data() : "";
 }
 
-// Whether one of the last few messages is this one.
+// Whether a queued HUD message is this one.
 bool said(const std::string &text)
 {
-	for (unsigned i = CON_LINES_MAX - 3; i < CON_LINES_MAX; ++i)
-		if (text == con_buffer[i].line.data())
+	for (const hudmsg &m : HUD_messages)
+		if (text == m.message.data())
 			return true;
 	return false;
 }
@@ -103,6 +105,7 @@ class weapons : public testing::Test
 		Guided_missile = {};
 		Missile_viewer = nullptr;
 		InitWeaponOrdering();
+		HUD_clear_messages();
 		PlayerCfg.NoFireAutoselect = FiringAutoselectMode::Immediate;
 		PlayerCfg.CycleAutoselectOnly = 0;
 		vkc::d_srand(1);
@@ -140,6 +143,7 @@ class weapons : public testing::Test
 		only_player_ship = saved_ship;
 		PlayerCfg = saved_cfg;
 		Controls = {};
+		HUD_clear_messages();
 		Game_mode = GM_GAME_OVER;
 		FrameTime = 0;
 	}
