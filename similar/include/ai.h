@@ -17,6 +17,8 @@ namespace vks
 
 // Where robots believe a cloaked player is.
 extern vms_vector Believed_player_pos;
+// When the boss last cloaked.
+extern fix64 Boss_cloak_start_time;
 
 // Give a robot its initial AI state for the behaviour (hide_segment
 // segment_none: none).

@@ -30,6 +30,8 @@ void maybe_drop_net_powerup(uint8_t powerup_type, bool adjust_cap, bool random_p
 
 // One frame of an explosion's sequence.
 void do_explosion_sequence(object &obj);
+// Draw a fireball: the frame of its clip (its id) for the life it has left.
+void draw_fireball(const object &obj);
 // One frame of a piece of debris.
 void do_debris_frame(vmobjptridx_t obj);
 // A weapon with a blast radius goes off at pos.

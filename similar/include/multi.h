@@ -6,7 +6,10 @@
 #pragma once
 
 #include "vkconfig.h"
+#include "bitmap_index.h"
 #include "game-seams.h"
+#include "player.h"
+#include "playsave.h"
 #include "segment.h"
 #include "maths.h"
 #include "vecmat.h"
@@ -18,6 +21,14 @@ namespace vks
 {
 
 struct object;
+
+// The settings of the network game being played.
+extern netgame_info Netgame;
+// Textures a ship model can have in place of its own.
+constexpr std::size_t N_PLAYER_SHIP_TEXTURES = 32;
+// The ship textures of each ship colour 1 to 8 (row c - 1); colour 0
+// draws the model's own.
+extern std::array<std::array<bitmap_index, N_PLAYER_SHIP_TEXTURES>, MAX_PLAYERS> multi_player_textures;
 
 // Tell the other players that a door opened or a blastable wall broke,
 // with the wall's flags.

@@ -53,6 +53,8 @@ void newdemo_record_cloaking_wall(int front_wall_num, int back_wall_num, uint8_t
 // The one-byte events of a guided-missile view ending, and of the
 // cockpit switching to the letterbox of a death and back.
 void newdemo_record_guided_end();
+// Record an object as it was drawn this frame.
+void newdemo_record_render_object(const object &obj);
 void newdemo_record_letterbox();
 void newdemo_record_restore_cockpit();
 // What the HUD showed: a HUD message, the score, the homing distance, the

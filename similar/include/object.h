@@ -141,8 +141,34 @@ struct vclip_info
 	uint8_t framenum;
 };
 
+// The robot's working AI state. The awareness level and the mode keep
+// their AI values (player_awareness_type_t, ai_mode) as plain bytes.
+struct ai_local
+{
+	uint8_t player_awareness_type;
+	uint8_t retry_count, consecutive_retries;
+	uint8_t previous_visibility;
+	uint8_t rapidfire_count;
+	uint8_t mode;
+	segnum_t goal_segment;
+	fix next_action_time;
+	fix next_fire; // until the primary weapon may fire
+#if VK_GAME == 2
+	fix next_fire2;
+#endif // VK_GAME == 2
+	fix player_awareness_time;
+	fix time_since_processed;
+	fix64 time_player_seen;
+	fix64 time_player_sound_attacked;
+	fix64 next_misc_sound_time;
+	std::array<vms_angvec, MAX_SUBMODELS> goal_angles, delta_angles;
+	std::array<int8_t, MAX_SUBMODELS> goal_state, achieved_state;
+};
+
 // The robot's AI state as level files and saved games carry it.
 constexpr std::size_t MAX_AI_FLAGS = 11;
+// The AI flag byte set while a robot is cloaked.
+constexpr std::size_t AI_FLAG_CLOAKED = 6;
 struct ai_static
 {
 	uint8_t behavior;
@@ -155,6 +181,7 @@ struct ai_static
 	objnum_t danger_laser_num;
 	object_signature_t danger_laser_signature;
 	fix64 dying_start_time;
+	ai_local ail;
 };
 
 struct explosion_info
@@ -391,6 +418,10 @@ extern int Drop_afterburner_blob_flag;
 void dead_player_frame();
 // The ship is back: end the death sequence.
 void dead_player_end();
+
+// Draw one object into the current 3D frame by its render kind; nothing
+// for the Viewer or a free slot. An unknown render kind ends the program.
+void render_object(vmobjptridx_t obj);
 
 // A sprite of the object's size that faces the viewer. A fireball of
 // clip 5 is drawn 1.0 nearer the viewer.

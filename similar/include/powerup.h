@@ -49,5 +49,7 @@ void powerup_basic_str(int redadd, int greenadd, int blueadd, int score, const c
 
 // One frame of a powerup: its clip turns and, for some, its life runs out.
 void do_powerup_frame(vmobjptridx_t obj);
+// Draw a powerup: the current frame of its clip as a blob.
+void draw_powerup(const object &obj);
 
 } // namespace vks

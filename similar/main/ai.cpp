@@ -7,6 +7,7 @@ namespace vks
 {
 
 vms_vector Believed_player_pos;
+fix64 Boss_cloak_start_time;
 
 void init_ai_object(object &obj, ai_behavior behavior, segnum_t hide_segment)
 {

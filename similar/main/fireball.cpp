@@ -4,6 +4,7 @@
 #include "fireball.h"
 
 #include "gameseg.h"
+#include "vclip.h"
 #include "wall.h"
 
 namespace vks
@@ -51,6 +52,12 @@ void maybe_drop_net_powerup(uint8_t, bool, bool)
 
 void do_explosion_sequence(object &)
 {
+}
+
+void draw_fireball(const object &obj)
+{
+	if (obj.lifeleft > 0)
+		draw_vclip_object(obj, obj.lifeleft, 0, obj.id);
 }
 
 void do_debris_frame(vmobjptridx_t)

@@ -13,6 +13,9 @@ void multi_do_frame()
 namespace vks
 {
 
+netgame_info Netgame;
+std::array<std::array<bitmap_index, N_PLAYER_SHIP_TEXTURES>, MAX_PLAYERS> multi_player_textures;
+
 void multi_send_score()
 {
 	// No network game can run yet: there is nobody to tell.

@@ -71,6 +71,10 @@ void newdemo_record_guided_end()
 {
 }
 
+void newdemo_record_render_object(const object &)
+{
+}
+
 void newdemo_record_letterbox()
 {
 }

@@ -19,7 +19,9 @@
 #include "game-seams.h"
 #include "gameseg.h"
 #include "gameseq.h"
+#include "endlevel.h"
 #include "gr.h"
+#include "hostage.h"
 #include "laser.h"
 #include "lighting.h"
 #include "morph.h"
@@ -32,6 +34,7 @@
 #include "playsave.h"
 #include "polyobj.h"
 #include "powerup.h"
+#include "robot.h"
 #include "trigger.h"
 #include "vclip.h"
 #include "wall.h"
@@ -869,6 +872,307 @@ namespace
 constexpr uint8_t VCLIP_NEAR_FIREBALL = 5;
 
 } // namespace
+
+
+namespace
+{
+
+// The shimmer of cloaked objects: one state for the whole program, which
+// every cloaked object drawn advances.
+fix cloak_timer;
+int cloak_delta;
+int cloak_dir = 1;
+
+constexpr fix ENGINE_GLOW_IDLE = 0x3333; // 0.2
+constexpr fix SNIPER_ABOUT_TO_FIRE = 0x2000;
+// Beyond this distance from the viewer the inner model of a polygon
+// weapon is not drawn.
+constexpr fix INNER_MODEL_DISTANCE = 100 * F1_0;
+// Robots within this of the view axis (in x and y) are in the line of the
+// player's shot.
+constexpr fix LINE_OF_FIRE = 0x3ffff;
+
+g3s_lrgb scale_light(g3s_lrgb l, fix k)
+{
+	return {fixmul(l.r, k), fixmul(l.g, k), fixmul(l.b, k)};
+}
+
+// The ship colours of a network player's ship, else none.
+alternate_textures alternate_of(const object &obj)
+{
+	const int a = obj.rtype.pobj_info.alt_textures;
+	if (a > 0 && static_cast<std::size_t>(a) <= multi_player_textures.size())
+		return multi_player_textures[static_cast<std::size_t>(a - 1)];
+	return {};
+}
+
+void draw_model_of(const object &obj, int model_num, g3s_lrgb light, const glow_values_t &glow, alternate_textures alt)
+{
+	const polyobj_info &p = obj.rtype.pobj_info;
+	draw_polygon_model(obj.pos, &obj.orient, p.anim_angles, model_num, p.subobj_flags, light, &glow, alt);
+}
+
+// A fade scale of the cloak's darkening and brightening phases, at most
+// normal light: past its end (or before its start) an object is drawn
+// normally, never brighter.
+fix cloak_scale(fix64 num, fix f)
+{
+	if (num <= 0)
+		return 0;
+#if VK_GAME == 1
+	// The time itself is the scale: half the range for robots.
+	(void)f;
+	return num >= F1_0 ? F1_0 : static_cast<fix>(num);
+#else
+	return num >= f ? F1_0 : fixdiv(static_cast<fix>(num), f);
+#endif // VK_GAME == 1
+}
+
+// Fade level 0 to 27 of a translucent phase, time t into it.
+int cloak_fade_level(fix64 t, fix f)
+{
+	if (t < 0)
+		t = 0;
+	if (t > f)
+		t = f;
+#if VK_GAME == 1
+	return static_cast<int>((t * 28) >> 16);
+#else
+	return static_cast<int>((static_cast<fix64>(fixdiv(static_cast<fix>(t), f)) * 28) >> 16);
+#endif // VK_GAME == 1
+}
+
+// Draw a cloaked ship or robot: it darkens for fade time f, turns into a
+// translucent silhouette over the next f, shimmers, and comes back in the
+// mirror order over the last 2f of the total time.
+void draw_cloaked_object(const object &obj, g3s_lrgb light, glow_values_t glow, fix64 start, fix total, fix f)
+{
+	const fix64 d = GameTime64 - start;
+	const alternate_textures alt = alternate_of(obj);
+	int fade_level;
+	bool translucent = false;
+	fix scale = F1_0;
+	if (d < f)
+		scale = cloak_scale(f - d, f);
+	else if (d < 2 * f)
+	{
+		translucent = true;
+		fade_level = cloak_fade_level(d - f, f);
+	}
+	else if (GameTime64 < start + total - 2 * f)
+	{
+		translucent = true;
+		cloak_timer -= FrameTime;
+		while (cloak_timer < 0)
+		{
+			cloak_delta += cloak_dir;
+			cloak_timer += 2 * f / 12;
+			if (cloak_delta == 0 || cloak_delta == 4)
+				cloak_dir = -cloak_dir;
+		}
+		fade_level = 28 - cloak_delta;
+	}
+	else if (GameTime64 < start + total - f)
+	{
+		translucent = true;
+		fade_level = cloak_fade_level(total - f - d, f);
+	}
+	else
+		scale = cloak_scale(d + f - total, f);
+	if (!translucent)
+	{
+		glow[0] = fixmul(glow[0], scale);
+		draw_model_of(obj, obj.rtype.pobj_info.model_num, scale_light(light, scale), glow, alt);
+		return;
+	}
+	gr_settransblend(fade_level, 0);
+	g3_set_special_render(tmap_drawer_constant::flat);
+#if VK_GAME == 1
+	draw_model_of(obj, obj.rtype.pobj_info.model_num, light, glow, alt);
+#else
+	draw_model_of(obj, obj.rtype.pobj_info.model_num, light, glow, {});
+#endif // VK_GAME == 1
+	g3_set_special_render(tmap_drawer_constant::polygon);
+	gr_settransblend(GR_FADE_OFF, 0);
+}
+
+void draw_polygon_object(const object &obj)
+{
+	g3s_lrgb light;
+#if VK_GAME == 2
+	if ((Game_mode & GM_NETWORK) && Netgame.BrightPlayers && obj.type == OBJ_PLAYER)
+		light = {2 * F1_0, 2 * F1_0, 2 * F1_0};
+	else
+#endif // VK_GAME == 2
+	{
+		light = compute_object_light(obj);
+#if VK_GAME == 2
+		fix add = 0;
+		if (obj.type == OBJ_ROBOT && obj.id < N_robot_types && obj.id < MAX_ROBOT_TYPES)
+			add = fix{Robot_info[obj.id].glow} << 12;
+		else if ((obj.type == OBJ_WEAPON && obj.id == FLARE_ID) || obj.type == OBJ_MARKER)
+			add = 2 * F1_0;
+		light.r += add;
+		light.g += add;
+		light.b += add;
+#endif // VK_GAME == 2
+	}
+
+	glow_values_t glow{};
+	glow[0] = ENGINE_GLOW_IDLE;
+	if (obj.movement_type == MT_PHYSICS)
+	{
+		const physics_info &pi = obj.mtype.phys_info;
+#if VK_GAME == 1
+		constexpr fix share_num = 4;
+#else
+		constexpr fix share_num = 3;
+#endif // VK_GAME == 1
+		if (is_local_ship(obj) && (pi.flags & PF_USES_THRUST))
+			glow[0] += fixdiv(vm_vec_mag_quick(pi.thrust), only_player_ship.max_thrust) * 4 / 5;
+		else
+			glow[0] += fixdiv(vm_vec_mag_quick(pi.velocity), 50 * F1_0) * share_num / 5;
+	}
+#if VK_GAME == 2
+	glow[1] = -1;
+	if (obj.type == OBJ_PLAYER)
+	{
+		const uint32_t flags = obj.ctype.player_info.powerup_flags;
+		if (!(flags & PLAYER_FLAGS_HEADLIGHT) || Endlevel_sequence)
+			glow[1] = -3;
+		else
+			glow[1] = flags & PLAYER_FLAGS_HEADLIGHT_ON ? -2 : -1;
+	}
+#endif // VK_GAME == 2
+
+	const polyobj_info &p = obj.rtype.pobj_info;
+	if (p.tmap_override != -1)
+	{
+		std::array<bitmap_index, 12> bm_ptrs;
+		const bitmap_index t = p.tmap_override >= 0 && static_cast<std::size_t>(p.tmap_override) < MAX_TEXTURES ? Textures[static_cast<std::size_t>(p.tmap_override)] : bitmap_index{};
+		bm_ptrs.fill(t);
+		draw_model_of(obj, p.model_num, light, glow, bm_ptrs);
+		return;
+	}
+	if (obj.type == OBJ_PLAYER && (obj.ctype.player_info.powerup_flags & PLAYER_FLAGS_CLOAKED))
+	{
+		draw_cloaked_object(obj, light, glow, obj.ctype.player_info.cloak_time, 30 * F1_0, F1_0);
+		return;
+	}
+	if (obj.type == OBJ_ROBOT && obj.ctype.ai_info.flags[AI_FLAG_CLOAKED])
+	{
+		if (obj.id < MAX_ROBOT_TYPES && Robot_info[obj.id].boss_flag)
+			draw_cloaked_object(obj, light, glow, Boss_cloak_start_time, 7 * F1_0, F1_0 / 2);
+		else
+			draw_cloaked_object(obj, light, glow, GameTime64 - 10 * F1_0, 20 * F1_0, F1_0 / 2);
+		return;
+	}
+	const alternate_textures alt = alternate_of(obj);
+#if VK_GAME == 2
+	if (obj.type == OBJ_ROBOT && obj.ctype.ai_info.behavior == static_cast<uint8_t>(ai_behavior::AIB_SNIPE) && obj.ctype.ai_info.ail.next_fire < SNIPER_ABOUT_TO_FIRE)
+		light = {2 * (light.r + F1_0 / 2), 2 * (light.g + F1_0 / 2), 2 * (light.b + F1_0 / 2)};
+#endif // VK_GAME == 2
+	if (obj.type == OBJ_WEAPON && obj.id < MAX_WEAPON_TYPES && Weapon_info[obj.id].model_num_inner >= 0)
+	{
+		gr_settransblend(GR_FADE_OFF, 1);
+		if (Viewer && vm_vec_dist_quick(obj.pos, Viewer->pos) < INNER_MODEL_DISTANCE)
+			draw_model_of(obj, Weapon_info[obj.id].model_num_inner, light, glow, alt);
+		draw_model_of(obj, p.model_num, light, glow, alt);
+		gr_settransblend(GR_FADE_OFF, 0);
+		return;
+	}
+	draw_model_of(obj, p.model_num, light, glow, alt);
+}
+
+// Tell a robot in the line of the player's shot that it is coming.
+void set_robot_location_info(object &obj)
+{
+	if (Player_fired_laser_this_frame == object_none || Player_fired_laser_this_frame >= MAX_OBJECTS)
+		return;
+	g3s_point temp{};
+	g3_rotate_point(temp, obj.pos);
+	if (temp.p3_codes & CC_BEHIND)
+		return;
+	if (temp.p3_vec.x < LINE_OF_FIRE && temp.p3_vec.x > -LINE_OF_FIRE && temp.p3_vec.y < LINE_OF_FIRE && temp.p3_vec.y > -LINE_OF_FIRE)
+	{
+		obj.ctype.ai_info.danger_laser_num = Player_fired_laser_this_frame;
+		obj.ctype.ai_info.danger_laser_signature = Objects.data()[Player_fired_laser_this_frame].signature;
+	}
+}
+
+// Powerups drawn additively: extra life, energy, shield, hoard orb, cloak
+// and invulnerability.
+#if VK_GAME == 1
+constexpr uint32_t ALPHA_POWERUPS = 0x2800007;
+#else
+constexpr uint32_t ALPHA_POWERUPS = 0x2800087;
+#endif // VK_GAME == 1
+
+} // namespace
+
+void render_object(vmobjptridx_t objp)
+{
+	object &obj = *objp;
+	if (&obj == Viewer || obj.type == OBJ_NONE)
+		return;
+	const bool alpha = PlayerCfg.AlphaEffects;
+	bool mode_set = false;
+	const auto set_mode = [&](int fade_level, uint8_t blend)
+	{
+		if (!alpha)
+			return;
+		gr_settransblend(fade_level, blend);
+		mode_set = true;
+	};
+	switch (obj.render_type)
+	{
+	case RT_NONE:
+		break;
+	case RT_POLYOBJ:
+#if VK_GAME == 2
+		if (obj.type == OBJ_MARKER)
+			set_mode(10, 1);
+#endif // VK_GAME == 2
+		draw_polygon_object(obj);
+		if (obj.type == OBJ_ROBOT)
+			set_robot_location_info(obj);
+		break;
+	case RT_FIREBALL:
+		set_mode(GR_FADE_OFF, 2);
+		draw_fireball(obj);
+		break;
+	case RT_LASER:
+		set_mode(7, 1);
+		Laser_render(obj);
+		break;
+	case RT_HOSTAGE:
+		draw_hostage(obj);
+		break;
+	case RT_POWERUP:
+		if (obj.id < 32 && (ALPHA_POWERUPS >> obj.id & 1))
+			set_mode(7, 1);
+		draw_powerup(obj);
+		break;
+	case RT_MORPH:
+		draw_morph_object(obj);
+		break;
+	case RT_WEAPON_VCLIP:
+#if VK_GAME == 1
+		if (obj.id != PROXIMITY_ID)
+#else
+		if (obj.id != PROXIMITY_ID && obj.id != SUPERPROX_ID)
+#endif // VK_GAME == 1
+			set_mode(7, 1);
+		draw_weapon_vclip(obj);
+		break;
+	default:
+		Error(src, __LINE__, __func__, "Unknown render_type <%d>", obj.render_type);
+	}
+	if (mode_set)
+		gr_settransblend(GR_FADE_OFF, 0);
+	if (obj.render_type != RT_NONE && Newdemo_state == ND_STATE_RECORDING)
+		newdemo_record_render_object(obj);
+}
 
 void draw_object_blob(const object &obj, bitmap_index bitmap)
 {

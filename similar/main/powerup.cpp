@@ -7,6 +7,7 @@
 #include "gauges.h"
 #include "hudmsg.h"
 #include "physfs-serial.h"
+#include "vclip.h"
 
 namespace vks {
 
@@ -30,6 +31,14 @@ void powerup_basic_str(int redadd, int greenadd, int blueadd, int score, const c
 	PALETTE_FLASH_ADD(redadd, greenadd, blueadd);
 	HUD_init_message_literal(HUD_MSG_DEFAULT, text);
 	add_points_to_score(score);
+}
+
+void draw_powerup(const object &obj)
+{
+	const vclip_info &v = obj.rtype.vclip_info;
+	if (v.vclip_num < 0 || static_cast<std::size_t>(v.vclip_num) >= VCLIP_MAXNUM || v.framenum >= VCLIP_MAX_FRAMES)
+		return;
+	draw_object_blob(obj, Vclip[v.vclip_num].frames[v.framenum]);
 }
 
 void do_powerup_frame(vmobjptridx_t)
