@@ -40,6 +40,8 @@ void multi_send_guided_info(const object &miss, char done);
 #endif // VK_GAME == 2
 // Tell the others the local player's score (co-operative games).
 void multi_send_score();
+// Tell the others the player's powerup flags (the headlight switched).
+void multi_send_flags(uint8_t pnum);
 // Leave the network game being played.
 void multi_leave_game();
 // The level's play time is over: the player with most kills wins.

@@ -421,7 +421,7 @@ void dead_player_end();
 
 // Draw one object into the current 3D frame by its render kind; nothing
 // for the Viewer or a free slot. An unknown render kind ends the program.
-void render_object(vmobjptridx_t obj);
+void render_object(object &obj);
 
 // A sprite of the object's size that faces the viewer. A fireball of
 // clip 5 is drawn 1.0 nearer the viewer.

@@ -26,6 +26,10 @@ void multi_send_door_open(segnum_t, int, uint8_t)
 	// No network game can run yet: there is nobody to tell.
 }
 
+void multi_send_flags(uint8_t)
+{
+}
+
 #if VK_GAME == 2
 void multi_send_guided_info(const object &, char)
 {

@@ -1110,9 +1110,8 @@ constexpr uint32_t ALPHA_POWERUPS = 0x2800087;
 
 } // namespace
 
-void render_object(vmobjptridx_t objp)
+void render_object(object &obj)
 {
-	object &obj = *objp;
 	if (&obj == Viewer || obj.type == OBJ_NONE)
 		return;
 	const bool alpha = PlayerCfg.AlphaEffects;

@@ -162,6 +162,13 @@ class ObjDraw : public vktest::physfs_test
 		glClear(GL_COLOR_BUFFER_BIT);
 		g3_start_frame();
 		g3_set_view_matrix({10 * F1, 10 * F1, 0}, identity, F1);
+		// Objects take the segments' light as it is: no dynamic light, and a
+		// new viewer, so that no smoothing is left from before.
+		Dynamic_light.fill({});
+		Num_headlights = 0;
+		static const object viewers[2]{};
+		start_lighting_frame(viewers[0]);
+		start_lighting_frame(viewers[1]);
 	}
 	void TearDown() override
 	{
@@ -240,7 +247,7 @@ class ObjDraw : public vktest::physfs_test
 	}
 	static void draw(object &obj)
 	{
-		render_object(vmobjptridx(static_cast<objnum_t>(&obj - Objects.data())));
+		render_object(obj);
 	}
 	// The recorded textured copies: [0] lit by the engine glow, [1] by the
 	// model's light.
