@@ -19,6 +19,10 @@ namespace vks
 extern vms_vector Believed_player_pos;
 // When the boss last cloaked.
 extern fix64 Boss_cloak_start_time;
+#if VK_GAME == 2
+// The robot types a boss of boss_flag 2 can bring into the mine.
+extern const std::array<uint8_t, 13> super_boss_gate_type_list;
+#endif // VK_GAME == 2
 
 // Give a robot its initial AI state for the behaviour (hide_segment
 // segment_none: none).

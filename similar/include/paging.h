@@ -10,6 +10,7 @@
 namespace vks
 {
 
+struct robot_info;
 struct vclip;
 struct weapon_info;
 
@@ -21,5 +22,11 @@ void paging_touch_vclip(const vclip &vc);
 void paging_touch_weapon(const weapon_info &w);
 // The object bitmaps of a model and the clips that animate them.
 void paging_touch_model(int model_num);
+// The clips and textures of the first effect that animates wall texture
+// tmap_num (what it shows when destroyed included).
+void paging_touch_wall_effects(int tmap_num);
+// A robot type's model, explosions and weapon; a boss that brings robots
+// in, those robots too.
+void paging_touch_robot(const robot_info &r);
 
 } // namespace vks

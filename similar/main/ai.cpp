@@ -8,6 +8,9 @@ namespace vks
 
 vms_vector Believed_player_pos;
 fix64 Boss_cloak_start_time;
+#if VK_GAME == 2
+const std::array<uint8_t, 13> super_boss_gate_type_list{{0, 1, 8, 9, 10, 11, 12, 15, 16, 18, 19, 20, 22}};
+#endif // VK_GAME == 2
 
 void init_ai_object(object &obj, ai_behavior behavior, segnum_t hide_segment)
 {

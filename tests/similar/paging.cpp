@@ -1,0 +1,135 @@
+// Paging a level's bitmaps in: what the sample level touches (its sides,
+// doors, objects, the robot maker's robots and the tables' clips and
+// weapons) and what it leaves in the archive, and the robot types a robot
+// maker's two masks select.
+#include "paging.h"
+
+#include "bm.h"
+#include "fuelcen.h"
+#include "gamesave.h"
+#include "gen-ham.h"
+#include "gen-level.h"
+#include "gen-pig.h"
+#include "gen-sounds.h"
+#include "mine-fixture.h"
+#include "object.h"
+#include "physfs-fixture.h"
+#include "piggy.h"
+#include "robot.h"
+#include "segment.h"
+#include "texmerge.h"
+#include "vclip.h"
+#include "wall.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+using namespace vks;
+
+namespace
+{
+
+#if VK_GAME == 2
+class Paging : public vktest::physfs_test
+{
+      protected:
+	void SetUp() override
+	{
+		physfs_test::SetUp();
+		put("vornask2.ham", vkgen::sample_ham_file());
+		put("vornask2.s11", vkgen::sound_file(vkgen::sample_sounds()));
+		put("vornask2.s22", vkgen::sound_file(vkgen::sample_sounds()));
+		put("groupa.pig", vkgen::sample_pig_file());
+		gamedata_init();
+		piggy_init_pigfile("groupa.pig");
+		texmerge_init(20);
+	}
+	void TearDown() override
+	{
+		texmerge_close();
+		gamedata_close();
+		physfs_test::TearDown();
+	}
+	// The names of the archive's bitmaps that are paged in.
+	static std::set<std::string> paged_in()
+	{
+		std::set<std::string> names;
+		for (unsigned i = 1; i < Num_bitmap_files; ++i)
+			if (GameBitmapOffset[i] && !(GameBitmaps[i].bm_flags & BM_FLAG_PAGED_OUT))
+				names.insert(AllBitmaps[i].name.data());
+		return names;
+	}
+	static bool paged_out(const char *name) { return GameBitmaps[piggy_find_bitmap(name).index].bm_flags & BM_FLAG_PAGED_OUT; }
+};
+
+TEST_F(Paging, SampleLevelPagesInWhatItShowsAndLeavesTheRest)
+{
+	ASSERT_EQ(load_level_bytes("sample.rl2", vkgen::level_file(vkgen::sample_level(1, vkgen::game::vk2), vkgen::game::vk2)), LEVEL_LOADED);
+	EXPECT_TRUE(paged_in().empty()) << "nothing is paged in before";
+	const unsigned merges = cache_misses;
+	paging_touch_all();
+	EXPECT_GT(cache_misses, merges) << "sides with overlays are merged now, not in the first frame";
+	const auto in = paged_in();
+	for (const char *name : {
+	         "rock01",   // walls
+	         "door01#0", // doors
+	         "rbot001",  // robots, also those the robot maker builds
+	         "reactor",  // the reactor
+	         "ship01",   // the ships
+	         "pwr01#0",  // powerups and hostages
+	         "expl01#0", // explosions
+	         "expl01#3", //
+	         "laser#0",  // weapons
+	         "gauge01",  // gauges
+	     })
+		EXPECT_TRUE(in.count(name)) << name;
+	EXPECT_TRUE(paged_out("cockpit")) << "the cockpit is not the level's";
+	EXPECT_TRUE(paged_out("gauge01b")) << "nor are the high-resolution gauges";
+	EXPECT_TRUE(paged_out("door01#2")) << "nor a door frame no door animation shows";
+}
+
+TEST_F(Paging, RobotMakerTouchesExactlyTheRobotTypesOfItsMasks)
+{
+	mine_fixture::install(mine_fixture::cube_row(1));
+	init_objects();
+	obj_unlink(0);
+	Objects.data()[0].type = OBJ_NONE;
+	Segments.data()[0].special = SEGMENT_IS_ROBOTMAKER;
+	Segments.data()[0].matcen_num = 0;
+	RobotCenters[0] = {};
+	RobotCenters[0].robot_flags = {1u << 3, 1u << 8};
+	Num_robot_centers = 1;
+	// Each robot type explodes with a clip of its own bitmap: types 3 and
+	// 40 with the cockpit and the big gauge, the others with the last door
+	// frame.
+	const bitmap_index other = piggy_find_bitmap("door01#2");
+	for (const auto &[clip, bm] : {std::pair{30, piggy_find_bitmap("cockpit")}, std::pair{31, piggy_find_bitmap("gauge01b")}, std::pair{32, other}})
+	{
+		Vclip[clip] = {};
+		Vclip[clip].num_frames = 1;
+		Vclip[clip].frames[0] = bm;
+	}
+	N_robot_types = 45;
+	for (unsigned t = 0; t < N_robot_types; ++t)
+	{
+		Robot_info[t] = {};
+		Robot_info[t].model_num = -1;
+		Robot_info[t].exp1_vclip_num = static_cast<int16_t>(t == 3 ? 30 : t == 40 ? 31
+		                                                                          : 32);
+		Robot_info[t].exp2_vclip_num = -1;
+		Robot_info[t].weapon_type = weapon_id_type::unspecified;
+	}
+	paging_touch_all();
+	EXPECT_FALSE(paged_out("cockpit")) << "type 3: bit 3 of the first mask";
+	EXPECT_FALSE(paged_out("gauge01b")) << "type 40: bit 8 of the second mask";
+	EXPECT_TRUE(GameBitmaps[other.index].bm_flags & BM_FLAG_PAGED_OUT) << "no other type";
+	for (const int clip : {30, 31, 32})
+		Vclip[clip] = {};
+	Num_robot_centers = 0;
+	RobotCenters[0] = {};
+}
+#endif // VK_GAME == 2
+
+} // namespace
