@@ -12,6 +12,7 @@
 
 #include "cntrlcen.h"
 #include "console.h"
+#include "display.h"
 #include "errors.h"
 #include "piggy.h"
 #include "playership.h"
@@ -374,6 +375,8 @@ int load_exit_models()
 			con_puts(CON_NORMAL, "Can't load exit models!", 23);
 			return 0;
 		}
+		ogl_cache_polymodel_textures(exit_modelnum);
+		ogl_cache_polymodel_textures(destroyed_exit_modelnum);
 	}
 	else
 	{

@@ -31,7 +31,14 @@ void save_screen_shot(int automap_flag);
 void save_screen_shot_restart_numbers();
 
 // Preload the textures the level can show (once per level, after it is
-// loaded and paged).
+// loaded and paged): every frame of the animated wall textures on the
+// mine's sides, the base weapons and the flare, the ship, the objects.
 void ogl_cache_level_textures();
+struct vclip;
+// Upload every frame of a clip, the textures of a model, and what a weapon
+// type shows (its clips, its models).
+void ogl_cache_vclip_textures(const vclip &vc);
+void ogl_cache_polymodel_textures(int model_num);
+void ogl_cache_weapon_textures(int weapon_type);
 
 } // namespace vks

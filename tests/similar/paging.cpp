@@ -5,14 +5,18 @@
 #include "paging.h"
 
 #include "bm.h"
+#include "display.h"
+#include "effects.h"
 #include "fuelcen.h"
 #include "gamesave.h"
 #include "gen-ham.h"
 #include "gen-level.h"
 #include "gen-pig.h"
 #include "gen-sounds.h"
+#include "gl-screen.h"
 #include "mine-fixture.h"
 #include "object.h"
+#include "ogl_init.h"
 #include "physfs-fixture.h"
 #include "piggy.h"
 #include "robot.h"
@@ -129,6 +133,56 @@ TEST_F(Paging, RobotMakerTouchesExactlyTheRobotTypesOfItsMasks)
 		Vclip[clip] = {};
 	Num_robot_centers = 0;
 	RobotCenters[0] = {};
+}
+
+// The textures of a level uploaded at its start, on a private X server.
+class PagingGl : public Paging
+{
+      protected:
+	static void SetUpTestSuite() { s_ready = s_screen.open(640, 480); }
+	static void TearDownTestSuite()
+	{
+		s_screen.close();
+		s_ready = false;
+	}
+	void SetUp() override
+	{
+		Paging::SetUp();
+		if (!s_ready)
+			VKTEST_MISSING() << "no display: " << s_screen.error;
+	}
+	static bool uploaded(const char *name)
+	{
+		const grs_bitmap &bm = GameBitmaps[piggy_find_bitmap(name).index];
+		return bm.gltexture && bm.gltexture->handle;
+	}
+	static inline vktest::gl_screen s_screen;
+	static inline bool s_ready;
+};
+
+TEST_F(PagingGl, LevelTexturesAreUploadedAtItsStart)
+{
+	ASSERT_EQ(load_level_bytes("sample.rl2", vkgen::level_file(vkgen::sample_level(1, vkgen::game::vk2), vkgen::game::vk2)), LEVEL_LOADED);
+	// A monitor (texture 5, animated by effect 0) on a wall.
+	Segments.data()[0].sides[0].tmap_num = 5;
+	Segments.data()[0].sides[0].tmap_num2 = 0;
+	paging_touch_all();
+	ogl_cache_level_textures();
+	for (const char *name : {
+	         "rock01",    // walls
+	         "monitor#0", // every frame of an animated wall texture
+	         "monitor#1", //
+	         "rbot001",   // robots
+	         "reactor",   // the reactor
+	         "ship01",    // the ship
+	         "pwr01#0",   // powerups
+	         "expl01#3",  // explosions
+	     })
+		EXPECT_TRUE(uploaded(name)) << name;
+	EXPECT_FALSE(uploaded("cockpit")) << "not a texture of the level";
+	EXPECT_EQ(Effects[0].frame_count, 0u) << "the animations start again from their first frames";
+	EXPECT_EQ(r_cachedtexcount, r_texcount);
+	ogl_smash_texture_list_internal();
 }
 #endif // VK_GAME == 2
 
