@@ -322,12 +322,14 @@ void apply_light(g3s_lrgb light, segnum_t segnum, const vms_vector &pos, unsigne
 #endif // VK_GAME == 2
 	if (std::llabs(intensity) <= 8 * F1_0 || marker)
 	{
-		// Dim lights reach only the corners of their own segment.
+		// Dim lights reach only the corners of their own segment, those
+		// that are drawn: the others are not reset, and would gather light
+		// without end.
 		if (segnum >= Segments.get_count())
 			return;
 		for (const int v : Segments.data()[segnum].verts)
 		{
-			if (!is_render_vertex(v))
+			if (!is_render_vertex(v) || !render_vertex_seen.test(static_cast<std::size_t>(v)))
 				continue;
 			const fix dist = vm_vec_dist_quick(pos, Vertices[static_cast<std::size_t>(v)]);
 			fix d = fixmul(dist / 4, dist / 4);

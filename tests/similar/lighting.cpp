@@ -173,6 +173,16 @@ INSTANTIATE_TEST_SUITE_P(Distances, LightingDistance,
                              {F1 / 10, at(10, 10, 10), false, false, 0},
                          }));
 
+TEST_F(Lighting, DimLightLeavesCornersThatAreNotDrawn)
+{
+	make(OBJ_LIGHT, 0, at(1, 1, 1)).ctype.light_info.intensity = F1 / 10;
+	Dynamic_light[static_cast<std::size_t>(near_v)] = {5, 5, 5};
+	FrameTime = 1092;
+	const std::array<segnum_t, 2> far_ones{{1, 2}};
+	set_dynamic_light(far_ones);
+	EXPECT_EQ(Dynamic_light[static_cast<std::size_t>(near_v)].r, 5) << "segment 0 is not drawn: its corner keeps what it had";
+}
+
 TEST_F(Lighting, RobotWithoutLightcastCastsNoLight)
 {
 	Robot_info[0] = {};
