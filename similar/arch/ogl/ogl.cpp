@@ -51,9 +51,12 @@ constexpr std::array<powerup_weapon, 9> powerup_weapons{{
     {21, 10 + 4}, // mega missile
 }};
 
+// Without a GL context (tables loaded before the display is up) there is
+// nothing to upload to.
 void load(grs_bitmap &bm, bool edgepad)
 {
-	ogl_loadbmtexture_f(bm, CGameCfg.TexFilt, CGameCfg.TexAnisotropy, edgepad);
+	if (gr_installed && gl_initialized)
+		ogl_loadbmtexture_f(bm, CGameCfg.TexFilt, CGameCfg.TexAnisotropy, edgepad);
 }
 
 void load_index(bitmap_index bi, bool edgepad)
