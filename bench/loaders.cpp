@@ -29,6 +29,14 @@ namespace
 
 namespace fs = std::filesystem;
 
+// A letter and a number: an entry name.
+std::string numbered(char letter, unsigned i)
+{
+	std::string s(1, letter);
+	s += std::to_string(i);
+	return s;
+}
+
 // The tables of the sample, with every table as full as it can be.
 vkgen::ham_tables big_tables()
 {
@@ -52,7 +60,7 @@ vkgen::bytes archive(unsigned n, unsigned w, unsigned h)
 	std::vector<vkgen::pig_bitmap> bitmaps;
 	for (unsigned i = 0; i < n; ++i)
 	{
-		auto b = vkgen::pig_solid("b" + std::to_string(i), w, h, 0, 0);
+		auto b = vkgen::pig_solid(numbered('b', i), w, h, 0, 0);
 		for (unsigned y = 0; y < h; ++y)
 			for (unsigned x = 0; x < w; ++x)
 				b.pixels[y * w + x] = static_cast<uint8_t>((i * 16 + (x / 4 + y) % 16 + (x * y) % 3) % 254);
@@ -66,7 +74,7 @@ std::vector<vkgen::sound_sample> big_sounds()
 {
 	std::vector<vkgen::sound_sample> s;
 	for (unsigned i = 0; i < 200; ++i)
-		s.push_back({"s" + std::to_string(i), vkgen::sound_tone(16384, 10 + i % 50)});
+		s.push_back({numbered('s', i), vkgen::sound_tone(16384, 10 + i % 50)});
 	return s;
 }
 

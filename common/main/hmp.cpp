@@ -152,7 +152,24 @@ std::unique_ptr<hmp_file> hmp_open(const char *filename)
 
 bool hmp_convert(const hmp_file &hmp, std::vector<uint8_t> &midbuf)
 {
-	static constexpr uint8_t tempo_track[] = {
+	const uint16_t division = static_cast<uint16_t>(static_cast<int64_t>(hmp.tempo * 1.6) & 0xffff);
+	const uint16_t ntracks = static_cast<uint16_t>(hmp.num_trks);
+	// The header, then the tempo track.
+	const uint8_t start[] = {
+	    'M',
+	    'T',
+	    'h',
+	    'd',
+	    0,
+	    0,
+	    0,
+	    6,
+	    0,
+	    1,
+	    static_cast<uint8_t>(ntracks >> 8),
+	    static_cast<uint8_t>(ntracks),
+	    static_cast<uint8_t>(division >> 8),
+	    static_cast<uint8_t>(division),
 	    'M',
 	    'T',
 	    'r',
@@ -173,27 +190,7 @@ bool hmp_convert(const hmp_file &hmp, std::vector<uint8_t> &midbuf)
 	    0x2f,
 	    0x00,
 	};
-	midbuf.clear();
-	const uint16_t division = static_cast<uint16_t>(static_cast<int64_t>(hmp.tempo * 1.6) & 0xffff);
-	const uint16_t ntracks = static_cast<uint16_t>(hmp.num_trks);
-	const uint8_t header[] = {
-	    'M',
-	    'T',
-	    'h',
-	    'd',
-	    0,
-	    0,
-	    0,
-	    6,
-	    0,
-	    1,
-	    static_cast<uint8_t>(ntracks >> 8),
-	    static_cast<uint8_t>(ntracks),
-	    static_cast<uint8_t>(division >> 8),
-	    static_cast<uint8_t>(division),
-	};
-	append(midbuf, header);
-	append(midbuf, tempo_track);
+	midbuf.assign(std::begin(start), std::end(start));
 	for (int i = 1; i < hmp.num_trks; ++i)
 	{
 		static constexpr uint8_t chunk[] = {'M', 'T', 'r', 'k', 0, 0, 0, 0};

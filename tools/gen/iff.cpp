@@ -1,5 +1,6 @@
 #include "gen-iff.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace vkgen
@@ -110,11 +111,19 @@ bytes iff_body_data(const iff_image &img, bool ilbm)
 		const uint8_t *const row = img.pixels.data() + static_cast<size_t>(y) * w;
 		if (!ilbm)
 		{
-			bytes r(row, row + w);
-			if (w & 1)
-				r.push_back(compressed ? row[w - 1] : 0);
-			const bytes enc = compressed ? iff_byterun1(r.data(), r.size()) : r;
-			out.insert(out.end(), enc.begin(), enc.end());
+			// Rows are padded to an even length: with the last pixel again
+			// when compressed, else with 0.
+			bytes r(w + (w & 1), 0);
+			std::copy(row, row + w, r.begin());
+			if (w & 1 && compressed)
+				r[w] = row[w - 1];
+			if (compressed)
+			{
+				const bytes enc = iff_byterun1(r.data(), r.size());
+				out.insert(out.end(), enc.begin(), enc.end());
+			}
+			else
+				out.insert(out.end(), r.begin(), r.end());
 			continue;
 		}
 		std::vector<bytes> planes;
