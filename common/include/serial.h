@@ -39,6 +39,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <stdexcept>
 #include <tuple>
@@ -244,12 +245,25 @@ template <std::size_t N, endian E>
 constexpr auto load_unsigned(const uint8_t *p)
 {
 	using U = std::conditional_t<N == 1, uint8_t, std::conditional_t<N == 2, uint16_t, std::conditional_t<N == 4, uint32_t, uint64_t>>>;
-	U u = 0;
-	for (std::size_t i = 0; i < N; ++i)
+	if (std::is_constant_evaluated())
 	{
-		const std::size_t shift = E == endian::little ? 8 * i : 8 * (N - 1 - i);
-		u |= static_cast<U>(static_cast<U>(p[i]) << shift);
+		U u = 0;
+		for (std::size_t i = 0; i < N; ++i)
+		{
+			const std::size_t shift = E == endian::little ? 8 * i : 8 * (N - 1 - i);
+			u |= static_cast<U>(static_cast<U>(p[i]) << shift);
+		}
+		return u;
 	}
+	// One load, its bytes turned round when the host's order differs.
+	U u;
+	std::memcpy(&u, p, N);
+	if constexpr (N == 2 && E != endian_access::native_endian)
+		u = __builtin_bswap16(u);
+	else if constexpr (N == 4 && E != endian_access::native_endian)
+		u = __builtin_bswap32(u);
+	else if constexpr (N == 8 && E != endian_access::native_endian)
+		u = __builtin_bswap64(u);
 	return u;
 }
 
@@ -360,12 +374,56 @@ requires(std::is_integral_v<T> || std::is_enum_v<T>) void write_scalar(writer::b
 	}
 }
 
-template <endian E, typename... Fields>
-void read_message(reader::basic_bytebuffer_t<E> &b, message<Fields...> &&m)
+// Decode a field from bytes known to hold it whole, moving p past it.
+template <endian E, typename T>
+[[gnu::always_inline]] inline void decode_field(const uint8_t *&p, T &v)
 {
-	std::apply([&b](auto &&...f)
-	           { (read_field(b, f), ...); },
-	           m.fields);
+	using V = std::remove_cv_t<T>;
+	if constexpr (is_pad<V>::value)
+		p += is_pad<V>::size;
+	else if constexpr (std::is_integral_v<V> || std::is_enum_v<V>)
+	{
+		static_assert(!std::is_const_v<T>, "a record read needs writable fields");
+		const auto u = load_unsigned<sizeof(T), E>(p);
+		p += sizeof(T);
+		if constexpr (std::is_same_v<T, bool>)
+			v = u != 0;
+		else
+			v = static_cast<T>(u);
+	}
+	else if constexpr (is_message<V>::value)
+		std::apply([&p](auto &&...f)
+		           { (decode_field<E>(p, f), ...); },
+		           v.fields);
+	else if constexpr (described_record<V>)
+	{
+		auto m = udt_to_message(v);
+		decode_field<E>(p, m);
+	}
+	else
+	{
+		// std::array or a C array
+		for (auto &e : v)
+			decode_field<E>(p, e);
+	}
+}
+
+// A record that fits what is left is checked once and decoded in one
+// pass; one that does not is read field by field, so that the fields
+// before the end are filled and the throw names the first that is cut.
+template <endian E, typename... Fields>
+[[gnu::always_inline]] inline void read_message(reader::basic_bytebuffer_t<E> &b, message<Fields...> &&m)
+{
+	constexpr std::size_t n = size_of_v<message<Fields...>>;
+	if (b.has(n)) [[likely]]
+	{
+		const uint8_t *p = b.take(n);
+		decode_field<E>(p, m);
+	}
+	else
+		std::apply([&b](auto &&...f)
+		           { (read_field(b, f), ...); },
+		           m.fields);
 }
 
 template <endian E, typename... Fields>

@@ -3,12 +3,27 @@
  */
 #include "hash.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <type_traits>
+
 namespace {
+
+// Each byte's lower-case form: a table, so that folding a name costs one
+// load a character.
+constexpr auto lower_case = []
+{
+	std::array<unsigned char, 256> t{};
+	for (unsigned u = 0; u < t.size(); ++u)
+		t[u] = static_cast<unsigned char>(u >= 'A' && u <= 'Z' ? u - 'A' + 'a' : u);
+	return t;
+}();
 
 unsigned char ascii_lower(char c)
 {
-	const unsigned char u = static_cast<unsigned char>(c);
-	return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+	return lower_case[static_cast<unsigned char>(c)];
 }
 
 } // namespace
@@ -28,13 +43,16 @@ bool hashtable::compare_t::operator()(const char *l, const char *r) const
 namespace
 {
 
-// FNV-1a over the lower-case characters.
-std::size_t lower_hash(const char *k)
+// The lower-case characters folded in with a rotation each, which keeps
+// the chain from one character to the next short; then mixed once, so that
+// the low bits that pick a slot depend on every character.
+uint32_t lower_hash(const char *k)
 {
-	std::size_t h = 14695981039346656037ull;
+	uint32_t h = 0;
 	for (; *k; ++k)
-		h = (h ^ ascii_lower(*k)) * 1099511628211ull;
-	return h;
+		h = std::rotl(h, 5) ^ ascii_lower(*k);
+	h *= 0x9e3779b1u;
+	return h ^ (h >> 15);
 }
 
 bool equal_ignoring_case(const char *l, const char *r)
@@ -51,13 +69,13 @@ bool equal_ignoring_case(const char *l, const char *r)
 
 // The slot holding key, or the free slot where it would go. The table has
 // a power-of-two number of slots, at least one of them free.
-std::size_t find_slot(const std::vector<hashtable::slot> &slots, const char *key, std::size_t h)
+[[gnu::always_inline]] inline std::size_t find_slot(const hashtable &ht, const char *key, uint32_t h)
 {
-	const std::size_t mask = slots.size() - 1;
+	const std::size_t mask = ht.slots.size() - 1;
 	for (std::size_t i = h & mask;; i = (i + 1) & mask)
 	{
-		const hashtable::slot &s = slots[i];
-		if (!s.key || (s.hash == h && equal_ignoring_case(s.key, key)))
+		const hashtable::slot &s = ht.slots[i];
+		if (!s.entry || (s.hash == h && equal_ignoring_case(ht.entries[s.entry - 1].key, key)))
 			return i;
 	}
 }
@@ -66,24 +84,45 @@ std::size_t find_slot(const std::vector<hashtable::slot> &slots, const char *key
 
 void hashtable::clear()
 {
-	for (auto &s : slots)
-		s.key = nullptr;
+	// Every byte of a free slot is zero.
+	static_assert(std::is_trivially_copyable_v<slot>);
+	if (!slots.empty())
+		std::memset(static_cast<void *>(slots.data()), 0, slots.size() * sizeof(slot));
+	entries.clear();
 	count = 0;
 }
 
 void hashtable::reserve(std::size_t n)
 {
+	entries.reserve(n);
 	std::size_t size = 16;
 	while (size < 2 * n)
 		size *= 2;
 	if (size <= slots.size())
 		return;
-	std::vector<slot> bigger(size, slot{nullptr, 0, 0});
-	for (const auto &s : slots)
-		if (s.key)
-			bigger[find_slot(bigger, s.key, s.hash)] = s;
-	slots.swap(bigger);
+	slots.assign(size, slot{0, 0});
+	for (std::size_t k = 0; k < entries.size(); ++k)
+	{
+		const entry &e = entries[k];
+		slots[find_slot(*this, e.key, e.hash)] = {e.hash, static_cast<uint32_t>(k + 1)};
+	}
 }
+
+namespace
+{
+
+// Add the key of hash h to a table with room for it.
+[[gnu::always_inline]] inline void insert_hashed(hashtable &ht, const char *key, int value, uint32_t h)
+{
+	hashtable::slot &s = ht.slots[find_slot(ht, key, h)];
+	if (s.entry)
+		return;
+	ht.entries.push_back({key, value, h});
+	s = {h, static_cast<uint32_t>(ht.entries.size())};
+	++ht.count;
+}
+
+} // namespace
 
 void hashtable_insert(hashtable *ht, const char *key, int value)
 {
@@ -91,18 +130,42 @@ void hashtable_insert(hashtable *ht, const char *key, int value)
 	// more key would pass that.
 	if (2 * (ht->count + 1) > ht->slots.size())
 		ht->reserve(ht->count + 1);
-	const std::size_t h = lower_hash(key);
-	hashtable::slot &s = ht->slots[find_slot(ht->slots, key, h)];
-	if (s.key)
+	insert_hashed(*ht, key, value, lower_hash(key));
+}
+
+void hashtable_insert_run(hashtable *ht, const char *first, std::size_t stride, std::size_t n, int value)
+{
+	if (!n)
 		return;
-	s = {key, value, h};
-	++ht->count;
+	if (2 * (ht->count + n) > ht->slots.size())
+		ht->reserve(ht->count + n);
+	// The hashes of the next keys, whose slots are on their way.
+	constexpr std::size_t ahead = 8;
+	std::array<uint32_t, ahead> hashes;
+	const std::size_t mask = ht->slots.size() - 1;
+	const auto key = [first, stride](std::size_t k)
+	{ return first + k * stride; };
+	const auto fetch = [&](std::size_t k)
+	{
+		const uint32_t h = lower_hash(key(k));
+		hashes[k % ahead] = h;
+		__builtin_prefetch(&ht->slots[h & mask]);
+	};
+	for (std::size_t k = 0; k < ahead && k < n; ++k)
+		fetch(k);
+	for (std::size_t k = 0; k < n; ++k)
+	{
+		const uint32_t h = hashes[k % ahead];
+		if (k + ahead < n)
+			fetch(k + ahead);
+		insert_hashed(*ht, key(k), value + static_cast<int>(k), h);
+	}
 }
 
 int hashtable_search(const hashtable *ht, const char *key)
 {
 	if (ht->slots.empty())
 		return -1;
-	const hashtable::slot &s = ht->slots[find_slot(ht->slots, key, lower_hash(key))];
-	return s.key ? s.value : -1;
+	const hashtable::slot &s = ht->slots[find_slot(*ht, key, lower_hash(key))];
+	return s.entry ? ht->entries[s.entry - 1].value : -1;
 }

@@ -49,10 +49,12 @@ struct tmap_info_rw
 }
 static_assert(serial::message_type<tmap_info_rw>::maximum_size == TMAP_INFO_RECORD_SIZE);
 
+// A run of 16-bit bitmap numbers, checked against the end once.
 void read_indices(serial::byte_reader &f, std::span<bitmap_index> bi)
 {
-	for (auto &b : bi)
-		b.index = f.le_u16();
+	const auto run = f.bytes(2 * bi.size());
+	for (std::size_t k = 0; k < bi.size(); ++k)
+		bi[k].index = static_cast<uint16_t>(run[2 * k] | run[2 * k + 1] << 8);
 }
 
 // A count for appending to the first entries of a table: not negative.

@@ -24,8 +24,18 @@ namespace bm
 
 // A count from the file: 0 to capacity.
 unsigned read_count(serial::byte_reader &f, std::size_t capacity, const char *what, const char *filename);
-void check_index(long value, long limit, const char *what, const char *filename);
-void check_bitmap(bitmap_index b, const char *what, const char *filename);
+// Stop the program: what (value) is outside its table.
+[[noreturn, gnu::cold]] void index_out_of_range(long value, const char *what, const char *filename);
+// Checked inline, since tables check thousands of indices.
+inline void check_index(long value, long limit, const char *what, const char *filename)
+{
+	if (value < 0 || value >= limit) [[unlikely]]
+		index_out_of_range(value, what, filename);
+}
+inline void check_bitmap(bitmap_index b, const char *what, const char *filename)
+{
+	check_index(b.index, static_cast<long>(MAX_BITMAP_FILES), what, filename);
+}
 void check_vclip(const vclip &vc, const char *what, const char *filename);
 void check_robot(const robot_info &r, const char *filename);
 // The checks of check_robot and read_model without stopping: the first

@@ -69,15 +69,9 @@ unsigned read_count(serial::byte_reader &f, std::size_t capacity, const char *wh
 	return static_cast<unsigned>(n);
 }
 
-void check_index(long value, long limit, const char *what, const char *filename)
+void index_out_of_range(long value, const char *what, const char *filename)
 {
-	if (value < 0 || value >= limit)
-		Error(src, __LINE__, __func__, "%s %ld out of range in <%s>", what, value, filename);
-}
-
-void check_bitmap(bitmap_index b, const char *what, const char *filename)
-{
-	check_index(b.index, static_cast<long>(MAX_BITMAP_FILES), what, filename);
+	Error(src, __LINE__, "check_index", "%s %ld out of range in <%s>", what, value, filename);
 }
 
 void check_vclip(const vclip &vc, const char *what, const char *filename)
@@ -90,6 +84,15 @@ void check_vclip(const vclip &vc, const char *what, const char *filename)
 
 const jointlist *bad_joint_list(const robot_info &r)
 {
+	// Every list is looked at without a branch: a negative count or
+	// offset, or an end past the table, leaves the sign bit set. Only a
+	// table with a bad one is walked again to find it.
+	int bad = 0;
+	for (const auto &gun : r.anim_states)
+		for (const jointlist &jl : gun)
+			bad |= jl.n_joints | jl.offset | (static_cast<int>(MAX_ROBOT_JOINTS) - (jl.offset + jl.n_joints));
+	if (bad >= 0)
+		return nullptr;
 	for (const auto &gun : r.anim_states)
 		for (const jointlist &jl : gun)
 			if (jl.n_joints < 0 || jl.offset < 0 || static_cast<std::size_t>(jl.offset) + static_cast<std::size_t>(jl.n_joints) > MAX_ROBOT_JOINTS)

@@ -11,6 +11,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -51,7 +53,7 @@ inline DiskBitmapHeader decode_bitmap_header(serial::byte_reader &r, bool vn1)
 {
 	DiskBitmapHeader h;
 	const uint8_t *const p = r.take(vn1 ? DISKBITMAPHEADER_VN1_SIZE : DISKBITMAPHEADER_SIZE);
-	std::copy(p, p + h.name.size(), h.name.begin());
+	std::memcpy(h.name.data(), p, h.name.size());
 	std::size_t k = h.name.size();
 	h.dflags = p[k++];
 	h.width = p[k++];
@@ -67,8 +69,26 @@ unsigned header_height(const DiskBitmapHeader &h);
 // The first 8 characters of an entry's name, terminated.
 std::array<char, 9> header_base_name(const DiskBitmapHeader &h);
 
+// Bytes that a read fills: not cleared first.
+template <typename T>
+struct for_overwrite_allocator : std::allocator<T>
+{
+	template <typename U>
+	struct rebind
+	{
+		using other = for_overwrite_allocator<U>;
+	};
+	template <typename U>
+	void construct(U *p)
+	{
+		::new (static_cast<void *>(p)) U;
+	}
+	using std::allocator<T>::allocator;
+};
+using directory_bytes = std::vector<uint8_t, for_overwrite_allocator<uint8_t>>;
+
 // Read n directory entries of size hsize from the current position.
-std::vector<uint8_t> read_directory(PHYSFS_File *fp, std::size_t n, std::size_t hsize, const char *filename);
+directory_bytes read_directory(PHYSFS_File *fp, std::size_t n, std::size_t hsize, const char *filename);
 // A count of directory entries: at least 0, and no more than the table
 // and the rest of the file can hold.
 int32_t read_count(PHYSFS_File *fp, std::size_t room, std::size_t entry_size, const char *what, const char *filename);
@@ -103,7 +123,7 @@ constexpr bool vn1_mac_size(std::size_t length)
 // The game-1 archive's bitmap directory: count headers of 17 bytes.
 struct vn1_directory
 {
-	std::vector<uint8_t> headers;
+	directory_bytes headers;
 	std::size_t count = 0;
 	DiskBitmapHeader header(std::size_t b) const; // b from 1
 };

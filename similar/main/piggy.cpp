@@ -37,6 +37,7 @@
 #endif // VK_GAME == 2
 
 #include <algorithm>
+#include <bit>
 #include <bitset>
 #include <cstdio>
 #include <cstring>
@@ -85,18 +86,35 @@ constexpr char src[] = "similar/main/piggy";
 constexpr uint32_t POGFILE_ID = make_sig("VPOG");
 constexpr int POGFILE_VERSION = 1;
 
-// The registered name of an archive entry: its 8 characters, and "#n"
-// for an animation frame.
-// It is written byte by byte where it is kept: built elsewhere and copied,
-// the copy would wait on every byte.
+// The registered name of an archive entry: its 8 characters up to the
+// first zero, and "#n" for an animation frame. The end of the characters
+// is found without a branch per character, since names of every length
+// come in turn.
 void bitmap_name(const DiskBitmapHeader &h, piggy_name_t &name)
 {
+	static_assert(std::tuple_size_v<decltype(h.name)> == 8 && std::tuple_size_v<piggy_name_t> > 8 + 3);
 	name = {};
 	std::size_t n = 0;
-	while (n < h.name.size() && h.name[n])
+	if constexpr (std::endian::native == std::endian::little)
 	{
-		name[n] = h.name[n];
-		++n;
+		uint64_t v;
+		std::memcpy(&v, h.name.data(), 8);
+		// The lowest byte whose top bit is set here is the first zero
+		// byte; bytes above it may be marked wrongly, which does not
+		// matter.
+		const uint64_t zero = (v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull;
+		n = zero ? static_cast<std::size_t>(std::countr_zero(zero)) / 8 : 8;
+		if (n < 8)
+			v &= (uint64_t{1} << (8 * n)) - 1;
+		std::memcpy(name.data(), &v, 8);
+	}
+	else
+	{
+		while (n < h.name.size() && h.name[n])
+		{
+			name[n] = h.name[n];
+			++n;
+		}
 	}
 	if (h.dflags & DBM_FLAG_ABM)
 	{
@@ -117,11 +135,18 @@ void check_bitmap_extent(const piggy_name_t &name, std::size_t data_start, const
 		Error(src, __LINE__, __func__, "Bitmap %s lies outside <%s>", name.data(), filename);
 }
 
+// A linear bitmap of w x hgt without pixels, paged out; a texture made
+// from what the slot held before is given back first.
 void init_archive_bitmap(unsigned i, const DiskBitmapHeader &h, unsigned w, unsigned hgt, std::size_t data_start)
 {
 	grs_bitmap &bm = GameBitmaps[i];
-	gr_set_bitmap_data(bm, nullptr);
-	gr_init_bitmap(bm, bm_mode::linear, 0, 0, static_cast<uint16_t>(w), static_cast<uint16_t>(hgt), static_cast<uint16_t>(w), nullptr);
+	if (bm.gltexture)
+		gr_set_bitmap_data(bm, nullptr);
+	bm = {};
+	bm.bm_type = bm_mode::linear;
+	bm.bm_w = static_cast<uint16_t>(w);
+	bm.bm_h = static_cast<uint16_t>(hgt);
+	bm.bm_rowsize = static_cast<int16_t>(w);
 	bm.bm_flags = BM_FLAG_PAGED_OUT;
 	bm.avg_color = h.avg_color;
 	GameBitmapFlags[i] = h.flags & BM_FLAGS_TO_COPY;
@@ -196,6 +221,8 @@ std::size_t read_bitmap_directory(const char *filename, bool registering, const 
 		AllBitmapsNames.reserve(static_cast<std::size_t>(n) + 1);
 	}
 	serial::byte_reader entries(dir);
+	// The names are registered after the loop, all in one run, so that
+	// the table's scattered slots can be fetched ahead.
 	for (int32_t i = 1; i <= n; ++i)
 	{
 		DiskBitmapHeader h = decode_bitmap_header(entries, vn1);
@@ -209,10 +236,6 @@ std::size_t read_bitmap_directory(const char *filename, bool registering, const 
 		if (registering)
 		{
 			init_archive_bitmap(static_cast<unsigned>(i), h, w, hgt, data_start);
-			// As piggy_register_bitmap registers an entry of the file,
-			// with the name already in table form (n is below the table's
-			// size).
-			hashtable_insert(&AllBitmapsNames, name.data(), i);
 			++Num_bitmap_files;
 		}
 		else
@@ -222,6 +245,10 @@ std::size_t read_bitmap_directory(const char *filename, bool registering, const 
 			init_archive_bitmap(static_cast<unsigned>(i), h, w, hgt, data_start);
 		}
 	}
+	// As piggy_register_bitmap registers an entry of the file, with the
+	// name already in table form (n is below the table's size).
+	if (registering && n > 0)
+		hashtable_insert_run(&AllBitmapsNames, AllBitmaps[1].name.data(), sizeof(AllBitmaps[0]), static_cast<std::size_t>(n), 1);
 	return static_cast<std::size_t>(PHYSFS_tell(Piggy_fp));
 }
 
@@ -328,9 +355,9 @@ std::array<char, 9> header_base_name(const DiskBitmapHeader &h)
 	return base;
 }
 
-std::vector<uint8_t> read_directory(PHYSFS_File *fp, std::size_t n, std::size_t hsize, const char *filename)
+directory_bytes read_directory(PHYSFS_File *fp, std::size_t n, std::size_t hsize, const char *filename)
 {
-	std::vector<uint8_t> dir(n * hsize);
+	directory_bytes dir(n * hsize);
 	if (!dir.empty() && PHYSFS_readBytes(fp, dir.data(), dir.size()) != static_cast<PHYSFS_sint64>(dir.size()))
 		Error(src, __LINE__, __func__, "Cannot read the directory of <%s>", filename);
 	return dir;
@@ -626,7 +653,16 @@ void piggy_close()
 	custom_close();
 #endif // VK_GAME == 1
 	close_pigfile();
-	drop_bitmaps_in(Piggy_bitmap_cache_data, Piggy_bitmap_cache_size);
+	// Everything registered goes, so that the archives can be read afresh:
+	// in one pass, the bitmaps whose pixels lie in the cache or the
+	// replacements marked paged out, and every one emptied.
+	for (unsigned i = 0; i < Num_bitmap_files && i < MAX_BITMAP_FILES; ++i)
+	{
+		grs_bitmap &bm = GameBitmaps[i];
+		if (points_into(bm, Piggy_bitmap_cache_data, Piggy_bitmap_cache_size) || points_into(bm, Bitmap_replacement_data.get(), Bitmap_replacement_size))
+			bm.bm_flags = static_cast<int8_t>(GameBitmapFlags[i] | BM_FLAG_PAGED_OUT);
+		gr_init_bitmap_data(bm);
+	}
 	free_bitmap_cache();
 	Avg_rgb_pending.reset();
 	free_replacement_data();
@@ -637,9 +673,6 @@ void piggy_close()
 	// the only one, the bogus sound, plays the bogus bitmap's pixels.
 	for (unsigned k = 0; k < Num_sound_files; ++k)
 		GameSounds[k] = {};
-	// Everything registered goes, so that the archives can be read afresh.
-	for (unsigned i = 0; i < Num_bitmap_files && i < MAX_BITMAP_FILES; ++i)
-		gr_init_bitmap_data(GameBitmaps[i]);
 	AllBitmapsNames.clear();
 	AllDigiSndNames.clear();
 	Num_bitmap_files = 0;

@@ -52,14 +52,19 @@ template <std::size_t N>
 	r.exp2_sound_num = f.le_s16();
 }
 
+// A gun's lists from a cursor over exactly them, so that the unrolled
+// reads are checked once.
 [[gnu::always_inline]] inline void read_joint_lists(serial::byte_reader &f, robot_info &r)
 {
 	for (auto &gun : r.anim_states)
+	{
+		serial::byte_reader g = f.sub(gun.size() * 4);
 		for (jointlist &jl : gun)
 		{
-			jl.n_joints = f.le_s16();
-			jl.offset = f.le_s16();
+			jl.n_joints = g.le_s16();
+			jl.offset = g.le_s16();
 		}
+	}
 }
 
 } // namespace
@@ -184,10 +189,22 @@ void robot_info_read(PHYSFS_File *fp, robot_info &r)
 
 void jointpos_read(serial::byte_reader &f, jointpos &jp)
 {
-	jp.jointnum = f.le_s16();
-	jp.angles.p = f.le_fixang();
-	jp.angles.b = f.le_fixang();
-	jp.angles.h = f.le_fixang();
+	const auto fields = [&jp](serial::byte_reader &r)
+	{
+		jp.jointnum = r.le_s16();
+		jp.angles.p = r.le_fixang();
+		jp.angles.b = r.le_fixang();
+		jp.angles.h = r.le_fixang();
+	};
+	// A whole record from a cursor over exactly it, checked once; a cut
+	// one field by field, so that the throw names the field cut.
+	if (f.has(JOINTPOS_RECORD_SIZE)) [[likely]]
+	{
+		serial::byte_reader r = f.sub(JOINTPOS_RECORD_SIZE);
+		fields(r);
+	}
+	else
+		fields(f);
 }
 
 void jointpos_read(PHYSFS_File *fp, jointpos &jp)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -50,6 +51,40 @@ TEST(HashTable, ManyKeysGrowTheTableAndClearEmptiesIt)
 	EXPECT_EQ(hashtable_search(&ht, names[0].c_str()), -1);
 	hashtable_insert(&ht, names[1].c_str(), 5);
 	EXPECT_EQ(hashtable_search(&ht, names[1].c_str()), 5);
+}
+
+TEST(HashTable, RunOfKeysAsInsertsInTurn)
+{
+	// Keys in records, some equal ignoring case; one already in the table.
+	struct record
+	{
+		std::array<char, 15> name;
+	};
+	std::vector<record> records(300);
+	for (unsigned i = 0; i < records.size(); ++i)
+	{
+		std::string name = i % 7 == 3 ? "WALL" : "wall";
+		name += std::to_string(i % 250);
+		records[i].name = {};
+		name.copy(records[i].name.data(), name.size());
+	}
+	hashtable run, one_by_one;
+	hashtable_insert(&run, "Wall5", 1000);
+	hashtable_insert(&one_by_one, "Wall5", 1000);
+	hashtable_insert_run(&run, records[0].name.data(), sizeof(record), records.size(), 1);
+	for (unsigned i = 0; i < records.size(); ++i)
+		hashtable_insert(&one_by_one, records[i].name.data(), static_cast<int>(i + 1));
+	EXPECT_EQ(run.count, one_by_one.count);
+	EXPECT_EQ(run.count, 250u);
+	for (unsigned i = 0; i < 260; ++i)
+	{
+		std::string name = "wAlL";
+		name += std::to_string(i);
+		EXPECT_EQ(hashtable_search(&run, name.c_str()), hashtable_search(&one_by_one, name.c_str())) << name;
+	}
+	EXPECT_EQ(hashtable_search(&run, "wall5"), 1000);
+	EXPECT_EQ(hashtable_search(&run, "WALL249"), 250);
+	EXPECT_EQ(hashtable_search(&run, "wall250"), -1);
 }
 
 struct order_case

@@ -161,6 +161,42 @@ TEST(SerialBuffer, NeverStepsOutsideTheBuffer)
 	EXPECT_THROW(serial::process_buffer(r, target), std::length_error);
 }
 
+TEST(SerialBuffer, CutRecordFillsTheFieldsBeforeTheCut)
+{
+	// A whole record and one cut inside its last field: the cut one keeps
+	// what was read before the end and names the field that is cut.
+	for (const std::size_t size : {sample_wall_bytes.size(), sample_wall_bytes.size() - 1})
+	{
+		wall_like target{};
+		serial::byte_reader r(sample_wall_bytes.data(), size);
+		try
+		{
+			r.read(target);
+			EXPECT_EQ(size, sample_wall_bytes.size());
+			EXPECT_TRUE(target == sample_wall);
+			EXPECT_EQ(r.remaining(), 0u);
+		}
+		catch (const serial::end_of_data &e)
+		{
+			EXPECT_EQ(size, sample_wall_bytes.size() - 1);
+			EXPECT_EQ(e.offset, 22u);
+			EXPECT_EQ(e.wanted, 2u);
+			EXPECT_EQ(e.available, 1u);
+			wall_like expected = sample_wall;
+			expected.clip = 0;
+			EXPECT_TRUE(target == expected);
+		}
+	}
+	// Records in big-endian order.
+	const std::array<uint8_t, 6> be{'M', 'T', 'h', 'd', 0xff, 0xfe};
+	uint32_t tag = 0;
+	int16_t value = 0;
+	serial::reader::be_bytebuffer_t r(be);
+	r.read(serial::make_message(tag, value));
+	EXPECT_EQ(tag, 0x4d546864u);
+	EXPECT_EQ(value, -2);
+}
+
 } // namespace
 
 namespace
