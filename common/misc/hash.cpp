@@ -139,27 +139,33 @@ void hashtable_insert_run(hashtable *ht, const char *first, std::size_t stride, 
 		return;
 	if (2 * (ht->count + n) > ht->slots.size())
 		ht->reserve(ht->count + n);
-	// The hashes of the next keys, whose slots are on their way.
-	constexpr std::size_t ahead = 8;
-	std::array<uint32_t, ahead> hashes;
-	const std::size_t mask = ht->slots.size() - 1;
-	const auto key = [first, stride](std::size_t k)
-	{ return first + k * stride; };
-	const auto fetch = [&](std::size_t k)
-	{
-		const uint32_t h = lower_hash(key(k));
-		hashes[k % ahead] = h;
-		__builtin_prefetch(&ht->slots[h & mask]);
-	};
-	for (std::size_t k = 0; k < ahead && k < n; ++k)
-		fetch(k);
+	// First every key with its hash, in order; then each key's slot, fetched
+	// a few keys ahead. A key equal to one before it is dropped, and the
+	// later ones move down over it.
+	const std::size_t old = ht->entries.size();
 	for (std::size_t k = 0; k < n; ++k)
 	{
-		const uint32_t h = hashes[k % ahead];
-		if (k + ahead < n)
-			fetch(k + ahead);
-		insert_hashed(*ht, key(k), value + static_cast<int>(k), h);
+		const char *const key = first + k * stride;
+		ht->entries.push_back({key, value + static_cast<int>(k), lower_hash(key)});
 	}
+	constexpr std::size_t ahead = 8;
+	const std::size_t mask = ht->slots.size() - 1;
+	for (std::size_t k = 0; k < ahead && k < n; ++k)
+		__builtin_prefetch(&ht->slots[ht->entries[old + k].hash & mask]);
+	std::size_t kept = old;
+	for (std::size_t k = old; k < old + n; ++k)
+	{
+		if (k + ahead < old + n)
+			__builtin_prefetch(&ht->slots[ht->entries[k + ahead].hash & mask]);
+		const hashtable::entry e = ht->entries[k];
+		hashtable::slot &s = ht->slots[find_slot(*ht, e.key, e.hash)];
+		if (s.entry)
+			continue;
+		ht->entries[kept] = e;
+		s = {e.hash, static_cast<uint32_t>(++kept)};
+	}
+	ht->entries.resize(kept);
+	ht->count = kept;
 }
 
 int hashtable_search(const hashtable *ht, const char *key)
