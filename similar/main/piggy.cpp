@@ -656,10 +656,13 @@ void piggy_close()
 	// Everything registered goes, so that the archives can be read afresh:
 	// in one pass, the bitmaps whose pixels lie in the cache or the
 	// replacements marked paged out, and every one emptied.
-	for (unsigned i = 0; i < Num_bitmap_files && i < MAX_BITMAP_FILES; ++i)
+	const unsigned n = std::min<unsigned>(Num_bitmap_files, MAX_BITMAP_FILES);
+	const uint8_t *const cache = Piggy_bitmap_cache_data, *const replacements = Bitmap_replacement_data.get();
+	const std::size_t cache_size = Piggy_bitmap_cache_size, replacements_size = Bitmap_replacement_size;
+	for (unsigned i = 0; i < n; ++i)
 	{
 		grs_bitmap &bm = GameBitmaps[i];
-		if (points_into(bm, Piggy_bitmap_cache_data, Piggy_bitmap_cache_size) || points_into(bm, Bitmap_replacement_data.get(), Bitmap_replacement_size))
+		if (points_into(bm, cache, cache_size) || points_into(bm, replacements, replacements_size))
 			bm.bm_flags = static_cast<int8_t>(GameBitmapFlags[i] | BM_FLAG_PAGED_OUT);
 		gr_init_bitmap_data(bm);
 	}
