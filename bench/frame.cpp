@@ -119,7 +119,7 @@ void BM_FrameMainMenu(benchmark::State &state)
 {
 	if (!open_screen(state))
 		return;
-	DoMenu();
+	vks::DoMenu();
 	for (auto _ : state)
 		vkc::event_process();
 	glFinish();

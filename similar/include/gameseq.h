@@ -24,6 +24,14 @@ extern int Difficulty_level;
 // Set until the player has left a secret level in this game.
 extern int First_secret_visit;
 
+// Start a single-player game at start_level (negative: a secret level).
+void StartNewGame(int start_level);
+// Start a level: its briefing, then the level itself.
+void StartNewLevel(int level_num);
+// The level file of a level (negative: secret levels); null when the
+// mission has no such level.
+const char *get_level_file(int level_num);
+
 // End the current level and go on to the next one (secret_flag: to the
 // secret level).
 void PlayerFinishedLevel(int secret_flag);

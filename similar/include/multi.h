@@ -20,6 +20,10 @@
 namespace vks
 {
 
+// The network protocol in use (multi_protocol): only UDP exists.
+constexpr int MULTI_PROTO_UDP = 1;
+extern int multi_protocol;
+
 struct object;
 
 // The settings of the network game being played.

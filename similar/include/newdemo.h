@@ -32,6 +32,10 @@ constexpr int DEMO_VCR_STEP_BACK = 7;
 extern int Newdemo_vcr_state;
 
 void newdemo_start_recording();
+// Play "demos/" + filename, or with no name a random demo.
+void newdemo_start_playback(const char *filename);
+// The number of ".dem" files in "demos/".
+int newdemo_count_demos();
 void newdemo_stop_recording();
 // One frame of the demo being played back; at its end the playback stops
 // (Newdemo_state is no longer ND_STATE_PLAYBACK).

@@ -41,6 +41,12 @@ struct player
 	uint8_t lives;            // ships left, this one included
 	int16_t net_killed_total; // deaths in a network game
 	int16_t net_kills_total;  // kills in a network game
+	// The rest of the game's result as the high scores take it.
+	int8_t starting_level, level; // negative: secret levels
+	int num_kills_total;
+	int hostages_rescued_total, hostages_total;
+	vkc::fix time_total; // below an hour; whole hours in hours_total
+	int hours_total;
 };
 
 // Bits of player_info::powerup_flags.

@@ -15,6 +15,7 @@ namespace vks
 
 netgame_info Netgame;
 std::array<std::array<bitmap_index, N_PLAYER_SHIP_TEXTURES>, MAX_PLAYERS> multi_player_textures;
+int multi_protocol;
 
 void multi_send_score()
 {

@@ -15,6 +15,15 @@ void newdemo_start_recording()
 {
 }
 
+void newdemo_start_playback(const char *)
+{
+}
+
+int newdemo_count_demos()
+{
+	return 0;
+}
+
 void newdemo_stop_recording()
 {
 }

@@ -231,14 +231,14 @@ TEST_F(StandardHandler, HiddenMenusAreShownAgain)
 {
 	open(menu);
 	open(game);
-	EXPECT_EQ(hide_menus(), 1);
+	EXPECT_EQ(vks::hide_menus(), 1);
 	EXPECT_EQ(window_get_front(), nullptr);
-	EXPECT_EQ(hide_menus(), 0) << "already hidden";
+	EXPECT_EQ(vks::hide_menus(), 0) << "already hidden";
 	window_close(menu.wind);
-	show_menus();
+	vks::show_menus();
 	EXPECT_EQ(window_get_front(), game.wind);
-	EXPECT_EQ(hide_menus(), 1) << "show_menus forgot them";
-	show_menus();
+	EXPECT_EQ(vks::hide_menus(), 1) << "show_menus forgot them";
+	vks::show_menus();
 }
 
 } // namespace

@@ -47,4 +47,12 @@ struct sample_mission_files
 };
 sample_mission_files sample_missions(game g);
 
+// The lines of the built-in mission's briefing text: for game 2 one
+// section per level ("$S1" to "$S3") of robot.txb; for game 1 the four
+// opening sections and one per level of briefing.txb (sections 1 to 4
+// and 5 to 7), as the game-1 screen table numbers them.
+std::vector<std::string> sample_briefing_lines(game g);
+// The briefing text (encoded) and the pictures its screens show.
+std::vector<hog_entry> sample_briefing_files(game g);
+
 } // namespace vkgen

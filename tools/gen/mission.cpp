@@ -1,5 +1,8 @@
 #include "gen-mission.h"
 #include "gen-level.h"
+#include "gen-palette.h"
+#include "gen-pcx.h"
+#include "gen-text.h"
 
 namespace vkgen
 {
@@ -56,6 +59,58 @@ sample_mission_files sample_missions(game g)
 	// The archive holds the mission's levels.
 	f.addon_hog = hog_build(sample_addon_level_files(g));
 	return f;
+}
+
+std::vector<std::string> sample_briefing_lines(game g)
+{
+	if (g == game::vk2)
+		return {
+		    "; The sample mission's briefing",
+		    "$S1",
+		    "$Zbrief03.pcx",
+		    "$C1Level one: the sample shafts.",
+		    "$C2Destroy the reactor, then leave.",
+		    "$S2",
+		    "$Zbrief03.pcx",
+		    "Level two: the deeper shafts.",
+		    "$S3",
+		    "$Zbrief03.pcx",
+		    "Level three: the last shaft.",
+		};
+	return {
+	    "; The sample mission's briefing",
+	    "$S1",
+	    "The sample run.",
+	    "$S2",
+	    "Your ship.",
+	    "$S3",
+	    "The mine.",
+	    "$S4",
+	    "Good luck.",
+	    "$S5",
+	    "$C1Level one: the sample shafts.",
+	    "$S6",
+	    "Level two.",
+	    "$S7",
+	    "Level three.",
+	};
+}
+
+std::vector<hog_entry> sample_briefing_files(game g)
+{
+	std::vector<hog_entry> files;
+	files.push_back({g == game::vk2 ? "robot.txb" : "briefing.txb", text_file(sample_briefing_lines(g), true)});
+	const auto palette = sample_palette();
+	unsigned seed = 200;
+	const std::vector<std::string> names = g == game::vk2 ? std::vector<std::string>{"brief03", "end01"} : std::vector<std::string>{"brief01", "brief02", "brief03", "moon01"};
+	for (const std::string &base : names)
+	{
+		files.push_back({base + ".pcx", pcx_file(320, 200, sample_picture(320, 200, seed), palette)});
+		if (g == game::vk2)
+			files.push_back({base + "b.pcx", pcx_file(640, 480, sample_picture(640, 480, seed), palette)});
+		seed += 30;
+	}
+	return files;
 }
 
 } // namespace vkgen

@@ -68,6 +68,9 @@ std::vector<hog_entry> sample_main_hog(game g, vn1_form form)
 	// The built-in mission file (game 2).
 	if (const auto m = sample_missions(g); !m.builtin_name.empty())
 		entries.push_back({m.builtin_name, bytes(m.builtin.begin(), m.builtin.end())});
+	// The built-in mission's briefing text and pictures.
+	for (auto &e : sample_briefing_files(g))
+		entries.push_back(std::move(e));
 	return entries;
 }
 
