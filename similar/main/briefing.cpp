@@ -651,7 +651,7 @@ void briefing_load_picture(briefing &br, const char *name)
 	}
 	bw.background = std::move(bm);
 	bw.background_loaded = true;
-	if (bw.vn1_mission && !strcasecmp(name, "brief03.pcx"))
+	if (bw.vn1_mission && !strcasecmp(name, "brief03.pcx") && PHYSFSX_exists_ignorecase("groupa.256"))
 		gr_use_palette_table("groupa.256");
 	gr_palette = palette;
 	gr_palette_load(gr_palette);
@@ -837,7 +837,11 @@ void run_briefing(const char *filename, int level_num)
 #endif // VK_GAME == 2
 	    if (Song_playing != SONG_BRIEFING && Song_playing != SONG_ENDGAME)
 		songs_play_song(SONG_BRIEFING, 1);
+#if VK_GAME == 2
 	set_screen_mode(SCREEN_KIND_MOVIE);
+#else
+	set_screen_mode(SCREEN_KIND_MENU);
+#endif // VK_GAME == 2
 	if (!new_briefing_screen(*bw, true))
 		window_close(wind);
 	while (window_exists(wind))

@@ -7,6 +7,7 @@
  */
 #include "gameseq.h"
 
+#include "console.h"
 #include "errors.h"
 #include "frametime.h"
 #include "game.h"
@@ -62,6 +63,7 @@ void StartNewLevel(int level_num)
 	if (Current_mission)
 		do_briefing_screens(Current_mission->briefing_text_filename.data(), level_num);
 	const char *const file = get_level_file(level_num);
+	con_printf(CON_DEBUG, "Loading level %d from <%s>", level_num, file ? file : "");
 	const int r = file ? load_level(file) : -1;
 	if (r)
 		Error("similar/main/gameseq", __LINE__, __func__, "Couldn't load level file <%s>, error = %d", file ? file : "", r);

@@ -1,30 +1,21 @@
-// The console in the running game-2 program: keys sent to its window open
-// it over the main menu with Shift+Esc, a typed command line runs and its
-// output reaches the log, Page Up and Page Down scroll the shown log back
-// and forth, and the program still ends cleanly on SIGTERM.
+// The console in the running game-2 program, on a scripted run: Shift+Esc
+// opens it over the first screen (the new-pilot question of a fresh user
+// directory), a typed command line runs and its output reaches the log,
+// Page Up and Page Down scroll the shown log back and forth, and the
+// program still ends cleanly when asked to quit.
 #include "process.h"
+#include "script-run.h"
 #include "vkgen.h"
-#include "x-keys.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdint>
-#include <memory>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace
 {
-
-using namespace std::chrono_literals;
-
-// Generous limits for a loaded machine; each wait ends as soon as its
-// condition holds.
-constexpr auto start_limit = 60s;
-constexpr auto step_limit = 30s;
 
 // The log's lines without their "HH:MM:SS " time stamps.
 std::vector<std::string> log_lines(const std::string &log)
@@ -38,19 +29,16 @@ std::vector<std::string> log_lines(const std::string &log)
 
 // The number of pixels in rows [top, bottom) that differ between a and b
 // (pictures of one size).
-unsigned differing_pixels(const vktest::screen_picture &a, const vktest::screen_picture &b, unsigned top, unsigned bottom)
+std::size_t differing_rows_pixels(const vktest::rgb_picture &a, const vktest::rgb_picture &b, unsigned top, unsigned bottom)
 {
-	unsigned n = 0;
+	std::size_t n = 0;
 	for (unsigned y = top; y < bottom && y < a.height; ++y)
 		for (unsigned x = 0; x < a.width; ++x)
-			n += !std::equal(a.pixel(x, y), a.pixel(x, y) + 3, b.pixel(x, y));
+		{
+			const std::size_t i = (static_cast<std::size_t>(y) * a.width + x) * 3;
+			n += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
+		}
 	return n;
-}
-
-bool all_black(const vktest::screen_picture &p)
-{
-	return std::all_of(p.rgb.begin(), p.rgb.end(), [](uint8_t c)
-	                   { return c == 0; });
 }
 
 class ConsoleRun : public vktest::x_server_suite<>
@@ -60,119 +48,53 @@ class ConsoleRun : public vktest::x_server_suite<>
 	{
 		if (display().empty())
 			VKTEST_MISSING() << "no Xvfb";
-		vkgen::sample_write(m_data.path(), vkgen::game::vk2);
-		m_keys = std::make_unique<vktest::x_keys>(display());
+		vkgen::sample_write(m_data / "data", vkgen::game::vk2);
 	}
-
-	std::string log() const { return vktest::read_file(m_home / "gamelog.txt"); }
-
-	// Captures until two captures in a row agree (the program has stopped
-	// changing the screen) or the limit runs out.
-	bool capture_settled(vktest::screen_picture &out)
-	{
-		vktest::screen_picture last;
-		return vktest::wait_until(
-		    [&]
-		    {
-			    vktest::screen_picture now;
-			    if (!m_keys->capture(now))
-				    return false;
-			    const bool same = !last.rgb.empty() && now.rgb == last.rgb;
-			    last = std::move(now);
-			    if (same)
-				    out = last;
-			    return same;
-		    },
-		    step_limit);
-	}
-
-	vktest::temp_dir m_home, m_data;
-	std::unique_ptr<vktest::x_keys> m_keys;
-	std::unique_ptr<vktest::background_program> m_program;
+	vktest::temp_dir m_data, m_home;
 };
 
 TEST_F(ConsoleRun, ShiftEscapeOpensTheConsoleThatRunsTypedCommandsAndScrollsTheLog)
 {
-	// The title pictures stay on: they are what loads the drawing palette
-	// (the main menu does not load one yet), without which the console
-	// would be drawn all black. -safelog puts every log line on disk at
-	// once, so that the log can be watched while the program runs.
+	vktest::script s;
+	s.shot(20, m_data / "before.ppm");
+	s.down(30, "left_shift").key(31, "escape", 27).up(32, "left_shift");
+	const std::string command = "echo console-works";
+	for (std::size_t i = 0; i < command.size(); ++i)
+		s.key(60 + static_cast<unsigned>(i), command[i] == ' ' ? "space" : std::string(1, command[i]), static_cast<unsigned char>(command[i]));
+	s.key(90, "return", 13);
+	s.shot(120, m_data / "bottom.ppm");
+	s.key(121, "page_up").shot(150, m_data / "up.ppm");
+	s.key(151, "page_down").shot(180, m_data / "down.ppm");
+	s.quit(190);
+
 	vktest::run_options o;
-	o.argv = {VK2_EXE, "-window", "-nosound", "-safelog", "-nomovies", "-hogdir", m_data.path()};
+	o.argv = {VK2_EXE, "-window", "-nosound", "-notitles", "-hogdir", m_data / "data"};
 	o.env = {{"VK2_SORVALE_HOME", m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
 	o.unset_env = {"SORVALE_HOME"};
-	std::string error;
-	m_program = vktest::start_with_window(o, *m_keys, start_limit, error);
-	ASSERT_TRUE(m_program) << error;
+	vktest::run_scripted(o, s, m_data / "run.script");
+	const auto r = vktest::run_on_display(o);
+	const std::string log = vktest::read_file(m_home / "gamelog.txt");
+	EXPECT_FALSE(r.timed_out);
+	EXPECT_EQ(r.exit_status, 0) << r.out << r.err << log;
 
-	// The titles show pictures and close by themselves; the main menu after
-	// them draws nothing yet. The screenshot key reaches the standard
-	// handler only from an event loop, so its file says that the menu's
-	// loop runs.
-	vktest::screen_picture menu;
-	ASSERT_TRUE(vktest::wait_until([&]
-	                               { return m_keys->capture(menu) && !all_black(menu); },
-	                               start_limit))
-	    << "no title picture showed";
-	ASSERT_TRUE(vktest::wait_until([&]
-	                               { return m_keys->capture(menu) && all_black(menu); },
-	                               start_limit))
-	    << "the titles did not give way to the menu";
-	const std::string shot = m_home / "screenshots/scrn0000.tga";
-	ASSERT_TRUE(m_keys->tap("Print"));
-	ASSERT_TRUE(vktest::wait_until([&]
-	                               { return vktest::file_exists(shot); },
-	                               step_limit))
-	    << log();
-	ASSERT_TRUE(capture_settled(menu));
-
-	// Shift+Esc: the console slides down from the top. Its title bar covers
-	// the top rows at any size, so they change as soon as it is drawn.
-	// The console drops pending input when it opens, so nothing is typed
-	// before it shows.
-	ASSERT_TRUE(m_keys->tap("Escape", true));
-	const unsigned title_rows = 8;
-	vktest::screen_picture now;
-	ASSERT_TRUE(vktest::wait_until([&]
-	                               { return m_keys->capture(now) && differing_pixels(menu, now, 0, title_rows) > 0; },
-	                               step_limit))
-	    << "the top rows still show the menu";
-
+	vktest::rgb_picture before, bottom, up, down;
+	ASSERT_TRUE(vktest::read_ppm(m_data / "before.ppm", before));
+	ASSERT_TRUE(vktest::read_ppm(m_data / "bottom.ppm", bottom));
+	ASSERT_TRUE(vktest::read_ppm(m_data / "up.ppm", up));
+	ASSERT_TRUE(vktest::read_ppm(m_data / "down.ppm", down));
+	// The console's title bar covers the top rows at any size.
+	EXPECT_GT(differing_rows_pixels(before, bottom, 0, 8), 0u) << "the console is not drawn";
 	// A typed line runs as a command: the log gets the line with the prompt
 	// and then the command's output.
-	ASSERT_TRUE(m_keys->type("echo console-works"));
-	ASSERT_TRUE(m_keys->tap("Return"));
-	const auto echoed = [&]
-	{
-		const auto lines = log_lines(log());
-		for (std::size_t i = 0; i + 1 < lines.size(); ++i)
-			if (lines[i] == "con]echo console-works" && lines[i + 1] == "console-works")
-				return true;
-		return false;
-	};
-	EXPECT_TRUE(vktest::wait_until(echoed, step_limit)) << log();
-
-	// Page Up shows older log lines (the log holds a few lines only, so the
-	// view stops at the oldest); Page Down goes back to the newest, which is
-	// the same picture as before.
-	vktest::screen_picture bottom;
-	ASSERT_TRUE(capture_settled(bottom));
-	EXPECT_GT(differing_pixels(menu, bottom, 0, bottom.height), 0u) << "the console is not drawn";
-	ASSERT_TRUE(m_keys->tap("Prior"));
-	EXPECT_TRUE(vktest::wait_until([&]
-	                               { return m_keys->capture(now) && now.rgb != bottom.rgb; },
-	                               step_limit))
-	    << "Page Up did not change the console";
-	ASSERT_TRUE(m_keys->tap("Next"));
-	EXPECT_TRUE(vktest::wait_until([&]
-	                               { return m_keys->capture(now) && now.rgb == bottom.rgb; },
-	                               step_limit))
-	    << "Page Down did not return to the newest lines";
-
-	// SIGTERM with the console open: every window closes and main returns 0.
-	const auto r = m_program->stop(start_limit);
-	EXPECT_FALSE(r.timed_out);
-	EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
+	const auto lines = log_lines(log);
+	bool echoed = false;
+	for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+		echoed = echoed || (lines[i] == "con]echo console-works" && lines[i + 1] == "console-works");
+	EXPECT_TRUE(echoed) << log;
+	// Page Up shows older lines; Page Down goes back to the newest, the
+	// same picture as before.
+	EXPECT_GT(vktest::pixels_differing(bottom, up, 0), 0u) << "Page Up did not change the console";
+	EXPECT_EQ(vktest::pixels_differing(bottom, down, 0), 0u) << "Page Down did not return to the newest lines";
 }
 
 } // namespace

@@ -62,13 +62,15 @@ class ScriptedRun : public vktest::x_server_suite<testing::TestWithParam<scripte
 };
 
 // The title pictures, each shown for its time on the virtual clock, then
-// the main menu; a screenshot of a title picture and of the menu; Escape
-// with its character closes the menu and so ends the program.
+// the main menu with the new-pilot question of a fresh user directory; a
+// screenshot of a title picture and of the menu; Escape with its character
+// reaches the question (which cannot be cancelled), and a quit ends the
+// program.
 TEST_P(ScriptedRun, PlaysTheSameWayTwice)
 {
 	const auto &c = GetParam();
 	vktest::script s;
-	s.step(25).shot(10, m_data / "title.ppm").shot(400, m_data / "menu.ppm").key(401, "escape", 27);
+	s.step(25).shot(10, m_data / "title.ppm").shot(400, m_data / "menu.ppm").key(401, "escape", 27).quit(420);
 	std::string log[2];
 	vktest::rgb_picture title[2], menu[2];
 	for (int i = 0; i < 2; ++i)
@@ -86,7 +88,7 @@ TEST_P(ScriptedRun, PlaysTheSameWayTwice)
 	EXPECT_EQ(title[0].height, 480u);
 	EXPECT_EQ(vktest::pixels_differing(title[0], title[1], 0), 0u) << c;
 	EXPECT_EQ(vktest::pixels_differing(menu[0], menu[1], 0), 0u) << c;
-	// The title picture is lit; the main menu draws nothing yet.
+	// The title picture and the main menu's picture differ.
 	EXPECT_GT(vktest::pixels_differing(title[0], menu[0], 8), 640u * 480u / 2) << c;
 	EXPECT_NE(log[0].find("Sending event EVENT_KEY_COMMAND:      ESC"), std::string::npos) << log[0];
 }

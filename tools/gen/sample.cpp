@@ -1,6 +1,7 @@
 #include "vkgen.h"
 #include "gen-text.h"
 #include "gen-pcx.h"
+#include "gen-palette.h"
 #include "gen-ham.h"
 #include "gen-level.h"
 #include "gen-pof.h"
@@ -37,6 +38,8 @@ std::vector<hog_entry> sample_main_hog(game g, vn1_form form)
 	if (g == game::vk2)
 	{
 		entries.push_back({"groupa.pig", sample_pig_file()});
+		// The levels' palette, the bitmap archive's own.
+		entries.push_back({"groupa.256", sample_palette_file()});
 		entries.push_back({"vornask2.ham", sample_ham_file()});
 		entries.push_back({"vornask2.s11", sound_file(sample_sounds())});
 		entries.push_back({"vornask2.s22", sound_file(sample_sounds())});

@@ -1,0 +1,109 @@
+// The menus on scripted runs of both programs, from a fresh user
+// directory: the new-pilot question comes first and takes "alpha"; "New
+// game" on the main menu lists the missions, asks the difficulty and
+// starts the built-in sample mission, whose briefing types its text over
+// its picture before level 1 starts.
+#include "process.h"
+#include "script-run.h"
+#include "vkgen.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace
+{
+
+struct menu_case
+{
+	const char *what;
+	vkgen::game game;
+	const char *exe;
+	const char *home_variable;
+	// Frames at which Return goes on to the next briefing screen (game 1
+	// walks the four opening screens of its table before level 1's).
+	std::vector<unsigned> briefing_keys;
+};
+
+std::ostream &operator<<(std::ostream &o, const menu_case &c)
+{
+	return o << c.what;
+}
+
+class MenuRun : public vktest::x_server_suite<testing::TestWithParam<menu_case>>
+{
+      protected:
+	void SetUp() override
+	{
+		if (display().empty())
+			VKTEST_MISSING() << "no Xvfb";
+		vkgen::sample_write(m_data / "data", GetParam().game);
+	}
+	vktest::temp_dir m_data, m_home;
+};
+
+std::size_t lit_pixels(const vktest::rgb_picture &p)
+{
+	std::size_t n = 0;
+	for (std::size_t i = 0; i + 2 < p.rgb.size(); i += 3)
+		n += p.rgb[i] > 8 || p.rgb[i + 1] > 8 || p.rgb[i + 2] > 8;
+	return n;
+}
+
+TEST_P(MenuRun, CreatesAPilotAndStartsANewGameWithItsBriefing)
+{
+	const auto &c = GetParam();
+	vktest::script s;
+	s.shot(8, m_data / "pilot.ppm");
+	const std::string name = "alpha";
+	for (std::size_t i = 0; i < name.size(); ++i)
+		s.key(10 + static_cast<unsigned>(i), std::string(1, name[i]), static_cast<unsigned char>(name[i]));
+	s.key(20, "return", 13);
+	s.shot(35, m_data / "menu.ppm");
+	// New game, the first mission of the list, the default difficulty.
+	s.key(40, "return", 13).key(60, "return", 13).key(80, "return", 13);
+	s.shot(84, m_data / "typing.ppm").shot(130, m_data / "typed.ppm");
+	unsigned last = 130;
+	for (const unsigned f : c.briefing_keys)
+		s.key(f, "return", 13), last = f;
+	s.key(last + 60, "escape", 27);
+	s.shot(last + 100, m_data / "game.ppm");
+	// Quitting asks whether to leave the game: Return takes "yes".
+	s.quit(last + 120).key(last + 130, "return", 13);
+
+	vktest::run_options o;
+	o.argv = {c.exe, "-window", "-nosound", "-notitles", "-debug", "-hogdir", m_data / "data"};
+	o.env = {{c.home_variable, m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
+	o.unset_env = {"SORVALE_HOME"};
+	vktest::run_scripted(o, s, m_data / "run.script");
+	const auto r = vktest::run_on_display(o);
+	const std::string log = vktest::read_file(m_home / "gamelog.txt");
+	EXPECT_FALSE(r.timed_out);
+	ASSERT_EQ(r.exit_status, 0) << r.out << r.err << log;
+
+	EXPECT_TRUE(vktest::file_exists(m_home / "alpha.plr")) << log;
+	EXPECT_NE(vktest::read_file(m_home / "vornask.cfg").find("LastPlayer=alpha\n"), std::string::npos);
+	vktest::rgb_picture pilot, menu, typing, typed, game;
+	ASSERT_TRUE(vktest::read_ppm(m_data / "pilot.ppm", pilot));
+	ASSERT_TRUE(vktest::read_ppm(m_data / "menu.ppm", menu));
+	ASSERT_TRUE(vktest::read_ppm(m_data / "typing.ppm", typing));
+	ASSERT_TRUE(vktest::read_ppm(m_data / "typed.ppm", typed));
+	ASSERT_TRUE(vktest::read_ppm(m_data / "game.ppm", game));
+	// The main menu shows its picture with its palette.
+	EXPECT_GT(lit_pixels(menu), menu.rgb.size() / 3 / 4) << c;
+	// The briefing's picture, and more of its text a moment later.
+	EXPECT_GT(lit_pixels(typing), typing.rgb.size() / 3 / 4) << c;
+	EXPECT_GT(vktest::pixels_differing(typing, typed, 8), 0u) << c << ": the text was not typed on";
+	EXPECT_GT(vktest::pixels_differing(typed, game, 8), 0u) << c;
+	EXPECT_NE(log.find("Loading level"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, MenuRun, testing::ValuesIn(std::vector<menu_case>{
+                                                {"game2", vkgen::game::vk2, VK2_EXE, "VK2_SORVALE_HOME", {}},
+                                                {"game1", vkgen::game::vk1, VK1_EXE, "VK1_SORVALE_HOME", {140, 180, 220, 260}},
+                                            }),
+                         [](const testing::TestParamInfo<menu_case> &i)
+                         { return std::string(i.param.what); });
+
+} // namespace
