@@ -81,8 +81,8 @@ struct briefing_metrics
 {
 	int screen_w = 320, screen_h = 200;
 	bool hires = false;
-	int line_height = 8; // a newline's advance
-	int tab_unit = 1;    // one tab stop
+	int line_height = 8;                 // a newline's advance
+	int tab_unit = 1;                    // one tab stop
 	int (*char_width)(char c) = nullptr; // null: every character is 1 wide
 };
 
@@ -97,7 +97,7 @@ struct briefing
 	bool background_loaded = false;
 	int got_z = 0;
 	int hum_channel = -1, printing_channel = -1;
-	std::vector<char> text; // the whole text, zero-terminated
+	std::vector<char> text;  // the whole text, zero-terminated
 	std::size_t message = 0; // the read position
 	int text_x = 0, text_y = 0;
 	std::array<msgstream, MAX_BRIEFING_STREAM> messagestream{};
@@ -117,9 +117,8 @@ struct briefing
 	int door_dir = 1, door_div_count = 0, animating_bitmap_type = 0;
 	int prev_ch = 255;
 	int color = 0;
-	bool vn1_mission = false;  // a game-1 mission: the screen tables
+	bool vn1_mission = false; // a game-1 mission: the screen tables
 	bool vn1_shareware = false;
-	bool ended = false;        // no further screen
 	briefing_metrics metrics;
 	// Where pictures come from: the briefing window loads them; null
 	// (tests) takes every picture as loaded.

@@ -830,12 +830,18 @@ void run_briefing(const char *filename, int level_num)
 	window *const wind = window_create(&screen, 0, 0, screen.cv_bitmap.bm_w, screen.cv_bitmap.bm_h, briefing_handler, bw.get());
 	if (!wind)
 		return;
+	bool silent = false;
 #if VK_GAME == 2
-	if (!vn1 && Current_mission && Current_mission->builtin_hogsize && Current_mission->builtin_hogsize != 2292566 && Current_mission->builtin_hogsize != 4292746 && Current_mission->builtin_hogsize != 6132957)
-		songs_stop_all();
-	else
+	// Built-in missions other than the three known editions play no music.
+	if (!vn1 && Current_mission)
+	{
+		const int32_t size = Current_mission->builtin_hogsize;
+		silent = size && size != 2292566 && size != 4292746 && size != 6132957;
+	}
 #endif // VK_GAME == 2
-	    if (Song_playing != SONG_BRIEFING && Song_playing != SONG_ENDGAME)
+	if (silent)
+		songs_stop_all();
+	else if (Song_playing != SONG_BRIEFING && Song_playing != SONG_ENDGAME)
 		songs_play_song(SONG_BRIEFING, 1);
 #if VK_GAME == 2
 	set_screen_mode(SCREEN_KIND_MOVIE);

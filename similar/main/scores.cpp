@@ -334,7 +334,12 @@ void scores_rputs(int x, int y, std::string s)
 
 void scores_draw_item(const nm_units &u, int i, const stats_info &s)
 {
-	const int y = static_cast<int>((i == 0 ? 66 : i == static_cast<int>(MAX_HIGH_SCORES) ? 172 : 9 * i + 74) * u.v);
+	int row = 9 * i + 74;
+	if (i == 0)
+		row = 66;
+	else if (i == static_cast<int>(MAX_HIGH_SCORES))
+		row = 172;
+	const int y = static_cast<int>(row * u.v);
 	const auto X = [&](int x)
 	{ return static_cast<int>(x * u.u); };
 	if (i < static_cast<int>(MAX_HIGH_SCORES))
