@@ -33,9 +33,6 @@ enum MENUS
 	MENU_JOIN_LIST_UDP_NETGAME = 18,
 };
 
-// The version line the main menu shows.
-extern const char g_vornask_version[];
-
 // Game text n, numbered as in game 2's table (game 1's texts from 312 on
 // sit 20 places lower); "" for a missing text.
 const char *menu_text(int n);

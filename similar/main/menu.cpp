@@ -14,6 +14,7 @@
 #include "credits.h"
 #include "errors.h"
 #include "game.h"
+#include "game-seams.h"
 #include "gamefont.h"
 #include "gamepal.h"
 #include "gameseq.h"
@@ -57,12 +58,6 @@ using namespace vkc;
 
 namespace vks
 {
-
-#if VK_GAME == 1
-const char g_vornask_version[] = "VK1-SORVALE 0.58.1";
-#else
-const char g_vornask_version[] = "VK2-SORVALE 0.58.1";
-#endif // VK_GAME == 1
 
 const char *menu_text(int n)
 {
@@ -175,7 +170,7 @@ void main_menu_draw()
 	gr_set_fontcolor(gr_find_closest_color_current(12, 12, 12), -1);
 	gr_string(0x8000, h - line, menu_text(11));
 	gr_set_fontcolor(gr_find_closest_color_current(50, 0, 0), -1);
-	gr_string(0x8000, h - 2 * line, vks::g_vornask_version);
+	gr_string(0x8000, h - 2 * line, ::g_vornask_version);
 	gr_set_default_canvas();
 }
 
@@ -595,13 +590,11 @@ int DoMenu()
 	mm->add(menu_text(348), MENU_SHOW_CREDITS);
 	mm->add(menu_text(2), MENU_QUIT);
 	main_menu *const p = mm.release();
+	// Without a window the data stays: a menu that opened and was closed
+	// at once (a quit while its first pilot question was open) has freed
+	// it already.
 	if (!newmenu_do4("", nullptr, p->n, p->items.data(), main_menu_handler, p, 0, main_menu_background(), 0, 0))
-	{
-		// No window: the menu's data is not the window's to free.
-		if (!window_get_front())
-			delete p;
 		return -1;
-	}
 	return 0;
 }
 

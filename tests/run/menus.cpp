@@ -99,6 +99,44 @@ TEST_P(MenuRun, CreatesAPilotAndStartsANewGameWithItsBriefing)
 	EXPECT_NE(log.find("Loading level"), std::string::npos) << log;
 }
 
+// Options, then Controls, then the keyboard's bindings: the binding screen
+// opens over the controls menu; Escape leads back, and the options menu
+// writes the pilot file as it closes.
+TEST_P(MenuRun, TheControlsMenuOpensTheBindingScreen)
+{
+	const auto &c = GetParam();
+	vktest::script s;
+	const std::string name = "beta";
+	for (std::size_t i = 0; i < name.size(); ++i)
+		s.key(10 + static_cast<unsigned>(i), std::string(1, name[i]), static_cast<unsigned char>(name[i]));
+	s.key(20, "return", 13);
+	// The fourth entry of the main menu, the second of the options.
+	s.key(30, "down").key(31, "down").key(32, "down").key(33, "return", 13);
+	s.key(40, "down").key(41, "return", 13);
+	s.shot(50, m_data / "controls.ppm");
+	s.key(51, "return", 13);
+	s.shot(60, m_data / "bindings.ppm");
+	s.key(61, "escape", 27).shot(70, m_data / "back.ppm");
+	s.key(71, "escape", 27).key(72, "escape", 27);
+	s.quit(90);
+
+	vktest::run_options o;
+	o.argv = {c.exe, "-window", "-nosound", "-notitles", "-hogdir", m_data / "data"};
+	o.env = {{c.home_variable, m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
+	o.unset_env = {"SORVALE_HOME"};
+	vktest::run_scripted(o, s, m_data / "run.script");
+	const auto r = vktest::run_on_display(o);
+	EXPECT_FALSE(r.timed_out);
+	ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+	vktest::rgb_picture controls, bindings, back;
+	ASSERT_TRUE(vktest::read_ppm(m_data / "controls.ppm", controls));
+	ASSERT_TRUE(vktest::read_ppm(m_data / "bindings.ppm", bindings));
+	ASSERT_TRUE(vktest::read_ppm(m_data / "back.ppm", back));
+	EXPECT_GT(vktest::pixels_differing(controls, bindings, 8), 1000u) << c << ": no binding screen";
+	EXPECT_EQ(vktest::pixels_differing(controls, back, 8), 0u) << c << ": Escape did not lead back to the controls menu";
+	EXPECT_TRUE(vktest::file_exists(m_home / "beta.plr"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, MenuRun, testing::ValuesIn(std::vector<menu_case>{
                                                 {"game2", vkgen::game::vk2, VK2_EXE, "VK2_SORVALE_HOME", {}},
                                                 {"game1", vkgen::game::vk1, VK1_EXE, "VK1_SORVALE_HOME", {140, 180, 220, 260}},
