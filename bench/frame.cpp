@@ -1,5 +1,5 @@
-// The cost of a frame of the main menu (one step of the event loop: input,
-// the windows' drawing and presenting the frame) against a bare loop that
+// The cost of a frame of the main menu on the sample data (one step of the
+// event loop: input, the windows' drawing and presenting the frame) against a bare loop that
 // only clears and presents, in the same run on the same 640 x 480 window.
 //
 // Runs on a private X server (Xvfb, as the display tests start it) with
@@ -11,9 +11,14 @@
 #include "cargs.h"
 #include "display.h"
 #include "event.h"
+#include "gamefont.h"
 #include "gr.h"
 #include "menu.h"
 #include "ogl_init.h"
+#include "player.h"
+#include "process.h"
+#include "text.h"
+#include "vkgen.h"
 #include "sdl-display.h"
 #include "timer.h"
 #include "window.h"
@@ -119,12 +124,22 @@ void BM_FrameMainMenu(benchmark::State &state)
 {
 	if (!open_screen(state))
 		return;
+	// The sample data gives the menu its texts, fonts, palette and picture;
+	// a pilot is chosen, so that the menu does not ask for one.
+	const vktest::temp_dir data;
+	vkgen::sample_write(data.path(), vkgen::game::vk2);
+	PHYSFS_mount((data / vkgen::main_hog_name(vkgen::game::vk2)).c_str(), nullptr, 1);
+	load_text();
+	vks::gamefont_init();
+	vks::Players[vks::Player_num].callsign = {'b', 'e', 'n', 'c', 'h'};
 	vks::DoMenu();
 	for (auto _ : state)
 		vkc::event_process();
 	glFinish();
 	while (vkc::window *const w = vkc::window_get_front())
 		vkc::window_close(w);
+	vks::gamefont_close();
+	PHYSFS_unmount((data / vkgen::main_hog_name(vkgen::game::vk2)).c_str());
 }
 BENCHMARK(BM_FrameMainMenu);
 
