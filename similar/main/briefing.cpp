@@ -717,6 +717,8 @@ window_event_result briefing_advance(briefing_window &bw)
 
 window_event_result briefing_handler(window *wind, const d_event &event, void *data)
 {
+	if (event.type == EVENT_WINDOW_CLOSED)
+		return window_event_result::ignored;
 	auto &bw = *static_cast<briefing_window *>(data);
 	switch (event.type)
 	{
