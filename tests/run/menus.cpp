@@ -137,6 +137,37 @@ TEST_P(MenuRun, TheControlsMenuOpensTheBindingScreen)
 	EXPECT_TRUE(vktest::file_exists(m_home / "beta.plr"));
 }
 
+// The pilot list opens on the remembered pilot; Ctrl+D and "yes" delete
+// its pilot file with its saved games and option files, and leave the
+// other pilots alone.
+TEST_P(MenuRun, DeletingAPilotRemovesItsFiles)
+{
+	const auto &c = GetParam();
+	const char *const gone[] = {"one.plr", "one.sg0", "one.sg9", "one.mg3", "one.plx", "one.ngp"};
+	for (const char *f : gone)
+		vkgen::write_file(m_home / f, std::string_view("x"));
+	vkgen::write_file(m_home / "two.plr", std::string_view("x"));
+	vkgen::write_file(m_home / "two.sg0", std::string_view("x"));
+	vkgen::write_file(m_home / "vornask.cfg", std::string_view("LastPlayer=one\n"));
+	vktest::script s;
+	s.down(10, "left_ctrl").key(11, "d", 4).up(12, "left_ctrl");
+	s.key(20, "return", 13);
+	s.quit(40);
+
+	vktest::run_options o;
+	o.argv = {c.exe, "-window", "-nosound", "-notitles", "-hogdir", m_data / "data"};
+	o.env = {{c.home_variable, m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
+	o.unset_env = {"SORVALE_HOME"};
+	vktest::run_scripted(o, s, m_data / "run.script");
+	const auto r = vktest::run_on_display(o);
+	EXPECT_FALSE(r.timed_out);
+	ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+	for (const char *f : gone)
+		EXPECT_FALSE(vktest::file_exists(m_home / f)) << c << ": " << f;
+	EXPECT_TRUE(vktest::file_exists(m_home / "two.plr")) << c;
+	EXPECT_TRUE(vktest::file_exists(m_home / "two.sg0")) << c;
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, MenuRun, testing::ValuesIn(std::vector<menu_case>{
                                                 {"game2", vkgen::game::vk2, VK2_EXE, "VK2_SORVALE_HOME", {}},
                                                 {"game1", vkgen::game::vk1, VK1_EXE, "VK1_SORVALE_HOME", {140, 180, 220, 260}},
