@@ -137,6 +137,40 @@ TEST_P(MenuRun, TheControlsMenuOpensTheBindingScreen)
 	EXPECT_TRUE(vktest::file_exists(m_home / "beta.plr"));
 }
 
+// The seventh entry of the main menu shows the high scores (the default
+// table while there is no file) over the menu; Escape closes them.
+TEST_P(MenuRun, TheHighScoresShowOverTheMenu)
+{
+	const auto &c = GetParam();
+	vktest::script s;
+	const std::string name = "gamma";
+	for (std::size_t i = 0; i < name.size(); ++i)
+		s.key(10 + static_cast<unsigned>(i), std::string(1, name[i]), static_cast<unsigned char>(name[i]));
+	s.key(20, "return", 13);
+	s.shot(30, m_data / "menu.ppm");
+	for (unsigned i = 0; i < 6; ++i)
+		s.key(31 + i, "down");
+	s.shot(40, m_data / "before.ppm").key(41, "return", 13);
+	s.shot(50, m_data / "scores.ppm").key(51, "escape", 27).shot(60, m_data / "after.ppm");
+	s.quit(70);
+
+	vktest::run_options o;
+	o.argv = {c.exe, "-window", "-nosound", "-notitles", "-hogdir", m_data / "data"};
+	o.env = {{c.home_variable, m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
+	o.unset_env = {"SORVALE_HOME"};
+	vktest::run_scripted(o, s, m_data / "run.script");
+	const auto r = vktest::run_on_display(o);
+	EXPECT_FALSE(r.timed_out);
+	ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+	vktest::rgb_picture before, scores, after;
+	ASSERT_TRUE(vktest::read_ppm(m_data / "before.ppm", before));
+	ASSERT_TRUE(vktest::read_ppm(m_data / "scores.ppm", scores));
+	ASSERT_TRUE(vktest::read_ppm(m_data / "after.ppm", after));
+	EXPECT_GT(vktest::pixels_differing(before, scores, 8), 1000u) << c << ": no table";
+	EXPECT_EQ(vktest::pixels_differing(before, after, 8), 0u) << c << ": Escape did not close the table";
+	EXPECT_FALSE(vktest::file_exists(m_home / "vornask.hi")) << "viewing writes nothing";
+}
+
 // The pilot list opens on the remembered pilot; Ctrl+D and "yes" delete
 // its pilot file with its saved games and option files, and leave the
 // other pilots alone.
