@@ -11,6 +11,7 @@
 #include "titles-local.h"
 
 #include "args.h"
+#include "bm.h"
 #include "console.h"
 #include "digi.h"
 #include "event.h"
@@ -671,6 +672,41 @@ void briefing_update_movie(briefing_window &bw)
 }
 #endif // VK_GAME == 2
 
+// The briefing's sounds: the hum under a section without music, and the
+// typing sound while characters are typed (game-2 missions).
+constexpr int SOUND_BRIEFING_HUM = 94;
+constexpr int SOUND_BRIEFING_PRINTING = 95;
+
+int start_looping(int sound, fix volume)
+{
+	return digi_start_sound(static_cast<short>(Sounds[sound]), volume, 0x7fff, 1, -1, -1, nullptr);
+}
+
+void stop_channel(int &channel)
+{
+	if (channel >= 0)
+		digi_stop_sound(channel);
+	channel = -1;
+}
+
+void briefing_sounds(briefing_window &bw)
+{
+	if (bw.chattering && bw.printing_channel < 0)
+		bw.printing_channel = start_looping(SOUND_BRIEFING_PRINTING, F1_0);
+	else if (!bw.chattering)
+		stop_channel(bw.printing_channel);
+}
+
+// A section begins: the hum starts unless music plays.
+bool briefing_next_screen(briefing_window &bw, bool first)
+{
+	if (!new_briefing_screen(bw, first))
+		return false;
+	if (Song_playing < 0 && bw.hum_channel < 0)
+		bw.hum_channel = start_looping(SOUND_BRIEFING_HUM, F1_0 / 2);
+	return true;
+}
+
 void briefing_draw(window *wind, briefing_window &bw)
 {
 	timer_delay_bound(20);
@@ -679,6 +715,7 @@ void briefing_draw(window *wind, briefing_window &bw)
 		for (std::size_t n = bw.text.size() + 1; n-- && !briefing_process_char(bw);)
 		{
 		}
+	briefing_sounds(bw);
 	gr_set_current_canvas(window_get_canvas(*wind));
 	if (bw.background_loaded)
 		show_fullscr(bw.background);
@@ -709,7 +746,7 @@ void briefing_draw(window *wind, briefing_window &bw)
 window_event_result briefing_advance(briefing_window &bw)
 {
 	if (bw.new_screen)
-		return new_briefing_screen(bw, false) ? window_event_result::handled : window_event_result::close;
+		return briefing_next_screen(bw, false) ? window_event_result::handled : window_event_result::close;
 	if (bw.new_page)
 		init_new_page(bw);
 	return window_event_result::handled;
@@ -756,6 +793,8 @@ window_event_result briefing_handler(window *wind, const d_event &event, void *d
 		briefing_draw(wind, bw);
 		return window_event_result::handled;
 	case EVENT_WINDOW_CLOSE:
+		stop_channel(bw.printing_channel);
+		stop_channel(bw.hum_channel);
 #if VK_GAME == 2
 		if (bw.pMovie)
 			DeInitRobotMovie(bw.pMovie);
@@ -850,7 +889,7 @@ void run_briefing(const char *filename, int level_num)
 #else
 	set_screen_mode(SCREEN_KIND_MENU);
 #endif // VK_GAME == 2
-	if (!new_briefing_screen(*bw, true))
+	if (!briefing_next_screen(*bw, true))
 		window_close(wind);
 	while (window_exists(wind))
 		event_process();
