@@ -280,10 +280,9 @@ void load_z_picture(briefing &br)
 	for (int c; (c = current_char(br)) != 0 && c != '\n'; ++br.message)
 		if (n + 1 < name.size())
 			name[n++] = static_cast<char>(c);
-	std::array<char, 24> base{};
-	std::snprintf(base.data(), base.size(), "%.*s", static_cast<int>(std::strcspn(name.data(), ".")), name.data());
+	// The base name (at most 15 characters) with "b.pcx".
 	std::array<char, 24> hires{};
-	std::snprintf(hires.data(), hires.size(), "%sb.pcx", base.data());
+	std::snprintf(hires.data(), hires.size(), "%.*sb.pcx", static_cast<int>(std::strcspn(name.data(), ".")), name.data());
 	const bool hires_exists = br.load_picture ? PHYSFSX_exists_ignorecase(hires.data()) : false;
 	const bool name_exists = br.load_picture ? PHYSFSX_exists_ignorecase(name.data()) : true;
 	if (br.metrics.hires && hires_exists)

@@ -219,14 +219,14 @@ std::string scores_format_levels(int starting_level, int ending_level)
 {
 	if (!starting_level || !ending_level)
 		return {};
-	std::array<char, 16> buf;
+	std::array<char, 32> buf;
 	std::snprintf(buf.data(), buf.size(), "%s%d-%s%d", starting_level < 0 ? "S" : "", std::abs(starting_level), ending_level < 0 ? "S" : "", std::abs(ending_level));
 	return buf.data();
 }
 
 std::string scores_format_time(int32_t seconds)
 {
-	std::array<char, 32> buf;
+	std::array<char, 48> buf;
 	std::snprintf(buf.data(), buf.size(), "%d:%02d:%02d", seconds / 3600, (seconds / 60) % 60, seconds % 60);
 	return buf.data();
 }
