@@ -12,5 +12,8 @@ namespace vks
 
 // The player took energy at an energy centre.
 void detect_escort_goal_fuelcen_accomplished();
+struct object;
+// The first guide robot among the objects; null when there is none.
+object *find_escort();
 
 } // namespace vks

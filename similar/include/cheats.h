@@ -18,6 +18,7 @@ struct game_cheats
 	int robotfiringsuspended;
 	int ghostphysics; // the local ship flies through every wall
 	int monsterdamage;
+	int acid; // the mine's vertices wobble as they are drawn
 };
 
 // All off until a cheat code is typed.

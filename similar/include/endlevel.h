@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vkconfig.h"
+#include "maths.h"
 
 namespace vks {
 
@@ -18,5 +19,7 @@ void start_endlevel_sequence();
 void init_endlevel();
 // Free the end-of-level data of the current level.
 void free_endlevel_data();
+// Draw the flight view of the sequence.
+void render_endlevel_frame(fix eye_offset);
 
 } // namespace vks

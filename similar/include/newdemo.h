@@ -73,6 +73,9 @@ void newdemo_record_player_energy(int energy);
 void newdemo_record_player_afterburner(fix afterburner);
 void newdemo_record_player_shields(int shields);
 void newdemo_record_player_flags(unsigned flags);
+// The start of a rendered frame and the object it is seen from.
+void newdemo_record_start_frame(fix frame_time);
+void newdemo_record_viewer_object(const object &obj);
 
 // Sounds: one played once (centred, or with its pan and volume), one
 // linked to an object and the end of an object's linked sounds.

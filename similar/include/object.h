@@ -337,6 +337,12 @@ extern object *ConsoleObject;
 // The object whose view is rendered; null while no view is.
 extern object *Viewer;
 
+// Draw an object by its render type.
+void render_object(object &obj);
+// Wake the robots a view from viewer (a missile) has drawn.
+struct window_rendered_data;
+void wake_up_rendered_objects(const object &viewer, window_rendered_data &window);
+
 // Take a free slot: none when all 350 are in use.
 imobjptridx_t obj_allocate();
 // The next signature after the last one given, from 1 to 32767, held by

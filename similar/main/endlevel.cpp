@@ -23,4 +23,9 @@ void free_endlevel_data()
 {
 }
 
+void render_endlevel_frame(fix)
+{
+	// The flight view comes with the end-of-level sequence.
+}
+
 } // namespace vks

@@ -16,6 +16,7 @@
 #include "event.h"
 #include "frametime.h"
 #include "gamepal.h"
+#include "gamerend.h"
 #include "gameseg.h"
 #include "gametime.h"
 #include "gr-draw.h"
@@ -31,6 +32,7 @@
 #include "piggy.h"
 #include "player.h"
 #include "playsave.h"
+#include "render.h"
 #include "segment.h"
 #include "songs.h"
 #include "timer.h"
@@ -377,6 +379,7 @@ void GameProcessFrame()
 		if (Newdemo_state == ND_STATE_RECORDING && Control_center_destroyed)
 			newdemo_record_control_center_destroyed();
 	}
+	flash_frame();
 	// A played-back demo moves the world itself; its end closes the game
 	// window.
 	if (demo_playback)
@@ -458,6 +461,7 @@ void game_window_draw()
 		init_cockpit();
 		force_cockpit_redraw = 0;
 	}
+	game_render_frame();
 }
 
 } // namespace

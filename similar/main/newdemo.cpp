@@ -158,4 +158,12 @@ void newdemo_record_restore_cockpit()
 {
 }
 
+void newdemo_record_start_frame(fix)
+{
+}
+
+void newdemo_record_viewer_object(const object &)
+{
+}
+
 } // namespace vks
