@@ -198,7 +198,8 @@ object *find_missile_viewer()
 {
 	if (Missile_viewer && Missile_viewer->type == OBJ_WEAPON && Missile_viewer->signature == Missile_viewer_sig)
 		return Missile_viewer;
-	const auto is_missile = [](const object &o) {
+	const auto is_missile = [](const object &o)
+	{
 		if (o.type != OBJ_WEAPON || o.ctype.laser_info.parent_type != OBJ_PLAYER)
 			return false;
 		switch (o.id)

@@ -75,7 +75,8 @@ g3s_lrgb render_corner_light(fix &l, const g3s_lrgb &dynamic)
 		base = l;
 		l = static_cast<fix>(std::min<int64_t>(static_cast<int64_t>(l) + dyn, F1_0));
 	}
-	const auto channel = [&](fix d) {
+	const auto channel = [&](fix d)
+	{
 		fix c = static_cast<fix>(std::min<int64_t>(static_cast<int64_t>(base) + d, F1_0));
 		if (PlayerCfg.AlphaEffects)
 			c = static_cast<fix>(c * .93);
@@ -103,7 +104,7 @@ void render_face(const segment &seg, unsigned sidenum, unsigned nv, const int *v
 	(void)sidenum;
 	(void)wid_flags;
 #endif // VK_GAME == 2
-	// Texture numbers past the table draw nothing.
+       // Texture numbers past the table draw nothing.
 	if (tmap1 < 0 || static_cast<unsigned>(tmap1) >= NumTextures)
 		return;
 	const unsigned overlay = static_cast<unsigned>(tmap2) & TMAP_NUM2_TEXTURE_MASK;
@@ -160,7 +161,8 @@ void render_side(const segment &seg, unsigned sidenum)
 	std::array<g3s_uvl, 4> uvls;
 	for (unsigned i = 0; i < 4; ++i)
 		uvls[i] = {s.uvls[i].u, s.uvls[i].v, s.uvls[i].l};
-	const auto face = [&](std::initializer_list<unsigned> corners) {
+	const auto face = [&](std::initializer_list<unsigned> corners)
+	{
 		std::array<int, 4> vp;
 		std::array<g3s_uvl, 4> uvl_copy;
 		unsigned n = 0;

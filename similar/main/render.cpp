@@ -394,8 +394,10 @@ bool render_compare(const render_compare_element &a, const render_compare_elemen
 	if (abs_dist < combined_size || abs_dist < size_squared)
 	{
 		// Close together: weapons and most fireballs go in front.
-		const auto is_front = [](const object &o) { return o.type == OBJ_WEAPON || (o.type == OBJ_FIREBALL && o.id != VCLIP_AFTERBURNER_BLOB); };
-		const auto is_weapon_or_fireball = [](const object &o) { return o.type == OBJ_WEAPON || o.type == OBJ_FIREBALL; };
+		const auto is_front = [](const object &o)
+		{ return o.type == OBJ_WEAPON || (o.type == OBJ_FIREBALL && o.id != VCLIP_AFTERBURNER_BLOB); };
+		const auto is_weapon_or_fireball = [](const object &o)
+		{ return o.type == OBJ_WEAPON || o.type == OBJ_FIREBALL; };
 		if (is_front(obj_a))
 		{
 			if (!is_weapon_or_fireball(obj_b))

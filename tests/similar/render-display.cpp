@@ -77,7 +77,8 @@ std::string reference_path(const std::string &name)
 void write_ppm(const std::string &path, const picture &p)
 {
 	std::ofstream f(path, std::ios::binary);
-	f << "P6\n" << RW << " " << RH << "\n255\n";
+	f << "P6\n"
+	  << RW << " " << RH << "\n255\n";
 	f.write(reinterpret_cast<const char *>(p.rgb.data()), static_cast<std::streamsize>(p.rgb.size()));
 }
 
@@ -148,8 +149,7 @@ class RenderDisplay : public testing::Test
 		// Entry 0 black; then eight pairs of colours, one pair a texture.
 		std::fill(gr_palette.begin(), gr_palette.end(), rgb_t{8, 8, 8});
 		gr_palette[0] = {0, 0, 0};
-		const std::array<rgb_t, 2 * N_TEX> colours{{{50, 40, 30}, {30, 20, 15}, {40, 40, 48}, {20, 20, 28}, {20, 50, 20}, {10, 25, 10}, {63, 63, 0}, {40, 40, 0},
-		                                            {50, 10, 10}, {25, 5, 5}, {8, 8, 60}, {4, 4, 30}, {63, 30, 0}, {40, 15, 0}, {0, 50, 63}, {0, 25, 40}}};
+		const std::array<rgb_t, 2 * N_TEX> colours{{{50, 40, 30}, {30, 20, 15}, {40, 40, 48}, {20, 20, 28}, {20, 50, 20}, {10, 25, 10}, {63, 63, 0}, {40, 40, 0}, {50, 10, 10}, {25, 5, 5}, {8, 8, 60}, {4, 4, 30}, {63, 30, 0}, {40, 15, 0}, {0, 50, 63}, {0, 25, 40}}};
 		std::copy(colours.begin(), colours.end(), gr_palette.begin() + 1);
 		gr_current_pal = gr_palette;
 		vkc::init_computed_colors();

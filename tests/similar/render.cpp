@@ -196,18 +196,19 @@ TEST_P(RenderCompare, Order)
 }
 
 constexpr fix64 far_d = fix64{400} * F1_0 * F1_0;
-const std::vector<compare_case> compare_cases{
-    {"apart: the farther first", OBJ_ROBOT, 0, far_d, OBJ_ROBOT, 0, 10, F1_0, true},
-    {"apart: the nearer not first", OBJ_ROBOT, 0, 10, OBJ_ROBOT, 0, far_d, F1_0, false},
-    {"equal distances do not order", OBJ_ROBOT, 0, 100, OBJ_ROBOT, 0, 100, F1_0, false},
+const std::vector<compare_case> compare_cases
+{
+	{"apart: the farther first", OBJ_ROBOT, 0, far_d, OBJ_ROBOT, 0, 10, F1_0, true},
+	    {"apart: the nearer not first", OBJ_ROBOT, 0, 10, OBJ_ROBOT, 0, far_d, F1_0, false},
+	    {"equal distances do not order", OBJ_ROBOT, 0, 100, OBJ_ROBOT, 0, 100, F1_0, false},
 #if VK_GAME == 2
-    {"close: a nearer weapon goes before a robot", OBJ_WEAPON, 0, 10, OBJ_ROBOT, 0, 1000, F1_0, true},
-    {"close: a robot does not go before a weapon", OBJ_ROBOT, 0, 1000, OBJ_WEAPON, 0, 10, F1_0, false},
-    {"close: weapon and afterburner blob by distance", OBJ_WEAPON, 0, 10, OBJ_FIREBALL, 95, 1000, F1_0, false},
-    {"close: afterburner blob and weapon by distance", OBJ_FIREBALL, 95, 1000, OBJ_WEAPON, 0, 10, F1_0, true},
-    {"close: sizes whose sum wraps", OBJ_WEAPON, 0, 10, OBJ_ROBOT, 0, 1000, 0x7fffffff, true},
+	    {"close: a nearer weapon goes before a robot", OBJ_WEAPON, 0, 10, OBJ_ROBOT, 0, 1000, F1_0, true},
+	    {"close: a robot does not go before a weapon", OBJ_ROBOT, 0, 1000, OBJ_WEAPON, 0, 10, F1_0, false},
+	    {"close: weapon and afterburner blob by distance", OBJ_WEAPON, 0, 10, OBJ_FIREBALL, 95, 1000, F1_0, false},
+	    {"close: afterburner blob and weapon by distance", OBJ_FIREBALL, 95, 1000, OBJ_WEAPON, 0, 10, F1_0, true},
+	    {"close: sizes whose sum wraps", OBJ_WEAPON, 0, 10, OBJ_ROBOT, 0, 1000, 0x7fffffff, true},
 #else
-    {"game 1: a nearer weapon stays behind", OBJ_WEAPON, 0, 10, OBJ_ROBOT, 0, 1000, F1_0, false},
+	    {"game 1: a nearer weapon stays behind", OBJ_WEAPON, 0, 10, OBJ_ROBOT, 0, 1000, F1_0, false},
 #endif // VK_GAME == 2
 };
 
@@ -272,7 +273,8 @@ TEST_F(RenderObjects, AssignedToTheEarliestListedSegment)
 	build_segment_list(*rs, 0, W, H);
 	ASSERT_EQ(rs->N_render_segs, 3u);
 	build_object_lists(*rs);
-	const auto objs = [&](unsigned pos) {
+	const auto objs = [&](unsigned pos)
+	{
 		std::vector<objnum_t> v;
 		for (const auto &o : rs->render_seg_map[pos].objects)
 			v.push_back(o.objnum);
