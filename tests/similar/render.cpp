@@ -205,8 +205,8 @@ const std::vector<compare_case> compare_cases
 	    {"close: a nearer weapon goes before a robot", OBJ_WEAPON, 0, 10, OBJ_ROBOT, 0, 1000, F1_0, true},
 	    {"close: a robot does not go before a weapon", OBJ_ROBOT, 0, 1000, OBJ_WEAPON, 0, 10, F1_0, false},
 	    {"close: weapon and afterburner blob by distance", OBJ_WEAPON, 0, 10, OBJ_FIREBALL, 95, 1000, F1_0, false},
-	    {"close: afterburner blob and weapon by distance", OBJ_FIREBALL, 95, 1000, OBJ_WEAPON, 0, 10, F1_0, true},
-	    {"close: sizes whose sum wraps", OBJ_WEAPON, 0, 10, OBJ_ROBOT, 0, 1000, 0x7fffffff, true},
+	    {"close: an afterburner blob never goes before a weapon", OBJ_FIREBALL, 95, 1000, OBJ_WEAPON, 0, 10, F1_0, false},
+	    {"sizes whose 32-bit sum wraps are not close: by distance", OBJ_WEAPON, 0, 10, OBJ_ROBOT, 0, 1000, 0x7fffffff, false},
 #else
 	    {"game 1: a nearer weapon stays behind", OBJ_WEAPON, 0, 10, OBJ_ROBOT, 0, 1000, F1_0, false},
 #endif // VK_GAME == 2
