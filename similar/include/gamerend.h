@@ -19,6 +19,13 @@ namespace vks
 // Draw the whole game screen of this frame.
 void game_render_frame();
 void game_render_frame_mono();
+// The cockpit key: full cockpit, status bar, full screen, in turn (not
+// while the rear view is on or the player is dead); the choice is kept in
+// the pilot file.
+void toggle_cockpit();
+// A message centred on the screen in a menu box; the screen is flipped
+// unless render_flag is set.
+void show_boxed_message(const char *msg, int render_flag);
 
 // Frame-rate counter of the HUD.
 extern int fps_count, fps_rate;

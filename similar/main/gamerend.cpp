@@ -19,6 +19,7 @@
 #include "hudmsg.h"
 #include "mission.h"
 #include "multi.h"
+#include "newmenu.h"
 #include "newdemo.h"
 #include "ogl-draw.h"
 #include "palette.h"
@@ -573,6 +574,36 @@ void game_render_frame_mono()
 	}
 #endif // VK_GAME == 2
 	gr_set_default_canvas();
+}
+
+void toggle_cockpit()
+{
+	if (Rear_view || Player_dead_state)
+		return;
+	const int mode = PlayerCfg.CockpitMode[1];
+	const cockpit_mode_t next = mode == CM_FULL_COCKPIT ? CM_STATUS_BAR : mode == CM_FULL_SCREEN ? CM_FULL_COCKPIT : CM_FULL_SCREEN;
+	select_cockpit(next);
+	HUD_clear_messages();
+	PlayerCfg.CockpitMode[0] = next;
+	write_player_file();
+}
+
+void show_boxed_message(const char *msg, int render_flag)
+{
+	if (!grd_curscreen || !Gamefonts[1])
+		return;
+	gr_set_default_canvas();
+	gr_set_curfont(Gamefonts[1].get());
+	gr_set_fontcolor(gr_find_closest_color(62, 62, 62), -1);
+	int w = 0, h = 0;
+	gr_get_string_size(msg, &w, &h, nullptr);
+	const int sw = grd_curscreen->get_screen_width(), sh = grd_curscreen->get_screen_height();
+	const int x = (sw - w) / 2, y = (sh - h) / 2;
+	const int b = sw / 320 * 15, c = sh / 200 * 15;
+	nm_draw_background(x - b, y - c, x + w + b, y + h + c);
+	gr_string(GR_CENTER_X, y, msg);
+	if (!render_flag)
+		gr_flip();
 }
 
 void game_render_frame()

@@ -6,10 +6,13 @@
 #include "cntrlcen.h"
 #include "controls.h"
 #include "frametime.h"
+#include "game.h"
+#include "gamerend.h"
 #include "gameseq.h"
 #include "gen-level.h"
 #include "mine-fixture.h"
 #include "object.h"
+#include "player.h"
 #include "playsave.h"
 #include "render.h"
 
@@ -372,6 +375,30 @@ TEST(FlashFrame, SwingsAndStaysBrightAtTheLowestDifficulty)
 	EXPECT_EQ(flash_ang, a);
 	flash_scale = F1_0;
 	Difficulty_level = 0;
+}
+
+// The cockpit key cycles full cockpit, status bar and full screen, and
+// keeps the choice; other modes go to full screen; it does nothing while
+// the rear view is on.
+TEST(ToggleCockpit, Cycles)
+{
+	// No pilot: the pilot file is not written.
+	Players[Player_num].callsign = {};
+	Player_dead_state = 0;
+	Rear_view = 0;
+	const std::vector<std::pair<int, int>> steps{{CM_FULL_COCKPIT, CM_STATUS_BAR}, {CM_STATUS_BAR, CM_FULL_SCREEN}, {CM_FULL_SCREEN, CM_FULL_COCKPIT}, {CM_LETTERBOX, CM_FULL_SCREEN}};
+	for (const auto &[from, to] : steps)
+	{
+		PlayerCfg.CockpitMode = {CM_REAR_VIEW, from};
+		toggle_cockpit();
+		EXPECT_EQ(PlayerCfg.CockpitMode[1], to) << "from " << from;
+		EXPECT_EQ(PlayerCfg.CockpitMode[0], to) << "from " << from;
+	}
+	Rear_view = 1;
+	PlayerCfg.CockpitMode = {CM_FULL_COCKPIT, CM_FULL_COCKPIT};
+	toggle_cockpit();
+	EXPECT_EQ(PlayerCfg.CockpitMode[1], CM_FULL_COCKPIT);
+	Rear_view = 0;
 }
 
 } // namespace
