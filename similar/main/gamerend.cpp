@@ -581,7 +581,8 @@ void toggle_cockpit()
 	if (Rear_view || Player_dead_state)
 		return;
 	const int mode = PlayerCfg.CockpitMode[1];
-	const cockpit_mode_t next = mode == CM_FULL_COCKPIT ? CM_STATUS_BAR : mode == CM_FULL_SCREEN ? CM_FULL_COCKPIT : CM_FULL_SCREEN;
+	const cockpit_mode_t next = mode == CM_FULL_COCKPIT ? CM_STATUS_BAR : mode == CM_FULL_SCREEN ? CM_FULL_COCKPIT
+	                                                                                             : CM_FULL_SCREEN;
 	select_cockpit(next);
 	HUD_clear_messages();
 	PlayerCfg.CockpitMode[0] = next;
