@@ -338,7 +338,7 @@ extern object *ConsoleObject;
 extern object *Viewer;
 
 // Draw an object by its render type.
-void render_object(object &obj);
+void render_object(vmobjptridx_t obj);
 // Wake the robots a view from viewer (a missile) has drawn.
 struct window_rendered_data;
 void wake_up_rendered_objects(const object &viewer, window_rendered_data &window);
