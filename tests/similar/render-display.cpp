@@ -243,6 +243,16 @@ TEST_F(RenderDisplay, FromInsideASideRoom)
 	EXPECT_TRUE(matches_reference("room-back", back));
 }
 
+// An eye outside every segment sees from the viewer's own segment.
+TEST_F(RenderDisplay, AnEyeOutsideTheMineSeesFromItsSegment)
+{
+	Viewer->pos = {10 * F1_0, 10 * F1_0, -5 * F1_0};
+	Viewer->segnum = 0;
+	Viewer->orient = {{F1_0, 0, 0}, {0, F1_0, 0}, {0, 0, F1_0}};
+	ASSERT_EQ(find_point_seg(Viewer->pos, 0), segment_none);
+	EXPECT_GT(lit_pixels(render()), RW * RH / 4);
+}
+
 // Texture numbers past the table draw nothing (the view stays black).
 TEST_F(RenderDisplay, TexturesPastTheTableDrawNothing)
 {

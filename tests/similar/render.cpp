@@ -138,6 +138,32 @@ TEST(RenderListWindows, TwoPortalsListOnce)
 	EXPECT_LE(far_w.left, far_w.right);
 }
 
+// A full list stops building at once: the segment being examined is the
+// first terminal one, and the list holds 500.
+TEST(RenderListWindows, AFullListStopsAtOnce)
+{
+	vkgen::cube_mine m;
+	for (int z = 0; z < 8; ++z)
+		for (int y = 0; y < 8; ++y)
+			for (int x = 0; x < 12; ++x)
+				m.add(x, y, z);
+	vkgen::level_desc d;
+	m.into(d);
+	mine_fixture::install(d);
+	vms_matrix diagonal;
+	vkc::vm_vector_2_matrix(diagonal, vms_vector{F1_0, F1_0 / 2, F1_0}, nullptr, nullptr);
+	set_view(mine_fixture::at(2, 2, 2), diagonal);
+	render_start_frame();
+	auto rs = std::make_unique<render_state_t>();
+	rs->reset();
+	build_segment_list(*rs, 0, W, H);
+	EXPECT_EQ(rs->N_render_segs, MAX_RENDER_SEGS);
+	EXPECT_LT(rs->first_terminal_seg, MAX_RENDER_SEGS);
+	EXPECT_GT(rs->first_terminal_seg, 0u);
+	// The last one listed was never examined.
+	EXPECT_FALSE(rs->render_seg_map[MAX_RENDER_SEGS - 1].processed);
+}
+
 TEST(RenderTables, EdgesAndSidesAgree)
 {
 	for (unsigned a = 0; a < 6; ++a)
