@@ -5,12 +5,16 @@
 // game screen of each cockpit mode drawn by the game window's frame.
 #include "3d.h"
 #include "bm.h"
+#include "cntrlcen.h"
+#include "endlevel.h"
 #include "cgamecfg.h"
 #include "gamerend.h"
 #include "gamesave.h"
 #include "gameseg.h"
 #include "gen-level.h"
 #include "gl-screen.h"
+#include "laser.h"
+#include "newdemo.h"
 #include "object.h"
 #include "ogl_init.h"
 #include "palette.h"
@@ -177,6 +181,21 @@ class RenderDisplay : public testing::Test
 		ASSERT_EQ(Viewer->type, OBJ_PLAYER);
 		Rear_view = 0;
 		Clear_window = 2;
+		// What the frame composition reads: no exit flight, demo, reactor
+		// countdown, missile views or cockpit pictures (the mine's view
+		// alone).
+		Endlevel_sequence = 0;
+		Newdemo_state = ND_STATE_NORMAL;
+		Control_center_destroyed = 0;
+		m_num_cockpits = Num_cockpits;
+		Num_cockpits = 0;
+#if VK_GAME == 2
+		PlayerCfg.GuidedInBigWindow = 0;
+		PlayerCfg.MissileViewEnabled = MissileViewMode::None;
+		PlayerCfg.Cockpit3DView = {CV_NONE, CV_NONE};
+		BigWindowSwitch = 0;
+		Guided_missile.fill(nullptr);
+#endif // VK_GAME == 2
 	}
 	void TearDown() override
 	{
@@ -189,6 +208,7 @@ class RenderDisplay : public testing::Test
 			Textures[t] = {};
 		}
 		NumTextures = m_num_textures;
+		Num_cockpits = m_num_cockpits;
 		TmapInfo = {};
 		CGameCfg.TexFilt = m_texfilt;
 		gr_palette = m_palette;
@@ -211,7 +231,7 @@ class RenderDisplay : public testing::Test
 	static inline bool s_ready;
 	palette_array_t m_palette, m_current;
 	int m_texfilt = 0;
-	unsigned m_num_textures = 0;
+	unsigned m_num_textures = 0, m_num_cockpits = 0;
 	std::array<std::vector<uint8_t>, N_TEX> m_pixels;
 };
 
