@@ -50,8 +50,6 @@ enum cockpit_3d_view : int
 	CV_MARKER = 4,
 };
 extern std::array<int, 2> Coop_view_player, Marker_viewer_num;
-extern object *Missile_viewer;
-extern object_signature_t Missile_viewer_sig;
 extern int BigWindowSwitch;
 // The side windows of a demo being played back.
 extern int DemoDoLeft, DemoDoRight, DemoDoingLeft, DemoDoingRight;

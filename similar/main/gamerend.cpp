@@ -47,8 +47,6 @@ fix64 fps_time;
 #if VK_GAME == 2
 uint8_t RenderingType;
 std::array<int, 2> Coop_view_player{-1, -1}, Marker_viewer_num{-1, -1};
-object *Missile_viewer;
-object_signature_t Missile_viewer_sig;
 int BigWindowSwitch;
 int DemoDoLeft, DemoDoRight, DemoDoingLeft, DemoDoingRight;
 object DemoLeftExtra, DemoRightExtra;
