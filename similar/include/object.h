@@ -337,8 +337,6 @@ extern object *ConsoleObject;
 // The object whose view is rendered; null while no view is.
 extern object *Viewer;
 
-// Draw an object by its render type.
-void render_object(vmobjptridx_t obj);
 // Wake the robots a view from viewer (a missile) has drawn.
 struct window_rendered_data;
 void wake_up_rendered_objects(const object &viewer, window_rendered_data &window);

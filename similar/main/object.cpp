@@ -1216,11 +1216,6 @@ void draw_object_tmap_rod(const object &obj, bitmap_index bitmap, int lighted)
 	g3_draw_rod_tmap(*bm, bot_p, obj.size, top_p, obj.size, light);
 }
 
-void render_object(vmobjptridx_t)
-{
-	// Drawing by render type comes with the object drawing.
-}
-
 void wake_up_rendered_objects(const object &, window_rendered_data &)
 {
 	// Robots woken by missile views come with the AI.

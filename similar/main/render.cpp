@@ -529,12 +529,12 @@ void do_render_object(window_rendered_data &window, objnum_t objnum)
 		obj.next = object_none;
 		return;
 	}
-	render_object(vmobjptridx(objnum));
+	render_object(obj);
 	unsigned guard = 0;
 	for (objnum_t a = obj.attached_obj; a != object_none && a < MAX_OBJECTS && guard < MAX_OBJECTS; ++guard)
 	{
 		object &att = Objects.data()[a];
-		render_object(vmobjptridx(a));
+		render_object(att);
 		a = att.ctype.expl_info.next_attach;
 	}
 }

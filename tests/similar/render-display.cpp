@@ -7,6 +7,7 @@
 #include "bm.h"
 #include "cntrlcen.h"
 #include "endlevel.h"
+#include "frametime.h"
 #include "cgamecfg.h"
 #include "gamerend.h"
 #include "gamesave.h"
@@ -185,6 +186,8 @@ class RenderDisplay : public testing::Test
 		// countdown, missile views or cockpit pictures (the mine's view
 		// alone).
 		Endlevel_sequence = 0;
+		// A long frame: the dynamic light is worked out afresh for every view.
+		FrameTime = F1_0;
 		Newdemo_state = ND_STATE_NORMAL;
 		Control_center_destroyed = 0;
 		m_num_cockpits = Num_cockpits;
