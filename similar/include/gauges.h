@@ -10,8 +10,10 @@
 
 #include "vkconfig.h"
 #include "maths.h"
+#include "gr.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace vks
@@ -114,7 +116,35 @@ void draw_wbu_overlay(bool hires);
 void update_laser_weapon_info();
 // The HUD over the 3D view, on its canvas, in every cockpit mode.
 void draw_hud();
+// The key icons of the full-screen HUD.
+void hud_show_keys(bool hires);
+// The bomb count "B:nn" at (x, y) on background bg_color (-1 none);
+// always_show draws nothing for none, otherwise none is erased.
+void show_bomb_count(int x, int y, int bg_color, int always_show, int right_align);
+// The vulcan ammunition "V:n" (or "G:", "A:") at (x, y).
+void hud_printf_vulcan_ammo(int x, int y);
+// Colours of the weapon lists: selected, owned (or with ammunition), not.
+void hud_set_primary_weapon_fontcolor(unsigned w);
+void hud_set_secondary_weapon_fontcolor(unsigned w);
+// The weapon lists of the other HUD modes, horizontal from the right of
+// (orig_x, orig_y) or vertical upwards.
+void hud_show_primary_weapons_mode(int vertical, int orig_x, int orig_y);
+void hud_show_secondary_weapons_mode(int vertical, int orig_x, int orig_y);
+// Decode a cockpit picture into buffer (size bytes) with the insides of the
+// two window outlines made transparent (255); false, and nothing drawn
+// over, when the picture does not fit the buffer or is smaller than the
+// outlines.
+bool cockpit_decode_alpha(const vkc::grs_bitmap &bm, bool hires, uint8_t *buffer, std::size_t size);
 
+// What the reticle shows: the cross lit (either weapon ready), primary 0
+// not ready, 1 ready, 2 ready with quad lasers; secondary 0 not ready, 1
+// left and 2 right launcher ready, 3 or 4 a centre-gun weapon not ready or
+// ready.
+struct reticle_marks
+{
+	int cross, primary, secondary;
+};
+reticle_marks reticle_readiness();
 // The reticle at the centre of the current canvas; secondary_display 0
 // leaves out the secondary marks of the line-drawn kinds.
 void show_reticle(int reticle_type, int secondary_display);

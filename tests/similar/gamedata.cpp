@@ -344,12 +344,13 @@ TEST_F(Gamedata, TheSampleTablesLoadWhole)
 	EXPECT_EQ(N_polygon_models, t.models.size());
 	ASSERT_NE(Polygon_models[4].model_data, nullptr);
 	EXPECT_EQ(Polygon_models[4].model_data_size, static_cast<int32_t>(t.models[4].data.size()));
-	EXPECT_EQ(Num_gauges, 1u);
-	EXPECT_EQ(Gauges_hires[0].index, piggy_find_bitmap("gauge01b").index);
+	EXPECT_EQ(Num_gauges, t.gauges.size());
+	EXPECT_EQ(Gauges_hires[0].index, piggy_find_bitmap("hud00b").index);
 	EXPECT_EQ(N_ObjBitmaps, 3u);
 	EXPECT_EQ(ObjBitmapPtrs[2], 2);
 	EXPECT_EQ(only_player_ship.gun_points[1].x, -0x20000);
-	EXPECT_EQ(Num_cockpits, 1u);
+	EXPECT_EQ(Num_cockpits, 6u);
+	EXPECT_EQ(cockpit_bitmap[4].index, piggy_find_bitmap("rearvieb").index);
 	EXPECT_EQ(Num_reactors, 1u);
 	EXPECT_EQ(Reactors[0].model_num, 3);
 	EXPECT_EQ(Marker_model_num, 4);

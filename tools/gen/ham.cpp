@@ -1,4 +1,5 @@
 #include "gen-ham.h"
+#include "gen-hud.h"
 #include "gen-pof.h"
 
 #include "gen-pig.h"
@@ -444,8 +445,12 @@ ham_tables sample_ham_tables()
 		p.hit_sound = 3;
 		t.powerups.push_back(p);
 	}
-	t.gauges = {sample_bitmap_index("gauge01")};
-	t.gauges_hires = {sample_bitmap_index("gauge01b")};
+	t.gauges.clear();
+	t.gauges_hires.clear();
+	for (const auto &name : sample_gauge_names(false))
+		t.gauges.push_back(sample_bitmap_index(name));
+	for (const auto &name : sample_gauge_names(true))
+		t.gauges_hires.push_back(sample_bitmap_index(name));
 	// Object textures: the robot, the ship and the reactor.
 	t.obj_bitmaps = {sample_bitmap_index("rbot001"), sample_bitmap_index("ship01"), sample_bitmap_index("reactor")};
 	t.obj_bitmap_ptrs = {0, 1, 2};
@@ -453,7 +458,8 @@ ham_tables sample_ham_tables()
 	t.ship.expl_vclip_num = 0;
 	t.ship.gun_points[0] = {0x20000, 0, 0x40000};
 	t.ship.gun_points[1] = {-0x20000, 0, 0x40000};
-	t.cockpits = {sample_bitmap_index("cockpit")};
+	// Full cockpit, rear view and status bar, low and then high resolution.
+	t.cockpits = {sample_bitmap_index("cockpit"), sample_bitmap_index("rearview"), sample_bitmap_index("status"), sample_bitmap_index("cockpitb"), sample_bitmap_index("rearvieb"), sample_bitmap_index("statusb")};
 	t.first_multi_bitmap_num = 0;
 	ham_reactor r;
 	r.model_num = 3;

@@ -1,4 +1,5 @@
 #include "gen-pig.h"
+#include "gen-hud.h"
 
 #include "gen-palette.h"
 
@@ -215,6 +216,8 @@ std::vector<pig_bitmap> sample_pig_bitmaps()
 		for (unsigned x = 0; x < 320; ++x)
 			cockpit.pixels[y * 320 + x] = grey;
 	v.push_back(cockpit);
+	for (auto &b : sample_hud_bitmaps())
+		v.push_back(std::move(b));
 	return v;
 }
 
@@ -225,9 +228,16 @@ bytes sample_pig_file()
 
 uint16_t sample_bitmap_index(const std::string &name)
 {
-	const auto v = sample_pig_bitmaps();
-	for (std::size_t i = 0; i < v.size(); ++i)
-		if (entry_name(v[i]) == name)
+	// The names are looked up often: the bitmaps are made once.
+	static const std::vector<std::string> names = []
+	{
+		std::vector<std::string> n;
+		for (const auto &b : sample_pig_bitmaps())
+			n.push_back(entry_name(b));
+		return n;
+	}();
+	for (std::size_t i = 0; i < names.size(); ++i)
+		if (names[i] == name)
 			return static_cast<uint16_t>(i + 1);
 	throw std::invalid_argument("vkgen: no sample bitmap " + name);
 }

@@ -1,4 +1,5 @@
 #include "gen-vn1.h"
+#include "gen-hud.h"
 
 #include "gen-palette.h"
 #include "gen-pof.h"
@@ -157,6 +158,10 @@ void write_vn1_weapon(writer &w, const ham_weapon &x)
 std::vector<pig_bitmap> vn1_sample_bitmaps()
 {
 	auto v = sample_pig_bitmaps();
+	// This archive's sizes stop at 511 x 255: the high-resolution cockpit
+	// pictures stay out.
+	std::erase_if(v, [](const pig_bitmap &b)
+	              { return b.w > 511 || b.h > 255; });
 	const palette6 pal = sample_palette();
 	const uint8_t grey = palette_nearest(pal, 32, 32, 32);
 	const uint8_t red = palette_nearest(pal, 63, 0, 0);
@@ -300,8 +305,9 @@ bytes vn1_sample_tables()
 		write_polymodel_header(w, m);
 	for (const auto &m : models)
 		w.raw(m.data);
+	const auto gauges = sample_gauge_names(false);
 	for (unsigned i = 0; i < 80; ++i)
-		w.le16(i == 0 ? bi("gauge01") : i == 1 ? bi("gauge01b") : 0);
+		w.le16(i < gauges.size() ? bi(gauges[i]) : 0);
 	for (unsigned i = 0; i < 85; ++i)
 		w.s32(-1);
 	for (unsigned i = 0; i < 85; ++i)
@@ -317,9 +323,10 @@ bytes vn1_sample_tables()
 	ship.gun_points[0] = {2 * F1, 0, 4 * F1};
 	ship.gun_points[1] = {-2 * F1, 0, 4 * F1};
 	write_player_ship(w, ship);
-	w.s32(1);
+	w.s32(3);
+	const char *const cockpits[] = {"cockpit", "rearview", "status"};
 	for (unsigned i = 0; i < 4; ++i)
-		w.le16(i == 0 ? bi("cockpit") : 0);
+		w.le16(i < 3 ? bi(cockpits[i]) : 0);
 	sound_maps();
 	// Object kinds: the ship, robot 0, powerup 0, hostage 0, the reactor
 	// and the exit (by model).
@@ -347,37 +354,51 @@ std::vector<std::string> vn1_sample_tbl_lines(bool pc_shareware)
 	auto sound = [pc_shareware](int n, int alt, const char *file) {
 		return "$SOUND " + std::to_string(n) + (pc_shareware ? "" : " " + std::to_string(alt)) + " " + file;
 	};
-	return {
-		"; The sample's tables.",
-		"$COCKPIT",
-		"cockpit.bbm",
-		"$GAUGES",
-		"gauge01.bbm gauge01b.bbm",
-		"$TEXTURES",
-		"rock01.bbm",
-		"metal01.bbm lighting=0.5",
-		"floor01.bbm",
-		"sign01.bbm superx=254",
-		"$ECLIP clip_num=0 time=2.0 abm_flag=1 vlighting=0.5 monitor.abm",
-		"$WCLIP clip_num=0 time=1.0 abm_flag=1 open_sound=2 close_sound=2 door01.abm",
-		"$VCLIP clip_num=0 time=1.0 abm_flag=1 sound_num=1 expl01.abm",
-		"$VCLIP clip_num=1 time=1.0 abm_flag=1 sound_num=-1 laser.abm",
-		"$VCLIP clip_num=2 time=1.0 abm_flag=1 pwr01.abm",
-		sound(0, 0, "laser.raw"),
-		sound(1, 1, "explode.raw"),
-		sound(2, 2, "door.raw"),
-		sound(3, 3, "pickup.raw"),
-		sound(4, 4, "robot.raw"),
-		"$ROBOT robot.pof rbot001.bbm exp1_vclip=0 score_value=100 \\",
-		"\tstrength=20 mass=4.0 drag=0.5 name=Sample",
-		"$ROBOT_AI 0 90 90 90 90 90  1 1 1 1 1  0 0 0 0 0  1 1 1 1 1  0 0 0 0 0  0 0 0 0 0  20 20 20 20 20  0 0 0 0 0  0 0 0 0 0",
-		"$WEAPON weapon_vclip=1 flash_sound=0 strength=10 10 10 10 10 speed=100 100 100 100 100",
-		"$POWERUP name=Energy vclip_num=2 hit_sound=3 size=3.0",
-		"$HOSTAGE vclip_num=2",
-		"$OBJECT reactor.pof reactor.bbm type=controlcen strength=200.0",
-		"$OBJECT exit01.pof steel1.bbm rbot061.bbm rbot062.bbm dead_pof=exit01d.pof steel1.bbm rbot061.bbm rbot063.bbm type=exit",
-		"$PLAYER_SHIP model=ship.pof ship01.bbm mass=4.0 drag=0.5 expl_vclip_num=0 multi_textures ship01.bbm",
+	std::vector<std::string> lines = {
+	    "; The sample's tables.",
+	    "$COCKPIT",
+	    "cockpit.bbm",
+	    "rearview.bbm",
+	    "status.bbm",
+	    "$GAUGES",
 	};
+	// The gauges, ten to a line.
+	const auto gauges = sample_gauge_names(false);
+	for (std::size_t i = 0; i < gauges.size(); i += 10)
+	{
+		std::string line;
+		for (std::size_t k = i; k < gauges.size() && k < i + 10; ++k)
+			line += (line.empty() ? "" : " ") + gauges[k] + ".bbm";
+		lines.push_back(line);
+	}
+	const std::vector<std::string> rest = {
+	    "$TEXTURES",
+	    "rock01.bbm",
+	    "metal01.bbm lighting=0.5",
+	    "floor01.bbm",
+	    "sign01.bbm superx=254",
+	    "$ECLIP clip_num=0 time=2.0 abm_flag=1 vlighting=0.5 monitor.abm",
+	    "$WCLIP clip_num=0 time=1.0 abm_flag=1 open_sound=2 close_sound=2 door01.abm",
+	    "$VCLIP clip_num=0 time=1.0 abm_flag=1 sound_num=1 expl01.abm",
+	    "$VCLIP clip_num=1 time=1.0 abm_flag=1 sound_num=-1 laser.abm",
+	    "$VCLIP clip_num=2 time=1.0 abm_flag=1 pwr01.abm",
+	    sound(0, 0, "laser.raw"),
+	    sound(1, 1, "explode.raw"),
+	    sound(2, 2, "door.raw"),
+	    sound(3, 3, "pickup.raw"),
+	    sound(4, 4, "robot.raw"),
+	    "$ROBOT robot.pof rbot001.bbm exp1_vclip=0 score_value=100 \\",
+	    "\tstrength=20 mass=4.0 drag=0.5 name=Sample",
+	    "$ROBOT_AI 0 90 90 90 90 90  1 1 1 1 1  0 0 0 0 0  1 1 1 1 1  0 0 0 0 0  0 0 0 0 0  20 20 20 20 20  0 0 0 0 0  0 0 0 0 0",
+	    "$WEAPON weapon_vclip=1 flash_sound=0 strength=10 10 10 10 10 speed=100 100 100 100 100",
+	    "$POWERUP name=Energy vclip_num=2 hit_sound=3 size=3.0",
+	    "$HOSTAGE vclip_num=2",
+	    "$OBJECT reactor.pof reactor.bbm type=controlcen strength=200.0",
+	    "$OBJECT exit01.pof steel1.bbm rbot061.bbm rbot062.bbm dead_pof=exit01d.pof steel1.bbm rbot061.bbm rbot063.bbm type=exit",
+	    "$PLAYER_SHIP model=ship.pof ship01.bbm mass=4.0 drag=0.5 expl_vclip_num=0 multi_textures ship01.bbm",
+	};
+	lines.insert(lines.end(), rest.begin(), rest.end());
+	return lines;
 }
 
 std::vector<hog_entry> vn1_sample_model_files()

@@ -1,0 +1,248 @@
+// The gauges under a private X server on the sample's pictures: each
+// gauge of the full cockpit and the status bar where the layout puts it
+// for the player's state, the energy bar cut down as energy falls, the key
+// icons of the full-screen HUD, and the dot reticle in its colour.
+#include "bm.h"
+#include "controls.h"
+#include "cargs.h"
+#include "display.h"
+#include "game.h"
+#include "gamefont.h"
+#include "gauges.h"
+#include "gen-font.h"
+#include "gen-ham.h"
+#include "gen-palette.h"
+#include "gen-pig.h"
+#include "gen-sounds.h"
+#include "gen-vn1.h"
+#include "gl-screen.h"
+#include "gr-draw.h"
+#include "gr.h"
+#include "hudmsg.h"
+#include "object.h"
+#include "palette.h"
+#include "physfs-fixture.h"
+#include "piggy.h"
+#include "player.h"
+#include "playsave.h"
+#include "vkgen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ostream>
+
+using namespace vks;
+using vkc::F1_0;
+
+namespace
+{
+
+constexpr unsigned W = 640, H = 480;
+
+class GaugeDisplay : public testing::Test
+{
+      protected:
+	static void SetUpTestSuite()
+	{
+		if (!s_screen.start())
+			return;
+		s_files.open();
+		s_files.put_all(vkgen::sample_font_files());
+#if VK_GAME == 1
+		s_files.put_all(vkgen::vn1_sample_data_files(vkgen::vn1_form::table_block));
+#else
+		s_files.put_all(std::vector<vkgen::hog_entry>{
+		    {"vornask2.ham", vkgen::sample_ham_file()},
+		    {"vornask2.s11", vkgen::sound_file(vkgen::sample_sounds())},
+		    {"vornask2.s22", vkgen::sound_file(vkgen::sample_sounds())},
+		    {"groupa.pig", vkgen::sample_pig_file()},
+		});
+#endif // VK_GAME == 1
+		CGameArg.DbgGlReadPixelsOk = true;
+		gr_init();
+		gr_set_mode({W, H});
+		gamefont_init();
+		gamedata_init();
+#if VK_GAME == 2
+		piggy_init_pigfile("groupa.pig");
+#endif // VK_GAME == 2
+		const auto pal = vkgen::sample_palette_file();
+		vkc::gr_read_palette_bytes(pal, true);
+		vkc::gr_palette_load(vkc::gr_palette);
+		s_ready = true;
+	}
+	static void TearDownTestSuite()
+	{
+		if (s_ready)
+		{
+			close_gauges();
+			gamedata_close();
+			gamefont_close();
+		}
+		s_screen.close();
+		s_files.close();
+		s_ready = false;
+	}
+	void SetUp() override
+	{
+		if (!s_ready)
+			VKTEST_MISSING() << "no X server or SDL video: " << s_screen.error;
+		m_console = ConsoleObject;
+		m_cfg = PlayerCfg;
+		m_ship = {};
+		m_ship.shields = 100 * F1_0;
+		auto &pi = m_ship.ctype.player_info;
+		pi.energy = 100 * F1_0;
+		pi.homing_object_dist = -F1_0;
+#if VK_GAME == 2
+		Afterburner_charge = F1_0;
+#endif // VK_GAME == 2
+		ConsoleObject = &m_ship;
+		Viewer = &m_ship;
+		Players[Player_num] = {};
+		Players[Player_num].lives = 3;
+		PlayerCfg.HudMode = HudType::Standard;
+		HUD_clear_messages();
+		init_gauges();
+		vkc::gr_set_default_canvas();
+		vkc::gr_clear_canvas(0);
+	}
+	void TearDown() override
+	{
+		ConsoleObject = m_console;
+		Viewer = nullptr;
+		PlayerCfg = m_cfg;
+	}
+	// The colour of gauge g drawn at layout position (x, y): a pixel left
+	// of its middle on the screen against the picture's own.
+	static void expect_gauge_at(unsigned g, int x, int y, const char *what)
+	{
+		const bool hires = hud_hires();
+		const bitmap_index bi = hires ? Gauges_hires[g] : Gauges[g];
+		ASSERT_NE(bi.index, 0) << what;
+		const vkc::grs_bitmap &bm = *piggy_paged_in(bi);
+		const int cx = bm.bm_w / 8 + 1, cy = bm.bm_h / 2;
+		const uint8_t c = bm.bm_data[cy * bm.bm_rowsize + cx];
+		const auto got = vktest::read_pixel(hud_scale_x(x + cx, hires), hud_scale_y(y + cy, hires));
+		const auto &p = vkc::gr_palette[c];
+		expect_near(got, {p.r * 4, p.g * 4, p.b * 4}, what);
+	}
+	static void expect_near(const vktest::rgb &got, const vktest::rgb &want, const char *what)
+	{
+		for (int k = 0; k < 3; ++k)
+			EXPECT_LE(std::abs(got[k] - want[k]), 8 + s_screen.step) << what << ": channel " << k << " is " << got[k] << ", wants " << want[k];
+	}
+	static inline vktest::gl_screen s_screen;
+	static inline vktest::physfs_suite_dir s_files;
+	static inline bool s_ready = false;
+	object *m_console = nullptr;
+	player_config m_cfg{};
+	object m_ship{};
+};
+
+struct gauge_case
+{
+	const char *what;
+	int mode;
+	int shields;
+	uint32_t flags;
+	unsigned gauge;
+	int lo_x, lo_y, hi_x, hi_y;
+};
+
+std::ostream &operator<<(std::ostream &o, const gauge_case &c)
+{
+	return o << c.what;
+}
+
+class GaugeAtPlace : public GaugeDisplay, public testing::WithParamInterface<gauge_case>
+{
+};
+
+TEST_P(GaugeAtPlace, DrawnWhereTheLayoutSays)
+{
+	const auto &c = GetParam();
+	PlayerCfg.CockpitMode = {c.mode, c.mode};
+	m_ship.shields = c.shields * F1_0;
+	m_ship.ctype.player_info.powerup_flags = c.flags;
+	render_gauges();
+	const bool hires = hud_hires();
+	expect_gauge_at(c.gauge, hires ? c.hi_x : c.lo_x, hires ? c.hi_y : c.lo_y, c.what);
+}
+
+const gauge_case gauge_cases[] = {
+    {"cockpit shield bar, full", CM_FULL_COCKPIT, 100, 0, GAUGE_SHIELDS, 146, 155, 292, 375},
+    {"cockpit shield bar at 45", CM_FULL_COCKPIT, 45, 0, GAUGE_SHIELDS + 5, 146, 155, 292, 375},
+    {"cockpit homing light off", CM_FULL_COCKPIT, 100, 0, GAUGE_HOMING_WARNING_OFF, 7, 171, 13, 416},
+#if VK_GAME == 1
+    {"cockpit blue key held", CM_FULL_COCKPIT, 100, PLAYER_FLAGS_BLUE_KEY, GAUGE_BLUE_KEY, 45, 152, 91, 374},
+    {"cockpit red key absent", CM_FULL_COCKPIT, 100, 0, GAUGE_BLUE_KEY_OFF + 2, 43, 172, 87, 417},
+#else
+    {"cockpit blue key held", CM_FULL_COCKPIT, 100, PLAYER_FLAGS_BLUE_KEY, GAUGE_BLUE_KEY, 272, 152, 535, 374},
+    {"cockpit red key absent", CM_FULL_COCKPIT, 100, 0, GAUGE_BLUE_KEY_OFF + 2, 274, 172, 539, 416},
+    {"status-bar afterburner", CM_STATUS_BAR, 100, 0, SB_GAUGE_AFTERBURNER, 98, 184, 196, 445},
+#endif // VK_GAME == 1
+    {"status-bar shield bar at 5", CM_STATUS_BAR, 5, 0, GAUGE_SHIELDS + 9, 123, 163, 247, 395},
+    {"status-bar gold key held", CM_STATUS_BAR, 100, PLAYER_FLAGS_GOLD_KEY, SB_GAUGE_BLUE_KEY + 1, 11, 169, 26, 422},
+    {"status-bar ship icon", CM_STATUS_BAR, 100, 0, GAUGE_SHIPS, 128, 168, 258, 405},
+};
+
+INSTANTIATE_TEST_SUITE_P(Gauges, GaugeAtPlace, testing::ValuesIn(gauge_cases));
+
+TEST_F(GaugeDisplay, StatusBarEnergyIsCutFromTheTop)
+{
+	PlayerCfg.CockpitMode = {CM_STATUS_BAR, CM_STATUS_BAR};
+	const bool hires = hud_hires();
+#if VK_GAME == 1
+	const int gy = hires ? 390 : 155;
+#else
+	const int gy = hires ? 381 : 153;
+#endif // VK_GAME == 1
+	const int gx = hires ? 196 : 98;
+	render_gauges();
+	expect_gauge_at(SB_GAUGE_ENERGY, gx, gy, "full energy");
+	// At half energy the top half of the gauge is black, the bottom shows.
+	vkc::gr_clear_canvas(0);
+	m_ship.ctype.player_info.energy = 50 * F1_0;
+	render_gauges();
+	const auto &black = vkc::gr_palette[0];
+	expect_near(vktest::read_pixel(hud_scale_x(gx + 6, hires), hud_scale_y(gy + 3, hires)), {black.r * 4, black.g * 4, black.b * 4}, "top at half energy");
+	const int bottom = hires ? 55 : 26;
+	const bitmap_index bi = hires ? Gauges_hires[SB_GAUGE_ENERGY] : Gauges[SB_GAUGE_ENERGY];
+	const vkc::grs_bitmap &bm = *piggy_paged_in(bi);
+	const auto &p = vkc::gr_palette[bm.bm_data[bottom * bm.bm_rowsize + bm.bm_w / 2]];
+	expect_near(vktest::read_pixel(hud_scale_x(gx + bm.bm_w / 2, hires), hud_scale_y(gy + bottom, hires)), {p.r * 4, p.g * 4, p.b * 4}, "bottom at half energy");
+}
+
+TEST_F(GaugeDisplay, FullScreenHudShowsTheKeysHeld)
+{
+	PlayerCfg.CockpitMode = {CM_FULL_SCREEN, CM_FULL_SCREEN};
+	m_ship.ctype.player_info.powerup_flags = PLAYER_FLAGS_BLUE_KEY;
+	PlayerCfg.ReticleType = 2;
+	vkc::gr_set_default_canvas();
+	draw_hud();
+	const bool hires = hud_hires();
+	const vkc::grs_bitmap &key = *piggy_paged_in(hires ? Gauges_hires[KEY_ICON_BLUE] : Gauges[KEY_ICON_BLUE]);
+	const vkc::grs_bitmap &lives = *piggy_paged_in(hires ? Gauges_hires[GAUGE_LIVES] : Gauges[GAUGE_LIVES]);
+	const int x = static_cast<int>(FSPACX(2)) + hud_scale_y(key.bm_w / 2, hires);
+	const int y = static_cast<int>(FSPACY(1)) + hud_scale_y(lives.bm_h, hires) + hud_scale_y(key.bm_h / 2, hires);
+	const auto &p = vkc::gr_palette[key.bm_data[(key.bm_h / 2) * key.bm_rowsize + key.bm_w / 2]];
+	expect_near(vktest::read_pixel(x, y), {p.r * 4, p.g * 4, p.b * 4}, "blue key icon");
+}
+
+TEST_F(GaugeDisplay, DotReticleInItsColour)
+{
+	PlayerCfg.ReticleType = 4;
+	PlayerCfg.ReticleRGBA = {0, 31, 0, 0};
+	PlayerCfg.ReticleSize = 0;
+	vkc::gr_set_default_canvas();
+	show_reticle(PlayerCfg.ReticleType, 1);
+	const auto &p = vkc::gr_palette[vkc::gr_find_closest_color(0, 62, 0)];
+	expect_near(vktest::read_pixel(W / 2, H / 2), {p.r * 4, p.g * 4, p.b * 4}, "reticle centre");
+	// Outside the dot nothing is drawn.
+	const auto &black = vkc::gr_palette[0];
+	expect_near(vktest::read_pixel(W / 2 + reticle_size(H, 0), H / 2), {black.r * 4, black.g * 4, black.b * 4}, "beside the dot");
+}
+
+} // namespace
