@@ -87,7 +87,7 @@ std::vector<hog_entry> sample_picture_files(game g)
 	files.push_back({g == game::vk1 ? "PALETTE.256" : "default.256", sample_palette_file()});
 	const char *const hires = g == game::vk1 ? "h" : "b";
 	unsigned seed = 0;
-	for (const char *base : {"logo", "vornask", "menu"})
+	for (const char *base : {"logo", "vornask", "menu", "map"})
 	{
 		files.push_back({std::string(base) + ".pcx", pcx_file(320, 200, sample_picture(320, 200, seed), palette)});
 		files.push_back({std::string(base) + hires + ".pcx", pcx_file(640, 480, sample_picture(640, 480, seed), palette)});
