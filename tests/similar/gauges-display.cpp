@@ -1,7 +1,9 @@
 // The gauges under a private X server on the sample's pictures: each
 // gauge of the full cockpit and the status bar where the layout puts it
 // for the player's state, the energy bar cut down as energy falls, the key
-// icons of the full-screen HUD, and the dot reticle in its colour.
+// icons of the full-screen HUD, the dot reticle in its colour, and the
+// automap of the sample level with its walls and (game 2) a marker.
+#include "automap.h"
 #include "bm.h"
 #include "controls.h"
 #include "cargs.h"
@@ -9,7 +11,12 @@
 #include "game.h"
 #include "gamefont.h"
 #include "gauges.h"
+#include "3d.h"
+#include "event.h"
+#include "fake-clock.h"
 #include "gen-font.h"
+#include "gen-level.h"
+#include "gen-pcx.h"
 #include "gen-ham.h"
 #include "gen-palette.h"
 #include "gen-pig.h"
@@ -18,6 +25,7 @@
 #include "gl-screen.h"
 #include "gr-draw.h"
 #include "gr.h"
+#include "gamesave.h"
 #include "hudmsg.h"
 #include "object.h"
 #include "palette.h"
@@ -26,6 +34,7 @@
 #include "player.h"
 #include "playsave.h"
 #include "vkgen.h"
+#include "window.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +58,7 @@ class GaugeDisplay : public testing::Test
 			return;
 		s_files.open();
 		s_files.put_all(vkgen::sample_font_files());
+		s_files.put_all(vkgen::sample_picture_files(VK_GAME == 1 ? vkgen::game::vk1 : vkgen::game::vk2));
 #if VK_GAME == 1
 		s_files.put_all(vkgen::vn1_sample_data_files(vkgen::vn1_form::table_block));
 #else
@@ -243,6 +253,53 @@ TEST_F(GaugeDisplay, DotReticleInItsColour)
 	// Outside the dot nothing is drawn.
 	const auto &black = vkc::gr_palette[0];
 	expect_near(vktest::read_pixel(W / 2 + reticle_size(H, 0), H / 2), {black.r * 4, black.g * 4, black.b * 4}, "beside the dot");
+}
+
+TEST_F(GaugeDisplay, AutomapShowsTheSeenWallsAndAMarker)
+{
+	constexpr vkgen::game g = VK_GAME == 1 ? vkgen::game::vk1 : vkgen::game::vk2;
+	ASSERT_EQ(load_level_bytes("sample.lvl", vkgen::level_file(vkgen::sample_level(1, g), g)), LEVEL_LOADED) << Level_load_error;
+	object &ship = Objects.data()[0];
+	ConsoleObject = &ship;
+	Viewer = &ship;
+	automap_clear_visited();
+	// The first corridor cubes are seen; the reactor room is not.
+	for (segnum_t s = 0; s < 4; ++s)
+		Automap_visited[s] = 1;
+	vktest::fake_clock clock(1000);
+#if VK_GAME == 2
+	vkc::vms_vector at;
+	vkc::vm_vec_scale_add(at, ship.pos, ship.orient.fvec, 10 * F1_0);
+	const auto m = drop_marker_object(at, ship.segnum, ship.orient, 0);
+	ASSERT_NE(m, object_none);
+	MarkerObject[0] = static_cast<uint16_t>(static_cast<objnum_t>(m));
+#endif // VK_GAME == 2
+	do_automap();
+	ASSERT_EQ(Automap_active, 1);
+	vkc::event_process();
+	const auto frame = vktest::last_frame();
+	ASSERT_EQ(frame.w, W);
+	// The map's wire frame: plain walls in light grey inside the view.
+	const auto &grey = vkc::gr_palette[vkc::gr_find_closest_color(58, 58, 58)];
+	unsigned wall_pixels = 0, marker_pixels = 0;
+	for (unsigned y = H / 6; y < H / 6 + static_cast<unsigned>(H / 1.45); ++y)
+		for (unsigned x = W / 23; x < W / 23 + static_cast<unsigned>(W / 1.1); ++x)
+		{
+			const auto c = frame.at(x, y);
+			wall_pixels += std::abs(c[0] - grey.r * 4) <= 8 && std::abs(c[1] - grey.g * 4) <= 8 && std::abs(c[2] - grey.b * 4) <= 8;
+			marker_pixels += c[0] >= 40 && c[1] <= 16 && c[2] <= 16;
+		}
+	EXPECT_GT(wall_pixels, 50u);
+#if VK_GAME == 2
+	EXPECT_GT(marker_pixels, 20u) << "the marker's red spheres";
+#else
+	EXPECT_EQ(marker_pixels, 0u) << "game 1 has no markers";
+#endif // VK_GAME == 2
+	while (vkc::window *const w = vkc::window_get_front())
+		if (!vkc::window_close(w))
+			break;
+	EXPECT_EQ(Automap_active, 0);
+	automap_clear_visited();
 }
 
 } // namespace
