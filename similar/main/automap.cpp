@@ -945,6 +945,9 @@ vkc::window_event_result automap_key_command(automap &am, const vkc::d_event &ev
 
 vkc::window_event_result automap_handler(vkc::window *, const vkc::d_event &event, void *data)
 {
+	// The closed event comes after the record is gone.
+	if (!data)
+		return vkc::window_event_result::ignored;
 	auto &am = *static_cast<automap *>(data);
 	switch (event.type)
 	{
@@ -980,6 +983,8 @@ vkc::window_event_result automap_handler(vkc::window *, const vkc::d_event &even
 		if (Game_wind)
 			window_set_visible(*Game_wind, 1);
 		Automap_active = 0;
+		// The view's canvas goes with the record: it must not stay current.
+		gr_set_default_canvas();
 		delete &am;
 		return vkc::window_event_result::ignored;
 	default:
