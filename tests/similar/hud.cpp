@@ -2,6 +2,7 @@
 // class filter, the length rules, ageing; the score with its extra lives;
 // the homing-warning beep interval.
 #include "cheats.h"
+#include "gr.h"
 #include "console.h"
 #include "frametime.h"
 #include "game-seams.h"
@@ -269,5 +270,65 @@ TEST_P(homing_beep, nearer_beeps_faster)
 }
 
 INSTANTIATE_TEST_SUITE_P(hud, homing_beep, testing::Values(beep_case{200, F1_0 / 2}, beep_case{64, F1_0 / 4}, beep_case{10, F1_0 / 16}, beep_case{0, F1_0 / 16}, beep_case{1000, F1_0 / 2}));
+
+struct reticle_case
+{
+	int canvas_h, setting, size;
+};
+
+class reticle_sizes : public testing::TestWithParam<reticle_case>
+{
+};
+
+TEST_P(reticle_sizes, ClampedToTheSettingsRange)
+{
+	const auto &c = GetParam();
+	EXPECT_EQ(reticle_size(c.canvas_h, c.setting), c.size) << "height " << c.canvas_h << ", setting " << c.setting;
+}
+
+// Setting 7 is a quarter of the canvas height; beyond it (and below 0) the
+// setting is held to the range instead of dividing by zero or less.
+INSTANTIATE_TEST_SUITE_P(hud, reticle_sizes, testing::Values(reticle_case{480, 0, 15}, reticle_case{480, 4, 30}, reticle_case{480, 7, 120}, reticle_case{480, 8, 120}, reticle_case{480, 100, 120}, reticle_case{480, -5, 15}));
+
+#if VK_GAME == 2
+struct overlay_case
+{
+	const char *what;
+	unsigned w, h;
+	bool hires, decoded;
+};
+
+std::ostream &operator<<(std::ostream &o, const overlay_case &c)
+{
+	return o << c.what;
+}
+
+class cockpit_overlay : public testing::TestWithParam<overlay_case>
+{
+};
+
+TEST_P(cockpit_overlay, DecodedOnlyWhenItFitsTheBufferAndTheOutlines)
+{
+	const auto &c = GetParam();
+	std::vector<uint8_t> pixels(static_cast<std::size_t>(c.w) * c.h, 7);
+	vkc::grs_bitmap bm{};
+	vkc::gr_init_bitmap(bm, vkc::bm_mode::linear, 0, 0, static_cast<uint16_t>(c.w), static_cast<uint16_t>(c.h), static_cast<uint16_t>(c.w), pixels.data());
+	constexpr std::size_t size = 1024 * 1024;
+	std::vector<uint8_t> buffer(size, 1);
+	ASSERT_EQ(cockpit_decode_alpha(bm, c.hires, buffer.data(), size), c.decoded);
+	if (!c.decoded)
+		return;
+	// Inside the left window's first outline row, and outside the windows.
+	const std::size_t row = c.hires ? 364 : 151;
+	const std::size_t inside = c.hires ? 180 : 90;
+	EXPECT_EQ(buffer[row * c.w + inside], 255);
+	EXPECT_EQ(buffer[10 * c.w + 10], 7);
+	EXPECT_EQ(buffer[row * c.w + (c.hires ? 300 : 150)], 7) << "between the windows";
+}
+
+INSTANTIATE_TEST_SUITE_P(hud, cockpit_overlay,
+                         testing::Values(overlay_case{"low resolution", 320, 200, false, true}, overlay_case{"high resolution", 640, 480, true, true}, overlay_case{"shorter than the outlines", 320, 180, false, false},
+                                         overlay_case{"narrower than the outlines", 250, 200, false, false}, overlay_case{"larger than the buffer", 1280, 1024, true, false}));
+#endif // VK_GAME == 2
 
 } // namespace
