@@ -27,7 +27,12 @@ class automap_edges_test : public sample_level_test
 		automap_clear_visited();
 		init_automap_colors(m_am);
 	}
-	void TearDown() override { automap_clear_visited(); }
+	void TearDown() override
+	{
+		automap_clear_visited();
+		// Tests that run later expect no mine.
+		Segments.set_count(0);
+	}
 	static void visit_all()
 	{
 		for (unsigned s = 0; s < Segments.get_count(); ++s)

@@ -300,6 +300,7 @@ TEST_F(GaugeDisplay, AutomapShowsTheSeenWallsAndAMarker)
 			break;
 	EXPECT_EQ(Automap_active, 0);
 	automap_clear_visited();
+	Segments.set_count(0);
 }
 
 } // namespace
