@@ -15,5 +15,9 @@ void detect_escort_goal_fuelcen_accomplished();
 struct object;
 // The first guide robot among the objects; null when there is none.
 object *find_escort();
+// The player reached or took obj (a key, a powerup, a rescued hostage).
+void detect_escort_goal_accomplished(const object &obj);
+// A key was taken: the guide robot picks a new goal.
+void invalidate_escort_goal();
 
 } // namespace vks

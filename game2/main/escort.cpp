@@ -25,4 +25,13 @@ object *find_escort()
 	return nullptr;
 }
 
+void detect_escort_goal_accomplished(const object &)
+{
+	// The guide robot's goals come with the guide robot.
+}
+
+void invalidate_escort_goal()
+{
+}
+
 } // namespace vks

@@ -49,4 +49,17 @@ void create_awareness_event(const object &objp, player_awareness_type_t type);
 // One frame of a robot's thinking: where it goes, what it fires.
 void do_ai_frame(vmobjptridx_t obj);
 
+// A robot was hit (by a weapon or a ship touching it).
+void do_ai_robot_hit(vmobjptridx_t robot, player_awareness_type_t type);
+// A robot touched the player: a claw attack when it has one.
+void do_ai_robot_hit_attack(vmobjptridx_t robot, vmobjptridx_t player, const vms_vector &collision_point);
+// The player did something that reveals a cloaked ship.
+void ai_do_cloak_stuff();
+// A boss, a robot that rolls before it dies: their death.
+void start_boss_death_sequence(vmobjptridx_t robot);
+void start_robot_death_sequence(vmobjptridx_t robot);
+// When a boss was last hit; set each frame a boss was hit.
+extern fix64 Boss_hit_time;
+extern int Boss_hit_this_frame;
+
 } // namespace vks

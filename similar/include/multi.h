@@ -15,6 +15,7 @@
 #include "vecmat.h"
 #include "vkconfig.h"
 
+#include <array>
 #include <cstdint>
 
 namespace vks
@@ -86,6 +87,38 @@ void multi_send_capture_bonus(unsigned pnum);
 void multi_send_orb_bonus(unsigned pnum);
 #endif // VK_GAME == 1
 
+// Objects created by a drop in a network game, which are sent to the
+// others: their numbers and count.
+constexpr std::size_t MAX_NET_CREATE_OBJECTS = 40;
+extern std::array<uint16_t, MAX_NET_CREATE_OBJECTS> Net_create_objnums;
+extern unsigned Net_create_loc;
+// A sound at a point for every player (here: for the local one).
+void multi_digi_link_sound_to_pos(int soundnum, segnum_t segnum, unsigned sidenum, const vkc::vms_vector &pos, int forever, vkc::fix max_volume);
+// The object is gone (a used powerup, a rescued hostage).
+void multi_send_remobj(uint16_t objnum);
+// A robot the local player controls wants the network's control of it
+// handed to player pnum.
+void multi_robot_request_change(uint16_t robot_objnum, unsigned pnum);
+// Explode a robot the network controls; false when it cannot be.
+int multi_explode_robot_sub(uint16_t robot_objnum);
+void multi_send_robot_explode(uint16_t robot_objnum, uint16_t killer_objnum);
+void multi_send_destroy_controlcen(uint16_t reactor_objnum, unsigned pnum);
+// Non-zero when every player of the game is alive.
+int multi_all_players_alive();
+void multi_send_finish_game();
+// Non-zero when friendly fire is off and killer is on the local team.
+int multi_maybe_disable_friendly_fire(const vks::object *killer);
+void multi_send_cloak();
+#if VK_GAME == 2
+void multi_send_got_orb(unsigned pnum);
+void multi_send_got_flag(unsigned pnum);
+void multi_send_flags(unsigned pnum);
+void multi_send_vulcan_weapon_ammo_adjust(uint16_t objnum);
+// The texts of the markers players dropped.
+constexpr std::size_t NUM_MARKERS = 16;
+constexpr std::size_t MARKER_MESSAGE_LEN = 40;
+extern std::array<std::array<char, MARKER_MESSAGE_LEN>, NUM_MARKERS> MarkerMessage;
+#endif // VK_GAME == 2
 } // namespace vks
 
 // A co-operative game (a bit of Game_mode).

@@ -206,6 +206,11 @@ void ReorderSecondary();
 int pick_up_primary(unsigned weapon_index);
 int pick_up_secondary(unsigned weapon_index, int count);
 int pick_up_vulcan_ammo(unsigned ammo_count, bool change_weapon);
+#if VK_GAME == 1
+// A vulcan ammunition powerup: 98 rounds and the message; 1 when some
+// were taken.
+int pick_up_vulcan_ammo();
+#endif // VK_GAME == 1
 // The laser reached a super level: select it when the order wants it.
 void check_to_use_primary_super_laser();
 // The bomb slot a bomb drop uses (proximity bomb or smart mine).

@@ -3,6 +3,8 @@
  */
 #include "ai.h"
 
+#include "fireball.h"
+
 namespace vks
 {
 
@@ -52,6 +54,34 @@ void create_awareness_event(const object &, player_awareness_type_t)
 
 void do_ai_frame(vmobjptridx_t)
 {
+}
+
+fix64 Boss_hit_time;
+int Boss_hit_this_frame;
+
+// The response to hits and the death sequences come with the AI: a hit
+// robot does not react yet, and a boss or a robot that rolls
+// before dying explodes at once.
+void do_ai_robot_hit(vmobjptridx_t, player_awareness_type_t)
+{
+}
+
+void do_ai_robot_hit_attack(vmobjptridx_t, vmobjptridx_t, const vms_vector &)
+{
+}
+
+void ai_do_cloak_stuff()
+{
+}
+
+void start_boss_death_sequence(vmobjptridx_t robot)
+{
+	explode_object(robot, F1_0 / 4);
+}
+
+void start_robot_death_sequence(vmobjptridx_t robot)
+{
+	explode_object(robot, F1_0 / 4);
 }
 
 } // namespace vks

@@ -14,6 +14,7 @@
 #include "endlevel.h"
 #include "errors.h"
 #include "event.h"
+#include "fireball.h"
 #include "frametime.h"
 #include "gamepal.h"
 #include "gamerend.h"
@@ -374,6 +375,7 @@ void GameProcessFrame()
 	// demo stands still.
 	if (!(demo_playback && Newdemo_vcr_state == DEMO_VCR_PAUSE))
 	{
+		do_exploding_wall_frame();
 		do_special_effects();
 		wall_frame_process();
 		if (Newdemo_state == ND_STATE_RECORDING && Control_center_destroyed)

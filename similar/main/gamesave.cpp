@@ -56,12 +56,8 @@ std::string Level_load_error;
 namespace
 {
 
-// Powerup and weapon ids the reader treats specially.
-constexpr uint8_t POW_SHIELD_BOOST = 1;
 #if VK_GAME == 2
-constexpr uint8_t POW_VULCAN_WEAPON = 13;
-constexpr uint8_t POW_GAUSS_WEAPON = 28;
-constexpr uint8_t POW_OMEGA_WEAPON = 31;
+// The robot type the reader treats specially.
 constexpr uint8_t ROBOT_ID_WITHOUT_MOVEMENT = 65;
 #endif // VK_GAME == 2
 

@@ -114,4 +114,73 @@ void multi_send_drop_blobs(unsigned)
 	// No network game can run yet: there is nobody to tell.
 }
 
+std::array<uint16_t, MAX_NET_CREATE_OBJECTS> Net_create_objnums;
+unsigned Net_create_loc;
+
+// No network game can run yet: the sound plays for the local player only,
+// every message below is dropped and every player is alive.
+void multi_digi_link_sound_to_pos(int soundnum, segnum_t segnum, unsigned sidenum, const vkc::vms_vector &pos, int forever, vkc::fix max_volume)
+{
+	digi_link_sound_to_pos(soundnum, segnum, sidenum, pos, forever, max_volume);
+}
+
+void multi_send_remobj(uint16_t)
+{
+}
+
+void multi_robot_request_change(uint16_t, unsigned)
+{
+}
+
+int multi_explode_robot_sub(uint16_t)
+{
+	return 0;
+}
+
+void multi_send_robot_explode(uint16_t, uint16_t)
+{
+}
+
+void multi_send_destroy_controlcen(uint16_t, unsigned)
+{
+}
+
+int multi_all_players_alive()
+{
+	return 1;
+}
+
+void multi_send_finish_game()
+{
+}
+
+int multi_maybe_disable_friendly_fire(const object *)
+{
+	return 0;
+}
+
+void multi_send_cloak()
+{
+}
+
+#if VK_GAME == 2
+std::array<std::array<char, MARKER_MESSAGE_LEN>, NUM_MARKERS> MarkerMessage;
+
+void multi_send_got_orb(unsigned)
+{
+}
+
+void multi_send_got_flag(unsigned)
+{
+}
+
+void multi_send_flags(unsigned)
+{
+}
+
+void multi_send_vulcan_weapon_ammo_adjust(uint16_t)
+{
+}
+#endif // VK_GAME == 2
+
 } // namespace vks

@@ -120,7 +120,12 @@ TEST_P(lifetime, CountsDownMovesAndDies)
 	EXPECT_EQ((o.flags & OF_SHOULD_BE_DEAD) != 0, c.dead);
 	object_move_all();
 	EXPECT_EQ(Objects.data()[n].type == OBJ_NONE, c.dead);
-	EXPECT_EQ(Segments.data()[1].objects == object_none, c.dead);
+	// The segment's list holds only what lives (a dead robot's explosion
+	// may be there).
+	bool listed = false;
+	for (objnum_t i = Segments.data()[1].objects; i != object_none; i = Objects.data()[i].next)
+		listed |= i == n && Objects.data()[i].type == c.type;
+	EXPECT_EQ(listed, !c.dead);
 }
 
 const life_case life_cases[] = {

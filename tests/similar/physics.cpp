@@ -7,6 +7,7 @@
 #include "mine-fixture.h"
 #include "object.h"
 #include "physics.h"
+#include "weapon.h"
 
 #include <gtest/gtest.h>
 
@@ -162,7 +163,21 @@ TEST_P(wall_step, BouncesSlidesAndSticks)
 	object &o = lone_object(c.type, at(10, 10, 10), 0);
 	o.mtype.phys_info.flags = c.flags;
 	o.mtype.phys_info.velocity = {c.vx, 0, c.vz};
+	o.shields = 100 * F1;
+	const weapon_info flare = Weapon_info[FLARE_ID];
+	if (c.type == OBJ_WEAPON && (c.flags & PF_STICK))
+	{
+		// A player's flare sticks where it hits (making no explosion); one
+		// using energy bounces off a force field.
+		o.id = FLARE_ID;
+		o.ctype.laser_info.parent_type = OBJ_PLAYER;
+		o.ctype.laser_info.parent_num = object_none;
+		Weapon_info[FLARE_ID].energy_usage = F1;
+		Weapon_info[FLARE_ID].wall_hit_vclip = -1;
+		Weapon_info[FLARE_ID].wall_hit_sound = -1;
+	}
 	do_physics_sim(o);
+	Weapon_info[FLARE_ID] = flare;
 	// Within 1/256 of the exact figures: the hit points and the speed cap
 	// round.
 	EXPECT_PRED2(near, o.mtype.phys_info.velocity, c.v1);

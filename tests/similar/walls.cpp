@@ -718,6 +718,7 @@ TEST_P(glass, ABlastBreaksNearbyGlass)
 	TmapInfo[GLASS].destroyed = c.destroyed;
 	Effects[EFFECT].dest_bm_num = c.dest_bm_num;
 	Effects[EFFECT].flags = c.effect_flags;
+	Effects[EFFECT].dest_eclip = -1;
 	Num_effects = EFFECT + 1;
 	Segments.data()[2].sides[BACK].tmap_num2 = GLASS;
 	object blast{};
