@@ -28,7 +28,7 @@ int pick_up_vulcan_ammo()
 		PALETTE_FLASH_ADD(7, 14, 21);
 		return 1;
 	}
-	HUD_init_message(HUD_MSG_DEFAULT | HUD_MSG_REDUNDANT | HUD_MSG_NO_MULTI, "%s %d %s!", text(23), 10000, text(25));
+	HUD_init_message(HUD_MSG_DEFAULT | HUD_MSG_REDUNDANT | HUD_MSG_MAY_DUPLICATE, "%s %d %s!", text(23), 10000, text(25));
 	return 0;
 }
 

@@ -691,14 +691,14 @@ void collide_player_and_marker(object &marker, object &player, const vms_vector 
 	if (!is_local_ship(player))
 		return;
 	const unsigned id = marker.id;
-	const char *msg = id < NUM_MARKERS ? MarkerMessage[id].data() : "";
+	const char *msg = id < MarkerMessage.size() ? MarkerMessage[id].data() : "";
 	int shown;
 	if (Game_mode & GM_NETWORK)
-		shown = HUD_init_message(HUD_MSG_DEFAULT | HUD_MSG_NO_MULTI, "MARKER %s: %s", Players[(id / 2) % Players.size()].callsign.data(), msg);
+		shown = HUD_init_message(HUD_MSG_DEFAULT | HUD_MSG_MAY_DUPLICATE, "MARKER %s: %s", Players[(id / 2) % Players.size()].callsign.data(), msg);
 	else if (msg[0])
-		shown = HUD_init_message(HUD_MSG_DEFAULT | HUD_MSG_NO_MULTI, "MARKER %u: %s", id + 1, msg);
+		shown = HUD_init_message(HUD_MSG_DEFAULT | HUD_MSG_MAY_DUPLICATE, "MARKER %u: %s", id + 1, msg);
 	else
-		shown = HUD_init_message(HUD_MSG_DEFAULT | HUD_MSG_NO_MULTI, "MARKER %u", id + 1);
+		shown = HUD_init_message(HUD_MSG_DEFAULT | HUD_MSG_MAY_DUPLICATE, "MARKER %u", id + 1);
 	if (shown)
 		digi_play_sample(SOUND_MARKER_HIT, F1_0);
 	detect_escort_goal_accomplished(marker);

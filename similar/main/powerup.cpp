@@ -49,7 +49,7 @@ namespace
 
 constexpr int VCLIP_POWERUP_DISAPPEARANCE = 62;
 // The class of messages that repeat what the player already knows.
-constexpr int HUD_MSG_REPEAT = HUD_MSG_DEFAULT | HUD_MSG_REDUNDANT | HUD_MSG_NO_MULTI;
+constexpr int HUD_MSG_REPEAT = HUD_MSG_DEFAULT | HUD_MSG_REDUNDANT | HUD_MSG_MAY_DUPLICATE;
 
 const char *text(unsigned n)
 {

@@ -373,8 +373,9 @@ ham_tables sample_ham_tables()
 	door.flags = 0;
 	door.filename = "door01.tif";
 	t.wclips.push_back(door);
-	// Door animation 1: a blastable wall of the same frames.
-	door.flags = 2;
+	// Door animation 1: a blastable wall of the same frames, which
+	// explodes when blasted.
+	door.flags = 2 | 1;
 	door.filename = "blast01.tif";
 	t.wclips.push_back(door);
 	// Models: 0 the ship, 1 and 2 robots, 3 the reactor, 4 the marker, 5

@@ -587,7 +587,15 @@ level_desc sample_level(int n, game g)
 		// reactor, powerups (the blue key among them).
 		for (uint8_t i = 0; i < 4; ++i)
 			d.objects.push_back(player_start(m, static_cast<uint16_t>(i / 2), i));
-		d.objects.push_back(robot(m, right2, 0));
+		{
+			// The robot in the far right room carries two concussion
+			// missiles, dropped when it is destroyed.
+			lvl_object r = robot(m, right2, 0);
+			r.contains_type = OBJ_POWERUP;
+			r.contains_id = 10;
+			r.contains_count = 2;
+			d.objects.push_back(r);
+		}
 		d.objects.push_back(robot(m, 7, 1));
 		{
 			lvl_object h = make_object(m, hidden, OBJ_HOSTAGE, 0);
@@ -616,6 +624,11 @@ level_desc sample_level(int n, game g)
 			c.spin_rate = {0, 0x8000, 0};
 			d.objects.push_back(c);
 		}
+		// More powerups along the corridor: a laser boost, four
+		// concussion missiles and vulcan ammunition.
+		d.objects.push_back(powerup(m, 1, 3));
+		d.objects.push_back(powerup(m, 5, 11));
+		d.objects.push_back(powerup(m, 6, 22));
 		// A switchable light: the metal ceiling of cube 3, whose deltas
 		// light the ceilings of cubes 2 to 4.
 		d.dl_indices.push_back({3, 1, 3, 0});

@@ -252,6 +252,14 @@ bytes vn1_sample_tables()
 			c.open_sound = c.close_sound = 2;
 			c.filename = "door01";
 		}
+		else if (i == 1)
+		{
+			// The blastable wall, which explodes when blasted.
+			c.num_frames = 3;
+			c.frames = {5, 6, 7};
+			c.flags = 2 | 1;
+			c.filename = "blast01";
+		}
 		write_wclip(w, c, 20);
 	}
 	w.s32(1);
