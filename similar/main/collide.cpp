@@ -99,7 +99,8 @@ constexpr int STRENGTH_INVULNERABLE_HIT = 0x5555; // damage below which a bump d
 
 #if VK_GAME == 2
 // Weapons whose hit makes a robot with energy blobs release them.
-constexpr std::array<uint8_t, MAX_WEAPON_TYPES> Weapon_is_energy = [] {
+constexpr std::array<uint8_t, MAX_WEAPON_TYPES> Weapon_is_energy = []
+{
 	std::array<uint8_t, MAX_WEAPON_TYPES> t{};
 	for (unsigned i : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 12, 13, 14, 16, 19, 20, 23, 24, 25, 26, 27, 29, 30, 31, 33, 34, 35})
 		t[i] = 1;
@@ -1164,13 +1165,13 @@ void drop_player_eggs(object &player)
 	else if (level >= 1)
 		drop_count(player, level, POW_LASER);
 	static constexpr std::array<std::pair<uint32_t, uint8_t>, 7> flag_drops{{
-		{PLAYER_FLAGS_QUAD_LASERS, POW_QUAD_FIRE},
-		{PLAYER_FLAGS_CLOAKED, POW_CLOAK},
-		{PLAYER_FLAGS_MAP_ALL, POW_FULL_MAP},
-		{PLAYER_FLAGS_AFTERBURNER, POW_AFTERBURNER},
-		{PLAYER_FLAGS_AMMO_RACK, POW_AMMO_RACK},
-		{PLAYER_FLAGS_CONVERTER, POW_CONVERTER},
-		{PLAYER_FLAGS_HEADLIGHT, POW_HEADLIGHT},
+	    {PLAYER_FLAGS_QUAD_LASERS, POW_QUAD_FIRE},
+	    {PLAYER_FLAGS_CLOAKED, POW_CLOAK},
+	    {PLAYER_FLAGS_MAP_ALL, POW_FULL_MAP},
+	    {PLAYER_FLAGS_AFTERBURNER, POW_AFTERBURNER},
+	    {PLAYER_FLAGS_AMMO_RACK, POW_AMMO_RACK},
+	    {PLAYER_FLAGS_CONVERTER, POW_CONVERTER},
+	    {PLAYER_FLAGS_HEADLIGHT, POW_HEADLIGHT},
 	}};
 	for (const auto &[flag, id] : flag_drops)
 		if (pl.powerup_flags & flag)

@@ -38,7 +38,8 @@ namespace vks
 {
 
 // Every slot starts free, before any level set them free.
-std::array<expl_wall, MAX_EXPLODING_WALLS> expl_wall_list = [] {
+std::array<expl_wall, MAX_EXPLODING_WALLS> expl_wall_list = []
+{
 	std::array<expl_wall, MAX_EXPLODING_WALLS> l;
 	l.fill({segment_none, 0, 0});
 	return l;
