@@ -563,7 +563,8 @@ imobjptridx_t drop_powerup(uint8_t type, uint8_t id, unsigned num, const vms_vec
 #endif // VK_GAME == 1
 					return last;
 			}
-			if (id >= MAX_POWERUP_TYPES)
+			// Contents from level or robot data name only loaded kinds.
+			if (id >= std::min<std::size_t>(N_powerup_types, MAX_POWERUP_TYPES))
 				return last;
 			const imobjptridx_t made = obj_create(OBJ_POWERUP, id, segnum, pos, nullptr, Powerup_info[id].size, CT_POWERUP, MT_PHYSICS, RT_POWERUP);
 			if (made == object_none)
@@ -589,7 +590,7 @@ imobjptridx_t drop_powerup(uint8_t type, uint8_t id, unsigned num, const vms_vec
 	case OBJ_ROBOT:
 		for (unsigned count = 0; count < num; ++count)
 		{
-			if (id >= MAX_ROBOT_TYPES)
+			if (id >= std::min<std::size_t>(N_robot_types, MAX_ROBOT_TYPES))
 				return last;
 			const robot_info &ri = Robot_info[id];
 			vms_vector vel = init_vel;

@@ -654,6 +654,10 @@ void read_object(object &obj, serial::byte_reader &b, int version)
 	obj.contains_type = b.s8();
 	obj.contains_id = b.s8();
 	obj.contains_count = b.s8();
+	// Contents that are neither powerups nor robots cannot be made: the
+	// object carries nothing.
+	if (obj.contains_type != OBJ_POWERUP && obj.contains_type != OBJ_ROBOT)
+		obj.contains_count = 0;
 	switch (obj.movement_type)
 	{
 	case MT_PHYSICS:

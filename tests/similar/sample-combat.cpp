@@ -209,4 +209,17 @@ TEST_F(sample_combat, EveryPowerupOfTheLevelGivesItsEffect)
 	EXPECT_EQ(taken, expected);
 }
 
+TEST(level_contents, ContentsOfAnIllegalTypeAreDropped)
+{
+	auto d = vkgen::sample_level(1, sample_level::this_game);
+	unsigned robot = 0;
+	while (robot < d.objects.size() && d.objects[robot].type != OBJ_ROBOT)
+		++robot;
+	ASSERT_LT(robot, d.objects.size());
+	d.objects[robot].contains_type = OBJ_HOSTAGE;
+	d.objects[robot].contains_count = 2;
+	ASSERT_EQ(load_level_bytes("odd.lvl", vkgen::level_file(d, sample_level::this_game)), LEVEL_LOADED) << Level_load_error;
+	EXPECT_EQ(Objects.data()[robot].contains_count, 0);
+}
+
 } // namespace
