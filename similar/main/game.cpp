@@ -8,6 +8,7 @@
 #include "cargs.h"
 #include "cgamecfg.h"
 #include "cntrlcen.h"
+#include "collide.h"
 #include "digi.h"
 #include "display.h"
 #include "effects.h"
@@ -363,6 +364,10 @@ void GameProcessFrame()
 	remove_obsolete_stuck_objects();
 	if (Game_mode & GM_NETWORK)
 		multi_do_frame();
+#if VK_GAME == 2
+	// The level ends shortly after the final boss and the reactor died.
+	do_final_boss_frame();
+#endif // VK_GAME == 2
 	// The sounds follow their objects.
 	digi_sync_sounds();
 	// The flight out of the mine: only the effects go on.

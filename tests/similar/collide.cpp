@@ -4,6 +4,7 @@
 #include "collide.h"
 
 #include "collide-fixture.h"
+#include "mission.h"
 #include "piggy.h"
 
 #include <gtest/gtest.h>
@@ -242,6 +243,41 @@ TEST_F(overlay_blowup, AnOpaqueTexelShootsItOutKeepingTheRotation)
 	EXPECT_TRUE(check_effect_blowup(0, side_, point(), by, 0, 0));
 	EXPECT_EQ(Segments.data()[0].sides[side_].tmap_num2, 0x4000 | 4);
 	EXPECT_EQ(count_of(OBJ_FIREBALL), 1u);
+}
+#endif // VK_GAME == 2
+
+#if VK_GAME == 2
+TEST_F(collide_test, TheFinalBossHoldsOnWhileTheShipIsDeadThenEndsTheLevel)
+{
+	mle m;
+	m.builtin_hogsize = 1;
+	Current_mission = std::make_unique<Mission>(m);
+	Current_mission->last_level = 3;
+	Current_level_num = 3;
+	Robot_info[1].boss_flag = 1;
+	object &boss = make(OBJ_ROBOT, 1, 1, CT_AI);
+	boss.shields = F1_0;
+	Player_dead_state = 1;
+	EXPECT_FALSE(apply_damage_to_robot(vmobjptridx(num(boss)), 5 * F1_0, 0));
+	EXPECT_EQ(boss.shields, 1) << "it keeps one unit";
+	Player_dead_state = 0;
+	Final_boss_is_dead = 0;
+	EXPECT_TRUE(apply_damage_to_robot(vmobjptridx(num(boss)), 5 * F1_0, 0));
+	EXPECT_EQ(Final_boss_is_dead, 1);
+	EXPECT_TRUE(ConsoleObject->ctype.player_info.powerup_flags & PLAYER_FLAGS_INVULNERABLE);
+	// The level ends 2.0 s after both the boss and the reactor are gone.
+	Control_center_destroyed = 1;
+	Final_boss_countdown_time = 0;
+	FrameTime = F1_0 / 2;
+	for (int i = 0; i < 3; ++i)
+		do_final_boss_frame();
+	EXPECT_EQ(Final_boss_countdown_time, F1_0 / 2);
+	do_final_boss_frame();
+	EXPECT_EQ(Final_boss_countdown_time, 0);
+	Final_boss_is_dead = 0;
+	Final_boss_countdown_time = 0;
+	Current_mission.reset();
+	Current_level_num = 0;
 }
 #endif // VK_GAME == 2
 
