@@ -364,12 +364,13 @@ void GameProcessFrame()
 	remove_obsolete_stuck_objects();
 	if (Game_mode & GM_NETWORK)
 		multi_do_frame();
+	// The sounds follow their objects.
+	digi_sync_sounds();
 #if VK_GAME == 2
 	// The level ends shortly after the final boss and the reactor died.
 	do_final_boss_frame();
 #endif // VK_GAME == 2
-	// The sounds follow their objects.
-	digi_sync_sounds();
+
 	// The flight out of the mine: only the effects go on.
 	if (Endlevel_sequence)
 	{
