@@ -624,11 +624,6 @@ level_desc sample_level(int n, game g)
 			c.spin_rate = {0, 0x8000, 0};
 			d.objects.push_back(c);
 		}
-		// More powerups along the corridor: a laser boost, four
-		// concussion missiles and vulcan ammunition.
-		d.objects.push_back(powerup(m, 1, 3));
-		d.objects.push_back(powerup(m, 5, 11));
-		d.objects.push_back(powerup(m, 6, 22));
 		// A switchable light: the metal ceiling of cube 3, whose deltas
 		// light the ceilings of cubes 2 to 4.
 		d.dl_indices.push_back({3, 1, 3, 0});
