@@ -114,9 +114,6 @@ void multi_send_got_orb(unsigned pnum);
 void multi_send_got_flag(unsigned pnum);
 void multi_send_flags(unsigned pnum);
 void multi_send_vulcan_weapon_ammo_adjust(uint16_t objnum);
-// The texts of the 16 markers players dropped.
-constexpr std::size_t MARKER_MESSAGE_LEN = 40;
-extern std::array<std::array<char, MARKER_MESSAGE_LEN>, 16> MarkerMessage;
 #endif // VK_GAME == 2
 } // namespace vks
 

@@ -8,6 +8,7 @@
 #include "collide.h"
 
 #include "ai.h"
+#include "automap.h"
 #include "bm.h"
 #include "cheats.h"
 #include "digi.h"

@@ -164,7 +164,6 @@ void multi_send_cloak()
 }
 
 #if VK_GAME == 2
-std::array<std::array<char, MARKER_MESSAGE_LEN>, 16> MarkerMessage;
 
 void multi_send_got_orb(unsigned)
 {
