@@ -6,6 +6,8 @@
 #pragma once
 
 #include "vkconfig.h"
+#include "object.h"
+#include "segment.h"
 
 namespace vks
 {
@@ -19,5 +21,26 @@ object *find_escort();
 void detect_escort_goal_accomplished(const object &obj);
 // A key was taken: the guide robot picks a new goal.
 void invalidate_escort_goal();
+// The guide robot's object, object_none when there is none.
+extern objnum_t Buddy_objnum;
+// Whether the guide robot may speak.
+extern int Buddy_allowed_to_talk;
+// The object the guide robot leads to for killing, object_none: none.
+extern objnum_t Escort_kill_object;
+// What the guide robot pursues.
+enum escort_goal_t : int
+{
+	ESCORT_GOAL_UNSPECIFIED = -1,
+	ESCORT_GOAL_SCRAM = 13,
+};
+extern escort_goal_t Escort_goal_object;
+extern escort_goal_t Escort_special_goal;
+// A level starts: find the level's guide robot.
+void init_buddy_for_level();
+// The segments within max_segs steps of start_seg that a robot may pass,
+// breadth first; returns how many were written to bfs_list.
+unsigned create_bfs_list(segnum_t start_seg, segnum_t *bfs_list, unsigned max_segs);
+// One frame of the guide robot's own behaviour.
+void do_escort_frame(vmobjptridx_t objp, fix dist_to_player, int player_visibility);
 
 } // namespace vks

@@ -10,6 +10,7 @@
 #include "game-seams.h"
 #include "player.h"
 #include "playsave.h"
+#include "object.h"
 #include "segment.h"
 #include "maths.h"
 #include "vecmat.h"
@@ -115,6 +116,13 @@ void multi_send_got_flag(unsigned pnum);
 void multi_send_flags(unsigned pnum);
 void multi_send_vulcan_weapon_ammo_adjust(uint16_t objnum);
 #endif // VK_GAME == 2
+// Whether this machine may move the robot now (it may claim it).
+bool multi_can_move_robot(vcobjptridx_t robot, int agitation);
+// Tell the other players where a robot is.
+void multi_send_robot_position(vcobjptridx_t robot, int force);
+// Tell the other players that a robot fired gun along direction.
+void multi_send_robot_fire(vcobjptridx_t robot, int gun, const vkc::vms_vector &direction);
+
 } // namespace vks
 
 // A co-operative game (a bit of Game_mode).

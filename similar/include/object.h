@@ -141,18 +141,57 @@ struct vclip_info
 	uint8_t framenum;
 };
 
-// The robot's working AI state. The awareness level and the mode keep
-// their AI values (player_awareness_type_t, ai_mode) as plain bytes.
+// What robots may notice a player by, weakest first.
+enum class player_awareness_type_t : uint8_t
+{
+	PA_NONE = 0,
+	PA_NEARBY_ROBOT_FIRED = 1,
+	PA_WEAPON_WALL_COLLISION = 2,
+	PA_PLAYER_COLLISION = 3,
+	PA_WEAPON_ROBOT_COLLISION = 4,
+};
+
+// What a robot is doing.
+enum class ai_mode : uint8_t
+{
+	AIM_STILL = 0,
+	AIM_WANDER = 1,
+	AIM_FOLLOW_PATH = 2,
+	AIM_CHASE_OBJECT = 3,
+	AIM_RUN_FROM_OBJECT = 4,
+#if VK_GAME == 1
+	AIM_HIDE = 5,
+#else
+	AIM_BEHIND = 5,
+#endif // VK_GAME == 1
+	AIM_FOLLOW_PATH_2 = 6,
+	AIM_OPEN_DOOR = 7,
+#if VK_GAME == 2
+	AIM_GOTO_PLAYER = 8,
+	AIM_GOTO_OBJECT = 9,
+	AIM_SNIPE_ATTACK = 10,
+	AIM_SNIPE_FIRE = 11,
+	AIM_SNIPE_RETREAT = 12,
+	AIM_SNIPE_RETREAT_BACKWARDS = 13,
+	AIM_SNIPE_WAIT = 14,
+	AIM_THIEF_ATTACK = 15,
+	AIM_THIEF_RETREAT = 16,
+	AIM_THIEF_WAIT = 17,
+#endif // VK_GAME == 2
+};
+
+// The robot's working AI state.
 struct ai_local
 {
-	uint8_t player_awareness_type;
-	uint8_t retry_count, consecutive_retries;
-	uint8_t previous_visibility;
-	uint8_t rapidfire_count;
-	uint8_t mode;
+	player_awareness_type_t player_awareness_type;
+	uint8_t retry_count;         // failed moves this frame
+	uint8_t consecutive_retries; // failed moves accumulated
+	uint8_t previous_visibility; // 0 unseen, 1 seen out of view, 2 in view
+	uint8_t rapidfire_count;     // shots of the current burst
+	ai_mode mode;
 	segnum_t goal_segment;
 	fix next_action_time;
-	fix next_fire; // until the primary weapon may fire
+	fix next_fire;
 #if VK_GAME == 2
 	fix next_fire2;
 #endif // VK_GAME == 2
@@ -161,11 +200,14 @@ struct ai_local
 	fix64 time_player_seen;
 	fix64 time_player_sound_attacked;
 	fix64 next_misc_sound_time;
-	std::array<vms_angvec, MAX_SUBMODELS> goal_angles, delta_angles;
-	std::array<int8_t, MAX_SUBMODELS> goal_state, achieved_state;
+	std::array<vms_angvec, MAX_SUBMODELS> goal_angles;
+	std::array<vms_angvec, MAX_SUBMODELS> delta_angles;
+	std::array<int8_t, MAX_SUBMODELS> goal_state;
+	std::array<int8_t, MAX_SUBMODELS> achieved_state;
 };
 
-// The robot's AI state as level files and saved games carry it.
+// The robot's AI record: what level files and saved games carry, and the
+// working state.
 constexpr std::size_t MAX_AI_FLAGS = 11;
 // The AI flag byte set while a robot is cloaked.
 constexpr std::size_t AI_FLAG_CLOAKED = 6;
@@ -422,10 +464,6 @@ extern int Drop_afterburner_blob_flag;
 void dead_player_frame();
 // The ship is back: end the death sequence.
 void dead_player_end();
-
-// Draw one object into the current 3D frame by its render kind; nothing
-// for the Viewer or a free slot. An unknown render kind ends the program.
-void render_object(object &obj);
 
 // A sprite of the object's size that faces the viewer. A fireball of
 // clip 5 is drawn 1.0 nearer the viewer.

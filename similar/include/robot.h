@@ -43,6 +43,11 @@ enum class ai_behavior : uint8_t
 	AIB_SNIPE = 132,
 	AIB_STATION = 133,
 	AIB_FOLLOW = 134,
+#if VK_GAME == 1
+	// Game 1 reads 130 and 132 as hiding and following a path.
+	AIB_HIDE = 130,
+	AIB_FOLLOW_PATH = 132,
+#endif // VK_GAME == 1
 };
 
 // The joints of one gun (or the body) in one animation state.

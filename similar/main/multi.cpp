@@ -182,4 +182,19 @@ void multi_send_vulcan_weapon_ammo_adjust(uint16_t)
 }
 #endif // VK_GAME == 2
 
+bool multi_can_move_robot(vcobjptridx_t, int)
+{
+	// Robots are shared between players with co-operative robot control;
+	// until then every machine moves its robots.
+	return true;
+}
+
+void multi_send_robot_position(vcobjptridx_t, int)
+{
+}
+
+void multi_send_robot_fire(vcobjptridx_t, int, const vkc::vms_vector &)
+{
+}
+
 } // namespace vks

@@ -1,0 +1,120 @@
+// Robot AI in a generated level of 1000 cube segments: frames of do_ai_frame
+// for 200 robots spread through the block with the player among them and
+// the frame's noise step, and path searches across the block.
+#include "ai.h"
+#include "frametime.h"
+#include "gamesave.h"
+#include "gameseg.h"
+#include "gametime.h"
+#include "gen-level.h"
+#include "maths.h"
+#include "object.h"
+#include "robot.h"
+#include "segment.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace vks;
+
+namespace
+{
+
+constexpr unsigned N_ROBOTS = 200;
+
+void load_block()
+{
+	static const vkgen::bytes f = vkgen::level_file(vkgen::grid_level(1000), vkgen::game::vk2);
+	load_level_bytes("block.rl2", f);
+}
+
+void robot_type()
+{
+	robot_info &r = Robot_info[0];
+	r = {};
+	r.model_num = -1;
+	r.n_guns = 1;
+	r.weapon_type = weapon_id_type::LASER_ID;
+	r.weapon_type2 = static_cast<weapon_id_type>(255);
+	r.strength = 20 * F1_0;
+	r.mass = 4 * F1_0;
+	r.field_of_view.fill(F1_0 / 2);
+	r.firing_wait.fill(F1_0);
+	r.turn_time.fill(F1_0);
+	r.max_speed.fill(10 * F1_0);
+	r.circle_distance.fill(5 * F1_0);
+	r.see_sound = r.attack_sound = 255;
+}
+
+void fill_robots()
+{
+	load_block();
+	robot_type();
+	d_srand(3);
+	init_robots_for_level();
+	for (unsigned n = 0; n < N_ROBOTS;)
+	{
+		const segnum_t s = static_cast<segnum_t>((static_cast<unsigned>(d_rand()) * Segments.get_count()) >> 15);
+		vms_vector p;
+		compute_segment_center(p, Segments.data()[s]);
+		const imobjptridx_t o = obj_create(OBJ_ROBOT, 0, s, p, nullptr, 3 * F1_0, CT_AI, MT_PHYSICS, RT_NONE);
+		if (o == object_none)
+			break;
+		object &r = *static_cast<object *>(o);
+		r.rtype.pobj_info.model_num = -1;
+		r.shields = 20 * F1_0;
+		r.mtype.phys_info.mass = 4 * F1_0;
+		r.ctype.ai_info.behavior = static_cast<uint8_t>(n % 3 ? ai_behavior::AIB_NORMAL : ai_behavior::AIB_STATION);
+		r.ctype.ai_info.hide_segment = s;
+		++n;
+	}
+	init_ai_objects();
+	// Every robot hears the player: all of them run their whole frame.
+	for (object &r : Objects)
+		if (r.type == OBJ_ROBOT)
+		{
+			r.ctype.ai_info.ail.player_awareness_type = player_awareness_type_t::PA_WEAPON_ROBOT_COLLISION;
+			r.ctype.ai_info.ail.player_awareness_time = 1000 * F1_0;
+		}
+}
+
+void BM_do_ai_frame_200_robots(benchmark::State &state)
+{
+	fill_robots();
+	FrameTime = F1_0 / 30;
+	GameTime64 = 100 * F1_0;
+	for (auto _ : state)
+	{
+		init_ai_frame();
+		for (unsigned i = 0; i < Objects.get_count(); ++i)
+			if (Objects.data()[i].type == OBJ_ROBOT && Objects.data()[i].control_type == CT_AI)
+				do_ai_frame(vmobjptridx(static_cast<objnum_t>(i)));
+		do_ai_frame_all();
+		// Weapons fired this frame are not part of the next one.
+		for (unsigned i = 0; i < Objects.get_count(); ++i)
+			if (Objects.data()[i].type == OBJ_WEAPON)
+				obj_delete(vmobjptridx(static_cast<objnum_t>(i)));
+		GameTime64 += FrameTime;
+		++d_tick_count;
+	}
+	FrameTime = 0;
+	state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * N_ROBOTS));
+}
+BENCHMARK(BM_do_ai_frame_200_robots)->Unit(benchmark::kMicrosecond);
+
+// Safe paths of up to 30 segments between random segments of the block.
+void BM_create_path_points(benchmark::State &state)
+{
+	load_block();
+	d_srand(5);
+	int16_t n = 0;
+	for (auto _ : state)
+	{
+		const segnum_t a = static_cast<segnum_t>((static_cast<unsigned>(d_rand()) * Segments.get_count()) >> 15);
+		const segnum_t b = static_cast<segnum_t>((static_cast<unsigned>(d_rand()) * Segments.get_count()) >> 15);
+		benchmark::DoNotOptimize(create_path_points(nullptr, a, b, Point_segs.data(), MAX_POINT_SEGS, n, -1, 1, 1, segment_none));
+	}
+	state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_create_path_points)->Unit(benchmark::kMicrosecond);
+
+} // namespace
