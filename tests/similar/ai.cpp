@@ -391,6 +391,85 @@ TEST_F(ai, RobotsDoNotFireWhileFiringIsSuspended)
 	EXPECT_EQ(Num_awareness_events, 1u);
 }
 
+TEST_F(ai, StunnedRobotDoesNothingForItsSkipFrames)
+{
+	object &r = make_robot(1);
+	r.ctype.ai_info.flags[AI_FLAG_SKIP_FRAMES] = 3;
+	r.mtype.phys_info.flags |= PF_USES_THRUST;
+	r.mtype.phys_info.rotthrust = {16 * F1, 0, 0};
+	r.ctype.ai_info.ail.next_fire = F1;
+	for (int frame = 1; frame <= 3; ++frame)
+	{
+		do_ai_frame(handle(r));
+		EXPECT_EQ(r.ctype.ai_info.flags[AI_FLAG_SKIP_FRAMES], 3 - frame);
+		// Its fire timer does not run while stunned.
+		EXPECT_EQ(r.ctype.ai_info.ail.next_fire, F1);
+#if VK_GAME == 2
+		EXPECT_EQ((r.mtype.phys_info.flags & PF_USES_THRUST) != 0, frame < 3);
+#endif // VK_GAME == 2
+	}
+#if VK_GAME == 2
+	EXPECT_EQ(r.mtype.phys_info.rotthrust.x, 16 * F1 * 15 / 16 * 15 / 16 * 15 / 16);
+#endif // VK_GAME == 2
+	do_ai_frame(handle(r));
+	EXPECT_LT(r.ctype.ai_info.ail.next_fire, F1);
+}
+
+#if VK_GAME == 2
+TEST_F(ai, DeathRollOfNoDurationLastsAQuarterSecond)
+{
+	object &r = make_robot(1);
+	int8_t sound = 0;
+	const fix64 start = GameTime64;
+	GameTime64 = start + F1 / 4 - 1;
+	EXPECT_FALSE(do_robot_dying_frame(handle(r), start, 0, sound, 0, 0, 0));
+	GameTime64 = start + F1 / 4 + 1;
+	EXPECT_TRUE(do_robot_dying_frame(handle(r), start, 0, sound, 0, 0, 0));
+	// A start far in the future counts as over.
+	EXPECT_TRUE(do_robot_dying_frame(handle(r), GameTime64 + 3 * F1, F1, sound, 0, 0, 0));
+}
+#endif // VK_GAME == 2
+
+// The direction of the robot's last shot.
+vms_vector last_shot_direction(const object &robot)
+{
+	const objnum_t rn = static_cast<objnum_t>(&robot - Objects.data());
+	vms_vector d{};
+	for (unsigned i = 0; i < Objects.get_count(); ++i)
+	{
+		const object &o = Objects.data()[i];
+		if (o.type == OBJ_WEAPON && o.ctype.laser_info.parent_num == rn)
+			d = o.orient.fvec;
+	}
+	return d;
+}
+
+TEST_F(ai, AimIsExactAtTheHardestLevelAndWithinTheErrorOtherwise)
+{
+	object &r = make_robot(1);
+	const vms_vector target = in_cube(5);
+	Difficulty_level = NDL - 1;
+	ai_fire_laser_at_player(handle(r), r.pos, 0, target);
+	EXPECT_NEAR(last_shot_direction(r).z, F1, 8);
+	EXPECT_NEAR(last_shot_direction(r).x, 0, 8);
+	Difficulty_level = 0;
+#if VK_GAME == 1
+	// Up to 4.0 off per component, 80.0 away.
+	const fix off = fixdiv(4 * F1, 80 * F1);
+#else
+	// Up to four times the aim scale (8.0 for aim 0), 80.0 away.
+	const fix off = fixdiv(32 * F1, 80 * F1);
+#endif // VK_GAME == 1
+	for (int i = 0; i < 20; ++i)
+	{
+		r.ctype.ai_info.ail.next_fire = 0;
+		ai_fire_laser_at_player(handle(r), r.pos, 0, target);
+		const vms_vector d = last_shot_direction(r);
+		EXPECT_LE(std::abs(d.x), off + 64);
+		EXPECT_LE(std::abs(d.y), off + 64);
+	}
+}
+
 // Whether each point of a path lies in a segment next to or the same as
 // the one before.
 bool connected(const point_seg *p, int n)
