@@ -943,6 +943,13 @@ namespace vks
 namespace
 {
 
+// The active gun as an index of the per-gun states (a record from outside
+// may hold anything there).
+unsigned active_gun(const ai_static &aip)
+{
+	return static_cast<uint8_t>(aip.flags[AI_FLAG_ACTIVE_GUN]) % MAX_SUBMODELS;
+}
+
 bool player_is_cloaked()
 {
 	return ConsoleObject && (ConsoleObject->ctype.player_info.powerup_flags & PLAYER_FLAGS_CLOAKED);
@@ -1264,15 +1271,15 @@ void ai_do_actual_firing_stuff(vmobjptridx_t objp, ai_static &aip, ai_local &ail
 				ailp.mode = ai_mode::AIM_CHASE_OBJECT;
 		}
 		aip.flags[AI_FLAG_STATE_GOAL] = AI_STATE_RECOIL;
-		ailp.goal_state.at(static_cast<unsigned>(aip.flags[AI_FLAG_ACTIVE_GUN])) = AI_STATE_RECOIL;
+		ailp.goal_state[active_gun(aip)] = AI_STATE_RECOIL;
 		advance_gun(aip, robptr);
 		return;
 	}
 	const bool homing = (!melee && Weapon_info.at(static_cast<unsigned>(robptr.weapon_type)).homing_flag == 1) || (has_second_weapon(robptr) && Weapon_info.at(static_cast<unsigned>(robptr.weapon_type2)).homing_flag == 1);
 	if (!homing)
 		return;
-	const unsigned gun = static_cast<unsigned>(aip.flags[AI_FLAG_ACTIVE_GUN]);
-	if (!object_animates || ailp.achieved_state.at(gun) == AI_STATE_FIRE)
+	const unsigned gun = active_gun(aip);
+	if (!object_animates || ailp.achieved_state[gun] == AI_STATE_FIRE)
 	{
 		const bool ready = (gun != 0 && ailp.next_fire <= 0) || (gun == 0 && has_second_weapon(robptr) && ailp.next_fire2 <= 0);
 		if (ready && vm_vec_dist_quick(Hit_pos, obj.pos) > F1_0 * 40)
@@ -1281,7 +1288,7 @@ void ai_do_actual_firing_stuff(vmobjptridx_t objp, ai_static &aip, ai_local &ail
 				return;
 			ai_fire_laser_at_player(objp, gun_point, gun, Believed_player_pos);
 			aip.flags[AI_FLAG_STATE_GOAL] = AI_STATE_RECOIL;
-			ailp.goal_state.at(gun) = AI_STATE_RECOIL;
+			ailp.goal_state[gun] = AI_STATE_RECOIL;
 		}
 	}
 	if (++aip.flags[AI_FLAG_ACTIVE_GUN] >= robptr.n_guns)
@@ -1315,21 +1322,21 @@ void ai_do_actual_firing_stuff(vmobjptridx_t objp, ai_static &aip, ai_local &ail
 				ailp.mode = ai_mode::AIM_CHASE_OBJECT;
 		}
 		aip.flags[AI_FLAG_STATE_GOAL] = AI_STATE_RECOIL;
-		ailp.goal_state.at(static_cast<unsigned>(aip.flags[AI_FLAG_ACTIVE_GUN])) = AI_STATE_RECOIL;
+		ailp.goal_state[active_gun(aip)] = AI_STATE_RECOIL;
 		if (++aip.flags[AI_FLAG_ACTIVE_GUN] >= robptr.n_guns)
 			aip.flags[AI_FLAG_ACTIVE_GUN] = 0;
 		return;
 	}
 	if (Weapon_info.at(static_cast<unsigned>(robptr.weapon_type)).homing_flag != 1)
 		return;
-	const unsigned gun = static_cast<unsigned>(aip.flags[AI_FLAG_ACTIVE_GUN]);
-	if ((!object_animates || ailp.achieved_state.at(gun) == AI_STATE_FIRE) && ailp.next_fire <= 0 && vm_vec_dist_quick(Hit_pos, obj.pos) > F1_0 * 40)
+	const unsigned gun = active_gun(aip);
+	if ((!object_animates || ailp.achieved_state[gun] == AI_STATE_FIRE) && ailp.next_fire <= 0 && vm_vec_dist_quick(Hit_pos, obj.pos) > F1_0 * 40)
 	{
 		if (!ai_multiplayer_awareness(objp, 94))
 			return;
 		ai_fire_laser_at_player(objp, gun_point, 0, Believed_player_pos);
 		aip.flags[AI_FLAG_STATE_GOAL] = AI_STATE_RECOIL;
-		ailp.goal_state.at(gun) = AI_STATE_RECOIL;
+		ailp.goal_state[gun] = AI_STATE_RECOIL;
 	}
 	if (++aip.flags[AI_FLAG_ACTIVE_GUN] >= robptr.n_guns)
 		aip.flags[AI_FLAG_ACTIVE_GUN] = 0;
