@@ -465,6 +465,10 @@ void dead_player_frame();
 // The ship is back: end the death sequence.
 void dead_player_end();
 
+// Draw one object into the current 3D frame by its render kind; nothing
+// for the Viewer or a free slot. An unknown render kind ends the program.
+void render_object(object &obj);
+
 // A sprite of the object's size that faces the viewer. A fireball of
 // clip 5 is drawn 1.0 nearer the viewer.
 void draw_object_blob(const object &obj, bitmap_index bitmap);

@@ -1282,7 +1282,7 @@ void ai_do_actual_firing_stuff(vmobjptridx_t objp, ai_static &aip, ai_local &ail
 	if (!object_animates || ailp.achieved_state[gun] == AI_STATE_FIRE)
 	{
 		const bool ready = (gun != 0 && ailp.next_fire <= 0) || (gun == 0 && has_second_weapon(robptr) && ailp.next_fire2 <= 0);
-		if (ready && vm_vec_dist_quick(Hit_pos, obj.pos) > F1_0 * 40)
+		if (ready && gun_point != zero && vm_vec_dist_quick(Hit_pos, obj.pos) > F1_0 * 40)
 		{
 			if (!ai_multiplayer_awareness(objp, 94))
 				return;
@@ -1330,7 +1330,7 @@ void ai_do_actual_firing_stuff(vmobjptridx_t objp, ai_static &aip, ai_local &ail
 	if (Weapon_info.at(static_cast<unsigned>(robptr.weapon_type)).homing_flag != 1)
 		return;
 	const unsigned gun = active_gun(aip);
-	if ((!object_animates || ailp.achieved_state[gun] == AI_STATE_FIRE) && ailp.next_fire <= 0 && vm_vec_dist_quick(Hit_pos, obj.pos) > F1_0 * 40)
+	if ((!object_animates || ailp.achieved_state[gun] == AI_STATE_FIRE) && ailp.next_fire <= 0 && gun_point != zero && vm_vec_dist_quick(Hit_pos, obj.pos) > F1_0 * 40)
 	{
 		if (!ai_multiplayer_awareness(objp, 94))
 			return;
