@@ -30,6 +30,14 @@ object *find_escort()
 }
 
 void detect_escort_goal_accomplished(const object &)
+{
+	// The guide robot's goals come with the guide robot.
+}
+
+void invalidate_escort_goal()
+{
+}
+
 objnum_t Buddy_objnum = object_none;
 int Buddy_allowed_to_talk;
 objnum_t Escort_kill_object = object_none;
@@ -42,8 +50,6 @@ void do_escort_frame(vmobjptridx_t, fix, int)
 	// The guide robot's goals come with the guide robot.
 }
 
-void invalidate_escort_goal()
-{
 unsigned create_bfs_list(segnum_t start_seg, segnum_t *bfs_list, unsigned max_segs)
 {
 	if (!max_segs)
