@@ -20,6 +20,13 @@
 #include "ogl_init.h"
 #include "palette.h"
 #include "piggy.h"
+#include "polyobj.h"
+#include "powerup.h"
+#include "robot.h"
+#include "vclip.h"
+#include "wall.h"
+#include "effects.h"
+#include "weapon.h"
 #include "playsave.h"
 #include "process.h"
 #include "render.h"
@@ -28,6 +35,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -136,6 +144,56 @@ unsigned lit_pixels(const picture &p)
 	return n;
 }
 
+// The game tables that other tests in the same program may have loaded:
+// their robots, powerups and clips light the mine and their models and
+// animations draw in it. The references were made with none, so each test
+// empties them and puts them back after.
+struct saved_tables
+{
+	template <typename A>
+	static void empty(A &a)
+	{
+		for (auto &e : a)
+			e = {};
+	}
+	std::array<robot_info, MAX_ROBOT_TYPES> robots = Robot_info;
+	std::array<powerup_type_info, MAX_POWERUP_TYPES> powerups = Powerup_info;
+	std::array<weapon_info, MAX_WEAPON_TYPES> weapons = Weapon_info;
+	std::array<vclip, VCLIP_MAXNUM> clips = Vclip;
+	std::array<eclip, MAX_EFFECTS> effects = Effects;
+	std::array<wclip, MAX_WALL_ANIMS> wall_anims = WallAnims;
+	std::array<polymodel, MAX_POLYGON_MODELS> models = std::move(Polygon_models);
+	unsigned n_robots = N_robot_types, n_powerups = N_powerup_types, n_weapons = N_weapon_types, n_clips = Num_vclips, n_effects = Num_effects, n_wall_anims = Num_wall_anims, n_models = N_polygon_models;
+	saved_tables()
+	{
+		empty(Robot_info);
+		empty(Powerup_info);
+		empty(Weapon_info);
+		empty(Vclip);
+		empty(Effects);
+		empty(WallAnims);
+		empty(Polygon_models);
+		N_robot_types = N_powerup_types = N_weapon_types = Num_vclips = Num_effects = Num_wall_anims = N_polygon_models = 0;
+	}
+	~saved_tables()
+	{
+		Robot_info = robots;
+		Powerup_info = powerups;
+		Weapon_info = weapons;
+		Vclip = clips;
+		Effects = effects;
+		WallAnims = wall_anims;
+		Polygon_models = std::move(models);
+		N_robot_types = n_robots;
+		N_powerup_types = n_powerups;
+		N_weapon_types = n_weapons;
+		Num_vclips = n_clips;
+		Num_effects = n_effects;
+		Num_wall_anims = n_wall_anims;
+		N_polygon_models = n_models;
+	}
+};
+
 class RenderDisplay : public testing::Test
 {
       protected:
@@ -149,6 +207,7 @@ class RenderDisplay : public testing::Test
 	{
 		if (!s_ready)
 			VKTEST_MISSING() << "no display: " << s_screen.error;
+		m_tables = std::make_unique<saved_tables>();
 		m_palette = gr_palette;
 		m_current = gr_current_pal;
 		// Entry 0 black; then eight pairs of colours, one pair a texture.
@@ -213,6 +272,7 @@ class RenderDisplay : public testing::Test
 		NumTextures = m_num_textures;
 		Num_cockpits = m_num_cockpits;
 		TmapInfo = {};
+		m_tables.reset();
 		CGameCfg.TexFilt = m_texfilt;
 		gr_palette = m_palette;
 		gr_current_pal = m_current;
@@ -236,6 +296,7 @@ class RenderDisplay : public testing::Test
 	int m_texfilt = 0;
 	unsigned m_num_textures = 0, m_num_cockpits = 0;
 	std::array<std::vector<uint8_t>, N_TEX> m_pixels;
+	std::unique_ptr<saved_tables> m_tables;
 };
 
 TEST_F(RenderDisplay, FromThePlayersStart)
@@ -300,9 +361,11 @@ TEST_F(RenderDisplay, EveryCockpitMode)
 		game_render_frame();
 		const picture p = read_back();
 		const view_rect r = cockpit_view_rect(mode == CM_REAR_VIEW ? CM_FULL_COCKPIT : mode, W, H, true);
-		// The middle of the 3D view shows the mine.
+		// The middle of the 3D view shows the mine, not the black of the
+		// cleared screen (how bright depends on the light the mine was
+		// given, which is not what is checked here).
 		const auto c = p.at(static_cast<unsigned>(r.x + r.w / 2) / 8, static_cast<unsigned>(r.y + r.h / 2) / 8);
-		EXPECT_GT(c[0] + c[1] + c[2], 30);
+		EXPECT_GT(c[0] + c[1] + c[2], 12);
 		if (mode == CM_LETTERBOX)
 		{
 			const auto top = p.at(RW / 2, 0);
