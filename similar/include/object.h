@@ -465,6 +465,11 @@ void dead_player_frame();
 // The ship is back: end the death sequence.
 void dead_player_end();
 
+// The shimmer of cloaked ships and robots, one for the whole program:
+// every cloaked object drawn advances it.
+extern fix cloak_timer;
+extern int cloak_delta, cloak_dir;
+
 // Draw one object into the current 3D frame by its render kind; nothing
 // for the Viewer or a free slot. An unknown render kind ends the program.
 void render_object(object &obj);

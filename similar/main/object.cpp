@@ -874,14 +874,14 @@ constexpr uint8_t VCLIP_NEAR_FIREBALL = 5;
 } // namespace
 
 
-namespace
-{
-
 // The shimmer of cloaked objects: one state for the whole program, which
 // every cloaked object drawn advances.
 fix cloak_timer;
 int cloak_delta;
 int cloak_dir = 1;
+
+namespace
+{
 
 constexpr fix ENGINE_GLOW_IDLE = 0x3333; // 0.2
 constexpr fix SNIPER_ABOUT_TO_FIRE = 0x2000;

@@ -12,6 +12,7 @@
 #include "game.h"
 #include "gamepal.h"
 #include "gameseq.h"
+#include "hudmsg.h"
 #include "mine-fixture.h"
 #include "multi.h"
 #include "newdemo.h"
@@ -76,8 +77,12 @@ struct saved_globals
 	unsigned n_powerups = N_powerup_types, n_robots = N_robot_types, n_weapons = N_weapon_types, n_wall_anims = Num_wall_anims;
 	int difficulty = Difficulty_level;
 	int persistent_debris = PlayerCfg.PersistentDebris;
+	decltype(PlayerCfg.PrimaryOrder) primary_order = PlayerCfg.PrimaryOrder;
+	decltype(PlayerCfg.SecondaryOrder) secondary_order = PlayerCfg.SecondaryOrder;
 	void restore() const
 	{
+		PlayerCfg.PrimaryOrder = primary_order;
+		PlayerCfg.SecondaryOrder = secondary_order;
 		TmapInfo = tmap_info;
 		Weapon_info = weapon_info;
 		Robot_info = robot_info;
@@ -123,7 +128,11 @@ class collide_test : public testing::Test
 		Control_center_destroyed = 0;
 		Control_center_been_hit = 0;
 		PaletteRedAdd = PaletteGreenAdd = PaletteBlueAdd = 0;
+		// No message of an earlier test holds back the same one again.
+		HUD_clear_messages();
 		PlayerCfg.PersistentDebris = 0;
+		// Pickups select by the pilot's weapon orders: the new pilot's.
+		InitWeaponOrdering();
 		FrameTime = F1_0 / 32;
 		GameTime64 = 100 * F1_0;
 		vkc::d_srand(1);

@@ -152,6 +152,10 @@ class ObjDraw : public vktest::physfs_test
 		m_frame_time = FrameTime;
 		GameTime64 = 1000 * F1;
 		FrameTime = F1 / 30;
+		// Every test starts the cloak shimmer at its first step.
+		cloak_timer = 0;
+		cloak_delta = 0;
+		cloak_dir = 1;
 		m_cfg = PlayerCfg;
 		m_ship = only_player_ship;
 		PlayerCfg.AlphaEffects = 1;

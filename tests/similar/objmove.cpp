@@ -14,6 +14,8 @@
 #include "physfs-fixture.h"
 #include "physics.h"
 #include "player.h"
+#include "powerup.h"
+#include "robot.h"
 #include "weapon.h"
 
 #include <gtest/gtest.h>
@@ -288,6 +290,10 @@ class sample_run : public testing::Test
 		Game_suspended = 0;
 		Player_num = 0;
 		reset_death_state();
+		// The robots and powerups as the level alone makes them, whatever
+		// tables an earlier test loaded.
+		Robot_info = {};
+		Powerup_info = {};
 		const auto d = vkgen::sample_level(1, VK_GAME == 1 ? vkgen::game::vk1 : vkgen::game::vk2);
 		file = vkgen::level_file(d, VK_GAME == 1 ? vkgen::game::vk1 : vkgen::game::vk2);
 	}

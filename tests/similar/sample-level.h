@@ -14,8 +14,11 @@
 #include "gameseg.h"
 #include "gameseq.h"
 #include "gen-level.h"
+#include "hudmsg.h"
 #include "newdemo.h"
 #include "object.h"
+#include "powerup.h"
+#include "robot.h"
 #include "player.h"
 #include "vclip.h"
 #include "wall.h"
@@ -46,6 +49,10 @@ class sample_level_test : public testing::Test
 	{
 		using namespace vks;
 		TmapInfo = {};
+		// The level's robots and powerups take nothing from the tables
+		// another test may have loaded.
+		Robot_info = {};
+		Powerup_info = {};
 		TmapInfo[1].lighting = F1_0 / 2; // metal: the light fixture
 		TmapInfo[7].flags = TMI_FORCE_FIELD;
 		WallAnims = {};
@@ -80,6 +87,8 @@ class sample_level_test : public testing::Test
 		d_tick_step = false;
 		vkc::d_srand(1);
 		init_all_matcens();
+		// No message of an earlier test holds back the same one again.
+		HUD_clear_messages();
 	}
 
 	static void step_frame()
