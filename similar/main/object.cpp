@@ -873,7 +873,6 @@ constexpr uint8_t VCLIP_NEAR_FIREBALL = 5;
 
 } // namespace
 
-
 // The shimmer of cloaked objects: one state for the whole program, which
 // every cloaked object drawn advances.
 fix cloak_timer;
