@@ -5,9 +5,11 @@
 #include "3d.h"
 #include "cntrlcen.h"
 #include "controls.h"
+#include "endlevel.h"
 #include "frametime.h"
 #include "game.h"
 #include "gamerend.h"
+#include "gamepal.h"
 #include "gameseq.h"
 #include "gen-level.h"
 #include "mine-fixture.h"
@@ -374,6 +376,13 @@ TEST(FlashFrame, SwingsAndStaysBrightAtTheLowestDifficulty)
 {
 	Control_center_destroyed = 1;
 	FrameTime = F1_0 / 16;
+	// No exit flight, blue palette tint or tremor of an earlier test holds
+	// the flash back.
+	Endlevel_sequence = 0;
+	PaletteRedAdd = PaletteGreenAdd = PaletteBlueAdd = 0;
+#if VK_GAME == 2
+	Seismic_tremor_magnitude = 0;
+#endif // VK_GAME == 2
 	for (const int difficulty : {0, 2})
 	{
 		Difficulty_level = difficulty;
