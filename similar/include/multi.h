@@ -54,6 +54,18 @@ void multi_leave_game();
 void multi_check_for_killgoal_winner();
 // Tell the other players that the player dropped afterburner blobs.
 void multi_send_drop_blobs(unsigned pnum);
+// How a dead ship leaves the mine: blown up (its contents scattered).
+enum class deres_type_t : uint8_t
+{
+	explode,
+	drop,
+};
+// Tell the others that the local player's ship was killed.
+void multi_send_kill(const object &ship);
+// Tell the others that a small explosion shows on player pnum's ship.
+void multi_send_create_explosion(unsigned pnum);
+// Tell the others that the local ship blew up and left its contents.
+void multi_send_player_deres(deres_type_t type);
 
 // One frame of the active network protocol, listening and sending as asked.
 void multi_do_protocol_frame(int force, int listen);

@@ -334,6 +334,135 @@ struct object : object_base
 	} ctype;
 };
 
+// The object record of saved games and network messages: 264 bytes,
+// little-endian, packed. Its readers and writers fill it field by field.
+#pragma pack(push, 1)
+struct physics_info_rw
+{
+	vms_vector velocity;
+	vms_vector thrust;
+	fix mass;
+	fix drag;
+	fix obsolete_brakes;
+	vms_vector rotvel;
+	vms_vector rotthrust;
+	int16_t turnroll;
+	uint16_t flags;
+};
+
+struct laser_info_rw
+{
+	int16_t parent_type;
+	int16_t parent_num;
+	int32_t parent_signature;
+	fix creation_time;
+	int16_t last_hitobj;
+	int16_t track_goal;
+	fix multiplier;
+};
+
+struct explosion_info_rw
+{
+	fix spawn_time;
+	fix delete_time;
+	int16_t delete_objnum;
+	int16_t attach_parent;
+	int16_t prev_attach;
+	int16_t next_attach;
+};
+
+struct light_info_rw
+{
+	fix intensity;
+};
+
+struct powerup_info_rw
+{
+	int32_t count;
+	fix creation_time;
+	int32_t flags;
+};
+
+struct ai_static_rw
+{
+	uint8_t behavior;
+	int8_t flags[MAX_AI_FLAGS];
+	int16_t hide_segment;
+	int16_t hide_index;
+	int16_t path_length;
+	int8_t cur_path_index;
+	int8_t dying_sound_playing;
+	int16_t danger_laser_num;
+	int32_t danger_laser_signature;
+	fix dying_start_time;
+};
+
+struct polyobj_info_rw
+{
+	int32_t model_num;
+	vms_angvec anim_angles[MAX_SUBMODELS];
+	int32_t subobj_flags;
+	int32_t tmap_override;
+	int32_t alt_textures;
+};
+
+struct vclip_info_rw
+{
+	int32_t vclip_num;
+	fix frametime;
+	int8_t framenum;
+};
+
+struct object_rw
+{
+	int32_t signature;
+	uint8_t type;
+	uint8_t id;
+	int16_t next, prev;
+	uint8_t control_type;
+	uint8_t movement_type;
+	uint8_t render_type;
+	uint8_t flags;
+	int16_t segnum;
+	int16_t attached_obj;
+	vms_vector pos;
+	vms_matrix orient;
+	fix size;
+	fix shields;
+	vms_vector last_pos;
+	int8_t contains_type;
+	int8_t contains_id;
+	int8_t contains_count;
+	int8_t matcen_creator;
+	fix lifeleft;
+	union
+	{
+		physics_info_rw phys_info;
+		vms_vector spin_rate;
+	} mtype;
+	union
+	{
+		laser_info_rw laser_info;
+		explosion_info_rw expl_info;
+		ai_static_rw ai_info;
+		light_info_rw light_info;
+		powerup_info_rw powerup_info;
+	} ctype;
+	union
+	{
+		polyobj_info_rw pobj_info;
+		vclip_info_rw vclip_info;
+	} rtype;
+};
+#pragma pack(pop)
+static_assert(sizeof(physics_info_rw) == 64 && sizeof(laser_info_rw) == 20 && sizeof(explosion_info_rw) == 16 && sizeof(powerup_info_rw) == 12 && sizeof(ai_static_rw) == 30 && sizeof(polyobj_info_rw) == 76 && sizeof(vclip_info_rw) == 9);
+static_assert(sizeof(object_rw) == 264);
+
+// When swap is set, reverse the byte order of every field of the record
+// in place, the data of each kind by the record's kinds (single bytes,
+// the same in either order).
+void object_rw_swap(object_rw &obj, int swap);
+
 } // namespace vks
 
 namespace vkc
@@ -430,6 +559,9 @@ void reset_objects(unsigned n);
 // Rebuild the free list after the slots were filled in bulk; the lowest
 // free slot is taken first.
 void special_reset_objects();
+// Move the highest objects down into the free slots below them, so that
+// the slots in use are 0 to num_objects - 1. Nothing calls it in play.
+void compress_objects();
 // Delete weapons in flight (placed mines and, unless clear_all,
 // proximity bombs stay), fireballs, debris and exploding objects.
 void clear_transient_objects(int clear_all);

@@ -197,4 +197,19 @@ void multi_send_robot_fire(vcobjptridx_t, int, const vkc::vms_vector &)
 {
 }
 
+void multi_send_kill(const object &)
+{
+	// No network game can run yet: there is nobody to tell.
+}
+
+void multi_send_create_explosion(unsigned)
+{
+	// No network game can run yet: there is nobody to tell.
+}
+
+void multi_send_player_deres(deres_type_t)
+{
+	// No network game can run yet: there is nobody to tell.
+}
+
 } // namespace vks

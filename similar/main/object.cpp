@@ -15,13 +15,16 @@
 #include "fireball.h"
 #include "frametime.h"
 #include "fuelcen.h"
+#include "fvi.h"
 #include "game.h"
 #include "game-seams.h"
 #include "gameseg.h"
+#include "gamepal.h"
 #include "gameseq.h"
 #include "endlevel.h"
 #include "gr.h"
 #include "hostage.h"
+#include "hudmsg.h"
 #include "laser.h"
 #include "lighting.h"
 #include "morph.h"
@@ -35,10 +38,16 @@
 #include "polyobj.h"
 #include "powerup.h"
 #include "robot.h"
+#include "slew.h"
+#include "text.h"
 #include "trigger.h"
 #include "vclip.h"
 #include "wall.h"
 #include "weapon.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
 
 namespace vks
 {
@@ -448,6 +457,74 @@ void special_reset_objects()
 	Objects.set_count(highest + 1);
 }
 
+namespace
+{
+
+// An object moved from slot `from` to slot `to`: what names it by its
+// slot (the explosions attached to it and the one it is attached to, the
+// players' ships) and by its address follows it.
+void object_renumbered(objnum_t from, objnum_t to)
+{
+	object &moved = Objects.data()[to];
+	// At most one link per slot, so that a broken chain still ends.
+	objnum_t a = moved.attached_obj;
+	for (unsigned n = 0; a < MAX_OBJECTS && n < MAX_OBJECTS; ++n, a = Objects.data()[a].ctype.expl_info.next_attach)
+		Objects.data()[a].ctype.expl_info.attach_parent = to;
+	if (moved.flags & OF_ATTACHED)
+	{
+		explosion_info &e = moved.ctype.expl_info;
+		if (e.prev_attach < MAX_OBJECTS)
+			Objects.data()[e.prev_attach].ctype.expl_info.next_attach = to;
+		else if (e.attach_parent < MAX_OBJECTS)
+			Objects.data()[e.attach_parent].attached_obj = to;
+		if (e.next_attach < MAX_OBJECTS)
+			Objects.data()[e.next_attach].ctype.expl_info.prev_attach = to;
+	}
+	for (player &p : Players)
+		if (p.objnum == from)
+			p.objnum = to;
+	object *const old_address = &Objects.data()[from];
+	for (object **const p : {&ConsoleObject, &Viewer, &Viewer_save, &Dead_player_camera, &slew_obj})
+		if (*p == old_address)
+			*p = &moved;
+	for (object *&m : Guided_missile)
+		if (m == old_address)
+			m = &moved;
+}
+
+} // namespace
+
+void compress_objects()
+{
+	for (unsigned low = 0; low < Objects.get_count(); ++low)
+	{
+		if (Objects.data()[low].type != OBJ_NONE)
+			continue;
+		// The highest live object above the free slot moves down into it.
+		unsigned high = Objects.get_count() - 1;
+		while (high > low && Objects.data()[high].type == OBJ_NONE)
+			--high;
+		if (high <= low)
+			break;
+		object &from = Objects.data()[high];
+		const segnum_t segnum = from.segnum;
+		if (segnum < MAX_SEGMENTS)
+			obj_unlink(static_cast<objnum_t>(high));
+		Objects.data()[low] = from;
+		Objects.data()[low].next = Objects.data()[low].prev = object_none;
+		Objects.data()[low].segnum = segment_none;
+		if (segnum < MAX_SEGMENTS)
+			obj_link(static_cast<objnum_t>(low), segnum);
+		from = {};
+		from.type = OBJ_NONE;
+		from.segnum = segment_none;
+		from.next = from.prev = from.attached_obj = object_none;
+		object_renumbered(static_cast<objnum_t>(high), static_cast<objnum_t>(low));
+		Objects.set_count(high);
+	}
+	reset_objects(num_objects);
+}
+
 void clear_transient_objects(int clear_all)
 {
 	for (unsigned i = 0; i < Objects.get_count(); ++i)
@@ -488,6 +565,105 @@ imobjptridx_t drop_marker_object(const vms_vector &pos, segnum_t segnum, const v
 }
 #endif // VK_GAME == 2
 
+namespace
+{
+
+// The multi-byte fields of a record part, as offsets and widths.
+struct rw_field
+{
+	std::size_t offset;
+	unsigned width;
+};
+
+void swap_field(uint8_t *base, const rw_field f)
+{
+	std::reverse(base + f.offset, base + f.offset + f.width);
+}
+
+// A run of n fields of one width from offset on.
+void swap_run(uint8_t *base, std::size_t offset, unsigned width, unsigned n)
+{
+	for (unsigned i = 0; i < n; ++i)
+		swap_field(base, {offset + i * width, width});
+}
+
+template <std::size_t N>
+void swap_fields(uint8_t *base, const rw_field (&fields)[N])
+{
+	for (const rw_field f : fields)
+		swap_field(base, f);
+}
+
+} // namespace
+
+void object_rw_swap(object_rw &obj, int swap)
+{
+	if (!swap)
+		return;
+	uint8_t *const b = reinterpret_cast<uint8_t *>(&obj);
+	swap_fields(b, {{offsetof(object_rw, signature), 4}, {offsetof(object_rw, next), 2}, {offsetof(object_rw, prev), 2}, {offsetof(object_rw, segnum), 2}, {offsetof(object_rw, attached_obj), 2}, {offsetof(object_rw, size), 4}, {offsetof(object_rw, shields), 4}, {offsetof(object_rw, lifeleft), 4}});
+	swap_run(b, offsetof(object_rw, pos), 4, 3);
+	swap_run(b, offsetof(object_rw, orient), 4, 9);
+	swap_run(b, offsetof(object_rw, last_pos), 4, 3);
+	uint8_t *const m = b + offsetof(object_rw, mtype);
+	switch (obj.movement_type)
+	{
+	case MT_PHYSICS:
+		// Velocity, thrust, mass, drag, brakes, rotational velocity and
+		// thrust: 15 words; then turnroll and flags.
+		swap_run(m, 0, 4, 15);
+		swap_run(m, offsetof(physics_info_rw, turnroll), 2, 2);
+		break;
+	case MT_SPINNING:
+		swap_run(m, 0, 4, 3);
+		break;
+	}
+	uint8_t *const c = b + offsetof(object_rw, ctype);
+	switch (obj.control_type)
+	{
+	case CT_WEAPON:
+		swap_fields(c, {{offsetof(laser_info_rw, parent_type), 2}, {offsetof(laser_info_rw, parent_num), 2}, {offsetof(laser_info_rw, parent_signature), 4}, {offsetof(laser_info_rw, creation_time), 4}, {offsetof(laser_info_rw, last_hitobj), 2}, {offsetof(laser_info_rw, track_goal), 2}, {offsetof(laser_info_rw, multiplier), 4}});
+		break;
+	case CT_EXPLOSION:
+		swap_fields(c, {{offsetof(explosion_info_rw, spawn_time), 4}, {offsetof(explosion_info_rw, delete_time), 4}, {offsetof(explosion_info_rw, delete_objnum), 2}, {offsetof(explosion_info_rw, attach_parent), 2}, {offsetof(explosion_info_rw, prev_attach), 2}, {offsetof(explosion_info_rw, next_attach), 2}});
+		break;
+	case CT_AI:
+		swap_fields(c, {{offsetof(ai_static_rw, hide_segment), 2}, {offsetof(ai_static_rw, hide_index), 2}, {offsetof(ai_static_rw, path_length), 2}, {offsetof(ai_static_rw, danger_laser_num), 2}, {offsetof(ai_static_rw, danger_laser_signature), 4}, {offsetof(ai_static_rw, dying_start_time), 4}});
+		break;
+#if VK_GAME == 2
+	case CT_LIGHT:
+		swap_field(c, {offsetof(light_info_rw, intensity), 4});
+		break;
+#else
+	case CT_LIGHT:
+		// Game 1 swaps a light's data as a powerup's.
+#endif // VK_GAME == 2
+	case CT_POWERUP:
+		swap_fields(c, {{offsetof(powerup_info_rw, count), 4}, {offsetof(powerup_info_rw, creation_time), 4}, {offsetof(powerup_info_rw, flags), 4}});
+		break;
+	}
+	uint8_t *const r = b + offsetof(object_rw, rtype);
+	switch (obj.render_type)
+	{
+	case RT_NONE:
+		if (obj.type != OBJ_GHOST)
+			break;
+		[[fallthrough]];
+	case RT_POLYOBJ:
+	case RT_MORPH:
+		swap_field(r, {offsetof(polyobj_info_rw, model_num), 4});
+		swap_run(r, offsetof(polyobj_info_rw, anim_angles), 2, 3 * MAX_SUBMODELS);
+		swap_run(r, offsetof(polyobj_info_rw, subobj_flags), 4, 3);
+		break;
+	case RT_FIREBALL:
+	case RT_HOSTAGE:
+	case RT_POWERUP:
+	case RT_WEAPON_VCLIP:
+		swap_run(r, offsetof(vclip_info_rw, vclip_num), 4, 2);
+		break;
+	}
+}
+
 void check_warn_object_type(const object &obj, uint8_t expected, const char *file, unsigned line)
 {
 	if (obj.type != expected)
@@ -510,6 +686,25 @@ namespace
 // States of Player_dead_state.
 constexpr uint8_t PLAYER_ALIVE = 0;
 constexpr uint8_t PLAYER_DYING = 1;
+constexpr uint8_t PLAYER_EXPLODED = 2;
+
+// How long the local ship has been dead.
+fix time_dead;
+
+// The death sequence's times: the ship spins for 2 s and then blows up;
+// the camera follows it for 4 s and then drifts.
+constexpr fix DEATH_SPIN_TIME = 2 * F1_0;
+constexpr fix DEATH_CAMERA_TIME = 4 * F1_0;
+constexpr fix DEATH_CAMERA_MAX_DIST = 20 * F1_0;
+
+#if VK_GAME == 2
+// The orbs a hoard player can carry.
+constexpr unsigned MAX_HOARD_ORBS = 12;
+// Texts of the hostages lost with the ship: none, one, several.
+constexpr int TEXT_HOSTAGES_LOST_NONE = 522;
+#else
+constexpr int TEXT_HOSTAGES_LOST_NONE = 502;
+#endif // VK_GAME == 2
 
 // Above this highest slot the clean-up frees room: 20 slots stay free for
 // the weapons and explosions of heavy fights.
@@ -524,20 +719,55 @@ bool is_local_ship(const object &obj)
 	return obj.type == OBJ_PLAYER && obj.id == Player_num;
 }
 
-// The local ship was found dead: the death sequence starts and a camera
-// shows it from outside.
-void start_player_death_sequence(object &player)
+// The camera that shows the dead ship from outside; the viewer stands in
+// while none can be made.
+void create_death_camera(const object &player)
 {
-	Death_sequence_aborted = 0;
-	Player_dead_state = PLAYER_DYING;
-	physics_info &pi = player.mtype.phys_info;
-	pi.thrust = pi.rotthrust = {};
 	const imobjptridx_t camera = obj_create(OBJ_CAMERA, 0, player.segnum, player.pos, &player.orient, 0, CT_NONE, MT_NONE, RT_NONE);
-	Viewer_save = Viewer;
 	if (camera != object_none)
 		Viewer = Dead_player_camera = camera;
 	else
 		Dead_player_camera = Viewer;
+}
+
+// Whether the death sequence has a camera of its own (not the viewer that
+// stood in when none could be made).
+bool has_death_camera()
+{
+	return Dead_player_camera && Dead_player_camera != Viewer_save && Dead_player_camera->type == OBJ_CAMERA;
+}
+
+// The local ship was found dead: the death sequence starts and a camera
+// shows it from outside.
+void start_player_death_sequence(vmobjptridx_t playerp)
+{
+	object &player = *playerp;
+	reset_rear_view();
+	if (!(Game_mode & GM_NETWORK))
+		HUD_clear_messages();
+	Death_sequence_aborted = 0;
+	if (Game_mode & GM_NETWORK)
+	{
+#if VK_GAME == 2
+		// A hoard player killed by a player of the other side carries one
+		// more orb into the drop.
+		player_info &pl = player.ctype.player_info;
+		const objnum_t killer = pl.killer_objnum;
+		if ((Game_mode & GM_HOARD) && pl.secondary_ammo[PROXIMITY_INDEX] < MAX_HOARD_ORBS && killer != object_none && killer != playerp && killer < MAX_OBJECTS)
+		{
+			const object &k = Objects.data()[killer];
+			if (k.type == OBJ_PLAYER && (!(Game_mode & GM_TEAM) || get_team(k.id) != get_team(Player_num)))
+				++pl.secondary_ammo[PROXIMITY_INDEX];
+		}
+#endif // VK_GAME == 2
+		multi_send_kill(player);
+	}
+	Player_dead_state = PLAYER_DYING;
+	physics_info &pi = player.mtype.phys_info;
+	pi.thrust = pi.rotthrust = {};
+	Viewer_save = Viewer;
+	create_death_camera(player);
+	select_cockpit(CM_LETTERBOX);
 	if (Newdemo_state == ND_STATE_RECORDING)
 		newdemo_record_letterbox();
 	Player_flags_save = player.flags;
@@ -545,6 +775,86 @@ void start_player_death_sequence(object &player)
 	Control_type_save = player.control_type;
 	Render_type_save = player.render_type;
 	player.control_type = CT_NONE;
+	PaletteRedAdd = PaletteGreenAdd = PaletteBlueAdd = 0;
+}
+
+// Put the camera Camera_to_player_dist_goal from the ship, in its own
+// direction from it when the line there is clear, else in a random clear
+// direction (six tries); it stays where it is when none is clear.
+void set_camera_pos(vmobjptridx_t camera, const object &ship, objnum_t shipnum)
+{
+	vms_vector v;
+	vm_vec_sub(v, camera->pos, ship.pos);
+	if (!v.x && !v.y && !v.z)
+		v.x = F1_0 / 16;
+	for (unsigned attempt = 0; attempt < 6; ++attempt)
+	{
+		vm_vec_normalize_quick(v);
+		vm_vec_scale(v, Camera_to_player_dist_goal);
+		vms_vector candidate, far;
+		vm_vec_add(candidate, ship.pos, v);
+		vm_vec_scale_add(far, ship.pos, v, attempt ? 3 * F1_0 / 2 : F1_0);
+		fvi_query fq{&ship.pos, &far, ship.segnum, shipnum, 0, {}, 0};
+		fvi_info hit{};
+		if (find_vector_intersection(fq, hit) == FVI_HIT_NONE)
+		{
+			camera->pos = candidate;
+			update_object_seg(camera);
+			return;
+		}
+		make_random_vector(v);
+	}
+}
+
+// A text of the text file with its count: the first %d, %i or %u gives n
+// and %% a percent sign; any other conversion is shown as it stands, so
+// that a text from the data never reads arguments that are not there.
+std::string text_with_count(const char *text, unsigned n)
+{
+	std::string out;
+	bool counted = false;
+	for (const char *p = text; *p; ++p)
+	{
+		if (*p == '%' && p[1] == '%')
+		{
+			out += '%';
+			++p;
+		}
+		else if (*p == '%' && !counted && (p[1] == 'd' || p[1] == 'i' || p[1] == 'u'))
+		{
+			out += std::to_string(n);
+			counted = true;
+			++p;
+		}
+		else
+			out += *p;
+	}
+	return out;
+}
+
+// The hostages on board die with the ship.
+void lose_hostages()
+{
+	uint8_t &on_board = Players[Player_num].hostages_on_board;
+	const unsigned n = on_board;
+	on_board = 0;
+	const int text = TEXT_HOSTAGES_LOST_NONE + (n > 1 ? 2 : static_cast<int>(n));
+	const char *const s = Text_string[text];
+	if (!s)
+		return;
+	if (n > 1)
+		HUD_init_message_literal(HUD_MSG_DEFAULT, text_with_count(s, n).c_str());
+	else
+		HUD_init_message_literal(HUD_MSG_DEFAULT, s);
+}
+
+// The dead ship's contents are scattered, once.
+void drop_dead_player_eggs(vmobjptridx_t ship)
+{
+	drop_player_eggs(*ship);
+	Player_eggs_dropped = 1;
+	if (Game_mode & GM_NETWORK)
+		multi_send_player_deres(deres_type_t::explode);
 }
 
 // Constant rotation by spin_rate, in turns per second.
@@ -717,8 +1027,12 @@ void object_move_one(vmobjptridx_t obj)
 	case CT_NONE:
 	case CT_LIGHT:
 	case CT_REMOTE:
-	// Slew movement is stepped by the slew code itself.
+		break;
 	case CT_SLEW:
+		// The one object in slew mode moves straight by the controls;
+		// any other object of this kind stands still.
+		if (&o == slew_obj)
+			slew_frame(0);
 		break;
 	case CT_FLYING:
 		read_flying_controls(o);
@@ -847,7 +1161,7 @@ void object_move_all()
 			continue;
 		local_ship_seen = true;
 		if (Player_dead_state == PLAYER_ALIVE && !Dead_player_camera && (!(Game_mode & GM_NETWORK) || Players[Player_num].connected == CONNECT_PLAYING))
-			start_player_death_sequence(o);
+			start_player_death_sequence(vmobjptridx(i));
 	}
 	if (ConsoleObject)
 	{
@@ -863,6 +1177,100 @@ void object_move_all()
 		if (o.type != OBJ_NONE && !(o.flags & OF_SHOULD_BE_DEAD))
 			object_move_one(vmobjptridx(i));
 	}
+}
+
+void dead_player_frame()
+{
+	if (Player_dead_state == PLAYER_ALIVE)
+	{
+		time_dead = 0;
+		return;
+	}
+	if (!ConsoleObject)
+		return;
+	object &ship = *ConsoleObject;
+	const objnum_t shipnum = static_cast<objnum_t>(ConsoleObject - Objects.data());
+	time_dead += FrameTime;
+	if (Dead_player_camera == Viewer_save)
+		create_death_camera(ship);
+	// The ship spins down over two seconds.
+	physics_info &pi = ship.mtype.phys_info;
+	const fix r = DEATH_SPIN_TIME - time_dead;
+	if (r > 0)
+		pi.rotvel = {r / 4, r / 2, r / 3};
+	else
+		pi.rotvel = {};
+	Camera_to_player_dist_goal = ship.size + std::min(static_cast<fix>(fixmul64(time_dead, 8 * F1_0)), DEATH_CAMERA_MAX_DIST);
+	// Without a camera of its own the old viewer only stands in: it is
+	// neither moved nor turned.
+	if (has_death_camera())
+	{
+		const vmobjptridx_t camera = vmobjptridx(static_cast<objnum_t>(Dead_player_camera - Objects.data()));
+		if (vm_vec_dist_quick(camera->pos, ship.pos) < Camera_to_player_dist_goal)
+			set_camera_pos(camera, ship, shipnum);
+		if (time_dead < DEATH_CAMERA_TIME)
+		{
+			vms_vector to_ship;
+			vm_vec_sub(to_ship, ship.pos, camera->pos);
+			vm_vector_2_matrix(camera->orient, to_ship, nullptr, nullptr);
+			camera->mtype.phys_info = pi;
+			camera->mtype.phys_info.flags &= ~PF_WIGGLE;
+		}
+		else
+			camera->movement_type = MT_PHYSICS;
+	}
+	if (time_dead <= DEATH_SPIN_TIME && d_rand() < 4 * FrameTime)
+	{
+		if (Game_mode & GM_NETWORK)
+			multi_send_create_explosion(Player_num);
+		create_small_fireball_on_object(vmobjptridx(shipnum), F1_0, 1);
+	}
+	if (time_dead > DEATH_SPIN_TIME && Player_dead_state != PLAYER_EXPLODED)
+	{
+		lose_hostages();
+		Player_dead_state = PLAYER_EXPLODED;
+		drop_dead_player_eggs(vmobjptridx(shipnum));
+		explode_badass_player(ship);
+		explode_object(vmobjptridx(shipnum), 0);
+		ship.type = OBJ_GHOST;
+		ship.render_type = RT_NONE;
+		ship.flags &= ~OF_SHOULD_BE_DEAD;
+		ship.ctype.player_info.powerup_flags &= ~PLAYER_FLAGS_HEADLIGHT_ON;
+	}
+	if (Death_sequence_aborted)
+	{
+		if (!Player_eggs_dropped)
+			drop_dead_player_eggs(vmobjptridx(shipnum));
+		DoPlayerDead();
+	}
+}
+
+void dead_player_end()
+{
+	if (Player_dead_state == PLAYER_ALIVE)
+		return;
+	if (Newdemo_state == ND_STATE_RECORDING)
+		newdemo_record_restore_cockpit();
+	Player_dead_state = PLAYER_ALIVE;
+	// Only a camera made for the death goes: the viewer that stood in for
+	// a camera that could not be made (the ship, as a rule) stays.
+	if (has_death_camera())
+		obj_delete(vmobjptridx(static_cast<objnum_t>(Dead_player_camera - Objects.data())));
+	Dead_player_camera = nullptr;
+	select_cockpit(static_cast<cockpit_mode_t>(PlayerCfg.CockpitMode[0]));
+	Viewer = Viewer_save;
+	if (ConsoleObject)
+	{
+		object &ship = *ConsoleObject;
+		ship.type = OBJ_PLAYER;
+		// Without the mark that started the death, or the next frame would
+		// start it again.
+		ship.flags = static_cast<uint8_t>(Player_flags_save & ~OF_SHOULD_BE_DEAD);
+		ship.control_type = Control_type_save;
+		ship.render_type = Render_type_save;
+		ship.ctype.player_info.powerup_flags &= ~PLAYER_FLAGS_INVULNERABLE;
+	}
+	Player_eggs_dropped = 0;
 }
 
 namespace

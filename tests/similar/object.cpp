@@ -11,10 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace vks;
@@ -415,5 +418,142 @@ TEST_F(pool, ClearingTransientObjectsKeepsMinesUnlessAll)
 	EXPECT_EQ(Objects.data()[bomb].type, OBJ_NONE);
 	EXPECT_EQ(num_objects, 2u) << "the ship and the robot";
 }
+
+} // namespace
+
+namespace
+{
+
+// Compressing moves the highest objects down into the free slots: the
+// slots in use become 0 to num_objects - 1, each object stays in its
+// segment's list, and what names an object by its slot follows it.
+TEST_F(pool, CompressingFillsTheFreeSlotsFromTheTop)
+{
+	for (int i = 0; i < 7; ++i)
+		ASSERT_EQ(static_cast<objnum_t>(make(OBJ_CLUTTER, i % 3)), i + 1);
+	// Slots 1 to 7; free 2, 4 and 5 and attach an explosion (slot 6) to
+	// the object of slot 7.
+	object &boom = Objects.data()[6];
+	boom.control_type = CT_EXPLOSION;
+	boom.ctype.expl_info = {0, 0, object_none, object_none, object_none, object_none};
+	obj_attach(vmobjptridx(7), vmobjptridx(6));
+	const object_signature_t parent_sig = Objects.data()[7].signature, boom_sig = boom.signature;
+	for (const objnum_t i : {2, 4, 5})
+		obj_delete(vmobjptridx(i));
+	ASSERT_EQ(num_objects, 5u);
+	ASSERT_EQ(Objects.get_count(), 8u);
+	compress_objects();
+	EXPECT_EQ(num_objects, 5u);
+	EXPECT_EQ(Objects.get_count(), 5u);
+	for (unsigned i = 0; i < MAX_OBJECTS; ++i)
+		EXPECT_EQ(Objects.data()[i].type != OBJ_NONE, i < 5) << "slot " << i;
+	EXPECT_EQ(ConsoleObject, &Objects.data()[0]);
+	EXPECT_EQ(Objects.data()[0].type, OBJ_PLAYER);
+	// Slot 7 went to 2, slot 6 to 4.
+	const object &p = Objects.data()[2], &b = Objects.data()[4];
+	EXPECT_EQ(p.signature, parent_sig);
+	EXPECT_EQ(b.signature, boom_sig);
+	EXPECT_EQ(p.attached_obj, 4);
+	EXPECT_EQ(b.ctype.expl_info.attach_parent, 2);
+	EXPECT_TRUE(b.flags & OF_ATTACHED);
+	// Every live object is in the list of its own segment once.
+	std::multiset<objnum_t> listed;
+	for (segnum_t s = 0; s < 3; ++s)
+		for (const objnum_t o : list_of(s))
+		{
+			listed.insert(o);
+			EXPECT_EQ(Objects.data()[o].segnum, s) << "object " << o;
+		}
+	EXPECT_EQ(listed, (std::multiset<objnum_t>{0, 1, 2, 3, 4}));
+	// The free list gives the next slot up.
+	EXPECT_EQ(static_cast<objnum_t>(make(OBJ_CLUTTER)), 5);
+}
+
+// The saved-game object record: 264 bytes with its parts where saved
+// games put them.
+static_assert(offsetof(object_rw, segnum) == 14 && offsetof(object_rw, pos) == 18 && offsetof(object_rw, orient) == 30 && offsetof(object_rw, size) == 66 && offsetof(object_rw, last_pos) == 74 && offsetof(object_rw, contains_type) == 86 && offsetof(object_rw, lifeleft) == 90 && offsetof(object_rw, mtype) == 94 && offsetof(object_rw, ctype) == 158 && offsetof(object_rw, rtype) == 188);
+static_assert(offsetof(physics_info_rw, rotvel) == 36 && offsetof(physics_info_rw, turnroll) == 60 && offsetof(ai_static_rw, hide_segment) == 12 && offsetof(ai_static_rw, dying_start_time) == 26 && offsetof(polyobj_info_rw, subobj_flags) == 64 && offsetof(vclip_info_rw, framenum) == 8);
+
+// A record of the given kinds whose byte at offset i is i (mod 256).
+object_rw patterned(uint8_t type, uint8_t ctype, uint8_t mtype, uint8_t rtype)
+{
+	object_rw r;
+	auto *const b = reinterpret_cast<uint8_t *>(&r);
+	for (std::size_t i = 0; i < sizeof(r); ++i)
+		b[i] = static_cast<uint8_t>(i);
+	r.type = type;
+	r.control_type = ctype;
+	r.movement_type = mtype;
+	r.render_type = rtype;
+	return r;
+}
+
+// The bytes of the record from offset on, as a little-endian number of
+// width bytes.
+uint32_t field_at(const object_rw &r, std::size_t offset, unsigned width)
+{
+	const auto *const b = reinterpret_cast<const uint8_t *>(&r);
+	uint32_t v = 0;
+	for (unsigned i = width; i-- > 0;)
+		v = v << 8 | b[offset + i];
+	return v;
+}
+
+struct rw_swap_case
+{
+	const char *what;
+	uint8_t type, ctype, mtype, rtype;
+	// Fields (offset into the record, width) that must come out reversed,
+	// and ones that must stay as they were.
+	std::vector<std::pair<std::size_t, unsigned>> swapped, kept;
+	friend std::ostream &operator<<(std::ostream &os, const rw_swap_case &c) { return os << c.what; }
+};
+
+class object_rw_swapping : public testing::TestWithParam<rw_swap_case>
+{
+};
+
+TEST_P(object_rw_swapping, ReversesEachFieldByTheRecordsKinds)
+{
+	const auto &c = GetParam();
+	const object_rw before = patterned(c.type, c.ctype, c.mtype, c.rtype);
+	object_rw r = before;
+	object_rw_swap(r, 0);
+	EXPECT_EQ(std::memcmp(&r, &before, sizeof(r)), 0) << c << ": no swap asked";
+	object_rw_swap(r, 1);
+	const auto reversed = [](uint32_t v, unsigned width)
+	{
+		uint32_t out = 0;
+		for (unsigned i = 0; i < width; ++i, v >>= 8)
+			out = out << 8 | (v & 0xff);
+		return out;
+	};
+	for (const auto &[offset, width] : c.swapped)
+		EXPECT_EQ(field_at(r, offset, width), reversed(field_at(before, offset, width), width)) << c << ": offset " << offset;
+	for (const auto &[offset, width] : c.kept)
+		EXPECT_EQ(field_at(r, offset, width), field_at(before, offset, width)) << c << ": offset " << offset;
+	// The kinds are single bytes, and swapping twice gives the record back.
+	EXPECT_EQ(r.type, c.type);
+	EXPECT_EQ(r.control_type, c.ctype);
+	object_rw_swap(r, 1);
+	EXPECT_EQ(std::memcmp(&r, &before, sizeof(r)), 0) << c;
+}
+
+// Offsets: the common part from 0, mtype 94, ctype 158, rtype 188.
+const std::vector<rw_swap_case> rw_swap_cases = {
+    {"a robot in physics with a model", OBJ_ROBOT, CT_AI, MT_PHYSICS, RT_POLYOBJ, {{0, 4}, {6, 2}, {14, 2}, {18, 4}, {62, 4}, {90, 4}, {94 + 24, 4}, {94 + 32, 4}, {94 + 60, 2}, {94 + 62, 2}, {158 + 12, 2}, {158 + 22, 4}, {158 + 26, 4}, {188, 4}, {188 + 4 + 59 - 1, 2}, {188 + 72, 4}}, {{4, 1}, {5, 1}, {10, 4}, {86, 4}, {158, 1}, {158 + 1, 4}, {158 + 18, 2}}},
+    {"a spinning powerup drawn from a clip", OBJ_POWERUP, CT_POWERUP, MT_SPINNING, RT_POWERUP, {{94, 4}, {94 + 8, 4}, {158, 4}, {158 + 4, 4}, {158 + 8, 4}, {188, 4}, {188 + 4, 4}}, {{94 + 12, 4}, {94 + 60, 2}, {158 + 12, 4}, {188 + 8, 1}, {188 + 9, 4}}},
+    {"a weapon in flight", OBJ_WEAPON, CT_WEAPON, MT_PHYSICS, RT_LASER, {{158, 2}, {158 + 2, 2}, {158 + 4, 4}, {158 + 8, 4}, {158 + 12, 2}, {158 + 14, 2}, {158 + 16, 4}}, {{188, 4}, {188 + 72, 4}}},
+    {"an explosion", OBJ_FIREBALL, CT_EXPLOSION, MT_NONE, RT_FIREBALL, {{158, 4}, {158 + 4, 4}, {158 + 8, 2}, {158 + 10, 2}, {158 + 12, 2}, {158 + 14, 2}, {188, 4}, {188 + 4, 4}}, {{94, 4}, {94 + 60, 2}, {158 + 16, 4}}},
+#if VK_GAME == 2
+    {"a light", OBJ_LIGHT, CT_LIGHT, MT_NONE, RT_NONE, {{158, 4}}, {{158 + 4, 4}, {188, 4}}},
+#else
+    {"a light (its data as a powerup's)", OBJ_LIGHT, CT_LIGHT, MT_NONE, RT_NONE, {{158, 4}, {158 + 4, 4}, {158 + 8, 4}}, {{188, 4}}},
+#endif // VK_GAME == 2
+    {"a ghost drawn as nothing keeps its model", OBJ_GHOST, CT_NONE, MT_NONE, RT_NONE, {{188, 4}, {188 + 64, 4}}, {{158, 4}}},
+    {"a camera drawn as nothing", OBJ_CAMERA, CT_NONE, MT_NONE, RT_NONE, {{0, 4}, {66, 4}}, {{94, 4}, {158, 4}, {188, 4}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, object_rw_swapping, testing::ValuesIn(rw_swap_cases));
 
 } // namespace

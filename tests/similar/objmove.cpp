@@ -12,10 +12,14 @@
 #include "mine-fixture.h"
 #include "object.h"
 #include "physfs-fixture.h"
+#include "gamepal.h"
+#include "kconfig.h"
 #include "physics.h"
 #include "player.h"
+#include "playsave.h"
 #include "powerup.h"
 #include "robot.h"
+#include "slew.h"
 #include "weapon.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +47,11 @@ void reset_death_state()
 	Player_dead_state = 0;
 	Dead_player_camera = nullptr;
 	Viewer_save = nullptr;
+	Player_eggs_dropped = 0;
+	Death_sequence_aborted = 0;
+	// An alive frame restarts the sequence's clock.
+	dead_player_frame();
+	PlayerCfg.CockpitMode = {CM_FULL_COCKPIT, CM_FULL_COCKPIT};
 }
 
 class move_frame : public testing::Test
@@ -192,6 +201,170 @@ TEST_F(move_frame, TheLocalShipFoundDeadStartsTheDeathCamera)
 	const unsigned n = num_objects;
 	object_move_all();
 	EXPECT_EQ(num_objects, n);
+}
+
+TEST_F(move_frame, TheDeathShowsInTheLetterboxWithoutTint)
+{
+	PlayerCfg.CockpitMode = {CM_STATUS_BAR, CM_STATUS_BAR};
+	PaletteRedAdd = 10;
+	PaletteBlueAdd = -4;
+	ConsoleObject->flags |= OF_SHOULD_BE_DEAD;
+	object_move_all();
+	EXPECT_EQ(PlayerCfg.CockpitMode[1], CM_LETTERBOX);
+	EXPECT_EQ(PlayerCfg.CockpitMode[0], CM_STATUS_BAR);
+	EXPECT_EQ(PaletteRedAdd | PaletteGreenAdd | PaletteBlueAdd, 0);
+	reset_palette_add();
+}
+
+// The death sequence frame by frame in the middle of a long row of cubes:
+// the ship spins down for two seconds and then blows up, the camera backs
+// away from it, looking at it, and drifts from four seconds on.
+class death_sequence : public move_frame
+{
+      protected:
+	void SetUp() override
+	{
+		mine_fixture::install(mine_fixture::cube_row(7));
+		init_objects();
+		Game_mode = 0;
+		Game_suspended = 0;
+		Player_num = 0;
+		reset_death_state();
+		d_srand(3);
+		object &ship = *ConsoleObject;
+		ship.pos = ship.last_pos = in_cube(3);
+		obj_relink(0, 3);
+		ship.size = 2 * F1_0;
+		ship.control_type = CT_FLYING;
+		ship.render_type = RT_POLYOBJ;
+		ship.mtype.phys_info.flags = PF_WIGGLE | PF_TURNROLL;
+		ship.mtype.phys_info.velocity = {0, 0, F1_0};
+		Players[0].hostages_on_board = 3;
+		ship.flags |= OF_SHOULD_BE_DEAD;
+		FrameTime = F1_0 / 4;
+		object_move_all();
+	}
+	void TearDown() override
+	{
+		Players[0].hostages_on_board = 0;
+		move_frame::TearDown();
+	}
+};
+
+TEST_F(death_sequence, TheShipSpinsDownBlowsUpAndTheCameraBacksAway)
+{
+	object &ship = *ConsoleObject;
+	ASSERT_EQ(Player_dead_state, 1);
+	ASSERT_NE(Dead_player_camera, nullptr);
+	object &camera = *Dead_player_camera;
+	for (int frame = 1; frame <= 20; ++frame)
+	{
+		dead_player_frame();
+		const fix t = frame * F1_0 / 4;
+		const fix r = std::max(2 * F1_0 - t, 0);
+		EXPECT_EQ(ship.mtype.phys_info.rotvel, (vms_vector{r / 4, r / 2, r / 3})) << "at " << t;
+		EXPECT_EQ(Camera_to_player_dist_goal, ship.size + std::min(8 * t, 20 * F1_0)) << "at " << t;
+		EXPECT_NE(find_point_seg(camera.pos, camera.segnum), segment_none) << "the camera stays in the mine at " << t;
+		EXPECT_EQ(Player_dead_state, t > 2 * F1_0 ? 2 : 1) << "at " << t;
+		if (t < 4 * F1_0)
+		{
+			// It looks at the ship and moves as the ship does, without
+			// the ship's bobbing.
+			vms_vector to_ship;
+			vm_vec_normalized_dir(to_ship, ship.pos, camera.pos);
+			EXPECT_GT(vm_vec_dot(camera.orient.fvec, to_ship), F1_0 * 99 / 100) << "at " << t;
+			EXPECT_EQ(camera.mtype.phys_info.flags, ship.mtype.phys_info.flags & ~PF_WIGGLE) << "at " << t;
+			EXPECT_TRUE(camera.mtype.phys_info.flags & PF_TURNROLL) << "at " << t;
+			EXPECT_EQ(camera.mtype.phys_info.rotvel, ship.mtype.phys_info.rotvel) << "at " << t;
+			EXPECT_EQ(camera.movement_type, MT_NONE) << "at " << t;
+		}
+		else
+			EXPECT_EQ(camera.movement_type, MT_PHYSICS) << "drifts at " << t;
+	}
+	// Backed away along the row as far as the goal.
+	EXPECT_GE(vm_vec_dist_quick(camera.pos, ship.pos), 20 * F1_0);
+	// Blown up: a ghost drawn as nothing, its headlight out, the hostages
+	// on board lost.
+	EXPECT_EQ(ship.type, OBJ_GHOST);
+	EXPECT_EQ(ship.render_type, RT_NONE);
+	EXPECT_EQ(ship.flags & OF_SHOULD_BE_DEAD, 0);
+	EXPECT_EQ(Players[0].hostages_on_board, 0);
+	EXPECT_EQ(Player_eggs_dropped, 1);
+}
+
+// The end of the sequence, with the camera made for it or with the viewer
+// that stood in when the pool was full: the ship is back as it was, and
+// only a camera of the sequence's own is deleted.
+class death_end : public move_frame, public testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(death_end, BringsTheShipBackAndDeletesOnlyTheCamera)
+{
+	const bool pool_full = GetParam();
+	object &ship = *ConsoleObject;
+	ship.control_type = CT_FLYING;
+	ship.render_type = RT_POLYOBJ;
+	ship.ctype.player_info.powerup_flags = PLAYER_FLAGS_INVULNERABLE | PLAYER_FLAGS_CONVERTER;
+	PlayerCfg.CockpitMode = {CM_STATUS_BAR, CM_STATUS_BAR};
+	while (pool_full && num_objects < MAX_OBJECTS)
+		make(OBJ_CLUTTER, 1, CT_NONE, MT_NONE);
+	ship.flags |= OF_SHOULD_BE_DEAD;
+	object_move_all();
+	ASSERT_EQ(Player_dead_state, 1);
+	EXPECT_EQ(Dead_player_camera == &ship, pool_full) << "without a camera the ship's own view stands in";
+	FrameTime = F1_0 / 4;
+	for (int i = 0; i < 12; ++i)
+		dead_player_frame();
+	ASSERT_EQ(ship.type, OBJ_GHOST);
+	const unsigned live = num_objects;
+	dead_player_end();
+	EXPECT_EQ(Player_dead_state, 0);
+	EXPECT_EQ(Dead_player_camera, nullptr);
+	EXPECT_EQ(num_objects, pool_full ? live : live - 1);
+	EXPECT_EQ(ship.type, OBJ_PLAYER) << "the ship is never deleted";
+	EXPECT_EQ(ship.control_type, CT_FLYING);
+	EXPECT_EQ(ship.render_type, RT_POLYOBJ);
+	EXPECT_EQ(ship.ctype.player_info.powerup_flags, PLAYER_FLAGS_CONVERTER);
+	EXPECT_EQ(Viewer, &ship);
+	EXPECT_EQ(PlayerCfg.CockpitMode[1], CM_STATUS_BAR);
+	EXPECT_EQ(Player_eggs_dropped, 0);
+	// The mark that started the death is not given back: the next frame
+	// leaves the ship alive.
+	object_move_all();
+	EXPECT_EQ(Player_dead_state, 0);
+	EXPECT_EQ(ship.type, OBJ_PLAYER);
+}
+
+INSTANTIATE_TEST_SUITE_P(Camera, death_end, testing::Values(false, true), [](const testing::TestParamInfo<bool> &i)
+                         { return std::string(i.param ? "PoolFull" : "Made"); });
+
+TEST_F(move_frame, AnAbortedDeathDropsTheEggsOnce)
+{
+	ConsoleObject->flags |= OF_SHOULD_BE_DEAD;
+	object_move_all();
+	dead_player_frame();
+	EXPECT_EQ(Player_eggs_dropped, 0);
+	Death_sequence_aborted = 1;
+	dead_player_frame();
+	EXPECT_EQ(Player_eggs_dropped, 1);
+	EXPECT_EQ(Player_dead_state, 1) << "still dying until the ship is restored";
+}
+
+// Slew mode: the one object in it moves straight by the controls in the
+// frame step; another object of that control kind stands still.
+TEST_F(move_frame, OnlyTheSlewingObjectMovesByTheControls)
+{
+	object &slewing = make(OBJ_CAMERA, 1, CT_NONE, MT_NONE);
+	object &other = make(OBJ_CAMERA, 1, CT_SLEW, MT_NONE);
+	slew_init(slewing);
+	Controls = {};
+	Controls.forward_thrust_time = FrameTime;
+	object_move_all();
+	EXPECT_EQ(slewing.pos.z - in_cube(1).z, fixmul(FrameTime * 1000, FrameTime)) << "1000 units a second at full thrust";
+	EXPECT_EQ(other.pos, in_cube(1));
+	Controls = {};
+	slew_obj = nullptr;
 }
 
 TEST_F(move_frame, AnUnknownControlKindIsFatal)
