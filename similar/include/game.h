@@ -49,6 +49,18 @@ vkc::window *game_setup();
 vkc::window_event_result game_handler(vkc::window *wind, const vkc::d_event &event, void *data);
 // One frame of the world, its steps in their fixed order.
 void GameProcessFrame();
+// Frame effects of the local ship: a cloak (of every player) and
+// invulnerability end 30 s after they began.
+void do_cloak_stuff();
+void do_invulnerable_stuff();
+#if VK_GAME == 2
+// The afterburner's ignition loop while it is held and its release sound.
+void do_afterburner_stuff();
+// The headlight burns energy and goes out when it runs short.
+void do_headlight_drain();
+// Now and then a lava or water sound in segments that have them.
+void do_ambient_sounds();
+#endif // VK_GAME == 2
 // Drop pending input and the held and typed state of every device.
 void game_flush_common_inputs();
 // The same, the control state zeroed first (all of it, or only the fire

@@ -66,6 +66,13 @@ void multi_send_kill(const object &ship);
 void multi_send_create_explosion(unsigned pnum);
 // Tell the others that the local ship blew up and left its contents.
 void multi_send_player_deres(deres_type_t type);
+// Tell the others that the local ship's cloak ended.
+void multi_send_decloak();
+#if VK_GAME == 2
+// Tell the others that a looping sound plays on the local ship (whichfunc
+// 0: none plays).
+void multi_send_sound_function(int whichfunc, int sound);
+#endif // VK_GAME == 2
 
 // One frame of the active network protocol, listening and sending as asked.
 void multi_do_protocol_frame(int force, int listen);

@@ -22,6 +22,8 @@ namespace vks {
 
 // Players a game can hold; Players has room for more records.
 constexpr unsigned MAX_PLAYERS = 8;
+// Players in the game being played (1 outside network games).
+extern unsigned N_players;
 
 // Player states of `connected'.
 constexpr int8_t CONNECT_DISCONNECTED = 0;

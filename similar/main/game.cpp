@@ -17,6 +17,8 @@
 #include "event.h"
 #include "fireball.h"
 #include "frametime.h"
+#include "fuelcen.h"
+#include "gamecntl.h"
 #include "gamepal.h"
 #include "gamerend.h"
 #include "gameseg.h"
@@ -35,8 +37,10 @@
 #include "player.h"
 #include "playsave.h"
 #include "render.h"
+#include "powerup.h"
 #include "segment.h"
 #include "songs.h"
+#include "controls.h"
 #include "timer.h"
 #include "wall.h"
 #include "weapon.h"
@@ -87,6 +91,35 @@ vkc::fix64 entry_time;
 // Whether the game window stopped world time when it last lost the front,
 // so that coming back starts only the time it stopped itself.
 bool window_stopped_time;
+
+// Timed effects: a cloak and invulnerability last 30 s.
+constexpr vkc::fix CLOAK_TIME_MAX = 30 * F1_0;
+constexpr vkc::fix INVULNERABLE_TIME_MAX = 30 * F1_0;
+constexpr int SOUND_CLOAK_OFF = 161;
+constexpr int SOUND_INVULNERABILITY_OFF = 163;
+
+#if VK_GAME == 2
+// The afterburner control and charge of the previous frame, and whether
+// the others hear its loop.
+uint8_t Last_afterburner_state;
+vkc::fix Last_afterburner_charge;
+bool func_play;
+// The headlight went out for want of energy.
+bool headlight_turned_off;
+
+constexpr int SOUND_AFTERBURNER_IGNITE = 247;
+constexpr int SOUND_AFTERBURNER_PLAY = 248;
+constexpr int SOUND_AMBIENT_LAVA = 222;
+constexpr int SOUND_AMBIENT_WATER = 223;
+constexpr vkc::vm_distance AFTERBURNER_DISTANCE{256 * F1_0};
+#endif // VK_GAME == 2
+
+// The local ship, or null while the player has none.
+object *local_ship()
+{
+	const objnum_t n = Players[Player_num].objnum;
+	return n < MAX_OBJECTS ? &Objects.data()[n] : nullptr;
+}
 
 } // namespace
 
@@ -245,6 +278,156 @@ void slide_textures()
 }
 #endif // VK_GAME == 2
 
+#if VK_GAME == 2
+void do_afterburner_stuff()
+{
+	object *const ship = local_ship();
+	if (!ship)
+		return;
+	const objnum_t shipnum = static_cast<objnum_t>(ship - Objects.data());
+	const player_info &pl = ship->ctype.player_info;
+	if (!(pl.powerup_flags & PLAYER_FLAGS_AFTERBURNER))
+		Afterburner_charge = 0;
+	const uint8_t held = Controls.state.afterburner;
+	if (Endlevel_sequence || Player_dead_state)
+	{
+		digi_kill_sound_linked_to_object(vcobjptridx(shipnum));
+		if ((Game_mode & GM_NETWORK) && func_play)
+		{
+			multi_send_sound_function(0, 0);
+			func_play = false;
+		}
+	}
+	const auto release = [&]
+	{
+		digi_kill_sound_linked_to_object(vcobjptridx(shipnum));
+		digi_link_sound_to_object2(SOUND_AFTERBURNER_PLAY, vcobjptridx(shipnum), 0, F1_0, AFTERBURNER_DISTANCE);
+		if (Game_mode & GM_NETWORK)
+		{
+			multi_send_sound_function(0, 0);
+			func_play = false;
+		}
+	};
+	if (held == Last_afterburner_state)
+	{
+		// Held until the charge ran out.
+		if (held && Last_afterburner_charge && !Afterburner_charge)
+			release();
+	}
+	else if (Last_afterburner_charge)
+	{
+		if (Afterburner_charge && held && (pl.powerup_flags & PLAYER_FLAGS_AFTERBURNER))
+		{
+			const bool rate22 = GameArg.SndDigiSampleRate == 22050;
+			digi_link_sound_to_object3(SOUND_AFTERBURNER_IGNITE, vcobjptridx(shipnum), 1, F1_0, AFTERBURNER_DISTANCE, rate22 ? 32027 : 16013, rate22 ? 48452 : 24226);
+			if (Game_mode & GM_NETWORK)
+			{
+				multi_send_sound_function(3, SOUND_AFTERBURNER_IGNITE);
+				func_play = true;
+			}
+		}
+		else
+			release();
+	}
+	Last_afterburner_state = held;
+	Last_afterburner_charge = Afterburner_charge;
+}
+
+void do_headlight_drain()
+{
+	object *const ship = local_ship();
+	if (!ship)
+		return;
+	player_info &pl = ship->ctype.player_info;
+	if (!(pl.powerup_flags & PLAYER_FLAGS_HEADLIGHT_ON))
+		return;
+	pl.energy -= FrameTime * 3 / 8;
+	if (pl.energy < 10 * F1_0)
+	{
+		if (!headlight_turned_off)
+		{
+			pl.powerup_flags &= ~PLAYER_FLAGS_HEADLIGHT_ON;
+			headlight_turned_off = true;
+			if (Game_mode & GM_NETWORK)
+				multi_send_flags(Player_num);
+		}
+	}
+	else
+		headlight_turned_off = false;
+	if (pl.energy <= 0)
+	{
+		pl.energy = 0;
+		pl.powerup_flags &= ~PLAYER_FLAGS_HEADLIGHT_ON;
+		if (Game_mode & GM_NETWORK)
+			multi_send_flags(Player_num);
+	}
+}
+
+void do_ambient_sounds()
+{
+	const object *const ship = local_ship();
+	if (!ship || ship->segnum >= Segments.get_count())
+		return;
+	const uint8_t flags = Segments.data()[ship->segnum].s2_flags;
+	const bool lava = flags & S2F_AMBIENT_LAVA, water = flags & S2F_AMBIENT_WATER;
+	int sound;
+	if (lava && water)
+		sound = d_rand() & 1 ? SOUND_AMBIENT_WATER : SOUND_AMBIENT_LAVA;
+	else if (lava)
+		sound = SOUND_AMBIENT_LAVA;
+	else if (water)
+		sound = SOUND_AMBIENT_WATER;
+	else
+		return;
+	// About once in four seconds.
+	if (d_rand() * 8 < FrameTime)
+		digi_play_sample(sound, d_rand() + F1_0 / 2);
+}
+#endif // VK_GAME == 2
+
+void do_cloak_stuff()
+{
+	for (unsigned i = 0; i < N_players && i < Players.size(); ++i)
+	{
+		const objnum_t n = Players[i].objnum;
+		if (n >= MAX_OBJECTS)
+			continue;
+		player_info &pl = Objects.data()[n].ctype.player_info;
+		if (!(pl.powerup_flags & PLAYER_FLAGS_CLOAKED) || pl.cloak_time + CLOAK_TIME_MAX >= GameTime64)
+			continue;
+		pl.powerup_flags &= ~PLAYER_FLAGS_CLOAKED;
+		if (i != Player_num)
+			continue;
+		multi_digi_play_sample(SOUND_CLOAK_OFF, F1_0);
+#if VK_GAME == 2
+		maybe_drop_net_powerup(POW_CLOAK, true, false);
+#endif // VK_GAME == 2
+		if (Newdemo_state != ND_STATE_PLAYBACK)
+			multi_send_decloak();
+	}
+}
+
+void do_invulnerable_stuff()
+{
+	object *const ship = local_ship();
+	if (!ship)
+		return;
+	player_info &pl = ship->ctype.player_info;
+	if (!(pl.powerup_flags & PLAYER_FLAGS_INVULNERABLE) || pl.invulnerable_time + INVULNERABLE_TIME_MAX >= GameTime64)
+		return;
+	pl.powerup_flags &= ~PLAYER_FLAGS_INVULNERABLE;
+	if (pl.FakingInvul)
+	{
+		pl.FakingInvul = false;
+		return;
+	}
+	multi_digi_play_sample(SOUND_INVULNERABILITY_OFF, F1_0);
+#if VK_GAME == 2
+	if (Game_mode & GM_NETWORK)
+		maybe_drop_net_powerup(POW_INVULNERABILITY, true, false);
+#endif // VK_GAME == 2
+}
+
 void init_game()
 {
 	init_objects();
@@ -358,13 +541,31 @@ void game()
 void GameProcessFrame()
 {
 	const bool demo_playback = Newdemo_state == ND_STATE_PLAYBACK;
+	// What the network eviction at the end compares with.
+	const object *const ship = local_ship();
+	const vkc::fix shields_before = ship ? ship->shields : 0;
+	const uint8_t dead_state_before = Player_dead_state;
 	// The tint fades.
 	diminish_palette_towards_normal();
+#if VK_GAME == 2
+	do_afterburner_stuff();
+#endif // VK_GAME == 2
+	do_cloak_stuff();
+	do_invulnerable_stuff();
 	// Weapons stuck in doors that have opened since.
 	remove_obsolete_stuck_objects();
+#if VK_GAME == 2
+	do_headlight_drain();
+#endif // VK_GAME == 2
 	if (Game_mode & GM_NETWORK)
 		multi_do_frame();
-	// The sounds follow their objects.
+	dead_player_frame();
+	if (!demo_playback)
+		do_controlcen_dead_frame();
+#if VK_GAME == 2
+	do_ambient_sounds();
+#endif // VK_GAME == 2
+       // The sounds follow their objects.
 	digi_sync_sounds();
 #if VK_GAME == 2
 	// The level ends shortly after the final boss and the reactor died.
@@ -400,10 +601,25 @@ void GameProcessFrame()
 			return;
 		}
 	}
+	else
+	{
+		object_move_all();
+		if (Endlevel_sequence)
+			return;
+		fuelcen_update_all();
+	}
 #if VK_GAME == 2
 	slide_textures();
 	flicker_lights();
 #endif // VK_GAME == 2
+       // In a network game the menus in front give way to what the player
+       // must see.
+	if ((Game_mode & GM_NETWORK) && Players[Player_num].connected == CONNECT_PLAYING)
+	{
+		const object *const now = local_ship();
+		if (Endlevel_sequence || Player_dead_state != dead_state_before || (now && now->shields < shields_before) || (Control_center_destroyed && Countdown_seconds_left < 10))
+			game_leave_menus();
+	}
 }
 
 namespace
@@ -490,9 +706,18 @@ vkc::window_event_result game_handler(vkc::window *, const vkc::d_event &event, 
 	case vkc::EVENT_WINDOW_CLOSE:
 		game_window_close();
 		break;
+	case vkc::EVENT_IDLE:
+	case vkc::EVENT_JOYSTICK_BUTTON_DOWN:
+	case vkc::EVENT_JOYSTICK_BUTTON_UP:
+	case vkc::EVENT_JOYSTICK_MOVED:
+	case vkc::EVENT_MOUSE_BUTTON_DOWN:
+	case vkc::EVENT_MOUSE_BUTTON_UP:
+	case vkc::EVENT_MOUSE_MOVED:
+	case vkc::EVENT_KEY_COMMAND:
+	case vkc::EVENT_KEY_RELEASE:
+		return ReadControls(event);
 	default:
-		// Input reaches the game through the control reader, which comes
-		// with the in-game keys; quitting is the standard handler's.
+		// Quitting is the standard handler's.
 		break;
 	}
 	return vkc::window_event_result::ignored;

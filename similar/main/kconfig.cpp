@@ -1378,7 +1378,7 @@ window_event_result kconfig_handler(window *wind, const d_event &event, void *da
 		menu->wind = wind;
 		return window_event_result::ignored;
 	case EVENT_WINDOW_ACTIVATED:
-		kconfig_clear_controls();
+		game_flush_inputs();
 		return window_event_result::ignored;
 	case EVENT_WINDOW_DEACTIVATED:
 		menu->mouse_state = false;

@@ -212,4 +212,16 @@ void multi_send_player_deres(deres_type_t)
 	// No network game can run yet: there is nobody to tell.
 }
 
+void multi_send_decloak()
+{
+	// No network game can run yet: there is nobody to tell.
+}
+
+#if VK_GAME == 2
+void multi_send_sound_function(int, int)
+{
+	// No network game can run yet: there is nobody to tell.
+}
+#endif // VK_GAME == 2
+
 } // namespace vks

@@ -10,6 +10,7 @@ namespace vks {
 
 std::array<player, MAX_PLAYER_RECORDS> Players;
 unsigned Player_num;
+unsigned N_players = 1;
 
 namespace
 {

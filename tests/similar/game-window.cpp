@@ -14,19 +14,27 @@
 #include "game.h"
 #include "gamepal.h"
 #include "gamesave.h"
+#include "gameseg.h"
 #include "gametime.h"
 #include "gen-level.h"
 #include "gl-screen.h"
 #include "gr.h"
+#include "kconfig.h"
+#include "key.h"
 #include "menu.h"
+#include "object.h"
 #include "physfs-fixture.h"
+#include "playership.h"
 #include "playsave.h"
 #include "segment.h"
 #include "window.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -268,6 +276,86 @@ TEST_F(GameWindow, ComingBackToTheFrontLeavesAPauseHeldElsewhere)
 	EXPECT_EQ(Game_world_time_paused.time_paused, 0u);
 	Game_mode = 0;
 }
+
+// The default key bindings fly the ship: a key held through frames that
+// reach the game window thrusts or turns it by the frame step, and the
+// ship moves by physics; released, the ship keeps only its drift.
+struct flight_key_case
+{
+	const char *what;
+	int key;
+	int forward; // sign of the distance flown along the ship's nose
+	int turned;  // sign of the nose's turn towards the ship's right
+	friend std::ostream &operator<<(std::ostream &os, const flight_key_case &c) { return os << c.what; }
+};
+
+class FlightKeys : public GameWindow, public testing::WithParamInterface<flight_key_case>
+{
+      protected:
+	void SetUp() override
+	{
+		GameWindow::SetUp();
+		m_ship = only_player_ship;
+		// The generator's ship, without its bobbing.
+		only_player_ship.mass = 4 * F1_0;
+		only_player_ship.drag = F1_0 / 2;
+		only_player_ship.max_thrust = 0x78000;
+		only_player_ship.max_rotthrust = F1_0 / 2;
+		only_player_ship.wiggle = 0;
+		reset_player_object();
+		new_player_config();
+	}
+	void TearDown() override
+	{
+		only_player_ship = m_ship;
+		Controls = {};
+		GameWindow::TearDown();
+	}
+	player_ship m_ship{};
+};
+
+TEST_P(FlightKeys, TheBindingsDriveTheShip)
+{
+	const auto &c = GetParam();
+	game();
+	ASSERT_NE(Game_wind, nullptr);
+	object &ship = *ConsoleObject;
+	ASSERT_EQ(ship.control_type, CT_FLYING);
+	frames(2);
+	const vms_vector start = ship.pos;
+	const vms_matrix facing = ship.orient;
+	ASSERT_EQ(vkc::window_send_event(*Game_wind, vkc::d_event_keycommand(vkc::EVENT_KEY_COMMAND, c.key)), vkc::window_event_result::ignored);
+	frames(25);
+	ASSERT_EQ(vkc::window_send_event(*Game_wind, vkc::d_event_keycommand(vkc::EVENT_KEY_RELEASE, c.key)), vkc::window_event_result::ignored);
+	frames(2);
+	vms_vector flown;
+	vm_vec_sub(flown, ship.pos, start);
+	const fix along = vm_vec_dot(flown, facing.fvec);
+	const fix turn = vm_vec_dot(ship.orient.fvec, facing.rvec);
+	const auto sign = [](fix v, fix threshold)
+	{ return v > threshold ? 1 : v < -threshold ? -1
+		                                    : 0; };
+	EXPECT_EQ(sign(along, F1_0 / 2), c.forward) << c << ": flew " << along;
+	EXPECT_EQ(sign(turn, F1_0 / 512), c.turned) << c << ": turned " << turn;
+	EXPECT_NE(find_point_seg(ship.pos, ship.segnum), segment_none) << c;
+	// No key: the controls are still.
+	EXPECT_EQ(Controls.forward_thrust_time, 0) << c;
+	EXPECT_EQ(Controls.heading_time, 0) << c;
+}
+
+INSTANTIATE_TEST_SUITE_P(Defaults, FlightKeys,
+                         testing::ValuesIn(std::vector<flight_key_case>{
+                             {"accelerate", vkc::KEY_A, 1, 0},
+                             {"reverse", vkc::KEY_Z, -1, 0},
+                             {"turn left", vkc::KEY_LEFT, 0, -1},
+                             {"turn right", vkc::KEY_RIGHT, 0, 1},
+                         }),
+                         [](const testing::TestParamInfo<flight_key_case> &i)
+                         {
+	                         std::string s = i.param.what;
+	                         std::replace(s.begin(), s.end(), ' ', '_');
+	                         return s;
+                         });
 
 TEST_F(GameWindow, ClosingItEndsTheGame)
 {

@@ -13,6 +13,7 @@
 #include "kconfig.h"
 #include "mine-fixture.h"
 #include "object.h"
+#include "player.h"
 #include "playsave.h"
 #include "segment.h"
 #include "weapon.h"
@@ -470,6 +471,124 @@ TEST_F(flicker, ASlideOf256MovesOneUnitASecondAndWrapsPastTwo)
 	EXPECT_EQ(sd.uvls[3].u, F1_0);
 	EXPECT_FALSE(s.slide_textures & 1u << m_open) << "an open side without a wall does not slide";
 }
+#endif // VK_GAME == 2
+
+// The timed effects of the frame: a cloak and invulnerability end once
+// 30 s have passed since they began (not at 30 s exactly); a faked
+// invulnerability only ends its pretence.
+struct timed_effect_case
+{
+	const char *what;
+	uint32_t flag;
+	bool faking;
+	vkc::fix64 now; // the effect began at 10.0
+	uint32_t flags_after;
+	bool faking_after;
+	friend std::ostream &operator<<(std::ostream &os, const timed_effect_case &c) { return os << c.what; }
+};
+
+// The local ship alone in a cube.
+class local_ship : public testing::Test
+{
+      protected:
+	void SetUp() override
+	{
+		mine_fixture::install(mine_fixture::cube_row(1));
+		init_objects();
+		Player_num = 0;
+		N_players = 1;
+		Players[0].objnum = 0;
+	}
+	void TearDown() override
+	{
+		GameTime64 = 0;
+		FrameTime = 0;
+	}
+};
+
+class timed_effect : public local_ship, public testing::WithParamInterface<timed_effect_case>
+{
+};
+
+TEST_P(timed_effect, EndsThirtySecondsAfterItBegan)
+{
+	const auto &c = GetParam();
+	player_info &pl = ConsoleObject->ctype.player_info;
+	pl.powerup_flags = c.flag | PLAYER_FLAGS_CONVERTER;
+	pl.FakingInvul = c.faking;
+	pl.cloak_time = pl.invulnerable_time = 10 * F1_0;
+	GameTime64 = c.now;
+	do_cloak_stuff();
+	do_invulnerable_stuff();
+	EXPECT_EQ(pl.powerup_flags, c.flags_after | PLAYER_FLAGS_CONVERTER) << c;
+	EXPECT_EQ(pl.FakingInvul, c.faking_after) << c;
+}
+
+INSTANTIATE_TEST_SUITE_P(Frame, timed_effect,
+                         testing::ValuesIn(std::vector<timed_effect_case>{
+                             {"cloak at 30 s", PLAYER_FLAGS_CLOAKED, false, 40 * F1_0, PLAYER_FLAGS_CLOAKED, false},
+                             {"cloak past 30 s", PLAYER_FLAGS_CLOAKED, false, 40 * F1_0 + 1, 0, false},
+                             {"invulnerable at 30 s", PLAYER_FLAGS_INVULNERABLE, false, 40 * F1_0, PLAYER_FLAGS_INVULNERABLE, false},
+                             {"invulnerable past 30 s", PLAYER_FLAGS_INVULNERABLE, false, 40 * F1_0 + 1, 0, false},
+                             {"faked invulnerability past 30 s", PLAYER_FLAGS_INVULNERABLE, true, 41 * F1_0, 0, false},
+                             {"faked invulnerability at 30 s", PLAYER_FLAGS_INVULNERABLE, true, 40 * F1_0, PLAYER_FLAGS_INVULNERABLE, true},
+                         }));
+
+#if VK_GAME == 2
+// The headlight burns 3/8 of the frame time in energy; short of 10.0 it
+// goes out once, and one switched on again burns until the energy is
+// gone.
+struct headlight_case
+{
+	const char *what;
+	fix energy;
+	bool on_again; // switched on again after it went out for want of energy
+	fix energy_after;
+	bool on_after;
+	friend std::ostream &operator<<(std::ostream &os, const headlight_case &c) { return os << c.what; }
+};
+
+class headlight : public local_ship, public testing::WithParamInterface<headlight_case>
+{
+      protected:
+	void SetUp() override
+	{
+		local_ship::SetUp();
+		FrameTime = F1_0;
+	}
+};
+
+TEST_P(headlight, DrainsEnergyAndGoesOutWhenShort)
+{
+	const auto &c = GetParam();
+	player_info &pl = ConsoleObject->ctype.player_info;
+	// A drain with energy to spare first, so that nothing is left of a
+	// case before.
+	pl.energy = 50 * F1_0;
+	pl.powerup_flags = PLAYER_FLAGS_HEADLIGHT | PLAYER_FLAGS_HEADLIGHT_ON;
+	do_headlight_drain();
+	if (c.on_again)
+	{
+		// It goes out for want of energy.
+		pl.energy = 10 * F1_0;
+		do_headlight_drain();
+		ASSERT_FALSE(pl.powerup_flags & PLAYER_FLAGS_HEADLIGHT_ON);
+	}
+	pl.energy = c.energy;
+	pl.powerup_flags = PLAYER_FLAGS_HEADLIGHT | PLAYER_FLAGS_HEADLIGHT_ON;
+	do_headlight_drain();
+	EXPECT_EQ(pl.energy, c.energy_after) << c;
+	EXPECT_EQ((pl.powerup_flags & PLAYER_FLAGS_HEADLIGHT_ON) != 0, c.on_after) << c;
+	EXPECT_TRUE(pl.powerup_flags & PLAYER_FLAGS_HEADLIGHT) << c;
+}
+
+INSTANTIATE_TEST_SUITE_P(Frame, headlight,
+                         testing::ValuesIn(std::vector<headlight_case>{
+                             {"plenty of energy", 20 * F1_0, false, 20 * F1_0 - 3 * F1_0 / 8, true},
+                             {"running short", 10 * F1_0 + F1_0 / 8, false, 10 * F1_0 - F1_0 / 4, false},
+                             {"on again while short", 5 * F1_0, true, 5 * F1_0 - 3 * F1_0 / 8, true},
+                             {"on again until empty", F1_0 / 4, true, 0, false},
+                         }));
 #endif // VK_GAME == 2
 
 } // namespace
