@@ -1,7 +1,10 @@
 // A generated level of 1000 cube segments (a block 10 x 10 x 10) holding
 // 350 objects: frames of object_move_all with every slot moving by
-// physics, and vector-intersection searches across the block.
+// physics, whole game frames (the frame's steps around the movement), the
+// frames of the death sequence, and vector-intersection searches across
+// the block.
 #include "frametime.h"
+#include "game.h"
 #include "fvi.h"
 #include "gamesave.h"
 #include "gameseg.h"
@@ -65,6 +68,47 @@ void BM_object_move_all_350(benchmark::State &state)
 	state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * MAX_OBJECTS));
 }
 BENCHMARK(BM_object_move_all_350)->Unit(benchmark::kMicrosecond);
+
+// The whole game frame with the full pool: the timed effects, the dead
+// player's frame, the stations and the movement of all objects.
+void BM_GameProcessFrame_350(benchmark::State &state)
+{
+	fill_pool();
+	Game_mode = 0;
+	FrameTime = F1_0 / 30;
+	for (auto _ : state)
+		GameProcessFrame();
+	FrameTime = 0;
+	state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_GameProcessFrame_350)->Unit(benchmark::kMicrosecond);
+
+// Frames of the death sequence in the block: the camera backs away from
+// the ship through intersection searches. Each run of 120 frames (four
+// seconds at 30 a second) starts from a fresh death.
+void BM_dead_player_frame(benchmark::State &state)
+{
+	load_block();
+	d_srand(5);
+	object &ship = *ConsoleObject;
+	ship.size = 2 * F1_0;
+	FrameTime = F1_0 / 30;
+	for (auto _ : state)
+	{
+		state.PauseTiming();
+		dead_player_end();
+		ship.type = OBJ_PLAYER;
+		ship.control_type = CT_FLYING;
+		ship.flags |= OF_SHOULD_BE_DEAD;
+		object_move_all();
+		state.ResumeTiming();
+		for (int i = 0; i < 120; ++i)
+			dead_player_frame();
+	}
+	FrameTime = 0;
+	state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 120));
+}
+BENCHMARK(BM_dead_player_frame)->Unit(benchmark::kMicrosecond);
 
 // Searches from random points in random directions, 60.0 long, objects
 // tested.
