@@ -15,6 +15,8 @@ constexpr int EL_FLYTHROUGH = 1;
 
 // The player reached the exit: start the flight out of the mine.
 void start_endlevel_sequence();
+// One frame of the flight out, in place of the frame's object movement.
+void do_endlevel_frame();
 // Set up the end-of-level state (once, at game-data initialisation).
 void init_endlevel();
 // Free the end-of-level data of the current level.

@@ -53,6 +53,8 @@ void GameProcessFrame();
 // invulnerability end 30 s after they began.
 void do_cloak_stuff();
 void do_invulnerable_stuff();
+// Powerups the ship nearly touches in its segment are picked up.
+void powerup_grab_cheat_all();
 #if VK_GAME == 2
 // The afterburner's ignition loop while it is held and its release sound.
 void do_afterburner_stuff();

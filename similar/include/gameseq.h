@@ -44,5 +44,7 @@ void EnterSecretLevel();
 void ExitSecretLevel();
 // The secret level was visited and its saved state is gone.
 bool p_secret_level_destroyed();
+// Every frame: the local player's time on the level and in the game.
+void update_player_stats();
 
 } // namespace vks

@@ -28,4 +28,9 @@ void render_endlevel_frame(fix)
 	// The flight view comes with the end-of-level sequence.
 }
 
+void do_endlevel_frame()
+{
+	// The flight out comes with the end-of-level sequence.
+}
+
 } // namespace vks

@@ -18,7 +18,10 @@
 #include "fireball.h"
 #include "frametime.h"
 #include "fuelcen.h"
+#include "collide.h"
 #include "gamecntl.h"
+#include "gameseq.h"
+#include "ai.h"
 #include "gamepal.h"
 #include "gamerend.h"
 #include "gameseg.h"
@@ -385,6 +388,29 @@ void do_ambient_sounds()
 }
 #endif // VK_GAME == 2
 
+void powerup_grab_cheat_all()
+{
+	object *const ship = local_ship();
+	if (!ship || ship->segnum >= Segments.get_count())
+		return;
+	// The list may change as powerups are taken: the next one is read
+	// first, and no more links are followed than there are slots.
+	objnum_t next = Segments.data()[ship->segnum].objects;
+	for (unsigned n = 0; next < MAX_OBJECTS && n < MAX_OBJECTS; ++n)
+	{
+		const objnum_t i = next;
+		object &o = Objects.data()[i];
+		next = o.next;
+		if (o.type != OBJ_POWERUP || (o.flags & OF_SHOULD_BE_DEAD))
+			continue;
+		if (vm_vec_dist_quick(o.pos, ship->pos) >= 2 * (o.size + ship->size))
+			continue;
+		vms_vector point;
+		vm_vec_avg(point, o.pos, ship->pos);
+		collide_player_and_powerup(*ship, o, point);
+	}
+}
+
 void do_cloak_stuff()
 {
 	for (unsigned i = 0; i < N_players && i < Players.size(); ++i)
@@ -545,6 +571,7 @@ void GameProcessFrame()
 	const object *const ship = local_ship();
 	const vkc::fix shields_before = ship ? ship->shields : 0;
 	const uint8_t dead_state_before = Player_dead_state;
+	update_player_stats();
 	// The tint fades.
 	diminish_palette_towards_normal();
 #if VK_GAME == 2
@@ -555,6 +582,7 @@ void GameProcessFrame()
 	// Weapons stuck in doors that have opened since.
 	remove_obsolete_stuck_objects();
 #if VK_GAME == 2
+	init_ai_frame();
 	do_headlight_drain();
 #endif // VK_GAME == 2
 	if (Game_mode & GM_NETWORK)
@@ -572,9 +600,11 @@ void GameProcessFrame()
 	do_final_boss_frame();
 #endif // VK_GAME == 2
 
-	// The flight out of the mine: only the effects go on.
+	// The flight out of the mine: only it, pickups and the effects go on.
 	if (Endlevel_sequence)
 	{
+		do_endlevel_frame();
+		powerup_grab_cheat_all();
 		do_special_effects();
 		return;
 	}
@@ -604,9 +634,11 @@ void GameProcessFrame()
 	else
 	{
 		object_move_all();
+		powerup_grab_cheat_all();
 		if (Endlevel_sequence)
 			return;
 		fuelcen_update_all();
+		do_ai_frame_all();
 	}
 #if VK_GAME == 2
 	slide_textures();

@@ -101,4 +101,29 @@ bool p_secret_level_destroyed()
 	return false;
 }
 
+namespace
+{
+
+constexpr vkc::fix ONE_HOUR = 3600 * F1_0;
+
+// Add FrameTime to a time below an hour, carrying whole hours.
+void add_time(vkc::fix &time, int &hours)
+{
+	time += FrameTime;
+	if (time > ONE_HOUR)
+	{
+		time -= ONE_HOUR;
+		++hours;
+	}
+}
+
+} // namespace
+
+void update_player_stats()
+{
+	player &p = Players[Player_num];
+	add_time(p.time_level, p.hours_level);
+	add_time(p.time_total, p.hours_total);
+}
+
 } // namespace vks

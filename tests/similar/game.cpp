@@ -9,6 +9,7 @@
 #include "frametime.h"
 #include "game.h"
 #include "gamesave.h"
+#include "gameseq.h"
 #include "gametime.h"
 #include "kconfig.h"
 #include "mine-fixture.h"
@@ -532,6 +533,42 @@ INSTANTIATE_TEST_SUITE_P(Frame, timed_effect,
                              {"invulnerable past 30 s", PLAYER_FLAGS_INVULNERABLE, false, 40 * F1_0 + 1, 0, false},
                              {"faked invulnerability past 30 s", PLAYER_FLAGS_INVULNERABLE, true, 41 * F1_0, 0, false},
                              {"faked invulnerability at 30 s", PLAYER_FLAGS_INVULNERABLE, true, 40 * F1_0, PLAYER_FLAGS_INVULNERABLE, true},
+                         }));
+
+// The player's times grow by the frame time and carry whole hours once
+// they pass an hour (not at an hour exactly).
+struct stats_case
+{
+	const char *what;
+	fix before, frame;
+	fix after;
+	int hours_after; // from 2
+	friend std::ostream &operator<<(std::ostream &os, const stats_case &c) { return os << c.what; }
+};
+
+class player_stats : public local_ship, public testing::WithParamInterface<stats_case>
+{
+};
+
+TEST_P(player_stats, CountTheTimeOnTheLevelAndInTheGame)
+{
+	const auto &c = GetParam();
+	player &p = Players[Player_num];
+	p.time_level = p.time_total = c.before;
+	p.hours_level = p.hours_total = 2;
+	FrameTime = c.frame;
+	update_player_stats();
+	EXPECT_EQ(p.time_level, c.after) << c;
+	EXPECT_EQ(p.time_total, c.after) << c;
+	EXPECT_EQ(p.hours_level, c.hours_after) << c;
+	EXPECT_EQ(p.hours_total, c.hours_after) << c;
+}
+
+INSTANTIATE_TEST_SUITE_P(Frame, player_stats,
+                         testing::ValuesIn(std::vector<stats_case>{
+                             {"a frame", 10 * F1_0, F1_0 / 30, 10 * F1_0 + F1_0 / 30, 2},
+                             {"to an hour exactly", 3600 * F1_0 - F1_0 / 2, F1_0 / 2, 3600 * F1_0, 2},
+                             {"past an hour", 3600 * F1_0 - F1_0 / 2, F1_0, F1_0 / 2, 3},
                          }));
 
 #if VK_GAME == 2
