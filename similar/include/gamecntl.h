@@ -7,13 +7,8 @@
 #include "vkconfig.h"
 #include "window.h"
 
-#include <cstdint>
-
 namespace vks
 {
-
-// Set to -1 at every input event.
-extern int16_t Player_fired_laser_this_frame;
 
 // Route one input event of the game window: keys the game does not take
 // go to the standard handler, and the key bindings update Controls.

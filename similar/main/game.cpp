@@ -29,6 +29,7 @@
 #include "gr-draw.h"
 #include "joy.h"
 #include "kconfig.h"
+#include "laser.h"
 #include "key.h"
 #include "menu.h"
 #include "mouse.h"
@@ -591,6 +592,8 @@ void GameProcessFrame()
 	if (!demo_playback)
 		do_controlcen_dead_frame();
 #if VK_GAME == 2
+	process_super_mines_frame();
+	do_seismic_stuff();
 	do_ambient_sounds();
 #endif // VK_GAME == 2
        // The sounds follow their objects.
@@ -639,10 +642,17 @@ void GameProcessFrame()
 			return;
 		fuelcen_update_all();
 		do_ai_frame_all();
+		// Firing is the weapons' own (do_laser_firing_player); then the
+		// weapon chosen after one ran out of ammunition.
+		delayed_autoselect();
 	}
 #if VK_GAME == 2
+	omega_charge_frame();
 	slide_textures();
 	flicker_lights();
+	// Hit this frame: the guided missile flies on by itself.
+	if (const object *const now = local_ship(); now && now->shields != shields_before)
+		release_guided_missile(Player_num);
 #endif // VK_GAME == 2
        // In a network game the menus in front give way to what the player
        // must see.
@@ -847,6 +857,7 @@ void calc_frame_time()
 		FrameTime = last_frametime ? last_frametime : 1;
 	GameTime64 += FrameTime;
 	calc_d_tick();
+	calc_d_homer_tick();
 }
 
 view_rect cockpit_view_rect(int mode, int w, int h, bool hires)

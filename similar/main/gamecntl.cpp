@@ -11,13 +11,12 @@
 #include "game.h"
 #include "handler.h"
 #include "kconfig.h"
+#include "laser.h"
 #include "newdemo.h"
 #include "object.h"
 
 namespace vks
 {
-
-int16_t Player_fired_laser_this_frame;
 
 namespace
 {
@@ -33,7 +32,7 @@ constexpr uint8_t PLAYER_EXPLODED = 2;
 
 vkc::window_event_result ReadControls(const vkc::d_event &event)
 {
-	Player_fired_laser_this_frame = -1;
+	Player_fired_laser_this_frame = object_none;
 	if (Player_dead_state == PLAYER_EXPLODED)
 	{
 		if (!exploding_flag)
