@@ -96,6 +96,11 @@ class GameWindow : public testing::Test
 		d_tick_carry = 0;
 		Game_world_time_paused = {};
 		PlayerCfg.CockpitMode = {CM_FULL_COCKPIT, CM_FULL_COCKPIT};
+		// The frame runs the death sequence: none is left from before.
+		Player_dead_state = 0;
+		Dead_player_camera = Viewer_save = nullptr;
+		Death_sequence_aborted = Player_eggs_dropped = 0;
+		dead_player_frame();
 		m_clock.emplace(1000);
 	}
 	void TearDown() override
