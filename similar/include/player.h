@@ -35,11 +35,9 @@ struct player
 	int8_t connected;          // CONNECT_*
 	uint16_t objnum;           // the ship's object
 	uint8_t hostages_on_board; // rescued hostages carried
-	vkc::fix time_level;       // time on the level, and in the game, below an hour
-	vkc::fix time_total;
-	int hours_level; // whole hours of each
-	int hours_total;
-	int num_robots_level; // robots the level has held, made ones included
+	vkc::fix time_level;       // time on the level, below an hour
+	int hours_level;           // whole hours of it
+	int num_robots_level;      // robots the level has held, made ones included
 	int num_robots_total;
 	int num_kills_level;
 	int score;                // points this game
