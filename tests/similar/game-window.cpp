@@ -24,6 +24,7 @@
 #include "menu.h"
 #include "object.h"
 #include "physfs-fixture.h"
+#include "piggy.h"
 #include "playership.h"
 #include "playsave.h"
 #include "segment.h"
@@ -90,6 +91,9 @@ class GameWindow : public testing::Test
 		// 50 frames a second: each frame waits 20 ms on the test's clock.
 		CGameArg.SysMaxFPS = 50;
 		CGameArg.SysAutoRecordDemo = false;
+		// The frame draws the level's sides with no bitmaps, as without
+		// game data: none is left from the tests before.
+		GameBitmaps = {};
 		ASSERT_EQ(load_level_bytes("sample.rl2", vkgen::level_file(vkgen::sample_level(1, this_game), this_game)), LEVEL_LOADED) << Level_load_error;
 		GameTime64 = 0;
 		d_tick_count = 0;

@@ -42,6 +42,9 @@ class Paging : public vktest::physfs_test
 	void SetUp() override
 	{
 		physfs_test::SetUp();
+		m_robots = Robot_info;
+		m_n_robot_types = N_robot_types;
+		m_vclips = Vclip;
 		put("vornask2.ham", vkgen::sample_ham_file());
 		put("vornask2.s11", vkgen::sound_file(vkgen::sample_sounds()));
 		put("vornask2.s22", vkgen::sound_file(vkgen::sample_sounds()));
@@ -52,6 +55,12 @@ class Paging : public vktest::physfs_test
 	}
 	void TearDown() override
 	{
+		// The robot tables the tests rewrite go back as they were, so that
+		// later levels load their robots.
+		Robot_info = m_robots;
+		N_robot_types = m_n_robot_types;
+		Vclip = m_vclips;
+		Num_robot_centers = 0;
 		texmerge_close();
 		gamedata_close();
 		physfs_test::TearDown();
@@ -66,6 +75,9 @@ class Paging : public vktest::physfs_test
 		return names;
 	}
 	static bool paged_out(const char *name) { return GameBitmaps[piggy_find_bitmap(name).index].bm_flags & BM_FLAG_PAGED_OUT; }
+	decltype(Robot_info) m_robots{};
+	unsigned m_n_robot_types = 0;
+	decltype(Vclip) m_vclips{};
 };
 
 TEST_F(Paging, SampleLevelPagesInWhatItShowsAndLeavesTheRest)
