@@ -81,19 +81,29 @@ for cfg in gl es asan; do
 	shuffle_known="sample_run.TwoRunsEndInTheSameState:sample_combat.ADestroyedRobotDropsItsMissiles"
 	for prog in vkc_tests vk1_tests vk2_tests; do
 		echo "== shuffled $cfg $prog"
+		shuffle_log="$VK_TOP/build/$cfg/tests/$prog.shuffled.log"
 		shuffled()
 		{
-			ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" timeout 1800 "$VK_TOP/build/$cfg/tests/$prog" --gtest_shuffle --gtest_random_seed="${VK_SHUFFLE_SEED:-2}" --gtest_brief=1 --gtest_filter="-$shuffle_known"
+			ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" timeout 1800 "$VK_TOP/build/$cfg/tests/$prog" --gtest_shuffle --gtest_random_seed="${VK_SHUFFLE_SEED:-2}" --gtest_brief=1 --gtest_filter="-$shuffle_known" >"$shuffle_log" 2>&1
+			rc=$?
+			cat "$shuffle_log"
+			return $rc
+		}
+		# The names of the tests that failed in the last shuffled run.
+		shuffle_failed()
+		{
+			sed -n 's/^\[  FAILED  \] \([^ ]*\).*/\1/p' "$shuffle_log" | sort -u | tr '\n' ' '
 		}
 		# The same order once more tells a test that leans on another's
 		# leftovers (fails again) from one that failed under load.
 		if ! shuffled; then
 			echo "== shuffled $cfg $prog once more"
+			first_failed=$(shuffle_failed)
 			if shuffled; then
 				flaky="$flaky
-  shuffled $cfg $prog"
+  shuffled $cfg $prog: $first_failed"
 			else
-				fail "shuffled $cfg $prog"
+				fail "shuffled $cfg $prog: $(shuffle_failed)"
 			fi
 		fi
 	done

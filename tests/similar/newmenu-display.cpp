@@ -73,6 +73,9 @@ class MessageBoxDisplay : public testing::Test
 		if (!s_ready)
 			VKTEST_MISSING() << "no X server or SDL video: " << s_screen.error;
 		m_clock.emplace(100000);
+		// Nothing of what an earlier test drew may stand around the box.
+		gr_set_current_canvas(grd_curscreen->sc_canvas);
+		gr_clear_canvas(0);
 	}
 	void TearDown() override
 	{
