@@ -4,7 +4,12 @@
  */
 #pragma once
 
+#include "gr.h"
+#include "physfsx.h"
 #include "vkconfig.h"
+
+#include <span>
+#include <vector>
 
 namespace vks
 {
@@ -66,6 +71,30 @@ void input_config_mouse();
 void input_config_joystick();
 void graphics_config();
 void gameplay_config();
+void hud_config();
+void reticle_config();
+void change_res();
+
+// What the resolution menu makes of its custom texts ("WxH"): the mode
+// (current when the text is bad or below 320 x 200), the aspect reduced
+// (width part in aspect_y, height part in aspect_x; from the mode when
+// its text is bad) and the messages to show.
+struct custom_resolution
+{
+	vkc::screen_mode mode{};
+	int aspect_x = 0, aspect_y = 0;
+	std::vector<const char *> messages;
+};
+custom_resolution parse_custom_resolution(const char *res, const char *aspect, vkc::screen_mode current);
+
+// A file browser over the host's directories: opens a list box on the
+// directory of orig_path showing directories and files of the extensions;
+// when_selected gets the chosen name (or "" for the directory itself when
+// select_dir) and answers non-zero to accept. 1 when it opened.
+int select_file_recursive2(const char *title, const char *orig_path, std::span<const file_extension_t> ext_list, int select_dir, int (*when_selected)(void *userdata, const char *filename), void *userdata);
+// The sound menu's browser callback: dest (CFG_MUSIC_PATH_SIZE bytes)
+// takes the host path of name; accepts.
+int get_absolute_path(char *dest, const char *name);
 // The demo list; whether it opened.
 bool select_demo();
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "gr.h"
+#include "vecmat.h"
 #include "vkconfig.h"
 #include "window.h"
 
@@ -115,6 +116,8 @@ struct briefing
 	std::array<char, 32> bitmap_name{};
 	std::array<char, 16> guy_bitmap_name{}; // "$B" person picture
 	int door_dir = 1, door_div_count = 0, animating_bitmap_type = 0;
+	int animation_draws = 0;    // draws since the animated picture's last frame
+	vkc::vms_angvec robot_angles{}; // the rotating robot model's turn
 	int prev_ch = 255;
 	int color = 0;
 	bool vn1_mission = false; // a game-1 mission: the screen tables
@@ -136,6 +139,13 @@ bool new_briefing_screen(briefing &br, bool first);
 int briefing_process_char(briefing &br);
 // The next page of the current section.
 void init_new_page(briefing &br);
+// One draw of the animated picture ("$N", "$O"): every 6 draws the frame
+// number in bitmap_name moves on; a door (type 0) runs 0 to 14 and back,
+// resting 64 draws at each end, type 1 counts 0 to 10 and starts again.
+void briefing_animate(briefing &br);
+// Frames of the animated pictures: a door's last, the other kind's last.
+constexpr int BRIEFING_DOOR_LAST_FRAME = 14;
+constexpr int BRIEFING_ANIM_LAST_FRAME = 10;
 
 // The briefing of one level from a text file (".txb" is decoded); nothing
 // for an empty name or a text without the level's section.

@@ -19,6 +19,11 @@
 #include "gamefont.h"
 #include "gr-draw.h"
 #include "gr-font.h"
+#include "iff.h"
+#include "ogl-draw.h"
+#include "piggy.h"
+#include "polyobj.h"
+#include "robot.h"
 #include "handler.h"
 #include "key.h"
 #include "mission.h"
@@ -34,6 +39,7 @@
 #include "timer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -156,12 +162,12 @@ int get_message_num(briefing &br)
 // A name after spaces up to a space or the end of the line, cut to the
 // buffer; the rest of the line is skipped.
 template <std::size_t N>
-void get_message_name(briefing &br, std::array<char, N> &out, const char *suffix = "")
+void get_message_name(briefing &br, std::array<char, N> &out, const char *suffix = "", std::size_t suffix_room = 0)
 {
 	while (current_char(br) == ' ')
 		++br.message;
 	std::size_t n = 0;
-	const std::size_t room = N - 1 - std::min(N - 1, std::strlen(suffix));
+	const std::size_t room = N - 1 - std::min(N - 1, std::max(suffix_room, std::strlen(suffix)));
 	for (int c; (c = current_char(br)) != 0 && c != ' ' && c != '\n'; ++br.message)
 		if (n < room)
 			out[n++] = static_cast<char>(c);
@@ -428,6 +434,36 @@ void init_new_page(briefing &br)
 	br.delay_count = BRIEFING_DELAY;
 }
 
+void briefing_animate(briefing &br)
+{
+	char *const hash = std::strrchr(br.bitmap_name.data(), '#');
+	if (!hash)
+		return;
+	if (br.door_div_count > 0)
+	{
+		--br.door_div_count;
+		return;
+	}
+	if (++br.animation_draws < 6)
+		return;
+	br.animation_draws = 0;
+	int frame = std::atoi(hash + 1);
+	if (br.animating_bitmap_type == 0)
+	{
+		frame += br.door_dir;
+		if (frame >= BRIEFING_DOOR_LAST_FRAME || frame <= 0)
+		{
+			frame = std::clamp(frame, 0, BRIEFING_DOOR_LAST_FRAME);
+			br.door_dir = frame ? -1 : 1;
+			br.door_div_count = 64;
+		}
+	}
+	else
+		frame = frame >= BRIEFING_ANIM_LAST_FRAME ? 0 : frame + 1;
+	const std::size_t room = br.bitmap_name.size() - static_cast<std::size_t>(hash - br.bitmap_name.data());
+	std::snprintf(hash, room, "#%d", frame);
+}
+
 int briefing_process_char(briefing &br)
 {
 	const std::size_t start = br.message;
@@ -497,8 +533,12 @@ int briefing_process_char(briefing &br)
 		case 'N':
 		case 'O':
 			br.robot_num = -1;
-			get_message_name(br, br.bitmap_name, "#0");
+			// Room for "#" and the longest frame number.
+			get_message_name(br, br.bitmap_name, "#0", 3);
 			br.animating_bitmap_type = code == 'N' ? 0 : 1;
+			br.door_dir = 1;
+			br.door_div_count = 0;
+			br.animation_draws = 0;
 			break;
 		case 'A':
 			if (game1_program)
@@ -589,6 +629,12 @@ namespace
 struct briefing_window : briefing
 {
 	grs_main_bitmap background;
+	// The person picture and the name it was read from.
+	grs_main_bitmap guy_bitmap;
+	std::array<char, 16> guy_loaded{};
+	bool guy_bitmap_show = false;
+	// The rotating robot's window (game-1 missions).
+	grs_subcanvas_ptr robot_canv;
 	std::array<uint8_t, 7> text_colors{};
 	uint8_t erase_color = 0;
 #if VK_GAME == 2
@@ -706,6 +752,74 @@ bool briefing_next_screen(briefing_window &bw, bool first)
 	return true;
 }
 
+// The person picture of "$B", read when its name changes; an unreadable
+// one shows nothing.
+void briefing_update_guy(briefing_window &bw)
+{
+	if (!std::strcmp(bw.guy_loaded.data(), bw.guy_bitmap_name.data()))
+		return;
+	bw.guy_loaded = bw.guy_bitmap_name;
+	gr_free_bitmap_data(bw.guy_bitmap);
+	bw.guy_bitmap_show = false;
+	if (!bw.guy_bitmap_name[0])
+		return;
+	palette_array_t palette{};
+	gr_init_bitmap_data(bw.guy_bitmap);
+	const int r = iff_read_bitmap(bw.guy_bitmap_name.data(), bw.guy_bitmap, &palette);
+	if (r != IFF_NO_ERROR)
+	{
+		con_printf(CON_URGENT, "Warning: briefing picture <%s> not loaded, IFF error: %s", bw.guy_bitmap_name.data(), iff_errormsg(r));
+		gr_free_bitmap_data(bw.guy_bitmap);
+		return;
+	}
+	gr_remap_bitmap_good(bw.guy_bitmap, palette, iff_has_transparency ? static_cast<unsigned>(iff_transparent_color) : 256, 254);
+	bw.guy_bitmap_show = true;
+}
+
+void draw_guy(briefing_window &bw)
+{
+	if (!bw.guy_bitmap_show)
+		return;
+	const int h = bw.metrics.screen_h;
+	ogl_ubitmapm_cs(scale_x(bw, 220), scale_y(bw, 55), bw.guy_bitmap.bm_w * h / 200, bw.guy_bitmap.bm_h * h / 200, bw.guy_bitmap, ogl_colors::white, F1_0);
+}
+
+// The animated picture's current frame from the game bitmaps; a frame the
+// bitmaps lack is not drawn.
+void draw_animation(briefing_window &bw)
+{
+	if (!bw.bitmap_name[0])
+		return;
+	const bitmap_index bi = piggy_find_bitmap(bw.bitmap_name.data());
+	if (bi.index && bi.index < GameBitmaps.size())
+	{
+		grs_bitmap &bm = GameBitmaps[bi.index];
+		if (bm.get_flags() & BM_FLAG_PAGED_OUT)
+			piggy_bitmap_page_in(bi);
+		const float scale = std::min(static_cast<float>(bw.metrics.screen_w) / 320, static_cast<float>(bw.metrics.screen_h) / 200);
+		const int area = static_cast<int>(static_cast<float>(bw.animating_bitmap_type == 0 ? 64 : 94) * scale);
+		ogl_ubitmapm_cs(scale_x(bw, 220), scale_y(bw, 45), area, area, bm, ogl_colors::white, F1_0);
+	}
+	briefing_animate(bw);
+}
+
+// The robot of a game-1 mission's "$R": its model turns in a window
+// beside the text.
+void draw_robot(window *wind, briefing_window &bw)
+{
+	if (bw.robot_num < 0 || static_cast<unsigned>(bw.robot_num) >= N_robot_types)
+	{
+		bw.robot_canv.reset();
+		return;
+	}
+	if (!bw.robot_canv)
+		bw.robot_canv = gr_create_sub_canvas(window_get_canvas(*wind), static_cast<uint16_t>(scale_x(bw, 138)), static_cast<uint16_t>(scale_y(bw, 55)), static_cast<uint16_t>(scale_x(bw, 166)), static_cast<uint16_t>(scale_y(bw, 138)));
+	gr_set_current_canvas(*bw.robot_canv);
+	draw_model_picture(Robot_info[static_cast<std::size_t>(bw.robot_num)].model_num, &bw.robot_angles);
+	bw.robot_angles.h = static_cast<fixang>(bw.robot_angles.h + 150);
+	gr_set_current_canvas(window_get_canvas(*wind));
+}
+
 void briefing_draw(window *wind, briefing_window &bw)
 {
 	timer_delay_bound(20);
@@ -718,6 +832,10 @@ void briefing_draw(window *wind, briefing_window &bw)
 	gr_set_current_canvas(window_get_canvas(*wind));
 	if (bw.background_loaded)
 		show_fullscr(bw.background);
+	briefing_update_guy(bw);
+	draw_guy(bw);
+	draw_animation(bw);
+	draw_robot(wind, bw);
 #if VK_GAME == 2
 	briefing_update_movie(bw);
 	if (bw.pMovie)
@@ -799,6 +917,8 @@ window_event_result briefing_handler(window *wind, const d_event &event, void *d
 			DeInitRobotMovie(bw.pMovie);
 #endif // VK_GAME == 2
 		gr_free_bitmap_data(bw.background);
+		gr_free_bitmap_data(bw.guy_bitmap);
+		bw.robot_canv.reset();
 		return window_event_result::ignored;
 	default:
 		return window_event_result::ignored;

@@ -11,7 +11,10 @@
 
 #include "args.h"
 #include "config.h"
+#include "console.h"
 #include "credits.h"
+#include "digi.h"
+#include "display.h"
 #include "errors.h"
 #include "game.h"
 #include "game-seams.h"
@@ -30,6 +33,7 @@
 #include "net_udp.h"
 #include "newdemo.h"
 #include "newmenu.h"
+#include "ogl_init.h"
 #include "palette.h"
 #include "physfsx.h"
 #include "player.h"
@@ -41,6 +45,7 @@
 #include "text.h"
 #include "timer.h"
 #include "titles.h"
+#include "weapon.h"
 #include "window.h"
 
 #include <algorithm>
@@ -50,6 +55,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -566,10 +572,282 @@ int options_menuset(newmenu *, const d_event &event, void *userdata)
 	}
 }
 
+// Restart the music after its type or source changed: the level's song
+// while a game runs, else the title song.
+void restart_music()
+{
+	songs_uninit();
+	if (Game_wind)
+		songs_play_level_song(Current_level_num, 0);
+	else
+		songs_play_song(SONG_TITLE, 1);
+}
+
+constexpr int SOUND_MENU_SAMPLE = 26;
+
+struct sound_menu_items
+{
+	enum
+	{
+		digi_volume = 0,
+		music_volume = 1,
+		reverse_stereo = 2,
+		music_none = 5,
+		music_jukebox = 8,
+		orig_track_order = 11,
+		level_browse = 14,
+		level_path = 15,
+		order_continuous = 18,
+		order_random = 20,
+		count = 33,
+	};
+	// The non-level music entries: the browse item (its path input follows
+	// it), the configuration's entry and the browser's title.
+	struct misc_entry
+	{
+		int item;
+		unsigned entry;
+		const char *browse, *title;
+	};
+	static constexpr misc_entry misc_music[] = {
+	    {23, 0, "Main menu (browse...)", "Select main menu music"},
+	    {25, 1, "Briefing (browse...)", "Select briefing music"},
+	    {27, 4, "Credits (browse...)", "Select credits music"},
+	    {29, 2, "Escape sequence (browse...)", "Select escape sequence music"},
+	    {31, 3, "Game ending (browse...)", "Select game ending music"},
+	};
+	std::array<newmenu_item, count> m{};
+	static int menuset(newmenu *menu, const d_event &event, void *userdata);
+};
+
+int browse_to_path(void *userdata, const char *name)
+{
+	return get_absolute_path(static_cast<char *>(userdata), name);
+}
+
+int sound_menu_items::menuset(newmenu *, const d_event &event, void *userdata)
+{
+	auto &m = static_cast<sound_menu_items *>(userdata)->m;
+	switch (event.type)
+	{
+	case EVENT_NEWMENU_CHANGED:
+	{
+		const int citem = static_cast<const d_change_event &>(event).citem;
+		if (citem == digi_volume)
+		{
+			GameCfg.DigiVolume = static_cast<uint8_t>(m[digi_volume].value);
+			digi_set_digi_volume(m[digi_volume].value * 4096);
+			digi_play_sample(SOUND_MENU_SAMPLE, F1_0);
+		}
+		else if (citem == music_volume)
+		{
+			GameCfg.MusicVolume = static_cast<uint8_t>(m[music_volume].value);
+			songs_set_volume(GameCfg.MusicVolume);
+		}
+		else if (citem == reverse_stereo)
+			GameCfg.ReverseStereo = m[reverse_stereo].value != 0;
+		else if (citem >= music_none && citem <= music_jukebox)
+		{
+			GameCfg.MusicType = citem - music_none;
+			restart_music();
+		}
+		else if (citem == orig_track_order)
+		{
+			GameCfg.OrigTrackOrder = m[orig_track_order].value != 0;
+			if (Game_wind)
+				restart_music();
+		}
+		else if (citem >= order_continuous && citem <= order_random)
+		{
+			GameCfg.CMLevelMusicPlayOrder = citem - order_continuous;
+			if (Game_wind)
+				restart_music();
+		}
+		return 0;
+	}
+	case EVENT_NEWMENU_SELECTED:
+	{
+		const int citem = static_cast<const d_select_event &>(event).citem;
+		static const std::array<file_extension_t, 1> playlist{{{"m3u"}}};
+		static const std::array<file_extension_t, 5> songs{{{"hmp"}, {"mid"}, {"ogg"}, {"flac"}, {"mp3"}}};
+		if (citem == level_browse)
+			select_file_recursive2("Select directory or\nM3U playlist to\n play level music from", CGameCfg.CMLevelMusicPath.data(), playlist, 1, browse_to_path, CGameCfg.CMLevelMusicPath.data());
+		for (const auto &e : misc_music)
+			if (citem == e.item)
+				select_file_recursive2(e.title, CGameCfg.CMMiscMusic[e.entry].data(), songs, 0, browse_to_path, CGameCfg.CMMiscMusic[e.entry].data());
+		return 1;
+	}
+	default:
+		return 0;
+	}
+}
+
+struct hud_menu_items
+{
+	enum
+	{
+		reticle = 0,
+		prshot = 1,
+		no_redundancy = 2,
+		multi_messages = 3,
+		multi_ping = 4,
+		cloak_timer = 5,
+#if VK_GAME == 1
+		bomb_gauge = 6,
+		count = 7,
+#else
+		missile_none = 7,
+		missile_self = 8,
+		missile_self_allies = 9,
+		guided_big = 10,
+		count = 11,
+#endif // VK_GAME == 1
+	};
+	std::array<newmenu_item, count> m{};
+	static int menuset(newmenu *, const d_event &event, void *)
+	{
+		if (event.type != EVENT_NEWMENU_SELECTED)
+			return 0;
+		if (static_cast<const d_select_event &>(event).citem == reticle)
+			reticle_config();
+		return 1;
+	}
+};
+
+struct graphics_menu_items
+{
+	enum
+	{
+		resolution = 0,
+		hud = 1,
+		gamma = 2,
+		filter_classic = 5,
+		anisotropy = 8,
+#if VK_GAME == 2
+		movie_filter = 9,
+		has_movie_filter = 1,
+#else
+		has_movie_filter = 0,
+#endif // VK_GAME == 2
+		alpha_effects = 10 + has_movie_filter,
+		dyn_light_color,
+		vsync,
+		multisample,
+		fps,
+		count,
+	};
+	std::array<newmenu_item, count> m{};
+	static int menuset(newmenu *menu, const d_event &event, void *);
+};
+
+int graphics_menu_items::menuset(newmenu *menu, const d_event &event, void *)
+{
+	newmenu_item *const m = newmenu_get_items(menu);
+	switch (event.type)
+	{
+	case EVENT_NEWMENU_CHANGED:
+	{
+		const int citem = static_cast<const d_change_event &>(event).citem;
+		if (citem == gamma)
+			gr_palette_set_gamma(m[gamma].value);
+		else if (citem == anisotropy && m[anisotropy].value && ogl_maxanisotropy <= 1.0f)
+		{
+			nm_messagebox_str(menu_text(199), {menu_text(34)}, "Anisotropic Filtering not\nsupported by your hardware/driver.");
+			m[anisotropy].value = 0;
+		}
+		return 0;
+	}
+	case EVENT_NEWMENU_SELECTED:
+	{
+		const int citem = static_cast<const d_select_event &>(event).citem;
+		if (citem == resolution)
+			change_res();
+		else if (citem == hud)
+			hud_config();
+		return 1;
+	}
+	default:
+		return 0;
+	}
+}
+
+struct gameplay_menu_items
+{
+	enum
+	{
+		auto_leveling = 0,
+		persistent_debris = 1,
+		no_rankings = 2,
+		automap_free_flight = 3,
+#if VK_GAME == 2
+		headlight = 4,
+		escort_keys = 5,
+		subtitles = 6,
+		primary_order = 9,
+#else
+		primary_order = 6,
+#endif // VK_GAME == 2
+		secondary_order,
+		fire_immediate = secondary_order + 2,
+		cycle_only = fire_immediate + 3,
+		count,
+	};
+	std::array<newmenu_item, count> m{};
+	static int menuset(newmenu *, const d_event &event, void *)
+	{
+		if (event.type != EVENT_NEWMENU_SELECTED)
+			return 0;
+		const int citem = static_cast<const d_select_event &>(event).citem;
+		if (citem == primary_order)
+			ReorderPrimary();
+		else if (citem == secondary_order)
+			ReorderSecondary();
+		return 1;
+	}
+};
+
 } // namespace
 
 namespace vks
 {
+
+custom_resolution parse_custom_resolution(const char *res, const char *aspect, screen_mode current)
+{
+	custom_resolution r;
+	r.mode = current;
+	// "WxH": two decimal numbers and nothing after.
+	const auto parse = [](const char *text, unsigned &w, unsigned &h)
+	{
+		unsigned long a = 0, b = 0;
+		int used = 0;
+		if (!text || !std::isdigit(static_cast<unsigned char>(*text)) || std::sscanf(text, "%lux%lu%n", &a, &b, &used) != 2 || text[used] || a > 0xffff || b > 0xffff)
+			return false;
+		const char *x = std::strchr(text, 'x');
+		if (!x || !std::isdigit(static_cast<unsigned char>(x[1])))
+			return false;
+		w = static_cast<unsigned>(a);
+		h = static_cast<unsigned>(b);
+		return true;
+	};
+	unsigned w = 0, h = 0;
+	if (!parse(res, w, h))
+		r.messages.push_back("Entered resolution is bad.\nReverting ...");
+	else if (w < 320 || h < 200)
+		r.messages.push_back("Entered resolution is too small.\nReverting ...");
+	else
+		r.mode = {static_cast<uint16_t>(w), static_cast<uint16_t>(h)};
+	unsigned aw = 0, ah = 0;
+	if (!parse(aspect, aw, ah) || !aw || !ah)
+	{
+		r.messages.push_back("Aspect resolution is bad.\nIgnoring ...");
+		aw = r.mode.width;
+		ah = r.mode.height;
+	}
+	const unsigned g = std::gcd(aw, ah);
+	r.aspect_y = static_cast<int>(g ? aw / g : aw);
+	r.aspect_x = static_cast<int>(g ? ah / g : ah);
+	return r;
+}
 
 int DoMenu()
 {
@@ -866,18 +1144,292 @@ void input_config_joystick()
 	take_sliders<6>(m, k + 1, PlayerCfg.JoystickDead, 6);
 }
 
-// The sound, graphics and gameplay menus come with the option menus;
-// until then their entries open nothing.
 void do_sound_menu()
 {
+	sound_menu_items items;
+	using i = sound_menu_items;
+	auto &m = items.m;
+	// The paths in use before the menu: a changed one restarts the music.
+	const auto old_level_path = CGameCfg.CMLevelMusicPath;
+	const auto old_menu_path = CGameCfg.CMMiscMusic[0];
+	nm_set_item_slider(m[i::digi_volume], menu_text(369), GameCfg.DigiVolume, 0, 8);
+	nm_set_item_slider(m[i::music_volume], "Music volume", GameCfg.MusicVolume, 0, 8);
+	nm_set_item_checkbox(m[i::reverse_stereo], menu_text(371), GameCfg.ReverseStereo);
+	nm_set_item_text(m[3], "");
+	nm_set_item_text(m[4], "Music type:");
+	static constexpr const char *music_types[] = {"No music", "Built-in/Addon music", "CD music", "Jukebox"};
+	for (int k = 0; k < 4; ++k)
+		nm_set_item_radio(m[i::music_none + k], music_types[k], GameCfg.MusicType == k, 0);
+	nm_set_item_text(m[9], "");
+	nm_set_item_text(m[10], "CD music / Jukebox options:");
+	nm_set_item_checkbox(m[i::orig_track_order], "force vornask ][ cd track order", GameCfg.OrigTrackOrder);
+	nm_set_item_text(m[12], "");
+	nm_set_item_text(m[13], "Jukebox options:");
+	nm_set_item_menu(m[i::level_browse], "Path for level music (browse...)");
+	nm_set_item_input(m[i::level_path], CFG_MUSIC_PATH_SIZE - 1, CGameCfg.CMLevelMusicPath.data());
+	nm_set_item_text(m[16], "");
+	nm_set_item_text(m[17], "Level music play order:");
+	static constexpr const char *orders[] = {"continuous", "one track per level", "random"};
+	for (int k = 0; k < 3; ++k)
+		nm_set_item_radio(m[i::order_continuous + k], orders[k], GameCfg.CMLevelMusicPlayOrder == k, 1);
+	nm_set_item_text(m[21], "");
+	nm_set_item_text(m[22], "Non-level music:");
+	for (const auto &e : sound_menu_items::misc_music)
+	{
+		nm_set_item_menu(m[e.item], e.browse);
+		nm_set_item_input(m[e.item + 1], CFG_MUSIC_PATH_SIZE - 1, CGameCfg.CMMiscMusic[e.entry].data());
+	}
+	newmenu_do2(nullptr, "Sound Effects & Music", i::count, m.data(), sound_menu_items::menuset, &items, 0);
+	if (Game_wind ? CGameCfg.CMLevelMusicPath != old_level_path : CGameCfg.CMMiscMusic[0] != old_menu_path)
+		restart_music();
+}
+
+void hud_config()
+{
+	for (;;)
+	{
+		hud_menu_items items;
+		using i = hud_menu_items;
+		auto &m = items.m;
+		nm_set_item_menu(m[i::reticle], "Reticle Customization...");
+		nm_set_item_checkbox(m[i::prshot], "Screenshots without HUD", PlayerCfg.PRShot);
+		nm_set_item_checkbox(m[i::no_redundancy], "No redundant pickup messages", PlayerCfg.NoRedundancy);
+		nm_set_item_checkbox(m[i::multi_messages], "Show Player chat only (Multi)", PlayerCfg.MultiMessages);
+		nm_set_item_checkbox(m[i::multi_ping], "Show Player ping (Multi)", PlayerCfg.MultiPingHud);
+		nm_set_item_checkbox(m[i::cloak_timer], "Cloak/Invulnerability Timers", PlayerCfg.CloakInvulTimer);
+#if VK_GAME == 1
+		nm_set_item_checkbox(m[i::bomb_gauge], "Always-on Bomb Counter", PlayerCfg.BombGauge);
+#else
+		nm_set_item_text(m[6], "Missile view:");
+		static constexpr const char *views[] = {"Disabled", "Only own missiles", "Friendly missiles, preferring self"};
+		for (int k = 0; k < 3; ++k)
+			nm_set_item_radio(m[i::missile_none + k], views[k], static_cast<int>(PlayerCfg.MissileViewEnabled) == k, 0);
+		nm_set_item_checkbox(m[i::guided_big], "Show guided missile in main display", PlayerCfg.GuidedInBigWindow);
+#endif // VK_GAME == 1
+		const int r = newmenu_do2(nullptr, "Hud Options", i::count, m.data(), hud_menu_items::menuset, nullptr, 0);
+		PlayerCfg.PRShot = m[i::prshot].value;
+		PlayerCfg.NoRedundancy = static_cast<uint8_t>(m[i::no_redundancy].value);
+		PlayerCfg.MultiMessages = static_cast<uint8_t>(m[i::multi_messages].value);
+		PlayerCfg.MultiPingHud = static_cast<uint8_t>(m[i::multi_ping].value);
+		PlayerCfg.CloakInvulTimer = static_cast<uint8_t>(m[i::cloak_timer].value);
+#if VK_GAME == 1
+		PlayerCfg.BombGauge = m[i::bomb_gauge].value;
+#else
+		PlayerCfg.MissileViewEnabled = m[i::missile_self_allies].value ? MissileViewMode::EnabledSelfAndAllies : m[i::missile_self].value ? MissileViewMode::EnabledSelfOnly : MissileViewMode::None;
+		PlayerCfg.GuidedInBigWindow = m[i::guided_big].value;
+#endif // VK_GAME == 1
+		if (r < 0 || Quitting)
+			break;
+	}
+}
+
+void reticle_config()
+{
+	static constexpr const char *types[] = {"Classic", "Classic Reboot", "None", "X", "Dot", "Circle", "Cross V1", "Cross V2", "Angle"};
+	constexpr unsigned ntypes = 9;
+	std::array<newmenu_item, 1 + ntypes + 2 + 4 + 2> m{};
+	unsigned n = 0;
+	nm_set_item_text(m[n++], "Reticle Type:");
+	for (unsigned k = 0; k < ntypes; ++k)
+		nm_set_item_radio(m[n++], types[k], PlayerCfg.ReticleType == k, 0);
+	nm_set_item_text(m[n++], "");
+	nm_set_item_text(m[n++], "Reticle Color:");
+	const unsigned colour = n;
+	static constexpr const char *components[] = {"Red", "Green", "Blue", "Alpha"};
+	for (unsigned k = 0; k < 4; ++k)
+		nm_set_item_slider(m[n++], components[k], std::clamp(PlayerCfg.ReticleRGBA[k] / 2, 0, 16), 0, 16);
+	nm_set_item_text(m[n++], "");
+	const unsigned size = n;
+	nm_set_item_slider(m[n++], "Reticle Size:", std::clamp(PlayerCfg.ReticleSize, 0, RETICLE_SIZE_MAX), 0, RETICLE_SIZE_MAX);
+	newmenu_do2(nullptr, "Reticle Customization", n, m.data(), nullptr, nullptr, 1);
+	for (unsigned k = 0; k < ntypes; ++k)
+		if (m[1 + k].value)
+		{
+			PlayerCfg.ReticleType = static_cast<uint8_t>(k);
+			break;
+		}
+	for (unsigned k = 0; k < 4; ++k)
+		PlayerCfg.ReticleRGBA[k] = m[colour + k].value * 2;
+	PlayerCfg.ReticleSize = m[size].value;
 }
 
 void graphics_config()
 {
+	graphics_menu_items items;
+	using i = graphics_menu_items;
+	auto &m = items.m;
+	nm_set_item_menu(m[i::resolution], "Screen resolution...");
+	nm_set_item_menu(m[i::hud], "HUD Options...");
+	nm_set_item_slider(m[i::gamma], menu_text(372), GameCfg.GammaLevel, 0, 16);
+	nm_set_item_text(m[3], "");
+	nm_set_item_text(m[4], "Texture Filtering:");
+	static constexpr const char *filters[] = {"Classic", "Blocky Filtered", "Smooth"};
+	for (int k = 0; k < 3; ++k)
+		nm_set_item_radio(m[i::filter_classic + k], filters[k], CGameCfg.TexFilt == k, 0);
+	nm_set_item_checkbox(m[i::anisotropy], "Anisotropic Filtering", CGameCfg.TexAnisotropy);
+#if VK_GAME == 2
+	nm_set_item_checkbox(m[i::movie_filter], "Cutscene Smoothing", GameCfg.MovieTexFilt);
+#endif // VK_GAME == 2
+	nm_set_item_text(m[i::anisotropy + i::has_movie_filter + 1], "");
+	nm_set_item_checkbox(m[i::alpha_effects], "Transparency Effects", PlayerCfg.AlphaEffects);
+	nm_set_item_checkbox(m[i::dyn_light_color], "Colored Dynamic Light", PlayerCfg.DynLightColor);
+	nm_set_item_checkbox(m[i::vsync], "VSync", CGameCfg.VSync);
+	nm_set_item_checkbox(m[i::multisample], "4x multisampling", GameCfg.Multisample);
+	nm_set_item_checkbox(m[i::fps], "FPS Counter", GameCfg.FPSIndicator);
+	newmenu_do2(nullptr, "Graphics Options", i::count, m.data(), graphics_menu_items::menuset, nullptr, 0);
+	if (CGameCfg.VSync != (m[i::vsync].value != 0) || GameCfg.Multisample != (m[i::multisample].value != 0))
+		nm_messagebox_str(nullptr, {menu_text(34)}, "Setting VSync or 4x Multisample\nrequires restart on some systems.");
+	GameCfg.GammaLevel = m[i::gamma].value;
+	for (int k = 0; k < 3; ++k)
+		if (m[i::filter_classic + k].value)
+			CGameCfg.TexFilt = k;
+	CGameCfg.TexAnisotropy = m[i::anisotropy].value != 0;
+#if VK_GAME == 2
+	GameCfg.MovieTexFilt = m[i::movie_filter].value ? 1 : 0;
+#endif // VK_GAME == 2
+	PlayerCfg.AlphaEffects = m[i::alpha_effects].value ? 1 : 0;
+	PlayerCfg.DynLightColor = m[i::dyn_light_color].value ? 1 : 0;
+	CGameCfg.VSync = m[i::vsync].value != 0;
+	GameCfg.Multisample = m[i::multisample].value != 0;
+	GameCfg.FPSIndicator = m[i::fps].value != 0;
+	if (grd_curscreen)
+	{
+		gr_set_attributes();
+		gr_set_mode(Game_screen_mode);
+	}
+}
+
+void change_res()
+{
+	gr_mode_list_t modes{};
+	const unsigned nmodes = static_cast<unsigned>(std::clamp(gr_list_modes(modes), 0, static_cast<int>(GR_MAX_MODES)));
+	std::vector<newmenu_item> m(nmodes + 8);
+	std::vector<std::array<char, 12>> labels(nmodes);
+	bool any_set = false;
+	for (unsigned k = 0; k < nmodes; ++k)
+	{
+		const screen_mode mode = modes[k];
+		std::snprintf(labels[k].data(), labels[k].size(), "%ix%i", mode.width, mode.height);
+		const unsigned g = std::gcd<unsigned>(mode.width, mode.height);
+		const bool set = !any_set && mode == Game_screen_mode && g && static_cast<int>(mode.width / g) == GameCfg.AspectY && static_cast<int>(mode.height / g) == GameCfg.AspectX;
+		any_set = any_set || set;
+		nm_set_item_radio(m[k], labels[k].data(), set, 0);
+	}
+	std::array<char, 12> res{}, aspect{};
+	std::snprintf(res.data(), res.size(), "%ix%i", Game_screen_mode.width, Game_screen_mode.height);
+	std::snprintf(aspect.data(), aspect.size(), "%ix%i", GameCfg.AspectY, GameCfg.AspectX);
+	unsigned n = nmodes;
+	nm_set_item_text(m[n++], "");
+	const unsigned custom = n;
+	nm_set_item_radio(m[n++], "use custom values", !any_set, 0);
+	nm_set_item_text(m[n++], "resolution:");
+	nm_set_item_input(m[n++], 11, res.data());
+	nm_set_item_text(m[n++], "aspect:");
+	nm_set_item_input(m[n++], 11, aspect.data());
+	nm_set_item_text(m[n++], "");
+	const unsigned fullscreen = n;
+	nm_set_item_checkbox(m[n++], "Fullscreen", gr_check_fullscreen());
+	newmenu_do2(nullptr, "Screen Resolution", n, m.data(), nullptr, nullptr, 0);
+	if ((m[fullscreen].value != 0) != (gr_check_fullscreen() != 0))
+		gr_toggle_fullscreen();
+	screen_mode chosen = Game_screen_mode;
+	for (unsigned k = 0; k < nmodes; ++k)
+		if (m[k].value)
+		{
+			chosen = modes[k];
+			const unsigned g = std::gcd<unsigned>(chosen.width, chosen.height);
+			if (g)
+			{
+				GameCfg.AspectY = static_cast<int>(chosen.width / g);
+				GameCfg.AspectX = static_cast<int>(chosen.height / g);
+			}
+			break;
+		}
+	if (m[custom].value)
+	{
+		const custom_resolution r = parse_custom_resolution(res.data(), aspect.data(), Game_screen_mode);
+		for (const char *message : r.messages)
+			nm_messagebox_str(menu_text(44), {"OK"}, message);
+		chosen = r.mode;
+		GameCfg.AspectY = r.aspect_y;
+		GameCfg.AspectX = r.aspect_x;
+	}
+	newmenu_free_background();
+	set_screen_mode(SCREEN_KIND_MENU);
+	if (chosen != Game_screen_mode)
+	{
+		gr_set_mode(chosen);
+		Game_screen_mode = chosen;
+		if (Game_wind)
+		{
+			for (const event_type t : {EVENT_WINDOW_ACTIVATED, EVENT_WINDOW_DEACTIVATED})
+			{
+				const d_event e{t};
+				con_printf(CON_DEBUG, "%s:%u: sending event %s to window of dimensions %dx%d", __FILE__, __LINE__, t == EVENT_WINDOW_ACTIVATED ? "EVENT_WINDOW_ACTIVATED" : "EVENT_WINDOW_DEACTIVATED", window_get_canvas(*Game_wind).cv_bitmap.bm_w, window_get_canvas(*Game_wind).cv_bitmap.bm_h);
+				window_send_event(*Game_wind, e);
+			}
+		}
+	}
+	if (grd_curscreen)
+		game_init_render_sub_buffers(0, 0, grd_curscreen->get_screen_width(), grd_curscreen->get_screen_height());
 }
 
 void gameplay_config()
 {
+	for (;;)
+	{
+		gameplay_menu_items items;
+		using i = gameplay_menu_items;
+		auto &m = items.m;
+		nm_set_item_checkbox(m[i::auto_leveling], "Ship auto-leveling", PlayerCfg.AutoLeveling);
+		nm_set_item_checkbox(m[i::persistent_debris], "Persistent Debris", PlayerCfg.PersistentDebris);
+		nm_set_item_checkbox(m[i::no_rankings], "No Rankings (Multi)", PlayerCfg.NoRankings);
+		nm_set_item_checkbox(m[i::automap_free_flight], "Free Flight in Automap", PlayerCfg.AutomapFreeFlight);
+#if VK_GAME == 2
+		nm_set_item_checkbox(m[i::headlight], "Headlight on when picked up", PlayerCfg.HeadlightActiveDefault);
+		nm_set_item_checkbox(m[i::escort_keys], "Escort robot hot keys", PlayerCfg.EscortHotKeys);
+		nm_set_item_checkbox(m[i::subtitles], "Movie Subtitles", GameCfg.MovieSubtitles);
+#endif // VK_GAME == 2
+		nm_set_item_text(m[i::primary_order - 2], "");
+		nm_set_item_text(m[i::primary_order - 1], "Weapon Autoselect options:");
+		nm_set_item_menu(m[i::primary_order], "Primary ordering...");
+		nm_set_item_menu(m[i::secondary_order], "Secondary ordering...");
+		nm_set_item_text(m[i::secondary_order + 1], "Autoselect while firing:");
+		static constexpr const char *when[] = {"Immediately", "Never", "When firing stops"};
+		for (int k = 0; k < 3; ++k)
+			nm_set_item_radio(m[i::fire_immediate + k], when[k], static_cast<int>(PlayerCfg.NoFireAutoselect) == k, 0);
+		nm_set_item_checkbox(m[i::cycle_only], "Only Cycle Autoselect Weapons", PlayerCfg.CycleAutoselectOnly);
+		const int r = newmenu_do2(nullptr, "Gameplay Options", i::count, m.data(), gameplay_menu_items::menuset, nullptr, 0);
+		PlayerCfg.AutoLeveling = m[i::auto_leveling].value;
+		PlayerCfg.PersistentDebris = m[i::persistent_debris].value;
+		PlayerCfg.NoRankings = static_cast<uint8_t>(m[i::no_rankings].value);
+		PlayerCfg.AutomapFreeFlight = static_cast<uint8_t>(m[i::automap_free_flight].value);
+#if VK_GAME == 2
+		PlayerCfg.HeadlightActiveDefault = m[i::headlight].value;
+		PlayerCfg.EscortHotKeys = m[i::escort_keys].value;
+		GameCfg.MovieSubtitles = m[i::subtitles].value != 0;
+#endif // VK_GAME == 2
+		for (int k = 0; k < 3; ++k)
+			if (m[i::fire_immediate + k].value)
+				PlayerCfg.NoFireAutoselect = static_cast<FiringAutoselectMode>(k);
+		PlayerCfg.CycleAutoselectOnly = static_cast<uint8_t>(m[i::cycle_only].value);
+		if (r < 0 || Quitting)
+			break;
+	}
+}
+
+// The file browser comes with the demo list; until then it opens nothing.
+int select_file_recursive2(const char *, const char *, std::span<const file_extension_t>, int, int (*)(void *, const char *), void *)
+{
+	return 0;
+}
+
+int get_absolute_path(char *dest, const char *name)
+{
+	std::array<char, CFG_MUSIC_PATH_SIZE> real{};
+	if (PHYSFSX_getRealPath(name, real))
+		std::snprintf(dest, CFG_MUSIC_PATH_SIZE, "%s", real.data());
+	return 1;
 }
 
 bool select_demo()

@@ -1,4 +1,5 @@
 #include "gen-mission.h"
+#include "gen-iff.h"
 #include "gen-level.h"
 #include "gen-palette.h"
 #include "gen-pcx.h"
@@ -68,6 +69,7 @@ std::vector<std::string> sample_briefing_lines(game g)
 		    "; The sample mission's briefing",
 		    "$S1",
 		    "$Zbrief03.pcx",
+		    "$Bpilot01",
 		    "",
 		    "$C1",
 		    "Level one: the sample shafts.",
@@ -75,6 +77,7 @@ std::vector<std::string> sample_briefing_lines(game g)
 		    "Destroy the reactor, then leave.",
 		    "$S2",
 		    "$Zbrief03.pcx",
+		    "$Ndoor01",
 		    "Level two: the deeper shafts.",
 		    "$S3",
 		    "$Zbrief03.pcx",
@@ -91,6 +94,7 @@ std::vector<std::string> sample_briefing_lines(game g)
 	    "$S4",
 	    "Good luck.",
 	    "$S5",
+	    "$R0",
 	    "$C1",
 	    "Level one: the sample shafts.",
 	    "$S6",
@@ -113,6 +117,15 @@ std::vector<hog_entry> sample_briefing_files(game g)
 		if (g == game::vk2)
 			files.push_back({base + "b.pcx", pcx_file(640, 480, sample_picture(640, 480, seed), palette)});
 		seed += 30;
+	}
+	// Game 2's pilot picture beside the first level's text.
+	if (g == game::vk2)
+	{
+		iff_image guy;
+		guy.header.w = guy.header.h = 64;
+		guy.pixels = sample_picture(64, 64, seed);
+		guy.palette = palette;
+		files.push_back({"pilot01.bbm", iff_picture_file(guy, false)});
 	}
 	return files;
 }
