@@ -680,6 +680,11 @@ void choose_text_colors(briefing_window &bw)
 			c = game1_colors[i];
 		bw.text_colors[i] = static_cast<uint8_t>(gr_find_closest_color_current(c[0], c[1], c[2]));
 	}
+#if VK_GAME == 2
+	// A darker green beside a robot movie.
+	if (bw.pMovie)
+		bw.text_colors[0] = static_cast<uint8_t>(gr_find_closest_color_current(0, 31, 0));
+#endif // VK_GAME == 2
 	bw.erase_color = static_cast<uint8_t>(gr_find_closest_color_current(0, 0, 0));
 }
 
@@ -714,6 +719,7 @@ void briefing_update_movie(briefing_window &bw)
 	bw.movie_playing = bw.robot_movie;
 	if (bw.robot_movie[0] && !InitRobotMovie(bw.robot_movie.data(), bw.pMovie))
 		con_printf(CON_URGENT, "Warning: briefing movie <%s> not played", bw.robot_movie.data());
+	choose_text_colors(bw);
 }
 #endif // VK_GAME == 2
 

@@ -40,8 +40,49 @@ class MenuRun : public vktest::x_server_suite<testing::TestWithParam<menu_case>>
 			VKTEST_MISSING() << "no Xvfb";
 		vkgen::sample_write(m_data / "data", GetParam().game);
 	}
+	// Run the program on the sample data and the fresh user directory;
+	// extra words go before the data directory.
+	vktest::run_result run(const vktest::script &s, const std::vector<std::string> &extra = {})
+	{
+		const auto &c = GetParam();
+		vktest::run_options o;
+		o.argv = {c.exe, "-window", "-nosound", "-notitles"};
+		o.argv.insert(o.argv.end(), extra.begin(), extra.end());
+		o.argv.push_back("-hogdir");
+		o.argv.push_back(m_data / "data");
+		o.env = {{c.home_variable, m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
+		o.unset_env = {"SORVALE_HOME"};
+		vktest::run_scripted(o, s, m_data / "run.script");
+		return vktest::run_on_display(o);
+	}
 	vktest::temp_dir m_data, m_home;
 };
+
+// The first question of a fresh user directory: type the new pilot's
+// name from frame on and confirm it. Returns the frame of the Return.
+unsigned new_pilot(vktest::script &s, unsigned frame, const std::string &name)
+{
+	for (std::size_t i = 0; i < name.size(); ++i)
+		s.key(frame + static_cast<unsigned>(i), std::string(1, name[i]), static_cast<unsigned char>(name[i]));
+	const unsigned enter = frame + 10;
+	s.key(enter, "return", 13);
+	return enter;
+}
+
+// From the main menu: "New game", the first mission of the list, the
+// default difficulty, one Return every 20 frames from frame on.
+void new_game(vktest::script &s, unsigned frame)
+{
+	s.key(frame, "return", 13).key(frame + 20, "return", 13).key(frame + 40, "return", 13);
+}
+
+// Press key at each of the frames from frame on.
+unsigned keys(vktest::script &s, unsigned frame, const std::string &key, unsigned count, unsigned char c = 0)
+{
+	for (unsigned i = 0; i < count; ++i)
+		s.key(frame + i, key, c);
+	return frame + count;
+}
 
 std::size_t lit_pixels(const vktest::rgb_picture &p)
 {
@@ -56,13 +97,9 @@ TEST_P(MenuRun, CreatesAPilotAndStartsANewGameWithItsBriefing)
 	const auto &c = GetParam();
 	vktest::script s;
 	s.shot(8, m_data / "pilot.ppm");
-	const std::string name = "alpha";
-	for (std::size_t i = 0; i < name.size(); ++i)
-		s.key(10 + static_cast<unsigned>(i), std::string(1, name[i]), static_cast<unsigned char>(name[i]));
-	s.key(20, "return", 13);
+	new_pilot(s, 10, "alpha");
 	s.shot(35, m_data / "menu.ppm");
-	// New game, the first mission of the list, the default difficulty.
-	s.key(40, "return", 13).key(60, "return", 13).key(80, "return", 13);
+	new_game(s, 40);
 	s.shot(84, m_data / "typing.ppm").shot(130, m_data / "typed.ppm");
 	unsigned last = 130;
 	for (const unsigned f : c.briefing_keys)
@@ -72,12 +109,7 @@ TEST_P(MenuRun, CreatesAPilotAndStartsANewGameWithItsBriefing)
 	// Quitting asks whether to leave the game: Return takes "yes".
 	s.quit(last + 120).key(last + 130, "return", 13);
 
-	vktest::run_options o;
-	o.argv = {c.exe, "-window", "-nosound", "-notitles", "-debug", "-hogdir", m_data / "data"};
-	o.env = {{c.home_variable, m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
-	o.unset_env = {"SORVALE_HOME"};
-	vktest::run_scripted(o, s, m_data / "run.script");
-	const auto r = vktest::run_on_display(o);
+	const auto r = run(s, {"-debug"});
 	const std::string log = vktest::read_file(m_home / "gamelog.txt");
 	EXPECT_FALSE(r.timed_out);
 	ASSERT_EQ(r.exit_status, 0) << r.out << r.err << log;
@@ -106,12 +138,9 @@ TEST_P(MenuRun, TheControlsMenuOpensTheBindingScreen)
 {
 	const auto &c = GetParam();
 	vktest::script s;
-	const std::string name = "beta";
-	for (std::size_t i = 0; i < name.size(); ++i)
-		s.key(10 + static_cast<unsigned>(i), std::string(1, name[i]), static_cast<unsigned char>(name[i]));
-	s.key(20, "return", 13);
+	new_pilot(s, 10, "beta");
 	// The fourth entry of the main menu, the second of the options.
-	s.key(30, "down").key(31, "down").key(32, "down").key(33, "return", 13);
+	s.key(keys(s, 30, "down", 3), "return", 13);
 	s.key(40, "down").key(41, "return", 13);
 	s.shot(50, m_data / "controls.ppm");
 	s.key(51, "return", 13);
@@ -120,12 +149,7 @@ TEST_P(MenuRun, TheControlsMenuOpensTheBindingScreen)
 	s.key(71, "escape", 27).key(72, "escape", 27);
 	s.quit(90);
 
-	vktest::run_options o;
-	o.argv = {c.exe, "-window", "-nosound", "-notitles", "-hogdir", m_data / "data"};
-	o.env = {{c.home_variable, m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
-	o.unset_env = {"SORVALE_HOME"};
-	vktest::run_scripted(o, s, m_data / "run.script");
-	const auto r = vktest::run_on_display(o);
+	const auto r = run(s);
 	EXPECT_FALSE(r.timed_out);
 	ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
 	vktest::rgb_picture controls, bindings, back;
@@ -143,23 +167,14 @@ TEST_P(MenuRun, TheHighScoresShowOverTheMenu)
 {
 	const auto &c = GetParam();
 	vktest::script s;
-	const std::string name = "gamma";
-	for (std::size_t i = 0; i < name.size(); ++i)
-		s.key(10 + static_cast<unsigned>(i), std::string(1, name[i]), static_cast<unsigned char>(name[i]));
-	s.key(20, "return", 13);
+	new_pilot(s, 10, "gamma");
 	s.shot(30, m_data / "menu.ppm");
-	for (unsigned i = 0; i < 6; ++i)
-		s.key(31 + i, "down");
+	keys(s, 31, "down", 6);
 	s.shot(40, m_data / "before.ppm").key(41, "return", 13);
 	s.shot(50, m_data / "scores.ppm").key(51, "escape", 27).shot(60, m_data / "after.ppm");
 	s.quit(70);
 
-	vktest::run_options o;
-	o.argv = {c.exe, "-window", "-nosound", "-notitles", "-hogdir", m_data / "data"};
-	o.env = {{c.home_variable, m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
-	o.unset_env = {"SORVALE_HOME"};
-	vktest::run_scripted(o, s, m_data / "run.script");
-	const auto r = vktest::run_on_display(o);
+	const auto r = run(s);
 	EXPECT_FALSE(r.timed_out);
 	ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
 	vktest::rgb_picture before, scores, after;
@@ -188,18 +203,51 @@ TEST_P(MenuRun, DeletingAPilotRemovesItsFiles)
 	s.key(20, "return", 13);
 	s.quit(40);
 
-	vktest::run_options o;
-	o.argv = {c.exe, "-window", "-nosound", "-notitles", "-hogdir", m_data / "data"};
-	o.env = {{c.home_variable, m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
-	o.unset_env = {"SORVALE_HOME"};
-	vktest::run_scripted(o, s, m_data / "run.script");
-	const auto r = vktest::run_on_display(o);
+	const auto r = run(s);
 	EXPECT_FALSE(r.timed_out);
 	ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
 	for (const char *f : gone)
 		EXPECT_FALSE(vktest::file_exists(m_home / f)) << c << ": " << f;
 	EXPECT_TRUE(vktest::file_exists(m_home / "two.plr")) << c;
 	EXPECT_TRUE(vktest::file_exists(m_home / "two.sg0")) << c;
+}
+
+// Each option menu changes one setting, and leaving the options menu
+// keeps it: the effects volume slider and the gamma slider in the
+// configuration file, the reticle type, a HUD box and a gameplay box in
+// the pilot's options file.
+TEST_P(MenuRun, TheOptionMenusKeepWhatTheyChange)
+{
+	const auto &c = GetParam();
+	vktest::script s;
+	new_pilot(s, 10, "delta");
+	// Options; its first entry, sound: the effects volume one step down.
+	s.key(keys(s, 30, "down", 3), "return", 13);
+	s.key(40, "return", 13).key(42, "left").key(44, "escape", 27);
+	// Graphics: gamma one step up, then the HUD options.
+	keys(s, 50, "down", 2);
+	s.key(52, "return", 13);
+	keys(s, 54, "down", 2);
+	s.key(56, "right").key(57, "up").key(58, "return", 13);
+	// Reticle customization: the second type.
+	s.key(60, "return", 13).key(62, "down").key(63, "space", ' ').key(65, "escape", 27);
+	// Back in the HUD options: screenshots without the HUD.
+	s.key(67, "down").key(68, "space", ' ').key(70, "escape", 27).key(72, "escape", 27);
+	// Gameplay: persistent debris.
+	s.key(80, "down").key(81, "return", 13);
+	s.key(83, "down").key(84, "space", ' ').key(86, "escape", 27);
+	s.key(90, "escape", 27);
+	s.quit(100);
+
+	const auto r = run(s);
+	EXPECT_FALSE(r.timed_out);
+	ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+	const std::string cfg = vktest::read_file(m_home / "vornask.cfg");
+	const std::string plx = vktest::read_file(m_home / "delta.plx");
+	for (const char *line : {"DigiVolume=7\n", "GammaLevel=1\n"})
+		EXPECT_NE(cfg.find(line), std::string::npos) << c << ": " << line << cfg;
+	for (const char *line : {"rettype=1\n", "prshot=1\n", "persistentdebris=1\n"})
+		EXPECT_NE(plx.find(line), std::string::npos) << c << ": " << line << plx;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, MenuRun, testing::ValuesIn(std::vector<menu_case>{

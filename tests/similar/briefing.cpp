@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 using namespace vks;
@@ -141,10 +142,101 @@ TEST(Briefing, NamesAreCutToTheirBuffers)
 		GTEST_SKIP();
 	briefing br;
 	ASSERT_TRUE(type_page(br, "$S1\n$O" + std::string(100, 'n') + "\n$B" + std::string(100, 'g') + "\n$Zpicture-with-a-long-name.pcx\nx"));
-	EXPECT_EQ(std::string(br.bitmap_name.data()), std::string(29, 'n') + "#0");
+	// Room is kept for the longest frame number ("#14").
+	EXPECT_EQ(std::string(br.bitmap_name.data()), std::string(28, 'n') + "#0");
 	EXPECT_EQ(std::string(br.guy_bitmap_name.data()), std::string(11, 'g') + ".bbm");
 	EXPECT_EQ(br.got_z, 1);
 	EXPECT_EQ(typed(br), "x");
+}
+
+// What each code leaves in the state once the page is typed. The section
+// is "$S1" in both programs (game 1's first opening screen shows section 1).
+TEST(Briefing, CodesChangeTheState)
+{
+	struct code_case
+	{
+		const char *what;
+		std::string text;
+		bool vn1;         // a game-1 mission
+		bool game2_only;  // game 1 ignores the code
+		std::function<void(const briefing &)> check;
+	};
+	const code_case cases[] = {
+	    {"$B: a person picture", "$B guy\nx", false, false, [](const briefing &br)
+	     { EXPECT_STREQ(br.guy_bitmap_name.data(), "guy.bbm"); EXPECT_EQ(br.robot_num, -1); }},
+	    {"$N: a door animation", "$Ndoor01\nx", false, false, [](const briefing &br)
+	     { EXPECT_STREQ(br.bitmap_name.data(), "door01#0"); EXPECT_EQ(br.animating_bitmap_type, 0); }},
+	    {"$O: an animation", "$O monitor\nx", false, false, [](const briefing &br)
+	     { EXPECT_STREQ(br.bitmap_name.data(), "monitor#0"); EXPECT_EQ(br.animating_bitmap_type, 1); }},
+	    {"$B after a robot drops it", "$R3\n\n$Bguy\nx", true, false, [](const briefing &br)
+	     { EXPECT_EQ(br.robot_num, -1); EXPECT_STREQ(br.guy_bitmap_name.data(), "guy.bbm"); }},
+	    {"$R of a game-1 mission: a robot model", std::string("$R 3\n") + (game1 ? "" : "the next line is skipped too\n") + "x", true, false, [](const briefing &br)
+	     { EXPECT_EQ(br.robot_num, 3); EXPECT_EQ(br.robot_movie[0], 0); }},
+	    {"$R of a game-2 mission: a movie", "$Ra\nx", false, true, [](const briefing &br)
+	     { EXPECT_STREQ(br.robot_movie.data(), "rba.mve"); EXPECT_EQ(br.robot_num, -1); }},
+	    {"$F: the flashing cursor", "$F\nx", false, false, [](const briefing &br)
+	     { EXPECT_EQ(br.flashing_cursor, 1); }},
+	    {"$F twice", "$F\n$F\nx", false, false, [](const briefing &br)
+	     { EXPECT_EQ(br.flashing_cursor, 0); }},
+	    {"$T: the tab stop", "$T 12\nx", false, false, [](const briefing &br)
+	     { EXPECT_EQ(br.tab_stop, 12); }},
+	    {"$C: the colour", "$C4\nx", false, false, [](const briefing &br)
+	     { EXPECT_EQ(br.color, 3); }},
+	    {"$A: line adjustment", "$A\nx", false, true, [](const briefing &br)
+	     { EXPECT_EQ(br.line_adjustment, 0); }},
+	    {"$Z: the section's picture", "$Zbrief03.pcx\nx", false, true, [](const briefing &br)
+	     { EXPECT_EQ(br.got_z, 1); EXPECT_STREQ(br.background_name.data(), "brief03.pcx"); }},
+	};
+	for (const auto &c : cases)
+	{
+		if (game1 && c.game2_only)
+			continue;
+		SCOPED_TRACE(c.what);
+		briefing br;
+		ASSERT_TRUE(type_page(br, "$S1\n" + c.text, 1, c.vn1));
+		EXPECT_EQ(typed(br), "x");
+		c.check(br);
+	}
+}
+
+// The animated picture moves on one frame every 6 draws: a door to its
+// last frame and back, resting 64 draws at each end; the other kind
+// starts again after frame 10. A name at full length keeps its frame
+// number inside the buffer.
+TEST(Briefing, AnimatedPicturesStepThroughTheirFrames)
+{
+	struct step_case
+	{
+		const char *code;
+		int draws;
+		const char *frame;
+	};
+	const std::string long_name(100, 'd');
+	const step_case cases[] = {
+	    {"$Ndoor", 5, "#0"},
+	    {"$Ndoor", 6, "#1"},
+	    {"$Ndoor", 6 * 14, "#14"},
+	    {"$Ndoor", 6 * 14 + 64 + 5, "#14"},
+	    {"$Ndoor", 6 * 14 + 64 + 6, "#13"},
+	    {"$Ndoor", 6 * 28 + 64, "#0"},
+	    {"$Ndoor", 6 * 29 + 128, "#1"},
+	    {"$Omon", 6 * 10, "#10"},
+	    {"$Omon", 6 * 11, "#0"},
+	};
+	for (const bool long_names : {false, true})
+		for (const auto &c : cases)
+		{
+			const std::string code = long_names ? std::string(c.code, 2) + long_name : c.code;
+			SCOPED_TRACE(code.substr(0, 8) + " after " + std::to_string(c.draws));
+			briefing br;
+			ASSERT_TRUE(type_page(br, "$S1\n" + code + "\nx"));
+			for (int i = 0; i < c.draws; ++i)
+				briefing_animate(br);
+			const std::string name = br.bitmap_name.data();
+			ASSERT_NE(name.find('#'), std::string::npos) << name;
+			EXPECT_EQ(name.substr(name.find('#')), c.frame);
+			EXPECT_EQ(name.substr(0, name.find('#')), long_names ? std::string(28, 'd') : std::string(c.code + 2));
+		}
 }
 
 // A game-1 mission: level 1 starts with the opening screens of level 0,
