@@ -116,7 +116,7 @@ struct briefing
 	std::array<char, 32> bitmap_name{};
 	std::array<char, 16> guy_bitmap_name{}; // "$B" person picture
 	int door_dir = 1, door_div_count = 0, animating_bitmap_type = 0;
-	int animation_draws = 0;    // draws since the animated picture's last frame
+	int animation_draws = 0;        // draws since the animated picture's last frame
 	vkc::vms_angvec robot_angles{}; // the rotating robot model's turn
 	int prev_ch = 255;
 	int color = 0;

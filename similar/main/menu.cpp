@@ -1215,7 +1215,11 @@ void hud_config()
 #if VK_GAME == 1
 		PlayerCfg.BombGauge = m[i::bomb_gauge].value;
 #else
-		PlayerCfg.MissileViewEnabled = m[i::missile_self_allies].value ? MissileViewMode::EnabledSelfAndAllies : m[i::missile_self].value ? MissileViewMode::EnabledSelfOnly : MissileViewMode::None;
+		PlayerCfg.MissileViewEnabled = MissileViewMode::None;
+		if (m[i::missile_self].value)
+			PlayerCfg.MissileViewEnabled = MissileViewMode::EnabledSelfOnly;
+		else if (m[i::missile_self_allies].value)
+			PlayerCfg.MissileViewEnabled = MissileViewMode::EnabledSelfAndAllies;
 		PlayerCfg.GuidedInBigWindow = m[i::guided_big].value;
 #endif // VK_GAME == 1
 		if (r < 0 || Quitting)

@@ -157,8 +157,8 @@ TEST(Briefing, CodesChangeTheState)
 	{
 		const char *what;
 		std::string text;
-		bool vn1;         // a game-1 mission
-		bool game2_only;  // game 1 ignores the code
+		bool vn1;        // a game-1 mission
+		bool game2_only; // game 1 ignores the code
 		std::function<void(const briefing &)> check;
 	};
 	const code_case cases[] = {
