@@ -19,6 +19,7 @@
 #include "polyobj.h"
 #include "powerup.h"
 #include "robot.h"
+#include "segment.h"
 #include "vclip.h"
 #include "wall.h"
 #include "weapon.h"
@@ -394,6 +395,10 @@ TEST_F(Gamedata, LevelDataPagesInThePowerupClipsWeaponsAndGauges)
 	const auto gauge = Gauges[0];
 	ASSERT_NE(gauge.index, 0);
 	ASSERT_TRUE(paged_out(gauge));
+	// No mine: what is paged in here does not depend on a level, and a
+	// mine left by another test names textures these tables lack.
+	Segments.set_count(0);
+	Walls.set_count(0);
 	piggy_load_level_data();
 	EXPECT_EQ(Game_world_time_paused.time_paused, 0u);
 	EXPECT_FALSE(paged_out(gauge));
