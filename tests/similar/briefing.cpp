@@ -187,6 +187,8 @@ TEST(Briefing, CodesChangeTheState)
 	    {"$Z: the section's picture", "$Zbrief03.pcx\nx", false, true, [](const briefing &br)
 	     { EXPECT_EQ(br.got_z, 1); EXPECT_STREQ(br.background_name.data(), "brief03.pcx"); }},
 	};
+	// A game-1 mission loads its screen table over the shared one.
+	const auto saved = Briefing_screens;
 	for (const auto &c : cases)
 	{
 		if (game1 && c.game2_only)
@@ -196,6 +198,7 @@ TEST(Briefing, CodesChangeTheState)
 		ASSERT_TRUE(type_page(br, "$S1\n" + c.text, 1, c.vn1));
 		EXPECT_EQ(typed(br), "x");
 		c.check(br);
+		Briefing_screens = saved;
 	}
 }
 
