@@ -95,10 +95,9 @@ void multi_send_drop_weapon(uint16_t objnum, int seed);
 // Tell the others that a seismic disturbance of that length started.
 void multi_send_seismic(vkc::fix duration);
 #endif // VK_GAME == 2
-#if VK_GAME == 1
 // The local player reached an exit (secret: the secret one).
 void multi_send_endlevel_start(bool secret);
-#else
+#if VK_GAME == 2
 // The team of player pnum, 0 or 1; 0 for a number of MAX_PLAYERS or more.
 unsigned get_team(unsigned pnum);
 // Tell the others that player pnum scored at a goal: a captured flag, or

@@ -511,7 +511,7 @@ void fly_init(object_base &obj)
 vkc::window *game_setup()
 {
 	last_drawn_cockpit = -1;
-	Endlevel_sequence = EL_OFF;
+	Endlevel_sequence = ENDSEQ_OFF;
 	PlayerCfg.CockpitMode[1] = PlayerCfg.CockpitMode[0];
 	// Without a screen there is nothing to draw the game on.
 	if (!grd_curscreen)

@@ -8,6 +8,7 @@
 #include "gameseq.h"
 
 #include "console.h"
+#include "endlevel.h"
 #include "errors.h"
 #include "frametime.h"
 #include "game.h"
@@ -68,6 +69,7 @@ void StartNewLevel(int level_num)
 	if (r)
 		Error("similar/main/gameseq", __LINE__, __func__, "Couldn't load level file <%s>, error = %d", file ? file : "", r);
 	Current_level_num = level_num;
+	load_endlevel_data(level_num);
 	Players[Player_num].level = static_cast<int8_t>(level_num);
 #if VK_GAME == 2
 	load_palette(Current_level_palette.data(), 1, 1);

@@ -78,11 +78,11 @@ void multi_send_seismic(vkc::fix)
 }
 #endif // VK_GAME == 2
 
-#if VK_GAME == 1
 void multi_send_endlevel_start(bool)
 {
 }
-#else
+
+#if VK_GAME == 2
 unsigned get_team(unsigned)
 {
 	// No network game can run yet, so there are no teams: everyone is on

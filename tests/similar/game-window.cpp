@@ -188,12 +188,12 @@ TEST_F(GameWindow, SlidingTexturesAndBlinkingLightsFollowTheGameTime)
 	ASSERT_NE(Game_wind, nullptr);
 	// During the flight out of the mine the world's time runs on, but of
 	// the mine only the effects move.
-	Endlevel_sequence = EL_FLYTHROUGH;
+	Endlevel_sequence = ENDSEQ_TUNNEL;
 	frames(5);
 	EXPECT_GT(GameTime64, 0);
 	EXPECT_EQ(sd.uvls[0].u, u0);
 	EXPECT_EQ(Flickering_lights[0].mask, 0xAAAAAAAAu);
-	Endlevel_sequence = EL_OFF;
+	Endlevel_sequence = ENDSEQ_OFF;
 	GameTime64 = 0;
 	// 25 frames of 20 ms: half a second.
 	frames(25);

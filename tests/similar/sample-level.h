@@ -39,7 +39,7 @@ constexpr vks::segnum_t illusion_seg = 6;     // its WRIGHT side: the illusion w
 constexpr vks::segnum_t fuel_seg = 8;         // the energy centre
 constexpr vks::segnum_t maker_seg = 9;        // the robot maker
 constexpr vks::segnum_t reactor_seg = 14;     // its WBACK side: the force field
-constexpr vks::segnum_t exit_seg = 19;        // its WBACK side: the exit
+constexpr vks::segnum_t exit_seg = 17;        // its WBACK side: the exit trigger, into the tunnel
 constexpr vks::segnum_t corridor_end_seg = 7; // a segment away from the maker
 
 class sample_level_test : public testing::Test
@@ -80,6 +80,7 @@ class sample_level_test : public testing::Test
 		Player_dead_state = 0;
 		Newdemo_state = ND_STATE_NORMAL;
 		Endlevel_sequence = 0;
+		endlevel_data_loaded = 0;
 		Control_center_destroyed = 0;
 		FrameTime = F1_0 / 8;
 		GameTime64 = 100 * F1_0;

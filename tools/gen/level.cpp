@@ -18,7 +18,7 @@ constexpr uint8_t MT_NONE = 0, MT_PHYSICS = 1, MT_SPINNING = 3;
 constexpr uint8_t RT_MORPH = 6;
 constexpr uint8_t RT_NONE = 0, RT_POLYOBJ = 1, RT_HOSTAGE = 4, RT_POWERUP = 5;
 // Wall kinds, flags and keys.
-constexpr uint8_t WALL_BLASTABLE = 1, WALL_DOOR = 2, WALL_ILLUSION = 3, WALL_CLOSED = 5;
+constexpr uint8_t WALL_BLASTABLE = 1, WALL_DOOR = 2, WALL_ILLUSION = 3, WALL_OPEN = 4, WALL_CLOSED = 5;
 constexpr uint8_t WALL_DOOR_AUTO = 16;
 constexpr uint8_t KEY_NONE = 1, KEY_BLUE = 2;
 // Segment kinds.
@@ -556,12 +556,14 @@ level_desc sample_level(int n, game g)
 		add_wall_pair(d, reactor, 4, WALL_CLOSED, 0, KEY_NONE, -1, 0);
 		d.segments[reactor].sides[4].tmap_num = d.segments[tunnel0].sides[5].tmap_num = TEX_FORCEFIELD;
 		{
+			// The exit trigger, crossed into the tunnel's second cube: the
+			// ship then flies itself out.
 			lvl_wall exit;
-			exit.segnum = tunnel2;
+			exit.segnum = tunnel0;
 			exit.sidenum = 4;
-			exit.type = 0;
+			exit.type = WALL_OPEN;
 			exit.trigger = 0;
-			d.segments[tunnel2].sides[4].wall = static_cast<uint8_t>(d.walls.size());
+			d.segments[tunnel0].sides[4].wall = static_cast<uint8_t>(d.walls.size());
 			d.walls.push_back(exit);
 			lvl_trigger t = trigger_of(3, 8); // the exit
 			d.triggers.push_back(t);

@@ -12,6 +12,7 @@
 #include "gen-font.h"
 #include "gen-vn1.h"
 #include "gen-mve.h"
+#include "gen-endlevel.h"
 
 #include <filesystem>
 
@@ -67,6 +68,9 @@ std::vector<hog_entry> sample_main_hog(game g, vn1_form form)
 		entries.push_back(std::move(e));
 	// The built-in mission's levels and its secret level.
 	for (auto &e : sample_level_files(g))
+		entries.push_back(std::move(e));
+	// The end data of the flight out of the mine and its pictures.
+	for (auto &e : sample_endlevel_files())
 		entries.push_back(std::move(e));
 	// The built-in mission file (game 2).
 	if (const auto m = sample_missions(g); !m.builtin_name.empty())
