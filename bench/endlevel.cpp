@@ -57,6 +57,9 @@ bool load(unsigned side)
 
 void BM_EndlevelFlightStep(benchmark::State &state)
 {
+	// The end-of-level song is looked up in the (empty) search path.
+	if (!PHYSFS_isInit())
+		PHYSFS_init("bench");
 	if (!load(32))
 	{
 		state.SkipWithError("the level does not load");
@@ -97,7 +100,8 @@ class screen
 		setenv("LP_NUM_THREADS", "0", 0);
 		if (!vktest::start_x_and_sdl(m_x, m_error))
 			return;
-		PHYSFS_init("bench");
+		if (!PHYSFS_isInit())
+			PHYSFS_init("bench");
 		CGameArg.DbgBpp = 32;
 		CGameArg.SysWindow = true;
 		if (vks::gr_init() != 0 || vks::gr_set_mode({640, 480}) != 0 || !vkc::gl_initialized)

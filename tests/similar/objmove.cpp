@@ -61,6 +61,9 @@ class move_frame : public testing::Test
 	{
 		mine_fixture::install(mine_fixture::cube_row(3));
 		init_objects();
+		// The robots' physics and AI read the robot table, whatever an
+		// earlier test loaded into it.
+		Robot_info = {};
 		ConsoleObject->pos = ConsoleObject->last_pos = in_cube(0);
 		Game_mode = 0;
 		Game_suspended = 0;
