@@ -69,7 +69,9 @@ constexpr std::size_t MAX_STARS = 500;
 // Directions in surface coordinates, all in the upper half.
 extern std::array<vms_vector, MAX_STARS> stars;
 
-// The player reached the exit: starts the sequence or ends the level.
+// The player reached the exit: starts the sequence or ends the level. The
+// camera takes over at the tunnel's transition segment (the ship's own when
+// its segment opens to the outside).
 void start_endlevel_sequence();
 // One frame of the sequence, in place of the frame's object movement.
 void do_endlevel_frame();

@@ -593,7 +593,9 @@ void start_endlevel_sequence()
 		end_level_now();
 		return;
 	}
-	transition_segnum = t;
+	// An exit side on the ship's own segment: the camera takes over at
+	// once, or the ship would fly on out of the mine for ever.
+	transition_segnum = t == segment_exit ? ConsoleObject->segnum : t;
 #if VK_GAME == 1
 	if (Game_mode & GM_NETWORK)
 	{

@@ -116,14 +116,23 @@ class Endlevel : public sample_level_test
 	}
 	void put(const std::string &name, const vkgen::bytes &data) { vkgen::write_file(files.dir() / name, data); }
 	void put_lines(const std::string &name, const std::vector<std::string> &lines, bool encoded = false) { put(name, vkgen::text_file(lines, encoded)); }
-	// The ship in the tunnel's middle, coming from its entrance.
-	void ship_in_tunnel()
+	// The tunnel's last segment, the one open to the outside, and the
+	// segments before it.
+	static segnum_t tunnel_end()
+	{
+		for (segnum_t s = 0; s < Segments.get_count(); ++s)
+			if (Segments.data()[s].children[WBACK] == segment_exit)
+				return s;
+		return segment_none;
+	}
+	static segnum_t before(segnum_t s) { return Segments.data()[s].children[WFRONT]; }
+	// The ship in segment seg of the tunnel, coming from the one before.
+	void ship_in_tunnel(segnum_t seg)
 	{
 		object &ship = *ConsoleObject;
-		const segnum_t middle = exit_seg + 1;
-		obj_relink(static_cast<objnum_t>(&ship - Objects.data()), middle);
-		compute_segment_center(ship.pos, Segments.data()[middle]);
-		compute_segment_center(ship.last_pos, Segments.data()[exit_seg]);
+		obj_relink(static_cast<objnum_t>(&ship - Objects.data()), seg);
+		compute_segment_center(ship.pos, Segments.data()[seg]);
+		compute_segment_center(ship.last_pos, Segments.data()[before(seg)]);
 		ship.orient = vm_angles_2_matrix(vms_angvec{});
 		ship.control_type = CT_FLYING;
 		ship.movement_type = MT_PHYSICS;
@@ -150,7 +159,7 @@ TEST_F(Endlevel, TheSampleEndDataAreReadAndTheExitFound)
 	ASSERT_NE(satellite_bitmap, nullptr);
 	EXPECT_EQ(terrain_bm, terrain_bitmap);
 	// The tunnel's last segment opens to the outside.
-	EXPECT_EQ(exit_segnum, exit_seg + 2);
+	EXPECT_EQ(exit_segnum, tunnel_end());
 	vms_vector centre;
 	compute_segment_center(centre, Segments.data()[exit_segnum]);
 	EXPECT_EQ(mine_exit_point.x, centre.x);
@@ -294,6 +303,7 @@ struct start_case
 	bool data_loaded;
 	int hamfile_version;
 	int sequence;
+	unsigned back; // the ship's segment: this many before the tunnel's end
 };
 
 std::ostream &operator<<(std::ostream &os, const start_case &c)
@@ -302,11 +312,12 @@ std::ostream &operator<<(std::ostream &os, const start_case &c)
 }
 
 const start_case start_cases[] = {
-    {"end data: the flight starts", true, 2, ENDSEQ_TUNNEL},
-    {"no end data: the level ends at once", false, 2, ENDSEQ_OFF},
+    {"end data: the flight starts, the camera takes over at the tunnel's end", true, 2, ENDSEQ_TUNNEL, 1},
+    {"the ship's segment opens to the outside: the camera takes over there", true, 2, ENDSEQ_TUNNEL, 0},
+    {"no end data: the level ends at once", false, 2, ENDSEQ_OFF, 1},
 #if VK_GAME == 2
     // The directory has no exit models.
-    {"exit models that cannot be loaded: the level ends at once", true, 3, ENDSEQ_OFF},
+    {"exit models that cannot be loaded: the level ends at once", true, 3, ENDSEQ_OFF, 1},
 #endif // VK_GAME == 2
 };
 
@@ -321,7 +332,7 @@ TEST_P(EndlevelStart, StartsTheFlightOrEndsTheLevel)
 	ASSERT_EQ(endlevel_data_loaded, 1);
 	endlevel_data_loaded = c.data_loaded;
 	Piggy_hamfile_version = c.hamfile_version;
-	ship_in_tunnel();
+	ship_in_tunnel(c.back ? before(tunnel_end()) : tunnel_end());
 	start_endlevel_sequence();
 	EXPECT_EQ(Endlevel_sequence, c.sequence) << c;
 	if (c.sequence != ENDSEQ_TUNNEL)
@@ -329,7 +340,7 @@ TEST_P(EndlevelStart, StartsTheFlightOrEndsTheLevel)
 		EXPECT_EQ(ConsoleObject->control_type, CT_FLYING) << c << ": the ship is still the player's";
 		return;
 	}
-	EXPECT_EQ(transition_segnum, exit_seg + 2) << "a tunnel of two: the child";
+	EXPECT_EQ(transition_segnum, tunnel_end()) << c;
 	EXPECT_EQ(ConsoleObject->control_type, CT_NONE);
 	EXPECT_EQ(ConsoleObject->movement_type, MT_NONE);
 	EXPECT_TRUE(Game_suspended & SUSP_ROBOTS);
@@ -340,12 +351,17 @@ TEST_P(EndlevelStart, StartsTheFlightOrEndsTheLevel)
 INSTANTIATE_TEST_SUITE_P(Cases, EndlevelStart, testing::ValuesIn(start_cases));
 
 // Frame after frame the sequence goes through its states in order, the
-// camera taking over in the tunnel and the ship leaving the mine, and ends.
-TEST_F(Endlevel, TheFlightPlaysThroughItsStatesAndEnds)
+// camera taking over in the tunnel and the ship leaving the mine, and ends;
+// from the tunnel's middle and from its last segment.
+class EndlevelFlight : public Endlevel, public testing::WithParamInterface<unsigned>
+{
+};
+
+TEST_P(EndlevelFlight, PlaysThroughItsStatesAndEnds)
 {
 	load_endlevel_data(1);
 	Piggy_hamfile_version = 2;
-	ship_in_tunnel();
+	ship_in_tunnel(GetParam() ? before(tunnel_end()) : tunnel_end());
 	start_endlevel_sequence();
 	ASSERT_EQ(Endlevel_sequence, ENDSEQ_TUNNEL);
 	FrameTime = F1_0 / 20;
@@ -370,6 +386,8 @@ TEST_F(Endlevel, TheFlightPlaysThroughItsStatesAndEnds)
 	vm_vec_sub(from_exit, ConsoleObject->pos, mine_side_exit_point);
 	EXPECT_GT(vm_vec_dot(from_exit, mine_exit_orient.fvec), 0) << "the ship ends outside the mine";
 }
+
+INSTANTIATE_TEST_SUITE_P(Segments, EndlevelFlight, testing::Values(1u, 0u));
 
 // Height maps.
 struct height_map_case
