@@ -605,7 +605,8 @@ void start_endlevel_sequence()
 #endif // VK_GAME == 1
 	songs_play_song(SONG_ENDLEVEL, 0);
 	object &ship = *ConsoleObject;
-	fly_objects[0] = {};
+	fly_objects = {};
+	endlevel_camera = nullptr;
 	fly_objects[0].obj = &ship;
 	ship.movement_type = MT_NONE;
 	ship.control_type = CT_NONE;
@@ -625,6 +626,9 @@ void stop_endlevel_sequence()
 {
 	select_cockpit(static_cast<cockpit_mode_t>(PlayerCfg.CockpitMode[0]));
 	Endlevel_sequence = ENDSEQ_OFF;
+	// The camera stays the viewer until the next level starts.
+	fly_objects = {};
+	endlevel_camera = nullptr;
 	PlayerFinishedLevel(0);
 }
 
@@ -750,6 +754,9 @@ void do_endlevel_frame()
 		object_move_all();
 		ship.last_pos = save_last_pos;
 	}
+	// A state set without a flight started has nothing to fly.
+	if (!fly_objects[0].obj || (Endlevel_sequence >= ENDSEQ_LOOK_BACK && !endlevel_camera))
+		return;
 	if (ext_expl_playing && external_explosion)
 	{
 		do_explosion_sequence(*external_explosion);

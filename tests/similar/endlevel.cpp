@@ -110,6 +110,8 @@ class Endlevel : public sample_level_test
 		Piggy_hamfile_version = saved_hamfile_version;
 		endlevel_data_loaded = 0;
 		Endlevel_sequence = ENDSEQ_OFF;
+		fly_objects = {};
+		endlevel_camera = nullptr;
 		Viewer = nullptr;
 		Game_suspended = 0;
 		files.close();
