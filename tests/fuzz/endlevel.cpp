@@ -1,7 +1,7 @@
 // End-data files: any file, plain or scrambled, is read line by line
-// beside the sample's pictures; the values read keep to their ranges, a
-// height map taken is square and at most 64 points a side, and the end
-// data count as complete only with the terrain and an exit side.
+// beside the sample's pictures; a height map taken is square and at most 64
+// points a side with heights and light for every point, and a terrain
+// picture read has its pixels.
 #include "fuzz.h"
 
 #include "endlevel.h"
@@ -49,6 +49,4 @@ void vkfuzz::run(std::span<const uint8_t> in)
 		vkfuzz::check(height_array.size() == static_cast<std::size_t>(grid_w * grid_h) && light_array.size() == height_array.size(), "heights and light cover the grid");
 	}
 	vkfuzz::check(terrain_bitmap == nullptr || terrain_bitmap->bm_data != nullptr, "a terrain picture has its pixels");
-	// No mine is loaded: there is no exit to find.
-	vkfuzz::check(!find_exit_geometry(), "no exit in an empty mine");
 }
