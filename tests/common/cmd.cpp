@@ -198,7 +198,7 @@ TEST_F(Cmd, OversizedInputIsCut)
 	type(("echo " + longword).c_str());
 	std::string many = "echo";
 	for (int i = 0; i < 100; ++i)
-		many += " " + std::to_string(i);
+		many.append(" ").append(std::to_string(i));
 	type(many.c_str());
 	const strings t = texts();
 	ASSERT_EQ(t.size(), 2u);

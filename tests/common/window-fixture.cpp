@@ -45,7 +45,7 @@ window_event_result record_handler(window *wind, const d_event &event, void *dat
 			entry += std::string(" data=") + text;
 	}
 	if (event.type == EVENT_KEY_COMMAND || event.type == EVENT_KEY_RELEASE)
-		entry += " " + std::to_string(static_cast<const d_event_keycommand &>(event).keycode);
+		entry.append(" ").append(std::to_string(static_cast<const d_event_keycommand &>(event).keycode));
 	event_log.push_back(entry);
 	if (rw->action)
 		rw->action(*wind, event);

@@ -255,7 +255,7 @@ TEST(Briefing, AGameOneMissionWalksTheScreenTable)
 		while (!briefing_process_char(br))
 		{
 		}
-		seen += " " + typed(br) + "@" + br.background_name.data();
+		seen.append(" ").append(typed(br)).append("@").append(br.background_name.data());
 	}
 	EXPECT_EQ(seen, "one@brief01.pcx two@brief02.pcx three@brief03.pcx four@brief02.pcx level@moon01.pcx");
 }

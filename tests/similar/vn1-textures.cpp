@@ -323,7 +323,7 @@ class Vn1Textures : public vktest::physfs_test
 		};
 		std::string run;
 		for (int t = 7; t < 38; ++t)
-			run += "x" + std::to_string(t) + ".bbm ";
+			run.append("x").append(std::to_string(t)).append(".bbm ");
 		lines.push_back(run);
 		lines.push_back("rock.bbm");
 		lines.push_back("$SOUNDS");
