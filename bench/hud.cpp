@@ -3,14 +3,12 @@
 // of messages, and the automap's edge table of a generated mine of 9000
 // cube segments built, limited in depth and drawn from its middle.
 //
-// The drawing runs on a private X server (Xvfb, as the display tests
-// start it), on the sample's pictures and fonts in a temporary directory;
-// without Xvfb or GL those benchmarks report why and skip. The software
-// rasteriser draws in the calling thread (LP_NUM_THREADS=0 unless set
-// otherwise).
+// The drawing runs on the game's window (screen.h), on the sample's
+// pictures and fonts in a temporary directory.
+#include "screen.h"
+
 #include "automap.h"
 #include "bm.h"
-#include "cargs.h"
 #include "display.h"
 #include "frametime.h"
 #include "game.h"
@@ -26,22 +24,14 @@
 #include "gr.h"
 #include "hudmsg.h"
 #include "object.h"
-#include "ogl_init.h"
 #include "palette.h"
 #include "piggy.h"
 #include "playsave.h"
-#include "sdl-display.h"
+#include "process.h"
 #include "vkgen.h"
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <physfs.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <unistd.h>
 
 using namespace vks;
 using vkc::F1_0;
@@ -62,72 +52,48 @@ bool load_big_level()
 	return loaded;
 }
 
+// The sample's pictures, sounds and fonts, written to a temporary
+// directory and mounted.
+void mount_sample(const vktest::temp_dir &dir)
+{
+	for (const auto &e : vkgen::sample_font_files())
+		vkgen::write_file(dir / e.name, e.data);
+	vkgen::write_file(dir / "vornask2.ham", vkgen::sample_ham_file());
+	vkgen::write_file(dir / "vornask2.s11", vkgen::sound_file(vkgen::sample_sounds()));
+	vkgen::write_file(dir / "vornask2.s22", vkgen::sound_file(vkgen::sample_sounds()));
+	vkgen::write_file(dir / "groupa.pig", vkgen::sample_pig_file());
+	PHYSFS_mount(dir.path().c_str(), nullptr, 1);
+}
+
 // The window and the sample's game data and fonts, opened once.
 class screen
 {
       public:
-	static screen &get()
+	static const vkbench::screen_window &get()
 	{
 		static screen s;
-		return s;
+		return s.m_window;
 	}
-	const std::string &error() const { return m_error; }
 
       private:
 	screen()
 	{
-		setenv("LP_NUM_THREADS", "0", 0);
-		if (!vktest::start_x_and_sdl(m_x, m_error))
+		if (!m_window.ok())
 			return;
-		m_dir = std::filesystem::temp_directory_path() / ("vk-bench-hud-" + std::to_string(getpid()));
-		std::filesystem::create_directories(m_dir);
-		for (const auto &e : vkgen::sample_font_files())
-			vkgen::write_file((m_dir / e.name).string(), e.data);
-		vkgen::write_file((m_dir / "vornask2.ham").string(), vkgen::sample_ham_file());
-		vkgen::write_file((m_dir / "vornask2.s11").string(), vkgen::sound_file(vkgen::sample_sounds()));
-		vkgen::write_file((m_dir / "vornask2.s22").string(), vkgen::sound_file(vkgen::sample_sounds()));
-		vkgen::write_file((m_dir / "groupa.pig").string(), vkgen::sample_pig_file());
-		PHYSFS_init("bench");
-		PHYSFS_mount(m_dir.c_str(), nullptr, 1);
-		CGameArg.DbgBpp = 32;
-		CGameArg.SysWindow = true;
-		if (vks::gr_init() != 0 || vks::gr_set_mode({640, 480}) != 0 || !vkc::gl_initialized)
-		{
-			m_error = "the 640 x 480 window could not be opened";
-			return;
-		}
 		gamefont_init();
 		gamedata_init();
 		piggy_init_pigfile("groupa.pig");
 		vkc::gr_read_palette_bytes(vkgen::sample_palette_file(), true);
 		vkc::gr_palette_load(vkc::gr_palette);
 	}
-	~screen()
-	{
-		if (vkc::gr_installed)
-			vkc::gr_close();
-		if (PHYSFS_isInit())
-			PHYSFS_deinit();
-		if (m_x)
-			SDL_Quit();
-		std::error_code ec;
-		if (!m_dir.empty())
-			std::filesystem::remove_all(m_dir, ec);
-	}
-	std::unique_ptr<vktest::xvfb> m_x;
-	std::string m_error;
-	std::filesystem::path m_dir;
+	const vktest::temp_dir m_dir;
+	vkbench::screen_window m_window{[this]
+	                                { mount_sample(m_dir); }};
 };
 
 bool open_screen(benchmark::State &state)
 {
-	const screen &s = screen::get();
-	if (!s.error().empty())
-	{
-		state.SkipWithError(("no display: " + s.error()).c_str());
-		return false;
-	}
-	return true;
+	return screen::get().usable(state);
 }
 
 // A ship with some of everything the gauges show.

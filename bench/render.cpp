@@ -1,31 +1,24 @@
 // The mine renderer on the sample level and on a generated block of 9000
 // cubes seen along its diagonal (the render list fills its 500 entries):
 // the traversal alone (segment list and object lists, no GL), and whole
-// views drawn by render_frame on a 640 x 480 window of a private X server
-// (skipped, with the reason, without Xvfb or GL). The software rasteriser
-// draws in the calling thread (LP_NUM_THREADS=0 unless set otherwise).
+// views drawn by render_frame on the game's window (screen.h).
+#include "screen.h"
+
 #include "3d.h"
 #include "bm.h"
-#include "cargs.h"
 #include "display.h"
 #include "gamesave.h"
 #include "gen-level.h"
 #include "gr.h"
 #include "object.h"
-#include "ogl_init.h"
 #include "palette.h"
 #include "piggy.h"
 #include "render.h"
-#include "sdl-display.h"
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
-#include <physfs.h>
 
 #include <array>
-#include <cstdlib>
 #include <memory>
-#include <string>
 #include <vector>
 
 using namespace vks;
@@ -90,27 +83,17 @@ BENCHMARK(BM_RenderTraversal)->Arg(static_cast<int>(mine::sample))->Arg(static_c
 class screen
 {
       public:
-	static screen &get()
+	static const vkbench::screen_window &get()
 	{
 		static screen s;
-		return s;
+		return s.m_window;
 	}
-	const std::string &error() const { return m_error; }
 
       private:
 	screen()
 	{
-		setenv("LP_NUM_THREADS", "0", 0);
-		if (!vktest::start_x_and_sdl(m_x, m_error))
+		if (!m_window.ok())
 			return;
-		PHYSFS_init("bench");
-		CGameArg.DbgBpp = 32;
-		CGameArg.SysWindow = true;
-		if (vks::gr_init() != 0 || vks::gr_set_mode({640, 480}) != 0 || !vkc::gl_initialized)
-		{
-			m_error = "the 640 x 480 window could not be opened";
-			return;
-		}
 		for (unsigned i = 0; i < 17; ++i)
 			gr_palette[i] = {static_cast<uint8_t>(i * 3), static_cast<uint8_t>(63 - i * 3), static_cast<uint8_t>(i * 2)};
 		gr_current_pal = gr_palette;
@@ -126,28 +109,14 @@ class screen
 		}
 		NumTextures = static_cast<unsigned>(m_pixels.size());
 	}
-	~screen()
-	{
-		if (vkc::gr_installed)
-			vkc::gr_close();
-		if (PHYSFS_isInit())
-			PHYSFS_deinit();
-		if (m_x)
-			SDL_Quit();
-	}
-	std::unique_ptr<vktest::xvfb> m_x;
-	std::string m_error;
 	std::array<std::vector<uint8_t>, 8> m_pixels;
+	vkbench::screen_window m_window;
 };
 
 void BM_RenderFrame(benchmark::State &state)
 {
-	const screen &s = screen::get();
-	if (!s.error().empty())
-	{
-		state.SkipWithError(("no display: " + s.error()).c_str());
+	if (!screen::get().usable(state))
 		return;
-	}
 	if (!load(static_cast<mine>(state.range(0))))
 	{
 		state.SkipWithError("the level does not load");
