@@ -7,12 +7,15 @@
 
 #include "gen-pilot.h"
 #include "kconfig.h"
+#include "pilot-bytes.h"
 #include "playsave.h"
 
 #include <string>
 #include <string_view>
 
 using namespace vks;
+using vktest::default_pilot;
+using vktest::plr_bytes;
 
 namespace
 {
@@ -20,27 +23,6 @@ namespace
 vkgen::bytes text_bytes(const std::string &s)
 {
 	return vkgen::bytes(s.begin(), s.end());
-}
-
-vkgen::pilot_file new_pilot()
-{
-	vkgen::pilot_file p;
-	for (std::size_t i = 0; i < 3; ++i)
-		p.keys[i].assign(DefaultKeySettings[i].begin(), DefaultKeySettings[i].end());
-	p.integrity = plr_integrity(0, 0);
-#if VK_GAME == 1
-	p.version = 8;
-#endif // VK_GAME == 1
-	return p;
-}
-
-vkgen::bytes plr_bytes(const vkgen::pilot_file &p)
-{
-#if VK_GAME == 1
-	return vkgen::pilot_plr_vk1(p);
-#else
-	return vkgen::pilot_plr(p);
-#endif // VK_GAME == 1
 }
 
 void fuzz_plr(std::span<const uint8_t> in)
@@ -88,7 +70,7 @@ void fuzz_ngp(std::span<const uint8_t> in)
 
 std::vector<vkgen::bytes> vkfuzz::seeds()
 {
-	vkgen::pilot_file changed = new_pilot();
+	vkgen::pilot_file changed = default_pilot();
 	changed.swapped = true;
 	changed.levels = {{"", 3}, {"mission", 5}};
 	changed.kills = 4;
@@ -96,7 +78,7 @@ std::vector<vkgen::bytes> vkfuzz::seeds()
 	new_player_config();
 	netgame_info ng{};
 	return {
-	    with_selector(0, plr_bytes(new_pilot())),
+	    with_selector(0, plr_bytes(default_pilot())),
 	    with_selector(0, plr_bytes(changed)),
 	    with_selector(1, text_bytes(plx_write(PlayerCfg))),
 	    with_selector(1, text_bytes("[cockpit]\nretrgba=0x10,010,3,4\n[end]\n[plx version]\nplx version=0.56.0\n[end]\n")),

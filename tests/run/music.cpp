@@ -1,6 +1,7 @@
 // The title song of the sample data is heard at start-up: the programs run
 // their title sequence with SDL's disk audio driver, whose file must then
 // hold sound.
+#include "midi-data.h"
 #include "process.h"
 #include "vkgen.h"
 
@@ -16,21 +17,6 @@ namespace
 {
 
 using namespace std::chrono_literals;
-
-// A General MIDI SoundFont for the mixer's synthesiser, or "" for none.
-std::string sound_font()
-{
-	if (const char *fonts = std::getenv("SDL_SOUNDFONTS"); fonts && *fonts)
-	{
-		const std::string first(fonts, std::strcspn(fonts, ":;"));
-		if (vktest::file_exists(first))
-			return first;
-	}
-	for (const char *f : {"/usr/share/sounds/sf3/default-GM.sf3", "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2"})
-		if (vktest::file_exists(f))
-			return f;
-	return {};
-}
 
 // Loud frames of 16-bit stereo, left channel.
 int loud_frames(const std::string &out)
@@ -63,7 +49,7 @@ TEST_P(TitleSong, IsHeardAtStartUp)
 	const int game = GetParam();
 	if (display->display().empty())
 		VKTEST_MISSING() << "no Xvfb";
-	const std::string font = sound_font();
+	const std::string font = vktest::midi_synthesiser_file(false);
 	if (font.empty())
 		VKTEST_MISSING() << "no General MIDI SoundFont for the synthesiser";
 	vktest::temp_dir data, home;

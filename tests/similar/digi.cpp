@@ -10,6 +10,7 @@
 #include "cargs.h"
 #include "config.h"
 #include "gen-hmp.h"
+#include "midi-data.h"
 #include "physfs-fixture.h"
 #include "piggy.h"
 #include "process.h"
@@ -356,23 +357,6 @@ TEST(DiskAudio, MixerBackEndPansToTheLeft)
 	EXPECT_GT(loud_left, 1000);
 }
 
-// The mixer library synthesises MIDI either with SoundFonts (SDL_SOUNDFONTS,
-// else its built-in default path) or with its own patch set, read through a
-// timidity configuration. The first file found, or "" when there is none.
-std::string midi_synthesiser_file()
-{
-	if (const char *fonts = std::getenv("SDL_SOUNDFONTS"); fonts && *fonts)
-	{
-		const std::string first(fonts, std::strcspn(fonts, ":;"));
-		if (vktest::file_exists(first))
-			return first;
-	}
-	for (const char *f : {"/usr/share/sounds/sf3/default-GM.sf3", "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2", "/etc/timidity.cfg", "/etc/timidity/freepats.cfg"})
-		if (vktest::file_exists(f))
-			return f;
-	return {};
-}
-
 class DiskMusic : public vktest::physfs_test
 {
 };
@@ -381,7 +365,7 @@ class DiskMusic : public vktest::physfs_test
 // the disk driver's file as sound in both channels.
 TEST_F(DiskMusic, SampleSongIsHeard)
 {
-	const std::string synth = midi_synthesiser_file();
+	const std::string synth = vktest::midi_synthesiser_file(true);
 	if (synth.empty())
 		VKTEST_MISSING() << "no MIDI synthesiser data: neither a SoundFont in /usr/share/sounds/sf2 or sf3 nor a timidity patch configuration";
 	std::optional<vktest::scoped_env> fonts;

@@ -11,6 +11,7 @@
 #include "gen-wav.h"
 #include "physfs-fixture.h"
 #include "songs.h"
+#include "text-list-case.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -30,34 +31,21 @@ using namespace vks;
 namespace
 {
 
-struct playlist_case
-{
-	const char *what;
-	std::string text;
-	std::vector<std::string> songs;
-};
-
-void PrintTo(const playlist_case &c, std::ostream *os)
-{
-	*os << c.what;
-}
-
-class Playlist : public testing::TestWithParam<playlist_case>
+class Playlist : public testing::TestWithParam<vktest::text_list_case>
 {
 };
 
 TEST_P(Playlist, Reads)
 {
 	const auto &c = GetParam();
-	const std::vector<uint8_t> text(c.text.begin(), c.text.end());
-	EXPECT_EQ(jukebox_read_playlist(text), c.songs) << c.what;
+	EXPECT_EQ(jukebox_read_playlist(c.bytes()), c.names) << c.what;
 }
 
 std::string many_lines(int n)
 {
 	std::string s;
 	for (int i = 0; i < n; ++i)
-		s += "s" + std::to_string(i) + ".ogg\n";
+		s.append("s").append(std::to_string(i)).append(".ogg\n");
 	return s;
 }
 
@@ -65,11 +53,11 @@ std::vector<std::string> many_songs(int n)
 {
 	std::vector<std::string> v;
 	for (int i = 0; i < n; ++i)
-		v.push_back("s" + std::to_string(i) + ".ogg");
+		v.push_back(std::string("s").append(std::to_string(i)).append(".ogg"));
 	return v;
 }
 
-const playlist_case playlist_cases[] = {
+const vktest::text_list_case playlist_cases[] = {
     {"comments, Windows line ends and blank lines", "#EXTM3U\r\n#EXTINF:12,A title\r\n/music/a.ogg\r\n\r\n\r\nb c.wav\r\n# last\r\n", {"/music/a.ogg", "b c.wav"}},
     {"no line end at the end", "a.ogg\nb.ogg", {"a.ogg", "b.ogg"}},
     {"a zero byte ends a line", std::string("a.ogg\0b.ogg\n", 12), {"a.ogg", "b.ogg"}},

@@ -72,6 +72,63 @@ uint8_t other_initial(long at)
 	return static_cast<uint8_t>(0x80 | ((at % W + 5 * (at / W)) & 0x7f));
 }
 
+// Both buffers in their state before decoding, pixels of one or two bytes;
+// the current one is returned.
+template <typename pixel>
+pixel *fill_buffers()
+{
+	auto *const cur = reinterpret_cast<pixel *>(g_vBackBuf1);
+	auto *const other = reinterpret_cast<pixel *>(g_vBackBuf2);
+	for (long i = 0; i < W * H; ++i)
+	{
+		cur[i] = cur_initial(i);
+		other[i] = other_initial(i);
+	}
+	return cur;
+}
+
+// Map: every block unchanged (1) but the target (code) and the marker
+// block.
+std::vector<uint8_t> block_map(unsigned code)
+{
+	std::vector<uint8_t> map(W / 16 * H / 8, 0x11);
+	map[2] = static_cast<uint8_t>(0x01 | code << 4);
+	map[3] = 0x1e;
+	return map;
+}
+
+// After decoding: the target block as the case gives it (its rows of hex
+// digits, where a digit in flagged stands for that colour with bit 15 set,
+// or a copy of its source block), the next block all marker, and every
+// other pixel as it was.
+template <typename pixel, typename block_case>
+void expect_decoded(const pixel *cur, const block_case &c, const char *flagged)
+{
+	for (int y = 0; y < 8; ++y)
+		for (int x = 0; x < 8; ++x)
+		{
+			unsigned want;
+			if (!c.rows.empty())
+			{
+				const char d = c.rows[y][x];
+				want = static_cast<unsigned>(std::stoi(std::string(1, d), nullptr, 16)) | (std::strchr(flagged, d) ? 0x8000u : 0u);
+			}
+			else
+				want = c.source == 'c' ? cur_initial(c.source_offset + y * W + x) : other_initial(c.source_offset + y * W + x);
+			EXPECT_EQ(static_cast<unsigned>(cur[TARGET + y * W + x]), want) << c << ": pixel (" << x << ", " << y << ")";
+		}
+	for (int y = 0; y < 8; ++y)
+		for (int x = 0; x < 8; ++x)
+			EXPECT_EQ(static_cast<unsigned>(cur[TARGET + 8 + y * W + x]), MARKER) << c << ": the next block's pixel (" << x << ", " << y << ")";
+	for (long i = 0; i < W * H; ++i)
+	{
+		const long x = i % W, y = i / W;
+		if (y >= 8 && y < 16 && x >= 8 && x < 24)
+			continue;
+		EXPECT_EQ(static_cast<unsigned>(cur[i]), cur_initial(i)) << c << ": pixel " << x << ", " << y << " outside the block changed";
+	}
+}
+
 struct block8_case
 {
 	const char *what;
@@ -97,39 +154,12 @@ TEST_P(Decode8, MakesTheBlockAndTakesItsBytes)
 {
 	const auto &c = GetParam();
 	frame_buffers fb(1);
-	for (long i = 0; i < W * H; ++i)
-	{
-		g_vBackBuf1[i] = cur_initial(i);
-		g_vBackBuf2[i] = other_initial(i);
-	}
-	// Map: every block unchanged (1) but the target and the marker block.
-	std::vector<uint8_t> map(W / 16 * H / 8, 0x11);
-	map[2] = static_cast<uint8_t>(0x01 | c.code << 4);
-	map[3] = 0x1e;
+	const uint8_t *const cur = fill_buffers<uint8_t>();
+	const std::vector<uint8_t> map = block_map(c.code);
 	std::vector<uint8_t> data = c.data;
 	data.push_back(MARKER);
 	ASSERT_TRUE(decodeFrame8(g_vBackBuf1, map.data(), static_cast<int>(map.size()), data.data(), static_cast<int>(data.size()))) << c;
-	for (int y = 0; y < 8; ++y)
-		for (int x = 0; x < 8; ++x)
-		{
-			uint8_t want;
-			if (!c.rows.empty())
-				want = static_cast<uint8_t>(std::stoi(std::string(1, c.rows[y][x]), nullptr, 16));
-			else
-				want = c.source == 'c' ? cur_initial(c.source_offset + y * W + x) : other_initial(c.source_offset + y * W + x);
-			EXPECT_EQ(g_vBackBuf1[TARGET + y * W + x], want) << c << ": pixel (" << x << ", " << y << ")";
-		}
-	for (int y = 0; y < 8; ++y)
-		for (int x = 0; x < 8; ++x)
-			EXPECT_EQ(g_vBackBuf1[TARGET + 8 + y * W + x], MARKER) << c << ": the next block's byte, pixel (" << x << ", " << y << ")";
-	// Every other block is as it was.
-	for (long i = 0; i < W * H; ++i)
-	{
-		const long x = i % W, y = i / W;
-		if (y >= 8 && y < 16 && x >= 8 && x < 24)
-			continue;
-		EXPECT_EQ(g_vBackBuf1[i], cur_initial(i)) << c << ": pixel " << x << ", " << y << " outside the block changed";
-	}
+	expect_decoded(cur, c, "");
 }
 
 const std::vector<block8_case> block8_cases = {
@@ -264,16 +294,8 @@ TEST_P(Decode16, MakesTheBlockAndTakesItsBytes)
 {
 	const auto &c = GetParam();
 	frame_buffers fb(2);
-	auto *const cur = reinterpret_cast<uint16_t *>(g_vBackBuf1);
-	auto *const other = reinterpret_cast<uint16_t *>(g_vBackBuf2);
-	for (long i = 0; i < W * H; ++i)
-	{
-		cur[i] = cur_initial(i);
-		other[i] = other_initial(i);
-	}
-	std::vector<uint8_t> map(W / 16 * H / 8, 0x11);
-	map[2] = static_cast<uint8_t>(0x01 | c.code << 4);
-	map[3] = 0x1e;
+	const uint16_t *const cur = fill_buffers<uint16_t>();
+	const std::vector<uint8_t> map = block_map(c.code);
 	// The second stream's offset, the main stream with the marker block's
 	// colour, then the second stream.
 	std::vector<uint8_t> main = c.data;
@@ -284,29 +306,7 @@ TEST_P(Decode16, MakesTheBlockAndTakesItsBytes)
 	data.insert(data.end(), main.begin(), main.end());
 	data.insert(data.end(), c.motion.begin(), c.motion.end());
 	ASSERT_TRUE(decodeFrame16(g_vBackBuf1, map.data(), static_cast<int>(map.size()), data.data(), static_cast<int>(data.size()))) << c;
-	for (int y = 0; y < 8; ++y)
-		for (int x = 0; x < 8; ++x)
-		{
-			unsigned want;
-			if (!c.rows.empty())
-			{
-				const char d = c.rows[y][x];
-				want = static_cast<unsigned>(std::stoi(std::string(1, d), nullptr, 16)) | (std::strchr(c.flagged, d) ? 0x8000u : 0u);
-			}
-			else
-				want = c.source == 'c' ? cur_initial(c.source_offset + y * W + x) : other_initial(c.source_offset + y * W + x);
-			EXPECT_EQ(cur[TARGET + y * W + x], want) << c << ": pixel (" << x << ", " << y << ")";
-		}
-	for (int y = 0; y < 8; ++y)
-		for (int x = 0; x < 8; ++x)
-			EXPECT_EQ(cur[TARGET + 8 + y * W + x], MARKER) << c << ": the next block's colour, pixel (" << x << ", " << y << ")";
-	for (long i = 0; i < W * H; ++i)
-	{
-		const long x = i % W, y = i / W;
-		if (y >= 8 && y < 16 && x >= 8 && x < 24)
-			continue;
-		EXPECT_EQ(cur[i], cur_initial(i)) << c << ": pixel " << x << ", " << y << " outside the block changed";
-	}
+	expect_decoded(cur, c, c.flagged);
 }
 
 const std::vector<block16_case> block16_cases = {

@@ -6,6 +6,7 @@
 #include "gen-pilot.h"
 #include "kconfig.h"
 #include "physfs-fixture.h"
+#include "pilot-bytes.h"
 #include "player.h"
 #include "playsave.h"
 #include "text.h"
@@ -19,29 +20,8 @@ namespace
 {
 
 using namespace vks;
-
-// The generator's description of a new pilot, with the bindings the
-// engine's tables give.
-vkgen::pilot_file default_pilot()
-{
-	vkgen::pilot_file p;
-	for (std::size_t i = 0; i < 3; ++i)
-		p.keys[i].assign(DefaultKeySettings[i].begin(), DefaultKeySettings[i].end());
-	p.integrity = plr_integrity(0, 0);
-#if VK_GAME == 1
-	p.version = 8;
-#endif // VK_GAME == 1
-	return p;
-}
-
-vkgen::bytes plr_bytes(const vkgen::pilot_file &p)
-{
-#if VK_GAME == 1
-	return vkgen::pilot_plr_vk1(p);
-#else
-	return vkgen::pilot_plr(p);
-#endif // VK_GAME == 1
-}
+using vktest::default_pilot;
+using vktest::plr_bytes;
 
 // A pilot with every field the ".plr" keeps away from its default.
 vkgen::pilot_file changed_pilot(bool swapped)

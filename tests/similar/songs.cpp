@@ -13,6 +13,7 @@
 #include "gen-wav.h"
 #include "jukebox.h"
 #include "physfs-fixture.h"
+#include "text-list-case.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -37,32 +38,19 @@ std::vector<std::string> names(const std::vector<bim_song_info> &songs)
 	return out;
 }
 
-struct song_list_case
-{
-	const char *what;
-	std::string text;
-	std::vector<std::string> songs;
-};
-
-void PrintTo(const song_list_case &c, std::ostream *os)
-{
-	*os << c.what;
-}
-
-class SongList : public testing::TestWithParam<song_list_case>
+class SongList : public testing::TestWithParam<vktest::text_list_case>
 {
 };
 
 TEST_P(SongList, Reads)
 {
 	const auto &c = GetParam();
-	const std::vector<uint8_t> text(c.text.begin(), c.text.end());
-	EXPECT_EQ(names(songs_read_song_list(text, "test.sng")), c.songs) << c.what;
+	EXPECT_EQ(names(songs_read_song_list(c.bytes(), "test.sng")), c.names) << c.what;
 }
 
 const std::string long_line = "long.hmp" + std::string(80, ' ') + "x.hmp";
 
-const song_list_case song_list_cases[] = {
+const vktest::text_list_case song_list_cases[] = {
     {"one name a line", "vornask.hmp\nbriefing.mid\nendlevel.ogg\nendgame.flac\ncredits.mp3\n", {"vornask.hmp", "briefing.mid", "endlevel.ogg", "endgame.flac", "credits.mp3"}},
     {"a wav line is ignored and the next moves up", "a.hmp\nb.wav\nc.hmp", {"a.hmp", "c.hmp"}},
     {"only the first word, blanks before it", "  \tx.HMP some comment\n", {"x.HMP"}},
