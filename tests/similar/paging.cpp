@@ -1,7 +1,7 @@
 // Paging a level's bitmaps in: what the sample level touches (its sides,
 // doors, objects, the robot maker's robots and the tables' clips and
-// weapons) and what it leaves in the archive, and the robot types a robot
-// maker's two masks select.
+// weapons) and what it leaves in the archive, the robot types a robot
+// maker's masks select, and the textures uploaded at the level's start.
 #include "paging.h"
 
 #include "bm.h"
@@ -13,6 +13,7 @@
 #include "gen-level.h"
 #include "gen-pig.h"
 #include "gen-sounds.h"
+#include "gen-vn1.h"
 #include "gl-screen.h"
 #include "mine-fixture.h"
 #include "object.h"
@@ -35,7 +36,8 @@ using namespace vks;
 namespace
 {
 
-#if VK_GAME == 2
+constexpr vkgen::game this_game = VK_GAME == 1 ? vkgen::game::vk1 : vkgen::game::vk2;
+
 class Paging : public vktest::physfs_test
 {
       protected:
@@ -45,12 +47,19 @@ class Paging : public vktest::physfs_test
 		m_robots = Robot_info;
 		m_n_robot_types = N_robot_types;
 		m_vclips = Vclip;
+#if VK_GAME == 1
+		// The archive with its sounds and its block of tables.
+		for (const auto &e : vkgen::vn1_sample_data_files(vkgen::vn1_form::table_block))
+			put(e.name, e.data);
+		gamedata_init();
+#else
 		put("vornask2.ham", vkgen::sample_ham_file());
 		put("vornask2.s11", vkgen::sound_file(vkgen::sample_sounds()));
 		put("vornask2.s22", vkgen::sound_file(vkgen::sample_sounds()));
 		put("groupa.pig", vkgen::sample_pig_file());
 		gamedata_init();
 		piggy_init_pigfile("groupa.pig");
+#endif // VK_GAME == 1
 		texmerge_init(20);
 	}
 	void TearDown() override
@@ -82,12 +91,14 @@ class Paging : public vktest::physfs_test
 
 TEST_F(Paging, SampleLevelPagesInWhatItShowsAndLeavesTheRest)
 {
-	ASSERT_EQ(load_level_bytes("sample.rl2", vkgen::level_file(vkgen::sample_level(1, vkgen::game::vk2), vkgen::game::vk2)), LEVEL_LOADED);
+	ASSERT_EQ(load_level_bytes("sample.lvl", vkgen::level_file(vkgen::sample_level(1, this_game), this_game)), LEVEL_LOADED);
 	EXPECT_TRUE(paged_in().empty()) << "nothing is paged in before";
 	const unsigned merges = cache_misses;
 	paging_touch_all();
 	EXPECT_GT(cache_misses, merges) << "sides with overlays are merged now, not in the first frame";
 	const auto in = paged_in();
+	// The first gauge of each game's sample.
+	const char *const gauge = VK_GAME == 1 ? "hud00" : "gauge01";
 	for (const char *name : {
 	         "rock01",   // walls
 	         "door01#0", // doors
@@ -98,12 +109,17 @@ TEST_F(Paging, SampleLevelPagesInWhatItShowsAndLeavesTheRest)
 	         "expl01#0", // explosions
 	         "expl01#3", //
 	         "laser#0",  // weapons
-	         "gauge01",  // gauges
+	         gauge,      // gauges
 	     })
 		EXPECT_TRUE(in.count(name)) << name;
 	EXPECT_TRUE(paged_out("cockpit")) << "the cockpit is not the level's";
 	EXPECT_TRUE(paged_out("gauge01b")) << "nor are the high-resolution gauges";
+#if VK_GAME == 1
+	// The door animation shows all three door frames.
+	EXPECT_TRUE(in.count("door01#2"));
+#else
 	EXPECT_TRUE(paged_out("door01#2")) << "nor a door frame no door animation shows";
+#endif // VK_GAME == 1
 }
 
 TEST_F(Paging, RobotMakerTouchesExactlyTheRobotTypesOfItsMasks)
@@ -115,11 +131,19 @@ TEST_F(Paging, RobotMakerTouchesExactlyTheRobotTypesOfItsMasks)
 	Segments.data()[0].special = SEGMENT_IS_ROBOTMAKER;
 	Segments.data()[0].matcen_num = 0;
 	RobotCenters[0] = {};
+#if VK_GAME == 1
+	// One mask: robot types 0 to 31, here 3 and 8.
+	RobotCenters[0].robot_flags = 1u << 3 | 1u << 8;
+	constexpr unsigned second = 8, types = 24;
+#else
+	// Two masks: robot types 0 to 63, here 3 and 40.
 	RobotCenters[0].robot_flags = {1u << 3, 1u << 8};
+	constexpr unsigned second = 40, types = 45;
+#endif // VK_GAME == 1
 	Num_robot_centers = 1;
-	// Each robot type explodes with a clip of its own bitmap: types 3 and
-	// 40 with the cockpit and the big gauge, the others with the last door
-	// frame.
+	// Each robot type explodes with a clip of its own bitmap: the two
+	// types of the masks with the cockpit and the big gauge, the others
+	// with the last door frame.
 	const bitmap_index other = piggy_find_bitmap("door01#2");
 	for (const auto &[clip, bm] : {std::pair{30, piggy_find_bitmap("cockpit")}, std::pair{31, piggy_find_bitmap("gauge01b")}, std::pair{32, other}})
 	{
@@ -127,19 +151,19 @@ TEST_F(Paging, RobotMakerTouchesExactlyTheRobotTypesOfItsMasks)
 		Vclip[clip].num_frames = 1;
 		Vclip[clip].frames[0] = bm;
 	}
-	N_robot_types = 45;
+	N_robot_types = types;
 	for (unsigned t = 0; t < N_robot_types; ++t)
 	{
 		Robot_info[t] = {};
 		Robot_info[t].model_num = -1;
-		Robot_info[t].exp1_vclip_num = static_cast<int16_t>(t == 3 ? 30 : t == 40 ? 31
-		                                                                          : 32);
+		Robot_info[t].exp1_vclip_num = static_cast<int16_t>(t == 3 ? 30 : t == second ? 31
+		                                                                              : 32);
 		Robot_info[t].exp2_vclip_num = -1;
 		Robot_info[t].weapon_type = weapon_id_type::unspecified;
 	}
 	paging_touch_all();
 	EXPECT_FALSE(paged_out("cockpit")) << "type 3: bit 3 of the first mask";
-	EXPECT_FALSE(paged_out("gauge01b")) << "type 40: bit 8 of the second mask";
+	EXPECT_FALSE(paged_out("gauge01b")) << "type " << second << ": bit 8 of " << (VK_GAME == 1 ? "the mask" : "the second mask");
 	EXPECT_TRUE(GameBitmaps[other.index].bm_flags & BM_FLAG_PAGED_OUT) << "no other type";
 	for (const int clip : {30, 31, 32})
 		Vclip[clip] = {};
@@ -174,9 +198,9 @@ class PagingGl : public Paging
 
 TEST_F(PagingGl, LevelTexturesAreUploadedAtItsStart)
 {
-	ASSERT_EQ(load_level_bytes("sample.rl2", vkgen::level_file(vkgen::sample_level(1, vkgen::game::vk2), vkgen::game::vk2)), LEVEL_LOADED);
-	// A monitor (texture 5, animated by effect 0) on a wall.
-	Segments.data()[0].sides[0].tmap_num = 5;
+	ASSERT_EQ(load_level_bytes("sample.lvl", vkgen::level_file(vkgen::sample_level(1, this_game), this_game)), LEVEL_LOADED);
+	// A monitor (animated by effect 0) on a wall.
+	Segments.data()[0].sides[0].tmap_num = VK_GAME == 1 ? 4 : 5;
 	Segments.data()[0].sides[0].tmap_num2 = 0;
 	paging_touch_all();
 	ogl_cache_level_textures();
@@ -196,6 +220,5 @@ TEST_F(PagingGl, LevelTexturesAreUploadedAtItsStart)
 	EXPECT_EQ(r_cachedtexcount, r_texcount);
 	ogl_smash_texture_list_internal();
 }
-#endif // VK_GAME == 2
 
 } // namespace
