@@ -76,15 +76,12 @@ for cfg in gl es asan; do
 	# Leaks are checked by the per-test runs above: here the leak checker's
 	# notes on threads left running by earlier display tests would reach the
 	# death tests' expected messages.
-	# Known to lean on what earlier tests left, and still to be mended; ctest
-	# runs them on their own above.
-	shuffle_known="sample_run.TwoRunsEndInTheSameState:sample_combat.ADestroyedRobotDropsItsMissiles"
 	for prog in vkc_tests vk1_tests vk2_tests; do
 		echo "== shuffled $cfg $prog"
 		shuffle_log="$VK_TOP/build/$cfg/tests/$prog.shuffled.log"
 		shuffled()
 		{
-			ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" timeout 1800 "$VK_TOP/build/$cfg/tests/$prog" --gtest_shuffle --gtest_random_seed="${VK_SHUFFLE_SEED:-2}" --gtest_brief=1 --gtest_filter="-$shuffle_known" >"$shuffle_log" 2>&1
+			ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" timeout 1800 "$VK_TOP/build/$cfg/tests/$prog" --gtest_shuffle --gtest_random_seed="${VK_SHUFFLE_SEED:-2}" --gtest_brief=1 >"$shuffle_log" 2>&1
 			rc=$?
 			cat "$shuffle_log"
 			return $rc

@@ -57,6 +57,13 @@ window_event_result below_handler(window *, const d_event &event, void *)
 {
 	if (event.type == EVENT_KEY_COMMAND)
 		keys_below.push_back(event_key_get(event));
+	// The screen under the console, black each frame: nothing an earlier
+	// test drew stands in the frames read back.
+	if (event.type == EVENT_WINDOW_DRAW)
+	{
+		glClearColor(0, 0, 0, 1);
+		glClear(GL_COLOR_BUFFER_BIT);
+	}
 	return window_event_result::ignored;
 }
 
@@ -105,6 +112,9 @@ class Console : public testing::Test
 			VKTEST_MISSING() << "no X server or display: " << s_screen.error;
 		CGameArg.DbgVerbose = 0;
 		CGameArg.DbgGlReadPixelsOk = true;
+		// No gamma or flash of an earlier test tints the frames read back.
+		gr_palette_set_gamma(0);
+		gr_palette_step_up(0, 0, 0);
 		timer_set_ticks_source(&fake_source);
 		timer_update();
 		cmd_init();

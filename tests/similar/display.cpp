@@ -10,6 +10,7 @@
 #include "errors.h"
 #include "gl-screen.h"
 #include "gr.h"
+#include "hudmsg.h"
 #include "ogl_init.h"
 #include "palette.h"
 #include "physfs-fixture.h"
@@ -171,6 +172,12 @@ class Display : public testing::Test
 		// numbered from 0000 whatever an earlier test saved.
 		CGameArg.DbgGlReadPixelsOk = true;
 		save_screen_shot_restart_numbers();
+		// No message of an earlier test's screenshot of the same number
+		// holds back this test's.
+		HUD_clear_messages();
+		// Each presented frame kept for the checks, as the screen opened,
+		// whatever an earlier test chose.
+		ogl_keep_presented_frames(true);
 		gr_set_default_canvas();
 	}
 	static std::string shot(const std::string &name)

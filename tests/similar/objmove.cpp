@@ -1,6 +1,7 @@
 // The per-frame step of the pool: the dead pass, the control step,
 // lifetimes and movement by kind, the clean-up that keeps slots free, and
 // whole runs of the sample level under a fixed clock.
+#include "cntrlcen.h"
 #include "errors.h"
 #include "frametime.h"
 #include "game-seams.h"
@@ -20,6 +21,7 @@
 #include "powerup.h"
 #include "robot.h"
 #include "slew.h"
+#include "vclip.h"
 #include "weapon.h"
 
 #include <gtest/gtest.h>
@@ -467,9 +469,14 @@ class sample_run : public testing::Test
 		Player_num = 0;
 		reset_death_state();
 		// The robots and powerups as the level alone makes them, whatever
-		// tables an earlier test loaded.
+		// tables an earlier test loaded; nor do loaded reactor, weapon or
+		// clip tables arm the reactor.
 		Robot_info = {};
 		Powerup_info = {};
+		Reactors = {};
+		Weapon_info = {};
+		Vclip = {};
+		d_tick_count = 0;
 		const auto d = vkgen::sample_level(1, VK_GAME == 1 ? vkgen::game::vk1 : vkgen::game::vk2);
 		file = vkgen::level_file(d, VK_GAME == 1 ? vkgen::game::vk1 : vkgen::game::vk2);
 	}
@@ -485,6 +492,10 @@ class sample_run : public testing::Test
 		EXPECT_EQ(load_level_bytes("run.rl2", file), LEVEL_LOADED) << Level_load_error;
 		d_srand(7);
 		GameTime64 = 0;
+		// What a level's start keeps from the last run: the reactor's last
+		// look for the ship and its pause after the ship's death.
+		Last_time_cc_vis_check = 0;
+		controlcen_death_silence = 0;
 		for (unsigned i = 0; i < Objects.get_count(); ++i)
 		{
 			object &o = Objects.data()[i];

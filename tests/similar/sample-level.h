@@ -49,10 +49,13 @@ class sample_level_test : public testing::Test
 	{
 		using namespace vks;
 		TmapInfo = {};
-		// The level's robots and powerups take nothing from the tables
-		// another test may have loaded.
+		// The level's robots and powerups, and the clips their explosions
+		// and pictures play, take nothing from the tables another test may
+		// have loaded: a loaded explosion clip's play time changes how long
+		// a robot's death takes.
 		Robot_info = {};
 		Powerup_info = {};
+		Vclip = {};
 		TmapInfo[1].lighting = F1_0 / 2; // metal: the light fixture
 		TmapInfo[7].flags = TMI_FORCE_FIELD;
 		WallAnims = {};
