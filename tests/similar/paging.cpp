@@ -7,6 +7,7 @@
 #include "bm.h"
 #include "display.h"
 #include "effects.h"
+#include "frametime.h"
 #include "fuelcen.h"
 #include "gamesave.h"
 #include "gen-ham.h"
@@ -32,6 +33,7 @@
 #include <string>
 
 using namespace vks;
+using vkc::F1_0;
 
 namespace
 {
@@ -203,7 +205,12 @@ TEST_F(PagingGl, LevelTexturesAreUploadedAtItsStart)
 	Segments.data()[0].sides[0].tmap_num = VK_GAME == 1 ? 4 : 5;
 	Segments.data()[0].sides[0].tmap_num2 = 0;
 	paging_touch_all();
+	// A last frame longer than a frame of the monitor's clip skips none of
+	// its frames.
+	FrameTime = F1_0;
 	ogl_cache_level_textures();
+	EXPECT_EQ(FrameTime, F1_0) << "the frame time is given back";
+	FrameTime = 0;
 	for (const char *name : {
 	         "rock01",    // walls
 	         "monitor#0", // every frame of an animated wall texture

@@ -8,6 +8,7 @@
 #include "cargs.h"
 #include "cgamecfg.h"
 #include "effects.h"
+#include "frametime.h"
 #include "object.h"
 #include "ogl_init.h"
 #include "piggy.h"
@@ -155,6 +156,11 @@ void ogl_cache_level_textures()
 			max_frames = std::max<uint32_t>(max_frames, ec.vc.num_frames);
 	}
 	max_frames = std::min<uint32_t>(max_frames, VCLIP_MAX_FRAMES);
+	// Each pass moves every effect on by exactly one frame: with the last
+	// frame's time taken off as well, a frame longer than a clip's frame
+	// would skip frames that then are never loaded.
+	const fix frame_time = FrameTime;
+	FrameTime = 0;
 	for (uint32_t f = 0; f < max_frames; ++f)
 	{
 		for (unsigned e = 0; e < n_effects; ++e)
@@ -163,6 +169,7 @@ void ogl_cache_level_textures()
 		do_special_effects();
 		cache_sides();
 	}
+	FrameTime = frame_time;
 	if (!max_frames)
 		cache_sides();
 	reset_special_effects();
