@@ -2,8 +2,9 @@
 // flight (the automatic flight and the explosions, no drawing), and the
 // outside view drawn by render_endlevel_frame - stars, satellite, terrain
 // of 32 or 64 points a side with the mine through the exit hole, the exit
-// model and the ship - on a 640 x 480 window of a private X server
-// (skipped, with the reason, without Xvfb or GL).
+// model and the ship - on the game's window (screen.h).
+#include "screen.h"
+
 #include "3d.h"
 #include "bm.h"
 #include "cargs.h"
@@ -20,16 +21,11 @@
 #include "palette.h"
 #include "piggy.h"
 #include "render.h"
-#include "sdl-display.h"
 #include "terrain.h"
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <physfs.h>
 
-#include <cstdlib>
-#include <memory>
-#include <string>
 #include <vector>
 
 using namespace vks;
@@ -91,24 +87,14 @@ class screen
 		static screen s;
 		return s;
 	}
-	const std::string &error() const { return m_error; }
+	bool usable(benchmark::State &state) const { return m_window.usable(state); }
 	grs_bitmap texture;
 
       private:
 	screen()
 	{
-		setenv("LP_NUM_THREADS", "0", 0);
-		if (!vktest::start_x_and_sdl(m_x, m_error))
+		if (!m_window.ok())
 			return;
-		if (!PHYSFS_isInit())
-			PHYSFS_init("bench");
-		CGameArg.DbgBpp = 32;
-		CGameArg.SysWindow = true;
-		if (vks::gr_init() != 0 || vks::gr_set_mode({640, 480}) != 0 || !vkc::gl_initialized)
-		{
-			m_error = "the 640 x 480 window could not be opened";
-			return;
-		}
 		for (unsigned i = 0; i < 17; ++i)
 			gr_palette[i] = {static_cast<uint8_t>(i * 3), static_cast<uint8_t>(63 - i * 3), static_cast<uint8_t>(i * 2)};
 		gr_current_pal = gr_palette;
@@ -118,18 +104,8 @@ class screen
 				m_pixels[y * 64 + x] = static_cast<uint8_t>(1 + ((x / 8 + y / 8) & 1));
 		gr_init_bitmap(texture, vkc::bm_mode::linear, 0, 0, 64, 64, 64, m_pixels.data());
 	}
-	~screen()
-	{
-		if (vkc::gr_installed)
-			vkc::gr_close();
-		if (PHYSFS_isInit())
-			PHYSFS_deinit();
-		if (m_x)
-			SDL_Quit();
-	}
-	std::unique_ptr<vktest::xvfb> m_x;
-	std::string m_error;
 	std::vector<uint8_t> m_pixels;
+	vkbench::screen_window m_window;
 };
 
 // The camera 60.0 behind and 30.0 above the exit, looking back at it over
@@ -137,11 +113,8 @@ class screen
 void BM_EndlevelOutsideFrame(benchmark::State &state)
 {
 	screen &s = screen::get();
-	if (!s.error().empty())
-	{
-		state.SkipWithError(("no display: " + s.error()).c_str());
+	if (!s.usable(state))
 		return;
-	}
 	if (!load(static_cast<unsigned>(state.range(0))))
 	{
 		state.SkipWithError("the level does not load");

@@ -35,7 +35,8 @@ class screen_window
 		setenv("LP_NUM_THREADS", "0", 0);
 		if (!vktest::start_x_and_sdl(m_x, m_error))
 			return;
-		PHYSFS_init("bench");
+		if (!PHYSFS_isInit())
+			PHYSFS_init("bench");
 		CGameArg.DbgBpp = 32;
 		CGameArg.SysWindow = true;
 		if (before_mode)
