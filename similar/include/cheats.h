@@ -24,4 +24,7 @@ struct game_cheats
 // All off until a cheat code is typed.
 extern game_cheats cheats;
 
+// Switch every cheat off (a new game, the game's end).
+void game_disable_cheats();
+
 } // namespace vks

@@ -35,6 +35,8 @@ struct player
 	int8_t connected;          // CONNECT_*
 	uint16_t objnum;           // the ship's object
 	uint8_t hostages_on_board; // rescued hostages carried
+	uint8_t hostages_level;    // hostages the level holds
+	int16_t KillGoalCount;     // kills towards a network game's goal
 	vkc::fix time_level;       // time on the level, below an hour
 	int hours_level;           // whole hours of it
 	int num_robots_level;      // robots the level has held, made ones included

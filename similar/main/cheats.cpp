@@ -1,5 +1,5 @@
 /*
- * Cheats. Cheat codes are not read yet, so cheats are never enabled.
+ * Cheats. Cheat codes are not read yet, so nothing turns cheats on.
  */
 #include "cheats.h"
 
@@ -8,9 +8,14 @@ namespace vks
 
 game_cheats cheats;
 
+void game_disable_cheats()
+{
+	cheats = {};
+}
+
 } // namespace vks
 
 bool cheats_enabled()
 {
-	return false;
+	return vks::cheats.enabled != 0;
 }

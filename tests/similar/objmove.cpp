@@ -346,14 +346,17 @@ INSTANTIATE_TEST_SUITE_P(Camera, death_end, testing::Values(false, true), [](con
 
 TEST_F(move_frame, AnAbortedDeathDropsTheEggsOnce)
 {
+	Players[Player_num].lives = 3;
 	ConsoleObject->flags |= OF_SHOULD_BE_DEAD;
 	object_move_all();
 	dead_player_frame();
 	EXPECT_EQ(Player_eggs_dropped, 0);
 	Death_sequence_aborted = 1;
 	dead_player_frame();
-	EXPECT_EQ(Player_eggs_dropped, 1);
-	EXPECT_EQ(Player_dead_state, 1) << "still dying until the ship is restored";
+	// The drops, then the end of the death: one life, a new ship.
+	EXPECT_EQ(Players[Player_num].lives, 2);
+	EXPECT_EQ(Player_dead_state, 0);
+	EXPECT_EQ(Player_eggs_dropped, 0) << "the new ship has dropped nothing";
 }
 
 // Slew mode: the one object in it moves straight by the controls in the

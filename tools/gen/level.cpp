@@ -492,6 +492,19 @@ lvl_trigger trigger_of(uint8_t kind, uint16_t old_flags)
 	return t;
 }
 
+// A trigger on an open side that the ship flies through.
+void add_trigger_wall(level_desc &d, uint16_t seg, unsigned side, const lvl_trigger &t)
+{
+	lvl_wall w;
+	w.segnum = seg;
+	w.sidenum = static_cast<int8_t>(side);
+	w.type = WALL_OPEN;
+	w.trigger = static_cast<uint8_t>(d.triggers.size());
+	d.segments[seg].sides[side].wall = static_cast<uint8_t>(d.walls.size());
+	d.walls.push_back(w);
+	d.triggers.push_back(t);
+}
+
 void link(lvl_trigger &t, uint16_t seg, int16_t side)
 {
 	t.seg[t.num_links] = seg;
@@ -656,7 +669,10 @@ level_desc sample_level(int n, game g)
 		d.name = "Sample Secret";
 		for (int x = 0; x < 3; ++x)
 			m.add(x, 0, 0);
+		// Straight ahead of the start, the exit back to the base level.
+		m.add(0, 0, 1);
 		m.into(d);
+		add_trigger_wall(d, 0, 4, trigger_of(3, 8));
 		d.objects.push_back(player_start(m, 0, 0));
 		d.objects.push_back(powerup(m, 2, 2));
 	}
@@ -668,12 +684,19 @@ level_desc sample_level(int n, game g)
 			m.add(0, 0, z);
 		m.add(1, 0, 3);
 		const uint16_t reactor = m.add(2, 0, 3);
+		// Beyond the reactor the exit; straight ahead of the start the
+		// secret exit (level 2) or a second exit.
+		const uint16_t outside = m.add(3, 0, 3);
+		m.add(0, 0, 4);
 		m.into(d);
-		d.segments[reactor].children[2] = lvl_exit_child;
+		d.segments[outside].children[2] = lvl_exit_child;
+		add_trigger_wall(d, reactor, 2, trigger_of(3, 8));
+		add_trigger_wall(d, 3, 4, n == 2 ? trigger_of(4, 256) : trigger_of(3, 8));
 		d.segments[reactor].special = SEGMENT_IS_CONTROLCEN;
 		d.objects.push_back(player_start(m, 0, 0));
 		d.objects.push_back(player_start(m, 1, 1));
-		d.objects.push_back(robot(m, 3, 0));
+		// The robot waits in the bend, out of the straight way.
+		d.objects.push_back(robot(m, 4, 0));
 		lvl_object r = make_object(m, reactor, OBJ_CNTRLCEN, 0);
 		r.control_type = CT_CNTRLCEN;
 		r.render_type = RT_POLYOBJ;
