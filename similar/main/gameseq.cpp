@@ -165,7 +165,8 @@ bool secret_file_exists(char which)
 }
 #endif // VK_GAME == 2
 
-// The background of the score screen and screen messages.
+// The background of the score screen and screen messages; null when the
+// data has none.
 const char *stars_background()
 {
 	const bool hires = grd_curscreen && grd_curscreen->get_screen_width() >= 640 && grd_curscreen->get_screen_height() >= 480;
@@ -178,7 +179,7 @@ const char *stars_background()
 		return "starsb.pcx";
 	if (PHYSFSX_exists_ignorecase("stars.pcx"))
 		return "stars.pcx";
-	return "starsb.pcx";
+	return PHYSFSX_exists_ignorecase("starsb.pcx") ? "starsb.pcx" : nullptr;
 }
 
 // Add FrameTime to a time below an hour, carrying whole hours.
@@ -698,8 +699,8 @@ void screen_message_over(const char *msg, const char *background)
 	if (network_game())
 		return;
 	con_printf(CON_DEBUG, "Screen message: %s", msg);
-	// Without a screen there is nothing to show it on.
-	if (!grd_curscreen)
+	// Without a screen or a picture to show it over nothing shows.
+	if (!grd_curscreen || !background)
 		return;
 	newmenu_item item{};
 	nm_set_item_menu(item, text_of(34));
@@ -1162,7 +1163,8 @@ void PlayerFinishedLevel(int secret_flag)
 	if (secret_flag && !network_game())
 	{
 		const bool hires = grd_curscreen && grd_curscreen->get_screen_width() >= 640 && grd_curscreen->get_screen_height() >= 480;
-		screen_message_over(text_of(txt(547)), hires && PHYSFSX_exists_ignorecase("menuh.pcx") ? "menuh.pcx" : "menu.pcx");
+		const char *const background = hires && PHYSFSX_exists_ignorecase("menuh.pcx") ? "menuh.pcx" : "menu.pcx";
+		screen_message_over(text_of(txt(547)), PHYSFSX_exists_ignorecase(background) ? background : nullptr);
 	}
 #endif // VK_GAME == 1
 	AdvanceLevel(secret_flag);

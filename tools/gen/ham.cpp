@@ -457,6 +457,8 @@ ham_tables sample_ham_tables()
 	t.obj_bitmap_ptrs = {0, 1, 2};
 	t.ship.model_num = 0;
 	t.ship.expl_vclip_num = 0;
+	// Light drag: the ship flies a cube in about a second.
+	t.ship.drag = 0x1000;
 	t.ship.gun_points[0] = {0x20000, 0, 0x40000};
 	t.ship.gun_points[1] = {-0x20000, 0, 0x40000};
 	// Full cockpit, rear view and status bar, low and then high resolution.

@@ -328,6 +328,7 @@ bytes vn1_sample_tables()
 	ham_player_ship ship;
 	ship.model_num = 4;
 	ship.expl_vclip_num = 0;
+	ship.drag = 0x1000; // as game 2's sample ship
 	ship.gun_points[0] = {2 * F1, 0, 4 * F1};
 	ship.gun_points[1] = {-2 * F1, 0, 4 * F1};
 	write_player_ship(w, ship);
