@@ -108,9 +108,9 @@ uint16_t netmisc_calc_checksum();
 // The score screen's bonuses.
 struct level_bonus_input
 {
-	int level;            // the player's level (negative: secret levels)
-	int last_level;       // the mission's last level
-	int n_secret_levels;  // secret levels of the mission
+	int level;           // the player's level (negative: secret levels)
+	int last_level;      // the mission's last level
+	int n_secret_levels; // secret levels of the mission
 	int difficulty;
 	int score, last_score;
 	vkc::fix shields, energy;

@@ -657,7 +657,8 @@ void copy_defaults_to_robot(object &robot)
 		if (ri.companion && Difficulty_level < 3)
 		{
 			constexpr int64_t base = int64_t{20000} * F1_0;
-			const int64_t s = Difficulty_level == 0 ? base : Difficulty_level == 1 ? 3 * base : 2 * base;
+			const int64_t s = Difficulty_level == 0 ? base : Difficulty_level == 1 ? 3 * base
+			                                                                       : 2 * base;
 			robot.shields = static_cast<vkc::fix>(std::min<int64_t>(s, std::numeric_limits<vkc::fix>::max()));
 		}
 	}
@@ -765,8 +766,8 @@ void LoadLevel(int level_num, int page_in_textures)
 #if VK_GAME == 2
 	load_palette(Current_level_palette.data(), 1, 1);
 #endif // VK_GAME == 2
-	// The message shows for a second; without a screen there is nothing
-	// to show.
+       // The message shows for a second; without a screen there is nothing
+       // to show.
 	if (grd_curscreen)
 	{
 		show_boxed_message(text_of(txt(445)), 0);

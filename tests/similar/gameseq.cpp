@@ -68,25 +68,57 @@ TEST_P(LevelBonus, IsThePointsOfTheEndedLevel)
 
 #if VK_GAME == 2
 INSTANTIATE_TEST_SUITE_P(Game2, LevelBonus, testing::ValuesIn(std::vector<bonus_case>{
-                                                {"shields on level 3", with(bonus_input(2, 0), [](auto &i) { i.level = 3, i.shields = 100 * F1_0 + F1_0 * 4 / 10; }), {0, 1500, 0, 0, 0, 0}},
-                                                {"energy rounded down to 50", with(bonus_input(1, 0), [](auto &i) { i.energy = 57 * F1_0; }), {0, 0, 100, 0, 0, 0}},
-                                                {"all four hostages at difficulty 2", with(bonus_input(3, 2), [](auto &i) { i.hostages_on_board = i.hostages_level = 4; }), {0, 0, 0, 6000, 12000, 0}},
-                                                {"skill at difficulty 4", with(bonus_input(1, 4), [](auto &i) { i.score = 12345; }), {12300, 0, 0, 0, 0, 0}},
-                                                {"no skill below difficulty 2", with(bonus_input(1, 1), [](auto &i) { i.score = 12345; }), {0, 0, 0, 0, 0, 0}},
-                                                {"ships left after the last level", with(bonus_input(27, 0), [](auto &i) { i.lives = 2; }), {0, 0, 0, 0, 0, 20000}},
-                                                {"no ship bonus in a network game", with(bonus_input(27, 0), [](auto &i) { i.lives = 2, i.network = true; }), {0, 0, 0, 0, 0, 0}},
-                                                {"a secret level counts as the levels of its group", with(bonus_input(-2, 0), [](auto &i) { i.shields = 10 * F1_0; }), {0, 900, 0, 0, 0, 0}},
-                                                {"a mission without secret levels divides by nothing", with(bonus_input(-1, 0), [](auto &i) { i.n_secret_levels = 0, i.shields = 10 * F1_0; }), {0, 0, 0, 0, 0, 0}},
-                                                {"nothing with cheats", with(bonus_input(3, 4), [](auto &i) { i.cheats = true, i.score = 9999, i.shields = i.energy = 100 * F1_0, i.hostages_on_board = i.hostages_level = 2, i.lives = 3; }), {0, 0, 0, 0, 0, 0}},
+                                                {"shields on level 3", with(bonus_input(2, 0), [](auto &i)
+                                                                            { i.level = 3, i.shields = 100 * F1_0 + F1_0 * 4 / 10; }),
+                                                 {0, 1500, 0, 0, 0, 0}},
+                                                {"energy rounded down to 50", with(bonus_input(1, 0), [](auto &i)
+                                                                                   { i.energy = 57 * F1_0; }),
+                                                 {0, 0, 100, 0, 0, 0}},
+                                                {"all four hostages at difficulty 2", with(bonus_input(3, 2), [](auto &i)
+                                                                                           { i.hostages_on_board = i.hostages_level = 4; }),
+                                                 {0, 0, 0, 6000, 12000, 0}},
+                                                {"skill at difficulty 4", with(bonus_input(1, 4), [](auto &i)
+                                                                               { i.score = 12345; }),
+                                                 {12300, 0, 0, 0, 0, 0}},
+                                                {"no skill below difficulty 2", with(bonus_input(1, 1), [](auto &i)
+                                                                                     { i.score = 12345; }),
+                                                 {0, 0, 0, 0, 0, 0}},
+                                                {"ships left after the last level", with(bonus_input(27, 0), [](auto &i)
+                                                                                         { i.lives = 2; }),
+                                                 {0, 0, 0, 0, 0, 20000}},
+                                                {"no ship bonus in a network game", with(bonus_input(27, 0), [](auto &i)
+                                                                                         { i.lives = 2, i.network = true; }),
+                                                 {0, 0, 0, 0, 0, 0}},
+                                                {"a secret level counts as the levels of its group", with(bonus_input(-2, 0), [](auto &i)
+                                                                                                          { i.shields = 10 * F1_0; }),
+                                                 {0, 900, 0, 0, 0, 0}},
+                                                {"a mission without secret levels divides by nothing", with(bonus_input(-1, 0), [](auto &i)
+                                                                                                            { i.n_secret_levels = 0, i.shields = 10 * F1_0; }),
+                                                 {0, 0, 0, 0, 0, 0}},
+                                                {"nothing with cheats", with(bonus_input(3, 4), [](auto &i)
+                                                                             { i.cheats = true, i.score = 9999, i.shields = i.energy = 100 * F1_0, i.hostages_on_board = i.hostages_level = 2, i.lives = 3; }),
+                                                 {0, 0, 0, 0, 0, 0}},
                                             }));
 #else
 INSTANTIATE_TEST_SUITE_P(Game1, LevelBonus, testing::ValuesIn(std::vector<bonus_case>{
-                                                {"shields by difficulty", with(bonus_input(3, 1), [](auto &i) { i.shields = 57 * F1_0; }), {0, 1140, 0, 0, 0, 0}},
-                                                {"energy by difficulty", with(bonus_input(1, 2), [](auto &i) { i.energy = 57 * F1_0; }), {0, 0, 855, 0, 0, 0}},
-                                                {"all four hostages at difficulty 2", with(bonus_input(3, 2), [](auto &i) { i.hostages_on_board = i.hostages_level = 4; }), {0, 0, 0, 6000, 12000, 0}},
-                                                {"skill at difficulty 4", with(bonus_input(1, 4), [](auto &i) { i.score = 12345; }), {18500, 0, 0, 0, 0, 0}},
-                                                {"ships left after the last level", with(bonus_input(27, 0), [](auto &i) { i.lives = 2; }), {0, 0, 0, 0, 0, 20000}},
-                                                {"nothing with cheats", with(bonus_input(3, 4), [](auto &i) { i.cheats = true, i.score = 9999, i.shields = 100 * F1_0, i.lives = 3; }), {0, 0, 0, 0, 0, 0}},
+                                                {"shields by difficulty", with(bonus_input(3, 1), [](auto &i)
+                                                                               { i.shields = 57 * F1_0; }),
+                                                 {0, 1140, 0, 0, 0, 0}},
+                                                {"energy by difficulty", with(bonus_input(1, 2), [](auto &i)
+                                                                              { i.energy = 57 * F1_0; }),
+                                                 {0, 0, 855, 0, 0, 0}},
+                                                {"all four hostages at difficulty 2", with(bonus_input(3, 2), [](auto &i)
+                                                                                           { i.hostages_on_board = i.hostages_level = 4; }),
+                                                 {0, 0, 0, 6000, 12000, 0}},
+                                                {"skill at difficulty 4", with(bonus_input(1, 4), [](auto &i)
+                                                                               { i.score = 12345; }),
+                                                 {18500, 0, 0, 0, 0, 0}},
+                                                {"ships left after the last level", with(bonus_input(27, 0), [](auto &i)
+                                                                                         { i.lives = 2; }),
+                                                 {0, 0, 0, 0, 0, 20000}},
+                                                {"nothing with cheats", with(bonus_input(3, 4), [](auto &i)
+                                                                             { i.cheats = true, i.score = 9999, i.shields = 100 * F1_0, i.lives = 3; }),
+                                                 {0, 0, 0, 0, 0, 0}},
                                             }));
 #endif // VK_GAME == 2
 
