@@ -148,6 +148,18 @@ bool is_vn1_mission()
 }
 #endif // VK_GAME == 2
 
+// A data or user file; none before the file layer is up.
+bool file_exists(const char *name)
+{
+	return PHYSFS_isInit() && PHYSFSX_exists_ignorecase(name);
+}
+
+// Screens between the levels show over a game on the screen.
+bool game_on_screen()
+{
+	return grd_curscreen && Game_wind;
+}
+
 // The secret-level files, beside the pilot files.
 #if VK_GAME == 2
 const char *secret_file(char which)
@@ -160,8 +172,7 @@ const char *secret_file(char which)
 
 bool secret_file_exists(char which)
 {
-	// No file is there before the file layer is.
-	return PHYSFS_isInit() && PHYSFSX_exists_ignorecase(secret_file(which));
+	return file_exists(secret_file(which));
 }
 #endif // VK_GAME == 2
 
@@ -175,11 +186,11 @@ const char *stars_background()
 #else
 	const bool skip_hires = false;
 #endif // VK_GAME == 2
-	if (hires && !skip_hires && PHYSFSX_exists_ignorecase("starsb.pcx"))
+	if (hires && !skip_hires && file_exists("starsb.pcx"))
 		return "starsb.pcx";
-	if (PHYSFSX_exists_ignorecase("stars.pcx"))
+	if (file_exists("stars.pcx"))
 		return "stars.pcx";
-	return PHYSFSX_exists_ignorecase("starsb.pcx") ? "starsb.pcx" : nullptr;
+	return file_exists("starsb.pcx") ? "starsb.pcx" : nullptr;
 }
 
 // Add FrameTime to a time below an hour, carrying whole hours.
@@ -700,8 +711,9 @@ void screen_message_over(const char *msg, const char *background)
 	if (network_game())
 		return;
 	con_printf(CON_DEBUG, "Screen message: %s", msg);
-	// Without a screen or a picture to show it over nothing shows.
-	if (!grd_curscreen || !background)
+	// Without a game on the screen or a picture to show it over nothing
+	// shows.
+	if (!game_on_screen() || !background)
 		return;
 	newmenu_item item{};
 	nm_set_item_menu(item, text_of(34));
@@ -712,7 +724,7 @@ void screen_message_over(const char *msg, const char *background)
 
 void do_screen_message(const char *msg)
 {
-	screen_message_over(msg, grd_curscreen ? stars_background() : nullptr);
+	screen_message_over(msg, game_on_screen() ? stars_background() : nullptr);
 }
 
 void do_screen_message_fmt(const char *fmt, ...)
@@ -1041,20 +1053,18 @@ void DoEndLevelScoreGlitz(int network)
 #endif // VK_GAME == 1
 	add_bonus_points_to_score(b.total());
 
+	// Lines of at most 30 characters.
 	std::array<std::array<char, 31>, 8> lines{};
-	std::array<char, 64> all_hostages{}, ship_bonus{};
-	if (b.all_hostages)
-		std::snprintf(all_hostages.data(), all_hostages.size(), "%s%i\n", text_of(txt(446)), b.all_hostages);
-	if (b.ship)
-		std::snprintf(ship_bonus.data(), ship_bonus.size(), "%s%i\n", text_of(txt(516)), b.ship);
 	unsigned n = 0;
 	std::snprintf(lines[n++].data(), lines[0].size(), "%s%i", text_of(txt(447)), b.shield);
 	std::snprintf(lines[n++].data(), lines[0].size(), "%s%i", text_of(txt(448)), b.energy);
 	std::snprintf(lines[n++].data(), lines[0].size(), "%s%i", text_of(txt(449)), b.hostage);
 	std::snprintf(lines[n++].data(), lines[0].size(), "%s%i", text_of(txt(450)), b.skill);
-	std::snprintf(lines[n++].data(), lines[0].size(), "%s", all_hostages.data());
+	if (b.all_hostages)
+		std::snprintf(lines[n].data(), lines[0].size(), "%s%i\n", text_of(txt(446)), b.all_hostages);
+	++n;
 	if (b.ship)
-		std::snprintf(lines[n++].data(), lines[0].size(), "%s", ship_bonus.data());
+		std::snprintf(lines[n++].data(), lines[0].size(), "%s%i\n", text_of(txt(516)), b.ship);
 	std::snprintf(lines[n++].data(), lines[0].size(), "%s%i\n", text_of(txt(451)), b.total());
 	std::snprintf(lines[n++].data(), lines[0].size(), "%s%i", text_of(txt(452)), Players[Player_num].score);
 	std::array<newmenu_item, 8> items{};
@@ -1064,7 +1074,7 @@ void DoEndLevelScoreGlitz(int network)
 	std::snprintf(title.data(), title.size(), "%s%s %d %s\n%s %s", b.ship ? "\n\n\n" : "\n", text_of(Current_level_num < 0 ? txt(453) : txt(397)), std::abs(Current_level_num), text_of(txt(454)), Current_level_name.data(), text_of(txt(455)));
 	con_printf(CON_DEBUG, "Score screen: bonus %d, score %d", b.total(), Players[Player_num].score);
 	(void)network;
-	if (grd_curscreen)
+	if (game_on_screen())
 		newmenu_do2(nullptr, title.data(), n, items.data(), nullptr, nullptr, 0, stars_background());
 }
 
@@ -1077,7 +1087,8 @@ void DoEndGame()
 		gr_set_default_canvas();
 	vkc::key_flush();
 	con_printf(CON_DEBUG, "End of the mission after level %d", Current_level_num);
-	if (Current_mission && !network_game() && grd_curscreen)
+	const bool on_screen = game_on_screen();
+	if (Current_mission && !network_game() && on_screen)
 	{
 		bool played = false;
 #if VK_GAME == 2
@@ -1095,7 +1106,7 @@ void DoEndGame()
 	}
 	vkc::key_flush();
 	DoEndLevelScoreGlitz(0);
-	if (builtin_mission() && (!network_game() || (Game_mode & GM_MULTI_COOP)) && grd_curscreen)
+	if (builtin_mission() && (!network_game() || (Game_mode & GM_MULTI_COOP)) && on_screen)
 	{
 		if (grd_curscreen)
 		{
@@ -1164,8 +1175,8 @@ void PlayerFinishedLevel(int secret_flag)
 	if (secret_flag && !network_game())
 	{
 		const bool hires = grd_curscreen && grd_curscreen->get_screen_width() >= 640 && grd_curscreen->get_screen_height() >= 480;
-		const char *const background = hires && PHYSFSX_exists_ignorecase("menuh.pcx") ? "menuh.pcx" : "menu.pcx";
-		screen_message_over(text_of(txt(547)), PHYSFSX_exists_ignorecase(background) ? background : nullptr);
+		const char *const background = hires && file_exists("menuh.pcx") ? "menuh.pcx" : "menu.pcx";
+		screen_message_over(text_of(txt(547)), file_exists(background) ? background : nullptr);
 	}
 #endif // VK_GAME == 1
 	AdvanceLevel(secret_flag);
@@ -1189,7 +1200,7 @@ void DoPlayerDead()
 		if (p.lives == 0)
 		{
 			con_printf(CON_DEBUG, "Game over on level %d", Current_level_num);
-			if (builtin_mission() && grd_curscreen)
+			if (builtin_mission() && game_on_screen())
 				scores_maybe_add_player(0);
 			close_game_window();
 			return;

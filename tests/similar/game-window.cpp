@@ -11,6 +11,7 @@
 #include "event.h"
 #include "fake-clock.h"
 #include "frametime.h"
+#include "cntrlcen.h"
 #include "game.h"
 #include "gamepal.h"
 #include "gamesave.h"
@@ -105,6 +106,8 @@ class GameWindow : public testing::Test
 		Dead_player_camera = Viewer_save = nullptr;
 		Death_sequence_aborted = Player_eggs_dropped = 0;
 		dead_player_frame();
+		// Nor a reactor countdown, whose end would end the level.
+		Control_center_destroyed = 0;
 		m_clock.emplace(1000);
 	}
 	void TearDown() override
@@ -313,6 +316,10 @@ class FlightKeys : public GameWindow, public testing::WithParamInterface<flight_
 		only_player_ship.wiggle = 0;
 		reset_player_object();
 		new_player_config();
+		// No cruise speed left from before, and a ship of its own size,
+		// whatever model an earlier test loaded.
+		reset_cruise();
+		ConsoleObject->size = 2 * F1_0;
 	}
 	void TearDown() override
 	{
