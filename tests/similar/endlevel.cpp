@@ -100,6 +100,9 @@ class Endlevel : public sample_level_test
 		Current_mission->level_names[1].copy_if("level02.rl2");
 		Current_mission->briefing_text_filename.copy_if("briefing.txb");
 		Current_mission->ending_text_filename.copy_if("ending.txb");
+		// The mission's last level: the level the flight ends leads to
+		// the end of the mission, not to a level file the test lacks.
+		Current_level_num = 2;
 		exit_angles = {static_cast<fixang>(0xf600), 0, 0};
 		satellite_size = 400 * F1_0;
 	}
