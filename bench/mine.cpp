@@ -1,8 +1,9 @@
 // A generated level of 9000 cube segments (a block 30 x 30 x 10): reading
-// it from memory, and find_point_seg over many points with and without a
+// it from memory, the mine checksum a level load computes, and find_point_seg over many points with and without a
 // nearby hint.
 #include "gamesave.h"
 #include "gameseg.h"
+#include "gameseq.h"
 #include "gen-level.h"
 #include "maths.h"
 #include "segment.h"
@@ -60,6 +61,16 @@ void BM_load_level_9000(benchmark::State &state)
 	state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * big_level().size()));
 }
 BENCHMARK(BM_load_level_9000)->Unit(benchmark::kMillisecond);
+
+// The checksum of the whole mine, once per level load.
+void BM_mine_checksum_9000(benchmark::State &state)
+{
+	load_big_level();
+	for (auto _ : state)
+		benchmark::DoNotOptimize(netmisc_calc_checksum());
+	state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * Segments.get_count()));
+}
+BENCHMARK(BM_mine_checksum_9000)->Unit(benchmark::kMillisecond);
 
 // The hint is the segment beside the answer, as for a moving object.
 void BM_find_point_seg_near_hint(benchmark::State &state)
