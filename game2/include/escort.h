@@ -40,6 +40,11 @@ void init_buddy_for_level();
 // The segments within max_segs steps of start_seg that a robot may pass,
 // breadth first; returns how many were written to bfs_list.
 unsigned create_bfs_list(segnum_t start_seg, segnum_t *bfs_list, unsigned max_segs);
+// The guide robot's keys: a goal by its hot key (Shift+1 to Shift+0), the
+// command menu, and a new name.
+void set_escort_special_goal(int key);
+void do_escort_menu();
+void change_guidebot_name();
 // One frame of the guide robot's own behaviour.
 void do_escort_frame(vmobjptridx_t objp, fix dist_to_player, int player_visibility);
 

@@ -80,4 +80,17 @@ void init_buddy_for_level()
 	// The guide robot comes with the guide robot.
 }
 
+void set_escort_special_goal(int)
+{
+	// The guide robot's goals come with the guide robot.
+}
+
+void do_escort_menu()
+{
+}
+
+void change_guidebot_name()
+{
+}
+
 } // namespace vks

@@ -27,4 +27,8 @@ extern game_cheats cheats;
 // Switch every cheat off (a new game, the game's end).
 void game_disable_cheats();
 
+// The cheat codes' watcher, for every key of play: 1 when the key ended a
+// code (and is taken).
+int FinalCheats();
+
 } // namespace vks

@@ -136,6 +136,32 @@ void multi_send_vulcan_weapon_ammo_adjust(uint16_t objnum);
 #endif // VK_GAME == 2
 // Whether this machine may move the robot now (it may claim it).
 bool multi_can_move_robot(vcobjptridx_t robot, int agitation);
+// What each player is typing: nothing, a chat message, or nothing while the
+// automap is open.
+enum msgsend_state_t : uint8_t
+{
+	msgsend_none,
+	msgsend_typing,
+	msgsend_automap,
+};
+extern std::array<msgsend_state_t, MAX_PLAYERS> multi_sending_message;
+// 1 to 4 while the local player types macro 1 to 4, else 0.
+extern int multi_defining_message;
+// A key while a chat message or macro is typed: whether it was taken.
+int multi_message_input_sub(int key);
+// F8: start typing a chat message; F9 to F12 send a macro, Shift+F9 to
+// Shift+F12 define one.
+void multi_send_message_start();
+void multi_send_macro(int key);
+void multi_define_macro(int key);
+// Order the kill list by the scores.
+void multi_sort_kill_list();
+// The network game's settings and players, on a screen of their own.
+void show_netgame_info(const netgame_info &netgame);
+#if VK_GAME == 2
+// The drop-flag key of flag and hoard games.
+void DropFlag();
+#endif // VK_GAME == 2
 // Tell the other players where a robot is.
 void multi_send_robot_position(vcobjptridx_t robot, int force);
 // Tell the other players that a robot fired gun along direction.

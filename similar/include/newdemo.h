@@ -30,6 +30,13 @@ constexpr int DEMO_VCR_FAST_FORWARD = 5;
 constexpr int DEMO_VCR_STEP_FORWARD = 6;
 constexpr int DEMO_VCR_STEP_BACK = 7;
 extern int Newdemo_vcr_state;
+// The game mode of the recorded game.
+extern int Newdemo_game_mode;
+// The game time of the last single-step key of playback.
+extern fix64 newdemo_single_frame_time;
+// Playback jumps to the first frame, or to the last, and pauses there.
+void newdemo_goto_beginning();
+void newdemo_goto_end(int to_rewrite);
 
 void newdemo_start_recording();
 // Play "demos/" + filename, or with no name a random demo.

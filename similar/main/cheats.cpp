@@ -13,6 +13,11 @@ void game_disable_cheats()
 	cheats = {};
 }
 
+int FinalCheats()
+{
+	return 0;
+}
+
 } // namespace vks
 
 bool cheats_enabled()

@@ -224,4 +224,43 @@ void multi_send_sound_function(int, int)
 }
 #endif // VK_GAME == 2
 
+std::array<msgsend_state_t, MAX_PLAYERS> multi_sending_message;
+int multi_defining_message;
+
+int multi_message_input_sub(int)
+{
+	// Nobody types while no network game runs.
+	return 0;
+}
+
+void multi_send_message_start()
+{
+	// Chat comes with network games.
+}
+
+void multi_send_macro(int)
+{
+}
+
+void multi_define_macro(int)
+{
+}
+
+void multi_sort_kill_list()
+{
+	// There is no kill list without network games.
+}
+
+void show_netgame_info(const netgame_info &)
+{
+	// The network game's screen comes with network games.
+}
+
+#if VK_GAME == 2
+void DropFlag()
+{
+	// There are no flags without network games.
+}
+#endif // VK_GAME == 2
+
 } // namespace vks

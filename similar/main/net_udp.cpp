@@ -7,6 +7,8 @@
 namespace vks
 {
 
+int WaitForRefuseAnswer, RefuseThisPlayer, RefuseTeam;
+
 int net_udp_setup_game()
 {
 	return 0;

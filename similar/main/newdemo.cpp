@@ -166,4 +166,16 @@ void newdemo_record_viewer_object(const object &)
 {
 }
 
+int Newdemo_game_mode;
+fix64 newdemo_single_frame_time;
+
+void newdemo_goto_beginning()
+{
+	// No demo is played back yet.
+}
+
+void newdemo_goto_end(int)
+{
+}
+
 } // namespace vks

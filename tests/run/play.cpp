@@ -1,0 +1,189 @@
+// A level started from the menu, played on scripted runs of both programs:
+// the default key bindings fly the ship (its view turns and moves while a
+// key is held, and stands still without one), the cockpit, the status bar
+// and the full-screen HUD show the ship's state, a weapon key the ship
+// cannot use answers with a HUD message that reaches the log, and the map
+// key opens the automap over the game and closes it again.
+#include "process.h"
+#include "script-run.h"
+#include "vkgen.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct play_case
+{
+	const char *what;
+	vkgen::game game;
+	const char *exe;
+	const char *home_variable;
+	// Frames at which Return goes on to the next briefing screen.
+	std::vector<unsigned> briefing_keys;
+};
+
+std::ostream &operator<<(std::ostream &o, const play_case &c)
+{
+	return o << c.what;
+}
+
+class PlayRun : public vktest::x_server_suite<testing::TestWithParam<play_case>>
+{
+      protected:
+	void SetUp() override
+	{
+		if (display().empty())
+			VKTEST_MISSING() << "no Xvfb";
+		vkgen::sample_write(m_data / "data", GetParam().game);
+	}
+	// A new pilot, "New game" on the menu and through the briefing: the
+	// frame at which the level is playing.
+	unsigned start_level(vktest::script &s) const
+	{
+		const std::string name = "pilot";
+		for (std::size_t i = 0; i < name.size(); ++i)
+			s.key(10 + static_cast<unsigned>(i), std::string(1, name[i]), static_cast<unsigned char>(name[i]));
+		s.key(20, "return", 13);
+		s.key(40, "return", 13).key(60, "return", 13).key(80, "return", 13);
+		unsigned last = 130;
+		for (const unsigned f : GetParam().briefing_keys)
+			s.key(f, "return", 13), last = f;
+		s.key(last + 60, "escape", 27);
+		return last + 100;
+	}
+	vktest::run_result run(const vktest::script &s, std::string &log)
+	{
+		const auto &c = GetParam();
+		vktest::run_options o;
+		o.argv = {c.exe, "-window", "-nosound", "-notitles", "-hogdir", m_data / "data"};
+		o.env = {{c.home_variable, m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
+		o.unset_env = {"SORVALE_HOME"};
+		vktest::run_scripted(o, s, m_data / "run.script");
+		auto r = vktest::run_on_display(o);
+		log = vktest::read_file(m_home / "gamelog.txt");
+		return r;
+	}
+	vktest::rgb_picture shot(const std::string &name) const
+	{
+		vktest::rgb_picture p;
+		EXPECT_TRUE(vktest::read_ppm(m_data / name, p)) << name;
+		return p;
+	}
+	std::string path(const std::string &name) const { return m_data / name; }
+	vktest::temp_dir m_data, m_home;
+};
+
+// Pixels differing in rows [top, bottom) of two pictures of one size.
+std::size_t rows_differing(const vktest::rgb_picture &a, const vktest::rgb_picture &b, unsigned top, unsigned bottom)
+{
+	std::size_t n = 0;
+	for (unsigned y = top; y < bottom && y < a.height && y < b.height; ++y)
+		for (unsigned x = 0; x < a.width && x < b.width; ++x)
+		{
+			const std::size_t i = (static_cast<std::size_t>(y) * a.width + x) * 3;
+			n += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
+		}
+	return n;
+}
+
+// The horizontal shift (within ±limit pixels) that best lays the middle
+// band of rows of b over a: positive when b's scene lies further right.
+int best_shift(const vktest::rgb_picture &a, const vktest::rgb_picture &b, unsigned top, unsigned bottom, int limit)
+{
+	int best = 0;
+	long best_cost = -1;
+	for (int dx = -limit; dx <= limit; ++dx)
+	{
+		long cost = 0;
+		for (unsigned y = top; y < bottom; ++y)
+			for (int x = limit; x < static_cast<int>(a.width) - limit; ++x)
+			{
+				const std::size_t i = (static_cast<std::size_t>(y) * a.width + x) * 3;
+				const std::size_t j = (static_cast<std::size_t>(y) * b.width + (x + dx)) * 3;
+				for (unsigned k = 0; k < 3; ++k)
+					cost += std::abs(static_cast<int>(a.rgb[i + k]) - static_cast<int>(b.rgb[j + k]));
+			}
+		if (best_cost < 0 || cost < best_cost)
+			best_cost = cost, best = dx;
+	}
+	return best;
+}
+
+// Held keys fly the ship; without one it stays where it is. Turning left
+// moves the scene to the right on the screen, turning right to the left;
+// thrust changes the view without turning it.
+TEST_P(PlayRun, TheKeyBindingsFlyTheShip)
+{
+	const auto &c = GetParam();
+	vktest::script s;
+	const unsigned f = start_level(s);
+	s.shot(f, path("still1.ppm")).shot(f + 20, path("still2.ppm"));
+	s.down(f + 21, "left").up(f + 36, "left").shot(f + 40, path("left.ppm"));
+	s.down(f + 41, "right").up(f + 71, "right").shot(f + 75, path("right.ppm"));
+	s.down(f + 76, "a").up(f + 106, "a").shot(f + 140, path("ahead.ppm"));
+	s.quit(f + 150).key(f + 160, "return", 13);
+	std::string log;
+	const auto r = run(s, log);
+	EXPECT_FALSE(r.timed_out);
+	ASSERT_EQ(r.exit_status, 0) << r.out << r.err << log;
+	const auto still1 = shot("still1.ppm"), still2 = shot("still2.ppm"), left = shot("left.ppm"), right = shot("right.ppm"), ahead = shot("ahead.ppm");
+	ASSERT_EQ(still1.width, left.width);
+	// The 3D view of the full cockpit: the top two thirds.
+	const unsigned top = still1.height / 4, bottom = still1.height / 2;
+	EXPECT_EQ(rows_differing(still1, still2, 0, still1.height * 2 / 3), 0u) << c << ": the view moved without a key";
+	EXPECT_GT(rows_differing(still2, left, top, bottom), 1000u) << c;
+	EXPECT_GT(best_shift(still2, left, top, bottom, 40), 0) << c << ": turning left did not move the scene right";
+	EXPECT_LT(best_shift(left, right, top, bottom, 40), 0) << c << ": turning right did not move the scene left";
+	EXPECT_GT(rows_differing(right, ahead, top, bottom), 1000u) << c << ": thrust did not move the ship";
+}
+
+// The player's state on the screen: the cockpit's gauges, the status bar
+// and the full-screen HUD with its reticle each draw the ship's state over
+// the view (F3 goes from one to the next); Alt+F7 changes the HUD with a
+// message; the Vulcan cannon's key, without the cannon, says so on the HUD
+// and in the log; Tab opens the automap and closes it again.
+TEST_P(PlayRun, TheHudGaugesAndAutomapShowTheShip)
+{
+	const auto &c = GetParam();
+	vktest::script s;
+	const unsigned f = start_level(s);
+	s.shot(f, path("cockpit.ppm"));
+	s.key(f + 1, "f3").shot(f + 10, path("statusbar.ppm"));
+	s.key(f + 11, "f3").shot(f + 20, path("fullscreen.ppm"));
+	s.key(f + 21, "2", '2').shot(f + 23, path("message.ppm"));
+	s.down(f + 30, "left_alt").key(f + 31, "f7").up(f + 32, "left_alt");
+	s.key(f + 40, "tab").shot(f + 50, path("automap.ppm"));
+	s.key(f + 51, "tab").shot(f + 60, path("back.ppm"));
+	s.quit(f + 70).key(f + 80, "return", 13);
+	std::string log;
+	const auto r = run(s, log);
+	EXPECT_FALSE(r.timed_out);
+	ASSERT_EQ(r.exit_status, 0) << r.out << r.err << log;
+	const auto cockpit = shot("cockpit.ppm"), statusbar = shot("statusbar.ppm"), fullscreen = shot("fullscreen.ppm"), message = shot("message.ppm"), automap = shot("automap.ppm"), back = shot("back.ppm");
+	ASSERT_EQ(cockpit.width, fullscreen.width);
+	const unsigned h = cockpit.height;
+	// The cockpit's gauges fill the bottom third; the status bar is lower
+	// and the full screen leaves the view clear down to the HUD's texts.
+	EXPECT_GT(rows_differing(cockpit, statusbar, h * 2 / 3, h), 1000u) << c;
+	EXPECT_GT(rows_differing(statusbar, fullscreen, h * 4 / 5, h), 1000u) << c;
+	// The message shows at the top of the view.
+	EXPECT_GT(rows_differing(fullscreen, message, 0, h / 8), 0u) << c;
+	EXPECT_NE(log.find("You don't have the Vulcan Cannon!"), std::string::npos) << log;
+	EXPECT_NE(log.find("Alternative HUD #1"), std::string::npos) << log;
+	EXPECT_GT(vktest::pixels_differing(fullscreen, automap, 8), automap.rgb.size() / 3 / 4) << c << ": no automap";
+	EXPECT_LT(rows_differing(back, fullscreen, h / 8, h * 4 / 5), rows_differing(automap, fullscreen, h / 8, h * 4 / 5) / 4) << c << ": the automap did not close";
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, PlayRun, testing::ValuesIn(std::vector<play_case>{
+                                                {"game2", vkgen::game::vk2, VK2_EXE, "VK2_SORVALE_HOME", {}},
+                                                {"game1", vkgen::game::vk1, VK1_EXE, "VK1_SORVALE_HOME", {140, 180, 220, 260}},
+                                            }),
+                         [](const testing::TestParamInfo<play_case> &i)
+                         { return std::string(i.param.what); });
+
+} // namespace
