@@ -354,7 +354,8 @@ void transfer_energy()
 	object &ship = *ConsoleObject;
 	player_info &pi = ship.ctype.player_info;
 	const fix e = std::min({2 * (MAX_SHIELDS - ship.shields), 20 * FrameTime, pi.energy - MAX_ENERGY / 2});
-	if (e < F1_0)
+	// Nothing to move (e is in fix units: any positive amount moves).
+	if (e < 1)
 	{
 		if (pi.energy <= MAX_ENERGY / 2)
 			HUD_init_message(HUD_MSG_DEFAULT, "Need more than %i energy to enable transfer", static_cast<int>(MAX_ENERGY / 2 / F1_0));

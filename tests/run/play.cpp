@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -92,16 +93,19 @@ std::size_t rows_differing(const vktest::rgb_picture &a, const vktest::rgb_pictu
 }
 
 // The horizontal shift (within ±limit pixels) that best lays the middle
-// band of rows of b over a: positive when b's scene lies further right.
+// of rows [top, bottom) of b over a: positive when b's scene lies further
+// right. Only the middle half of the width counts, away from the
+// cockpit's frame.
 int best_shift(const vktest::rgb_picture &a, const vktest::rgb_picture &b, unsigned top, unsigned bottom, int limit)
 {
 	int best = 0;
 	long best_cost = -1;
+	const int left = static_cast<int>(a.width) / 4, right = static_cast<int>(a.width) * 3 / 4;
 	for (int dx = -limit; dx <= limit; ++dx)
 	{
 		long cost = 0;
 		for (unsigned y = top; y < bottom; ++y)
-			for (int x = limit; x < static_cast<int>(a.width) - limit; ++x)
+			for (int x = left; x < right; ++x)
 			{
 				const std::size_t i = (static_cast<std::size_t>(y) * a.width + x) * 3;
 				const std::size_t j = (static_cast<std::size_t>(y) * b.width + (x + dx)) * 3;
@@ -123,10 +127,11 @@ TEST_P(PlayRun, TheKeyBindingsFlyTheShip)
 	vktest::script s;
 	const unsigned f = start_level(s);
 	s.shot(f, path("still1.ppm")).shot(f + 20, path("still2.ppm"));
-	s.down(f + 21, "left").up(f + 36, "left").shot(f + 40, path("left.ppm"));
-	s.down(f + 41, "right").up(f + 71, "right").shot(f + 75, path("right.ppm"));
-	s.down(f + 76, "a").up(f + 106, "a").shot(f + 140, path("ahead.ppm"));
-	s.quit(f + 150).key(f + 160, "return", 13);
+	// Each turn is a short tap, and the ship comes to rest before the shot.
+	s.down(f + 21, "left").up(f + 29, "left").shot(f + 60, path("left.ppm"));
+	s.down(f + 61, "right").up(f + 69, "right").shot(f + 100, path("right.ppm"));
+	s.down(f + 101, "a").up(f + 131, "a").shot(f + 170, path("ahead.ppm"));
+	s.quit(f + 180).key(f + 190, "return", 13);
 	std::string log;
 	const auto r = run(s, log);
 	EXPECT_FALSE(r.timed_out);
@@ -135,17 +140,19 @@ TEST_P(PlayRun, TheKeyBindingsFlyTheShip)
 	ASSERT_EQ(still1.width, left.width);
 	// The 3D view of the full cockpit: the top two thirds.
 	const unsigned top = still1.height / 4, bottom = still1.height / 2;
-	EXPECT_EQ(rows_differing(still1, still2, 0, still1.height * 2 / 3), 0u) << c << ": the view moved without a key";
+	// The ship only bobs up and down by itself.
+	EXPECT_EQ(best_shift(still1, still2, top, bottom, 150), 0) << c << ": the view turned without a key";
 	EXPECT_GT(rows_differing(still2, left, top, bottom), 1000u) << c;
-	EXPECT_GT(best_shift(still2, left, top, bottom, 40), 0) << c << ": turning left did not move the scene right";
-	EXPECT_LT(best_shift(left, right, top, bottom, 40), 0) << c << ": turning right did not move the scene left";
+	EXPECT_GE(best_shift(still2, left, top, bottom, 150), 20) << c << ": turning left did not move the scene right";
+	EXPECT_LE(best_shift(left, right, top, bottom, 150), -20) << c << ": turning right did not move the scene left";
 	EXPECT_GT(rows_differing(right, ahead, top, bottom), 1000u) << c << ": thrust did not move the ship";
 }
 
 // The player's state on the screen: the cockpit's gauges, the status bar
 // and the full-screen HUD with its reticle each draw the ship's state over
 // the view (F3 goes from one to the next); Alt+F7 changes the HUD with a
-// message; the Vulcan cannon's key, without the cannon, says so on the HUD
+// message and the last of its modes hides the reticle and the texts; the
+// Vulcan cannon's key, without the cannon, says so on the HUD
 // and in the log; Tab opens the automap and closes it again.
 TEST_P(PlayRun, TheHudGaugesAndAutomapShowTheShip)
 {
@@ -156,7 +163,9 @@ TEST_P(PlayRun, TheHudGaugesAndAutomapShowTheShip)
 	s.key(f + 1, "f3").shot(f + 10, path("statusbar.ppm"));
 	s.key(f + 11, "f3").shot(f + 20, path("fullscreen.ppm"));
 	s.key(f + 21, "2", '2').shot(f + 23, path("message.ppm"));
-	s.down(f + 30, "left_alt").key(f + 31, "f7").up(f + 32, "left_alt");
+	// Three steps of the HUD mode: "No HUD".
+	s.down(f + 30, "left_alt").key(f + 31, "f7").key(f + 33, "f7").key(f + 35, "f7").up(f + 36, "left_alt");
+	s.shot(f + 38, path("nohud.ppm"));
 	s.key(f + 40, "tab").shot(f + 50, path("automap.ppm"));
 	s.key(f + 51, "tab").shot(f + 60, path("back.ppm"));
 	s.quit(f + 70).key(f + 80, "return", 13);
@@ -164,7 +173,7 @@ TEST_P(PlayRun, TheHudGaugesAndAutomapShowTheShip)
 	const auto r = run(s, log);
 	EXPECT_FALSE(r.timed_out);
 	ASSERT_EQ(r.exit_status, 0) << r.out << r.err << log;
-	const auto cockpit = shot("cockpit.ppm"), statusbar = shot("statusbar.ppm"), fullscreen = shot("fullscreen.ppm"), message = shot("message.ppm"), automap = shot("automap.ppm"), back = shot("back.ppm");
+	const auto cockpit = shot("cockpit.ppm"), statusbar = shot("statusbar.ppm"), fullscreen = shot("fullscreen.ppm"), message = shot("message.ppm"), automap = shot("automap.ppm"), back = shot("back.ppm"), nohud = shot("nohud.ppm");
 	ASSERT_EQ(cockpit.width, fullscreen.width);
 	const unsigned h = cockpit.height;
 	// The cockpit's gauges fill the bottom third; the status bar is lower
@@ -173,10 +182,25 @@ TEST_P(PlayRun, TheHudGaugesAndAutomapShowTheShip)
 	EXPECT_GT(rows_differing(statusbar, fullscreen, h * 4 / 5, h), 1000u) << c;
 	// The message shows at the top of the view.
 	EXPECT_GT(rows_differing(fullscreen, message, 0, h / 8), 0u) << c;
-	EXPECT_NE(log.find("You don't have the Vulcan Cannon!"), std::string::npos) << log;
+	// The key of the Vulcan cannon (game 2: or the Gauss cannon).
+	EXPECT_NE(log.find("You do not have the "), std::string::npos) << log;
 	EXPECT_NE(log.find("Alternative HUD #1"), std::string::npos) << log;
+	EXPECT_NE(log.find("No HUD"), std::string::npos) << log;
+	// Without the HUD the reticle leaves the middle of the view, and the
+	// texts its bottom.
+	const unsigned w = cockpit.width;
+	std::size_t middle = 0;
+	for (unsigned y = h / 2 - h / 16; y < h / 2 + h / 16; ++y)
+		for (unsigned x = w / 2 - w / 16; x < w / 2 + w / 16; ++x)
+		{
+			const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 3;
+			middle += fullscreen.rgb[i] != nohud.rgb[i] || fullscreen.rgb[i + 1] != nohud.rgb[i + 1] || fullscreen.rgb[i + 2] != nohud.rgb[i + 2];
+		}
+	EXPECT_GT(middle, 20u) << c << ": no reticle";
+	EXPECT_GT(rows_differing(fullscreen, nohud, h * 7 / 8, h), 100u) << c << ": no HUD texts";
 	EXPECT_GT(vktest::pixels_differing(fullscreen, automap, 8), automap.rgb.size() / 3 / 4) << c << ": no automap";
-	EXPECT_LT(rows_differing(back, fullscreen, h / 8, h * 4 / 5), rows_differing(automap, fullscreen, h / 8, h * 4 / 5) / 4) << c << ": the automap did not close";
+	// Closed, the view comes back (the ship has bobbed a little meanwhile).
+	EXPECT_LT(vktest::pixels_differing(back, fullscreen, 8), vktest::pixels_differing(back, automap, 8) / 2) << c << ": the automap did not close";
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, PlayRun, testing::ValuesIn(std::vector<play_case>{

@@ -7,6 +7,7 @@
 
 #include "automap.h"
 #include "cntrlcen.h"
+#include "endlevel.h"
 #include "event.h"
 #include "frametime.h"
 #include "game.h"
@@ -225,7 +226,9 @@ TEST_P(death_input, EndsTheSequenceOrNot)
 	EXPECT_EQ(HandleDeathInput(event), c.ends) << c;
 	EXPECT_EQ(Death_sequence_aborted, c.ends) << c;
 	if (c.ends)
+	{
 		EXPECT_EQ(Controls.state.fire_primary, 0) << c << ": the fire controls are flushed";
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Respawn, death_input,
@@ -327,9 +330,13 @@ TEST_P(bomb_toggle, SwitchesOrSaysWhy)
 	EXPECT_EQ(pi().Secondary_last_was_super[PROXIMITY_INDEX], c.chosen_after) << c;
 	EXPECT_EQ(Controls.state.toggle_bomb, 0) << c;
 	if (c.message)
+	{
 		EXPECT_TRUE(said(c.message)) << c;
+	}
 	else
+	{
 		EXPECT_EQ(HUD_messages.size(), 0u) << c;
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Ammo, bomb_toggle,
