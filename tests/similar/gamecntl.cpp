@@ -12,6 +12,7 @@
 #include "frametime.h"
 #include "game.h"
 #include "gamerend.h"
+#include "gameseg.h"
 #include "gameseq.h"
 #include "hudmsg.h"
 #include "kconfig.h"
@@ -23,6 +24,7 @@
 #include "player.h"
 #include "playsave.h"
 #include "powerup.h"
+#include "wall.h"
 #include "weapon.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +113,9 @@ class gamecntl : public testing::Test
 		Player_dead_state = 0;
 		Death_sequence_aborted = 0;
 		FrameTime = 0;
+		// Tests that run later expect no mine.
+		Segments.set_count(0);
+		Walls.set_count(0);
 	}
 	static object &ship()
 	{
