@@ -8,6 +8,8 @@
 #include "vkconfig.h"
 #include "window.h"
 
+#include <cstddef>
+
 namespace vks
 {
 
@@ -25,8 +27,10 @@ int HandleDeathInput(const vkc::d_event &event);
 
 // The pause screen (in network games: the player list turns on or off).
 void do_game_pause();
-// "h:mm:ss" of secs, with hours_extra more hours.
-void format_time(char (&str)[9], unsigned secs, unsigned hours_extra);
+// "h:mm:ss" of secs, with hours_extra more hours; the buffer holds any
+// number of hours.
+constexpr std::size_t FORMAT_TIME_SIZE = 24;
+void format_time(char (&str)[FORMAT_TIME_SIZE], unsigned secs, unsigned hours_extra);
 
 // The help screens of the game, of network games and of demo playback.
 void show_help();

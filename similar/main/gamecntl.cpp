@@ -513,11 +513,12 @@ void show_text_menu(const char *subtitle, std::span<const char *const> lines)
 
 } // namespace
 
-void format_time(char (&str)[9], unsigned secs, unsigned hours_extra)
+void format_time(char (&str)[FORMAT_TIME_SIZE], unsigned secs, unsigned hours_extra)
 {
-	const unsigned h = hours_extra + secs / 3600;
+	// Counted wide, so that no number of hours wraps.
+	const unsigned long long h = static_cast<unsigned long long>(hours_extra) + secs / 3600;
 	const unsigned m = secs / 60 % 60, s = secs % 60;
-	std::snprintf(str, sizeof(str), "%1u:%02u:%02u", h, m, s);
+	std::snprintf(str, sizeof(str), "%1llu:%02u:%02u", h, m, s);
 }
 
 void do_game_pause()
@@ -535,7 +536,7 @@ void do_game_pause()
 		std::snprintf(p->msg.data(), p->msg.size(), "PAUSE\n\nSkill level:  %s\nHostages on board:  %d\n", skill, plr.hostages_on_board);
 	else
 	{
-		char level[9], total[9];
+		char level[FORMAT_TIME_SIZE], total[FORMAT_TIME_SIZE];
 		format_time(level, static_cast<unsigned>(plr.time_level / F1_0), static_cast<unsigned>(plr.hours_level));
 		format_time(total, static_cast<unsigned>(plr.time_total / F1_0), static_cast<unsigned>(plr.hours_total));
 		std::snprintf(p->msg.data(), p->msg.size(), "PAUSE\n\nSkill level:  %s\nHostages on board:  %d\nTime on level: %s\nTotal time in game: %s", skill, plr.hostages_on_board, level, total);

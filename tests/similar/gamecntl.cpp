@@ -127,6 +127,7 @@ class gamecntl : public testing::Test
 	}
 };
 
+// Any number of hours fits.
 TEST(format_time, HoursMinutesAndSeconds)
 {
 	struct c
@@ -134,9 +135,9 @@ TEST(format_time, HoursMinutesAndSeconds)
 		unsigned secs, extra;
 		const char *want;
 	};
-	for (const c &t : {c{3725, 1, "2:02:05"}, c{0, 0, "0:00:00"}, c{59, 0, "0:00:59"}, c{3599, 3, "3:59:59"}})
+	for (const c &t : {c{3725, 1, "2:02:05"}, c{0, 0, "0:00:00"}, c{59, 0, "0:00:59"}, c{3599, 3, "3:59:59"}, c{0, 100, "100:00:00"}, c{0xffffffff, 0xffffffff, "4296160341:28:15"}})
 	{
-		char s[9];
+		char s[FORMAT_TIME_SIZE];
 		format_time(s, t.secs, t.extra);
 		EXPECT_STREQ(s, t.want) << t.secs << " s + " << t.extra << " h";
 	}
