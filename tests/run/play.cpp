@@ -2,8 +2,9 @@
 // the default key bindings fly the ship (its view turns and moves while a
 // key is held, and stands still without one), the cockpit, the status bar
 // and the full-screen HUD show the ship's state, a weapon key the ship
-// cannot use answers with a HUD message that reaches the log, and the map
-// key opens the automap over the game and closes it again.
+// cannot use answers with a HUD message that reaches the log, the map key
+// opens the automap over the game and closes it again, and the pause,
+// help, screenshot and game-menu keys do their work.
 #include "process.h"
 #include "script-run.h"
 #include "vkgen.h"
@@ -201,6 +202,38 @@ TEST_P(PlayRun, TheHudGaugesAndAutomapShowTheShip)
 	EXPECT_GT(vktest::pixels_differing(fullscreen, automap, 8), automap.rgb.size() / 3 / 4) << c << ": no automap";
 	// Closed, the view comes back (the ship has bobbed a little meanwhile).
 	EXPECT_LT(vktest::pixels_differing(back, fullscreen, 8), vktest::pixels_differing(back, automap, 8) / 2) << c << ": the automap did not close";
+}
+
+// The pause key shows the pause screen over the game and stops the world
+// until Escape; F1 shows the help screen; Print Screen writes a screenshot;
+// Escape opens the game menu, whose first choice ends the game.
+TEST_P(PlayRun, PauseHelpScreenshotAndTheGameMenu)
+{
+	const auto &c = GetParam();
+	vktest::script s;
+	const unsigned f = start_level(s);
+	s.shot(f, path("playing.ppm"));
+	s.key(f + 1, "pause").shot(f + 5, path("paused1.ppm")).shot(f + 25, path("paused2.ppm"));
+	s.key(f + 26, "escape", 27).shot(f + 30, path("resumed.ppm"));
+	s.key(f + 31, "f1").shot(f + 40, path("help.ppm")).key(f + 41, "escape", 27);
+	s.key(f + 50, "print_screen");
+	s.key(f + 60, "escape", 27).shot(f + 70, path("menu.ppm"));
+	s.key(f + 71, "return", 13).shot(f + 90, path("ended.ppm"));
+	// No game asks any more.
+	s.quit(f + 100);
+	std::string log;
+	const auto r = run(s, log);
+	EXPECT_FALSE(r.timed_out);
+	ASSERT_EQ(r.exit_status, 0) << r.out << r.err << log;
+	const auto playing = shot("playing.ppm"), paused1 = shot("paused1.ppm"), paused2 = shot("paused2.ppm"), resumed = shot("resumed.ppm"), help = shot("help.ppm"), menu = shot("menu.ppm"), ended = shot("ended.ppm");
+	EXPECT_GT(vktest::pixels_differing(playing, paused1, 8), 1000u) << c << ": no pause screen";
+	EXPECT_EQ(vktest::pixels_differing(paused1, paused2, 0), 0u) << c << ": the world moved while paused";
+	EXPECT_GT(vktest::pixels_differing(paused2, resumed, 8), 1000u) << c << ": the pause screen stayed";
+	EXPECT_GT(vktest::pixels_differing(resumed, help, 8), 1000u) << c << ": no help screen";
+	EXPECT_GT(vktest::pixels_differing(help, menu, 8), 1000u) << c << ": no game menu";
+	EXPECT_GT(vktest::pixels_differing(menu, ended, 8), 1000u) << c << ": the game did not end";
+	EXPECT_TRUE(std::filesystem::exists(m_home / "screenshots")) << c << ": no screenshot";
+	EXPECT_FALSE(std::filesystem::is_empty(m_home / "screenshots")) << c;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, PlayRun, testing::ValuesIn(std::vector<play_case>{
