@@ -35,6 +35,10 @@ enum escort_goal_t : int
 };
 extern escort_goal_t Escort_goal_object;
 extern escort_goal_t Escort_special_goal;
+// The goal's object (or exit segment) number; 0xffff: none.
+extern uint16_t Escort_goal_index;
+// When the guide robot last made a path.
+extern fix64 Escort_last_path_created;
 // A level starts: find the level's guide robot.
 void init_buddy_for_level();
 // The segments within max_segs steps of start_seg that a robot may pass,

@@ -44,6 +44,8 @@ objnum_t Escort_kill_object = object_none;
 
 escort_goal_t Escort_goal_object = ESCORT_GOAL_UNSPECIFIED;
 escort_goal_t Escort_special_goal = ESCORT_GOAL_UNSPECIFIED;
+uint16_t Escort_goal_index = 0xffff;
+fix64 Escort_last_path_created;
 
 void do_escort_frame(vmobjptridx_t, fix, int)
 {

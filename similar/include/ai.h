@@ -12,6 +12,9 @@
 #include "robot.h"
 #include "segment.h"
 #include "vecmat.h"
+#include "countarray.h"
+
+#include <physfs.h>
 
 #include <array>
 #include <cstddef>
@@ -68,10 +71,6 @@ extern vms_vector Believed_player_pos;
 extern segnum_t Believed_player_seg;
 // When the boss last cloaked.
 extern fix64 Boss_cloak_start_time;
-#if VK_GAME == 2
-// The robot types a boss of boss_flag 2 can bring into the mine.
-extern const std::array<uint8_t, 13> super_boss_gate_type_list;
-#endif // VK_GAME == 2
 
 // Where robot n believes a cloaked player is: record n & 7.
 struct ai_cloak_info
@@ -109,17 +108,63 @@ extern fvi_info Hit_data;
 extern int Hit_type;
 extern vms_vector Hit_pos;
 
-#if VK_GAME == 2
-// Bosses.
-extern int Boss_dying;
-extern int Boss_dying_sound_playing;
+// Bosses: robots whose type has a boss_flag. Kind 1 teleports and cloaks,
+// kind 2 also gates robots in; game 2's level bosses 21..28 look up their
+// properties in the tables below at boss_flag - BOSS_D2.
+constexpr int BOSS_D2 = 21;
+constexpr std::size_t NUM_D2_BOSSES = 8;
+constexpr fix BOSS_CLOAK_DURATION = F1_0 * 7;
+constexpr fix BOSS_DEATH_DURATION = F1_0 * 6;
+constexpr std::size_t MAX_BOSS_TELEPORT_SEGS = 100;
+// A counted list of segments a boss may teleport to or gate robots into.
+using boss_special_segment_array_t = vkc::count_array_t<segnum_t, MAX_BOSS_TELEPORT_SEGS>;
+extern boss_special_segment_array_t Boss_teleport_segs;
+extern boss_special_segment_array_t Boss_gate_segs;
+extern int8_t Boss_dying;
+extern int8_t Boss_dying_sound_playing;
 extern fix64 Boss_dying_start_time;
 extern fix64 Last_teleport_time;
+extern fix64 Last_gate_time;
+extern fix Gate_interval;
 extern fix Boss_teleport_interval;
+extern fix Boss_cloak_interval;
+#if VK_GAME == 2
+// The robot types a boss of boss_flag 2 can bring into the mine (each once).
+extern const std::array<uint8_t, 13> super_boss_gate_type_list;
+#endif // VK_GAME == 2
+// The robot types a super boss gates in, picked uniformly.
+extern const std::array<uint8_t, 21> Super_boss_gate_list;
+#if VK_GAME == 2
+extern const std::array<int8_t, NUM_D2_BOSSES> Boss_teleports;
+extern const std::array<int8_t, NUM_D2_BOSSES> Boss_spew_more;
+extern const std::array<int8_t, NUM_D2_BOSSES> Boss_spews_bots_energy;
+extern const std::array<int8_t, NUM_D2_BOSSES> Boss_spews_bots_matter;
+extern const std::array<int8_t, NUM_D2_BOSSES> Boss_invulnerable_energy;
+extern const std::array<int8_t, NUM_D2_BOSSES> Boss_invulnerable_matter;
+extern const std::array<int8_t, NUM_D2_BOSSES> Boss_invulnerable_spot;
+extern const std::array<int, NUM_D2_BOSSES> Max_spew_bots;
+extern const std::array<std::array<int, 3>, NUM_D2_BOSSES> Spew_bots;
+#endif // VK_GAME == 2
+// Fill list with the segments reachable from the first boss's segment
+// (with size_check only those the boss fits in); one_wall_hack lets that
+// many followed sides pass through walls.
+void init_boss_segments(boss_special_segment_array_t &list, int size_check, int one_wall_hack);
+// The level's boss lists and intervals (from init_ai_objects).
+void init_boss_for_level();
 void do_boss_dying_frame(vmobjptridx_t obj);
 void do_boss_stuff(vmobjptridx_t obj, int player_visibility);
 void do_super_boss_stuff(vmobjptridx_t obj, fix dist_to_player, int player_visibility);
+#if VK_GAME == 2
+// The step of a level boss (boss_flag 21..28).
+void do_level_boss_stuff(vmobjptridx_t obj, int player_visibility);
+// A level boss releases a robot at pos; the new robot or none.
+imobjptridx_t boss_spew_robot(const object &boss, const vms_vector &pos);
 #endif // VK_GAME == 2
+void teleport_boss(vmobjptridx_t obj);
+// A robot of type object_id for a boss, at pos (null: a random point of
+// the segment); the new robot or none.
+imobjptridx_t create_gated_robot(segnum_t segnum, uint8_t object_id, const vms_vector *pos);
+imobjptridx_t gate_in_robot(uint8_t type, segnum_t segnum);
 
 // The type of a robot object (an id outside the table throws).
 const robot_info &robot_info_of(const object &o);
@@ -158,7 +203,20 @@ void start_boss_death_sequence(vmobjptridx_t robot);
 void start_robot_death_sequence(vmobjptridx_t robot);
 // When a boss was last hit; set each frame a boss was hit.
 extern fix64 Boss_hit_time;
-extern int Boss_hit_this_frame;
+extern int8_t Boss_hit_this_frame;
+// The AI block of a saved game: its robot records, one per object slot.
+#if VK_GAME == 2
+constexpr std::size_t AI_LOCAL_RECORD_SIZE = 200;
+#else
+constexpr std::size_t AI_LOCAL_RECORD_SIZE = 184;
+#endif // VK_GAME == 2
+// Write the block at the file's position (a short write throws
+// PHYSFSX_short_write); 1.
+int ai_save_state(PHYSFS_File *fp);
+// Read a block written by a saved game of that version, byte-swapping its
+// values when swap is set; 1 when it was read and taken, 0 when it was
+// short or does not fit the level (then nothing was changed).
+int ai_restore_state(PHYSFS_File *fp, int version, int swap);
 // A unit vector in a random direction, never zero.
 void make_random_vector(vms_vector &v);
 
@@ -190,10 +248,8 @@ void frame_animation_angle(unsigned a, fix frametime, const vms_angvec &deltaang
 // it has nothing to animate.
 bool do_silly_animation(object &obj);
 void ai_frame_animation(object &obj);
-#if VK_GAME == 2
 // One frame of a death roll; true when it is over.
 bool do_robot_dying_frame(vmobjptridx_t obj, fix64 start_time, fix roll_duration, int8_t &dying_sound_playing, int death_sound, fix expl_scale, fix sound_scale);
-#endif // VK_GAME == 2
 
 // Firing.
 void do_firing_stuff(object &obj, int player_visibility, const vms_vector &vec_to_player);

@@ -166,6 +166,19 @@ void DropFlag();
 void multi_send_robot_position(vcobjptridx_t robot, int force);
 // Tell the other players that a robot fired gun along direction.
 void multi_send_robot_fire(vcobjptridx_t robot, int gun, const vkc::vms_vector &direction);
+// A boss teleported to segnum, cloaked, started or stopped its gate
+// effect, or gated in a robot of robot_type.
+void multi_send_boss_teleport(vcobjptridx_t boss, segnum_t segnum);
+void multi_send_boss_cloak(vcobjptridx_t boss);
+void multi_send_boss_start_gate(vcobjptridx_t boss);
+void multi_send_boss_stop_gate(vcobjptridx_t boss);
+void multi_send_boss_create_robot(vcobjptridx_t boss, int robot_type, vcobjptridx_t robot);
+// The local player owns its own object under the same number.
+void map_objnum_local_to_local(objnum_t local);
+#if VK_GAME == 2
+// The thief's loot changed.
+void multi_send_stolen_items();
+#endif // VK_GAME == 2
 
 } // namespace vks
 

@@ -218,7 +218,11 @@ struct ai_static
 	segnum_t hide_segment;
 	int16_t hide_index;
 	int16_t path_length;
+#if VK_GAME == 1
+	int16_t cur_path_index;
+#else
 	int8_t cur_path_index;
+#endif // VK_GAME == 1
 	int8_t dying_sound_playing;
 	objnum_t danger_laser_num;
 	object_signature_t danger_laser_signature;

@@ -61,7 +61,7 @@ int Overall_agitation;
 vms_vector Believed_player_pos;
 segnum_t Believed_player_seg = segment_none;
 fix64 Boss_hit_time;
-int Boss_hit_this_frame;
+int8_t Boss_hit_this_frame;
 fix64 Boss_cloak_start_time;
 #if VK_GAME == 2
 const std::array<uint8_t, 13> super_boss_gate_type_list{{0, 1, 8, 9, 10, 11, 12, 15, 16, 18, 19, 20, 22}};
@@ -166,28 +166,6 @@ bool ready_to_fire_any_weapon(const robot_info &ri, const ai_local &ail)
 	return false;
 }
 
-#if VK_GAME == 2
-// Bosses: their state, and least forms of their frames until they come.
-int Boss_dying;
-int Boss_dying_sound_playing;
-fix64 Boss_dying_start_time;
-fix64 Last_teleport_time;
-fix Boss_teleport_interval;
-
-void do_boss_dying_frame(vmobjptridx_t)
-{
-	// Bosses' death rolls come with the bosses.
-}
-
-void do_boss_stuff(vmobjptridx_t, int)
-{
-	// Bosses' teleports, cloaks and gates come with the bosses.
-}
-
-void do_super_boss_stuff(vmobjptridx_t, fix, int)
-{
-}
-#endif // VK_GAME == 2
 
 void init_ai_object(object &obj, ai_behavior behavior, segnum_t hide_segment)
 {
@@ -278,9 +256,10 @@ void init_ai_objects()
 	for (object &o : Objects)
 		if (o.type == OBJ_ROBOT && o.control_type == CT_AI)
 			init_ai_object(o, static_cast<ai_behavior>(o.ctype.ai_info.behavior), o.ctype.ai_info.hide_segment);
-#if VK_GAME == 2
 	Boss_dying_sound_playing = 0;
 	Boss_dying = 0;
+	init_boss_for_level();
+#if VK_GAME == 2
 	ai_do_cloak_stuff();
 	init_buddy_for_level();
 #endif // VK_GAME == 2
@@ -294,6 +273,7 @@ void init_robots_for_level()
 	Buddy_allowed_to_talk = 0;
 	Buddy_objnum = object_none;
 	Boss_dying_start_time = 0;
+	Final_boss_is_dead = 0;
 #endif // VK_GAME == 2
 }
 
@@ -302,14 +282,7 @@ void ai_do_cloak_stuff()
 	const object *ship = ConsoleObject;
 	if (!ship)
 		return;
-	for (ai_cloak_info &c : Ai_cloak_info)
-	{
-		c.last_time = GameTime64;
-#if VK_GAME == 2
-		c.last_segment = ship->segnum;
-#endif // VK_GAME == 2
-		c.last_position = ship->pos;
-	}
+	init_ai_for_ship();
 	Believed_player_pos = ship->pos;
 #if VK_GAME == 2
 	Believed_player_seg = ship->segnum;
@@ -481,8 +454,11 @@ bool ai_multiplayer_awareness(vmobjptridx_t robot, int level)
 
 void start_boss_death_sequence(vmobjptridx_t robot)
 {
-	// Bosses' death rolls come with the bosses.
-	explode_object(robot, F1_0 / 4);
+	const object &o = *robot;
+	if (o.type != OBJ_ROBOT || o.id >= Robot_info.size() || !Robot_info[o.id].boss_flag)
+		return;
+	Boss_dying = 1;
+	Boss_dying_start_time = GameTime64;
 }
 
 void start_robot_death_sequence(vmobjptridx_t robot)
@@ -899,7 +875,6 @@ void ai_frame_animation(object &obj)
 			frame_animation_angle(a, FrameTime, ail.delta_angles[j], ail.goal_angles[j], obj.rtype.pobj_info.anim_angles[j]);
 }
 
-#if VK_GAME == 2
 bool do_robot_dying_frame(vmobjptridx_t objp, fix64 start_time, fix roll_duration, int8_t &dying_sound_playing, int death_sound, fix expl_scale, fix sound_scale)
 {
 	object &obj = *objp;
@@ -908,11 +883,16 @@ bool do_robot_dying_frame(vmobjptridx_t objp, fix64 start_time, fix roll_duratio
 	const fix64 e = GameTime64 - start_time;
 	obj.mtype.phys_info.rotvel = {static_cast<fix>(e / 9), static_cast<fix>(e / 5), static_cast<fix>(e / 7)};
 	fix sound_duration = F1_0;
-	if (GameArg.SndDigiSampleRate)
+#if VK_GAME == 2
+	const int rate = GameArg.SndDigiSampleRate;
+#else
+	const int rate = digi_sample_rate();
+#endif // VK_GAME == 2
+	if (rate)
 	{
 		const int xlat = digi_xlat_sound(death_sound);
 		if (xlat >= 0 && static_cast<unsigned>(xlat) < GameSounds.size())
-			sound_duration = fixdiv(static_cast<fix>(GameSounds[xlat].length), GameArg.SndDigiSampleRate);
+			sound_duration = fixdiv(static_cast<fix>(GameSounds[xlat].length), rate);
 	}
 	if (start_time + roll_duration - sound_duration > GameTime64)
 	{
@@ -931,8 +911,6 @@ bool do_robot_dying_frame(vmobjptridx_t objp, fix64 start_time, fix roll_duratio
 	}
 	return start_time + roll_duration < GameTime64 || start_time > GameTime64 + 2 * F1_0;
 }
-
-#endif // VK_GAME == 2
 
 } // namespace vks
 namespace vks
@@ -1772,7 +1750,6 @@ void do_ai_frame(vmobjptridx_t objp)
 	}
 	else
 		aip.flags[AI_FLAG_STATE_NOW] = aip.flags[AI_FLAG_STATE_GOAL];
-#if VK_GAME == 2
 	// Bosses.
 	if (ri.boss_flag)
 	{
@@ -1782,16 +1759,19 @@ void do_ai_frame(vmobjptridx_t objp)
 			aip.flags[AI_FLAG_STATE_NOW] = AI_STATE_FIRE;
 		if (ri.boss_flag == 1)
 			do_boss_stuff(objp, st.player_visibility);
+		else if (ri.boss_flag == 2)
+		{
+			compute_vis();
+			do_super_boss_stuff(objp, st.dist_to_player, st.player_visibility);
+		}
+#if VK_GAME == 2
 		else
 		{
 			compute_vis();
-			if (ri.boss_flag == 2)
-				do_super_boss_stuff(objp, st.dist_to_player, st.player_visibility);
-			else
-				do_boss_stuff(objp, st.player_visibility);
+			do_level_boss_stuff(objp, st.player_visibility);
 		}
-	}
 #endif // VK_GAME == 2
+	}
        // Time slicing of distant, unaware robots.
 #if VK_GAME == 2
 	if (!ri.companion && !ri.thief && ail.player_awareness_type <= player_awareness_type_t::PA_WEAPON_WALL_COLLISION && (!is_beh(aip, ai_behavior::AIB_SNIPE) || ail.mode == ai_mode::AIM_SNIPE_WAIT))

@@ -676,7 +676,7 @@ void attempt_to_resume_path(object &obj)
 		create_path_to_station(obj, 15);
 	}
 	else
-		aip.cur_path_index = static_cast<int8_t>(new_index);
+		aip.cur_path_index = static_cast<decltype(aip.cur_path_index)>(new_index);
 }
 
 void ai_follow_path(vmobjptridx_t objp, int player_visibility, const vms_vector *vec_to_player)
@@ -800,7 +800,7 @@ void ai_follow_path(vmobjptridx_t objp, int player_visibility, const vms_vector 
 			ail.mode = ai_mode::AIM_RUN_FROM_OBJECT;
 		}
 		else
-			aip.cur_path_index = static_cast<int8_t>(aip.path_length - 1);
+			aip.cur_path_index = static_cast<decltype(aip.cur_path_index)>(aip.path_length - 1);
 	}
 	if (aip.path_length <= 0 || aip.hide_index < 0)
 		return;
@@ -887,10 +887,10 @@ void ai_follow_path(vmobjptridx_t objp, int player_visibility, const vms_vector 
 			if (ray_from_object(obj, point_at(opposite).point, hit) == FVI_HIT_WALL)
 				aip.flags[AI_FLAG_PATH_STEP] = static_cast<int8_t>(-step);
 			else
-				aip.cur_path_index = static_cast<int8_t>(opposite);
+				aip.cur_path_index = static_cast<decltype(aip.cur_path_index)>(opposite);
 			break;
 		}
-		aip.cur_path_index = static_cast<int8_t>(next);
+		aip.cur_path_index = static_cast<decltype(aip.cur_path_index)>(next);
 		goal_point = point_at(next).point;
 		dist = vm_vec_dist_quick(goal_point, obj.pos);
 		if (aip.cur_path_index == original_index && aip.flags[AI_FLAG_PATH_STEP] == original_dir)

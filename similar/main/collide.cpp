@@ -33,6 +33,7 @@
 #include "piggy.h"
 #include "player.h"
 #include "playsave.h"
+#include "polyobj.h"
 #include "powerup.h"
 #include "rle.h"
 #include "robot.h"
@@ -43,6 +44,7 @@
 #include "weapon.h"
 #if VK_GAME == 2
 #include "escort.h"
+#include "thief.h"
 #endif // VK_GAME == 2
 
 #include <algorithm>
@@ -405,6 +407,75 @@ void maybe_kill_weapon(object &weapon)
 		weapon.flags |= OF_SHOULD_BE_DEAD;
 }
 
+#if VK_GAME == 2
+// A level boss hit by a weapon may spew robots and may be invulnerable to
+// the weapon's kind or at its front: whether the hit does damage.
+bool do_boss_weapon_collision(object &robot, object &weapon, const vms_vector &point)
+{
+	const robot_info &ri = *robinfo(robot);
+	const unsigned i = static_cast<unsigned>(ri.boss_flag - BOSS_D2);
+	if (i >= NUM_D2_BOSSES || weapon.id >= MAX_WEAPON_TYPES)
+		return true;
+	const weapon_info &wi = Weapon_info[weapon.id];
+	const bool matter = wi.matter != 0;
+	if (weapon.ctype.laser_info.parent_type == OBJ_PLAYER && (matter ? Boss_spews_bots_matter[i] : Boss_spews_bots_energy[i]))
+	{
+		if (Boss_spew_more[i] && d_rand() > 0x4000 && boss_spew_robot(robot, point) != object_none)
+			Last_gate_time = GameTime64 - Gate_interval - 1;
+		boss_spew_robot(robot, point);
+	}
+	const bool invulnerable_kind = matter ? Boss_invulnerable_matter[i] : Boss_invulnerable_energy[i];
+	const auto refused_sound = [&]
+	{
+		const segnum_t seg = find_point_seg(point, robot.segnum);
+		if (seg != segment_none)
+			digi_link_sound_to_pos(SOUND_WEAPON_HIT_DOOR, seg, 0, point, 0, F1_0);
+	};
+	if (!Boss_invulnerable_spot[i])
+	{
+		if (!invulnerable_kind)
+			return true;
+		refused_sound();
+		return false;
+	}
+	vms_vector dir;
+	vm_vec_normalized_dir_quick(dir, point, robot.pos);
+	const fix boss_invulnerable_dot = F1_0 / 4 - Difficulty_level * F1_0 / 8;
+	if (vm_vec_dot(dir, robot.orient.fvec) <= boss_invulnerable_dot)
+		return true;
+	refused_sound();
+	if (matter)
+	{
+		weapon.mtype.phys_info.velocity = {};
+		return false;
+	}
+	// Energy bounces off the front of the boss.
+	vms_vector back;
+	vm_vec_copy_normalize_quick(back, weapon.mtype.phys_info.velocity);
+	vms_vector vel{dir.x - 2 * back.x, dir.y - 2 * back.y, dir.z - 2 * back.z};
+	vm_vec_scale(vel, wi.speed[static_cast<unsigned>(Difficulty_level) % NDL] / 4);
+	const imobjptridx_t made = obj_create(OBJ_WEAPON, weapon.id, weapon.segnum, weapon.pos, &weapon.orient, weapon.size, weapon.control_type, weapon.movement_type, weapon.render_type);
+	if (made != object_none)
+	{
+		object &w = *made.get_unchecked_pointer();
+		if (w.render_type == RT_POLYOBJ && wi.model_num >= 0 && static_cast<unsigned>(wi.model_num) < MAX_POLYGON_MODELS)
+		{
+			w.rtype.pobj_info.model_num = wi.model_num;
+			if (wi.po_len_to_width_ratio)
+				w.size = fixdiv(Polygon_models[static_cast<unsigned>(wi.model_num)].rad, wi.po_len_to_width_ratio);
+		}
+		w.mtype.phys_info.mass = wi.mass;
+		w.mtype.phys_info.drag = wi.drag;
+		w.mtype.phys_info.thrust = {};
+		w.mtype.phys_info.velocity = vel;
+		w.ctype.laser_info = weapon.ctype.laser_info;
+		w.lifeleft = weapon.lifeleft;
+		w.shields = weapon.shields;
+	}
+	return false;
+}
+#endif // VK_GAME == 2
+
 bool omega_harmless(const object &weapon)
 {
 #if VK_GAME == 2
@@ -450,8 +521,20 @@ void collide_robot_and_player(object &robot, object &player, const vms_vector &p
 		if (apply_damage_to_robot(handle(robot), robot.shields + F1_0, objnum_of(player)) && is_local_ship(player))
 			add_points_to_score(ri->score_value);
 	}
-	// The thief's stealing comes with its AI: its touch only hurts.
-	quiet = ri && ri->energy_drain;
+	if (ri && ri->thief)
+	{
+		static fix64 Last_thief_hit_time;
+		if (robot.ctype.ai_info.ail.mode == ai_mode::AIM_THIEF_ATTACK)
+		{
+			Last_thief_hit_time = GameTime64;
+			quiet = attempt_to_steal_item(handle(robot), player) != 0;
+		}
+		else if (GameTime64 - Last_thief_hit_time < F1_0 * 2)
+			return;
+		else
+			Last_thief_hit_time = GameTime64;
+	}
+	quiet = quiet || (ri && ri->energy_drain);
 #endif // VK_GAME == 2
 	create_awareness_event(player, PA_PLAYER_COLLISION);
 	do_ai_robot_hit_attack(handle(robot), handle(player), point);
@@ -477,13 +560,16 @@ void collide_robot_and_weapon(object &robot, object &weapon, vms_vector &point)
 	const weapon_info &wi = winfo(weapon);
 	[[maybe_unused]] object *parent = weapon_parent(weapon);
 	const bool boss = ri->boss_flag != 0;
+	bool damage_allowed = true;
 	if (boss)
 	{
 		Boss_hit_time = GameTime64;
 		Boss_hit_this_frame = 1;
+#if VK_GAME == 2
+		if (ri->boss_flag >= BOSS_D2)
+			damage_allowed = do_boss_weapon_collision(robot, weapon, point);
+#endif // VK_GAME == 2
 	}
-	// A boss's invulnerable spots come with the bosses: every hit counts.
-	const bool damage_allowed = true;
 #if VK_GAME == 2
 	if (is_guide_robot(robot) && weapon.ctype.laser_info.parent_type != OBJ_ROBOT && !cheats.robotskillrobots)
 		return;
@@ -1006,7 +1092,19 @@ bool apply_damage_to_robot(vmobjptridx_t robot, fix damage, objnum_t killer_objn
 #endif // VK_GAME == 2
 		return true;
 	}
-	// The thief's loot comes with the thief.
+#if VK_GAME == 2
+	if (ri->thief)
+	{
+		// The others drop the loot with the thief: it goes from here.
+		const std::array<uint8_t, MAX_STOLEN_ITEMS> loot = Stolen_items;
+		if (!multi_explode_robot_sub(objnum_of(r)))
+			return false;
+		Stolen_items = loot;
+		multi_send_robot_explode(objnum_of(r), killer_objnum);
+		Stolen_items.fill(255);
+		return true;
+	}
+#endif // VK_GAME == 2
 	if (!multi_explode_robot_sub(objnum_of(r)))
 		return false;
 	multi_send_robot_explode(objnum_of(r), killer_objnum);

@@ -29,6 +29,9 @@
 #include "vclip.h"
 #include "wall.h"
 #include "weapon.h"
+#if VK_GAME == 2
+#include "thief.h"
+#endif // VK_GAME == 2
 
 #include "errors.h"
 
@@ -500,7 +503,11 @@ void do_explosion_sequence(object &obj)
 					maybe_replace_powerup_with_energy(d);
 				object_create_robot_egg(d);
 			}
-			// The thief's loot and the guide robot's marker come with them.
+#if VK_GAME == 2
+			if (ri && ri->thief)
+				drop_stolen_items(d);
+#endif // VK_GAME == 2
+			// The guide robot's marker comes with the guide robot.
 		}
 		if (ri && ri->exp2_sound_num >= 0)
 			digi_link_sound_to_pos(ri->exp2_sound_num, d.segnum, 0, pos, 0, F1_0);

@@ -691,7 +691,7 @@ void read_object(object &obj, serial::byte_reader &b, int version)
 		a.hide_segment = b.le_u16();
 		a.hide_index = b.le_s16();
 		a.path_length = b.le_s16();
-		a.cur_path_index = static_cast<int8_t>(b.le_s16());
+		a.cur_path_index = static_cast<decltype(a.cur_path_index)>(b.le_s16());
 		if (version <= 25)
 			b.skip(4);
 		break;

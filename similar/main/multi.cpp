@@ -197,6 +197,38 @@ void multi_send_robot_fire(vcobjptridx_t, int, const vkc::vms_vector &)
 {
 }
 
+// The boss messages and the object numbering of network games come with
+// co-operative robot control: nothing is sent yet.
+void multi_send_boss_teleport(vcobjptridx_t, segnum_t)
+{
+}
+
+void multi_send_boss_cloak(vcobjptridx_t)
+{
+}
+
+void multi_send_boss_start_gate(vcobjptridx_t)
+{
+}
+
+void multi_send_boss_stop_gate(vcobjptridx_t)
+{
+}
+
+void multi_send_boss_create_robot(vcobjptridx_t, int, vcobjptridx_t)
+{
+}
+
+void map_objnum_local_to_local(objnum_t)
+{
+}
+
+#if VK_GAME == 2
+void multi_send_stolen_items()
+{
+}
+#endif // VK_GAME == 2
+
 void multi_send_kill(const object &)
 {
 	// No network game can run yet: there is nobody to tell.
