@@ -1,6 +1,7 @@
 // Robot AI in a generated level of 1000 cube segments: frames of do_ai_frame
 // for 200 robots spread through the block with the player among them and
-// the frame's noise step, and path searches across the block.
+// the frame's noise step, path searches across the block, and a boss's
+// segment lists.
 #include "ai.h"
 #include "frametime.h"
 #include "gamesave.h"
@@ -116,5 +117,32 @@ void BM_create_path_points(benchmark::State &state)
 	state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_create_path_points)->Unit(benchmark::kMicrosecond);
+
+// The boss's two segment lists at level start: breadth first from the
+// boss through the block, the teleport list fitting the boss into each
+// segment it reaches (100 segments each).
+void BM_init_boss_segments(benchmark::State &state)
+{
+	load_block();
+	robot_type();
+	Robot_info[0].boss_flag = 1;
+	vms_vector p;
+	compute_segment_center(p, Segments.data()[500]);
+	const imobjptridx_t o = obj_create(OBJ_ROBOT, 0, 500, p, nullptr, 5 * F1_0, CT_AI, MT_PHYSICS, RT_NONE);
+	if (o == object_none)
+	{
+		state.SkipWithError("no boss");
+		return;
+	}
+	for (auto _ : state)
+	{
+		init_boss_segments(Boss_gate_segs, 0, 0);
+		init_boss_segments(Boss_teleport_segs, 1, 0);
+		benchmark::DoNotOptimize(Boss_teleport_segs.size());
+	}
+	Robot_info[0].boss_flag = 0;
+	state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_init_boss_segments)->Unit(benchmark::kMicrosecond);
 
 } // namespace

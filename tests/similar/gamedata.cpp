@@ -337,7 +337,7 @@ TEST_F(Gamedata, TheSampleTablesLoadWhole)
 	EXPECT_EQ(Effects[0].changing_wall_texture, 5);
 	EXPECT_EQ(Num_wall_anims, t.wclips.size());
 	EXPECT_STREQ(WallAnims[0].filename.data(), "door01.tif");
-	EXPECT_EQ(N_robot_types, 2u);
+	EXPECT_EQ(N_robot_types, 4u);
 	EXPECT_EQ(Robot_info[1].model_num, 2);
 	EXPECT_EQ(N_robot_joints, 1u);
 	EXPECT_EQ(N_weapon_types, 41u);
@@ -511,14 +511,14 @@ TEST_F(Gamedata, RobotReplacementIndicesAreCheckedAgainstTheTables)
 	put("level1.hxm", vkgen::hxm_file(h));
 	EXPECT_EQ(load_robot_replacements(level("level1.rl2")), 1);
 	EXPECT_EQ(Robot_info[1].model_num, 4);
-	h.robots = {{2, r}};
+	h.robots = {{static_cast<int32_t>(vkgen::sample_ham_tables().robots.size()), r}};
 	put("level2.hxm", vkgen::hxm_file(h));
 	EXPECT_DEATH(
 	    {
 		    error_init(vktest::error_to_stderr);
 		    load_robot_replacements(level("level2.rl2"));
 	    },
-	    "Robots number \\(2\\) out of range in \\(level2.HXM\\).  Range = \\[0..1\\].");
+	    "Robots number \\(4\\) out of range in \\(level2.HXM\\).  Range = \\[0..3\\].");
 	h.robots.clear();
 	h.version = 0;
 	put("level3.hxm", vkgen::hxm_file(h));

@@ -1,6 +1,7 @@
 // The per-frame step of the pool: the dead pass, the control step,
 // lifetimes and movement by kind, the clean-up that keeps slots free, and
 // whole runs of the sample level under a fixed clock.
+#include "ai.h"
 #include "cntrlcen.h"
 #include "errors.h"
 #include "frametime.h"
@@ -499,6 +500,10 @@ class sample_run : public testing::Test
 		// look for the ship and its pause after the ship's death.
 		Last_time_cc_vis_check = 0;
 		controlcen_death_silence = 0;
+		// The robots' shared state as a level start leaves it.
+		d_tick_count = 0;
+		init_robots_for_level();
+		init_ai_objects();
 		for (unsigned i = 0; i < Objects.get_count(); ++i)
 		{
 			object &o = Objects.data()[i];

@@ -412,6 +412,21 @@ ham_tables sample_ham_tables()
 		r.circle_distance.fill(0x140000);
 		t.robots.push_back(r);
 	}
+	// Type 2, the second level's boss: it cloaks and teleports. Type 3,
+	// the first level's thief.
+	{
+		ham_robot b = t.robots[1];
+		b.boss_flag = 1;
+		b.strength = 0xc80000;
+		b.score_value = 5000;
+		t.robots.push_back(b);
+		ham_robot f = t.robots[0];
+		f.thief = 1;
+		f.weapon_type = 255;
+		f.n_guns = 0;
+		f.max_speed.fill(0x280000);
+		t.robots.push_back(f);
+	}
 	t.joints.push_back({});
 	// Weapons 0 to 40, enough for every slot of the ship; blobs with the
 	// laser clip.

@@ -639,6 +639,13 @@ level_desc sample_level(int n, game g)
 			c.spin_rate = {0, 0x8000, 0};
 			d.objects.push_back(c);
 		}
+		if (g == game::vk2)
+		{
+			// The thief waits in the corridor's cube 6.
+			lvl_object thief = robot(m, 6, 3);
+			thief.model_num = 1;
+			d.objects.push_back(thief);
+		}
 		// A switchable light: the metal ceiling of cube 3, whose deltas
 		// light the ceilings of cubes 2 to 4.
 		d.dl_indices.push_back({3, 1, 3, 0});
@@ -697,6 +704,13 @@ level_desc sample_level(int n, game g)
 		d.objects.push_back(player_start(m, 1, 1));
 		// The robot waits in the bend, out of the straight way.
 		d.objects.push_back(robot(m, 4, 0));
+		if (g == game::vk2 && n == 2)
+		{
+			// The second level's boss, at the corner.
+			lvl_object boss = robot(m, 3, 2);
+			boss.model_num = 2;
+			d.objects.push_back(boss);
+		}
 		lvl_object r = make_object(m, reactor, OBJ_CNTRLCEN, 0);
 		r.control_type = CT_CNTRLCEN;
 		r.render_type = RT_POLYOBJ;
