@@ -53,11 +53,24 @@ std::vector<unsigned> objects_in(segnum_t s)
 class level_load : public testing::Test
 {
       protected:
+	std::array<robot_info, MAX_ROBOT_TYPES> saved_robots;
+	unsigned saved_robot_types = 0;
 	void SetUp() override
 	{
 		TmapInfo = {};
 		TmapInfo[6].flags = 1; // lava
 		WallAnims = {};
+		// No robot tables, whatever an earlier test loaded: robots keep
+		// the models the level gives them.
+		saved_robots = Robot_info;
+		saved_robot_types = N_robot_types;
+		Robot_info = {};
+		N_robot_types = 0;
+	}
+	void TearDown() override
+	{
+		Robot_info = saved_robots;
+		N_robot_types = saved_robot_types;
 	}
 };
 
