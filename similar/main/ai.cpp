@@ -166,7 +166,6 @@ bool ready_to_fire_any_weapon(const robot_info &ri, const ai_local &ail)
 	return false;
 }
 
-
 void init_ai_object(object &obj, ai_behavior behavior, segnum_t hide_segment)
 {
 	ai_static &aip = obj.ctype.ai_info;

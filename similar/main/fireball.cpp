@@ -507,7 +507,7 @@ void do_explosion_sequence(object &obj)
 			if (ri && ri->thief)
 				drop_stolen_items(d);
 #endif // VK_GAME == 2
-			// The guide robot's marker comes with the guide robot.
+       // The guide robot's marker comes with the guide robot.
 		}
 		if (ri && ri->exp2_sound_num >= 0)
 			digi_link_sound_to_pos(ri->exp2_sound_num, d.segnum, 0, pos, 0, F1_0);

@@ -14,6 +14,7 @@
 #include "player.h"
 #include "powerup.h"
 #include "robot.h"
+#include "weapon.h"
 #if VK_GAME == 2
 #include "escort.h"
 #include "thief.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iterator>
@@ -116,8 +118,14 @@ class boss : public vktest::physfs_test
 		init_ai_object(o, ai_behavior::AIB_NORMAL, static_cast<segnum_t>(k));
 		return r.get_unchecked_index();
 	}
-	object &the_boss() { return Objects.data()[boss_num]; }
-	vmobjptridx_t boss_handle() { return vmobjptridx(boss_num); }
+	object &the_boss()
+	{
+		return Objects.data()[boss_num];
+	}
+	vmobjptridx_t boss_handle()
+	{
+		return vmobjptridx(boss_num);
+	}
 	std::vector<uint8_t> save()
 	{
 		{
@@ -307,6 +315,132 @@ TEST_F(boss, StolenItemsAtLevelStart)
 	init_thief_for_level();
 	EXPECT_EQ(Stolen_items, (std::array<uint8_t, MAX_STOLEN_ITEMS>{255, 255, 255, 255, 255, 255, 255, 255, 255, 255}));
 }
+
+TEST_F(boss, AThiefKilledEmptyHandedDropsShieldsAndEnergy)
+{
+	object &t = Objects.data()[make_robot(1, 2)];
+	drop_stolen_items(t);
+	unsigned shields = 0, energy = 0;
+	for (unsigned i = 0; i < Objects.get_count(); ++i)
+	{
+		const object &o = Objects.data()[i];
+		if (o.type == OBJ_POWERUP)
+		{
+			shields += o.id == POW_SHIELD_BOOST;
+			energy += o.id == POW_ENERGY;
+		}
+	}
+	EXPECT_EQ(shields, 3u);
+	EXPECT_EQ(energy, 3u);
+	EXPECT_EQ(Stolen_items, (std::array<uint8_t, MAX_STOLEN_ITEMS>{255, 255, 255, 255, 255, 255, 255, 255, 255, 255}));
+}
+
+struct theft_case
+{
+	const char *what;
+	void (*give)(player_info &);
+	// Whether, over many touches, the item goes and which id the loot
+	// then holds (255: nothing carried).
+	bool (*gone)(const player_info &);
+	uint8_t carried;
+};
+
+std::ostream &operator<<(std::ostream &o, const theft_case &c)
+{
+	return o << c.what;
+}
+
+class thief_theft : public boss, public testing::WithParamInterface<theft_case>
+{
+};
+
+TEST_P(thief_theft, OnlyWhatTheShipHasAndTheThiefFlees)
+{
+	const theft_case &c = GetParam();
+	object &ship = *ConsoleObject;
+	ship.type = OBJ_PLAYER;
+	Robot_info[1].thief = 1;
+	const objnum_t tn = make_robot(1, 4);
+	object &t = Objects.data()[tn];
+	player_info &pl = ship.ctype.player_info;
+	pl = {};
+	pl.primary_weapon_flags = 1; // the laser
+	pl.Secondary_weapon = -1;
+	c.give(pl);
+	Stolen_items.fill(255);
+	Stolen_item_index = 0;
+	bool gone = false;
+	for (int touch = 0; touch < 40 && !gone; ++touch)
+	{
+		t.ctype.ai_info.ail.mode = ai_mode::AIM_THIEF_ATTACK;
+		attempt_to_steal_item(vmobjptridx(tn), ship);
+		EXPECT_EQ(t.ctype.ai_info.ail.mode, ai_mode::AIM_THIEF_RETREAT) << c;
+		gone = c.gone(pl);
+	}
+	EXPECT_EQ(gone, c.carried != 0) << c;
+	const bool carried = std::find(Stolen_items.begin(), Stolen_items.end(), c.carried) != Stolen_items.end();
+	EXPECT_TRUE(c.carried == 0 ? std::count(Stolen_items.begin(), Stolen_items.end(), 255) == MAX_STOLEN_ITEMS : carried) << c;
+	// A thief that is dying steals nothing.
+	c.give(pl);
+	t.ctype.ai_info.dying_start_time = GameTime64;
+	t.ctype.ai_info.ail.mode = ai_mode::AIM_THIEF_ATTACK;
+	EXPECT_EQ(attempt_to_steal_item(vmobjptridx(tn), ship), 0) << c;
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, thief_theft,
+                         testing::ValuesIn(std::vector<theft_case>{
+                             {"the last laser level stays", [](player_info &) {}, [](const player_info &p)
+                              { return p.laser_level != 0 || !(p.primary_weapon_flags & 1); },
+                              0},
+                             {"a laser level goes", [](player_info &p)
+                              { p.laser_level = 2; },
+                              [](const player_info &p)
+                              { return p.laser_level < 2; },
+                              POW_LASER},
+                             {"quad lasers go", [](player_info &p)
+                              { p.powerup_flags |= PLAYER_FLAGS_QUAD_LASERS; },
+                              [](const player_info &p)
+                              { return !(p.powerup_flags & PLAYER_FLAGS_QUAD_LASERS); },
+                              POW_QUAD_FIRE},
+                             {"a cloak goes", [](player_info &p)
+                              { p.powerup_flags |= PLAYER_FLAGS_CLOAKED; },
+                              [](const player_info &p)
+                              { return !(p.powerup_flags & PLAYER_FLAGS_CLOAKED); },
+                              POW_CLOAK},
+                             {"a missile goes", [](player_info &p)
+                              { p.secondary_ammo[0] = 1; p.Secondary_weapon = 0; },
+                              [](const player_info &p)
+                              { return p.secondary_ammo[0] == 0; },
+                              POW_MISSILE_1},
+                         }),
+                         [](const testing::TestParamInfo<theft_case> &i)
+                         {
+	                         std::string n;
+	                         for (const char *p = i.param.what; *p; ++p)
+		                         n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+	                         return n;
+                         });
+
+TEST_F(boss, ProximityBombsTakenAreNotCarried)
+{
+	object &ship = *ConsoleObject;
+	ship.type = OBJ_PLAYER;
+	Robot_info[1].thief = 1;
+	const objnum_t tn = make_robot(1, 4);
+	player_info &pl = ship.ctype.player_info;
+	pl = {};
+	pl.primary_weapon_flags = 1;
+	pl.Secondary_weapon = PROXIMITY_INDEX;
+	pl.secondary_ammo[PROXIMITY_INDEX] = 50;
+	Stolen_items.fill(255);
+	for (int touch = 0; touch < 40; ++touch)
+	{
+		Objects.data()[tn].ctype.ai_info.ail.mode = ai_mode::AIM_THIEF_ATTACK;
+		attempt_to_steal_item(vmobjptridx(tn), ship);
+	}
+	EXPECT_LT(pl.secondary_ammo[PROXIMITY_INDEX], 50);
+	EXPECT_EQ(std::count(Stolen_items.begin(), Stolen_items.end(), 255), static_cast<long>(MAX_STOLEN_ITEMS));
+}
 #endif // VK_GAME == 2
 
 TEST_F(boss, BlockSizeAndBossFields)
@@ -352,20 +486,21 @@ TEST_F(boss, BlockSizeAndBossFields)
 #endif // VK_GAME == 2
 	EXPECT_EQ(blk[POOL + 2], 0xcc);
 	EXPECT_EQ(blk[POOL + 3], 0xcc);
-	const std::vector<int32_t> boss_fields{
-	    -10 * F1,
-	    -3 * F1,
-	    static_cast<int32_t>(0xb9b00000u),
-	    Boss_teleport_interval,
-	    Boss_cloak_interval,
-	    7 * F1,
-	    -F1 / 2,
-	    Gate_interval,
-	    0,
-	    0,
-	    0,
+	const std::vector<int32_t> boss_fields
+	{
+		-10 * F1,
+		    -3 * F1,
+		    static_cast<int32_t>(0xb9b00000u),
+		    Boss_teleport_interval,
+		    Boss_cloak_interval,
+		    7 * F1,
+		    -F1 / 2,
+		    Gate_interval,
+		    0,
+		    0,
+		    0,
 #if VK_GAME == 2
-	    -2 * F1,
+		    -2 * F1,
 #endif // VK_GAME == 2
 	};
 	for (std::size_t i = 0; i < boss_fields.size(); ++i)
@@ -373,14 +508,14 @@ TEST_F(boss, BlockSizeAndBossFields)
 	const std::size_t tail = BOSS_FIELDS + 4 * boss_fields.size();
 #if VK_GAME == 2
 	const std::vector<uint8_t> expected_tail{
-	    0xff, 0xff, 0xff, 0xff,                                     // no object to kill
-	    0x00, 0x00, 0xb0, 0xb9,                                     // no path made: far back
-	    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,             // no goals
-	    0xff, 0xff, 0x00, 0x00,                                     // no goal object
-	    2, 1, 2, 1, 2, 1, 255, 255, 255, 255,                       // the loot of a level start
-	    0x00, 0x00, 0x00, 0x00,                                     // the pool is empty
-	    0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,             // one teleport, two gate segments
-	    0x01, 0x00, 0x02, 0x00, 0x03, 0x00,                         // gate, then teleport segments
+	    0xff, 0xff, 0xff, 0xff,                         // no object to kill
+	    0x00, 0x00, 0xb0, 0xb9,                         // no path made: far back
+	    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, // no goals
+	    0xff, 0xff, 0x00, 0x00,                         // no goal object
+	    2, 1, 2, 1, 2, 1, 255, 255, 255, 255,           // the loot of a level start
+	    0x00, 0x00, 0x00, 0x00,                         // the pool is empty
+	    0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, // one teleport, two gate segments
+	    0x01, 0x00, 0x02, 0x00, 0x03, 0x00,             // gate, then teleport segments
 	};
 	EXPECT_EQ(std::vector<uint8_t>(blk.begin() + static_cast<std::ptrdiff_t>(tail), blk.end()), expected_tail);
 	// Read back, then written again: the same bytes.
@@ -462,32 +597,32 @@ TEST_P(boss_refused, NothingChanges)
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, boss_refused,
-                         testing::ValuesIn(std::vector<refused_case>{
-                             {"empty", 0, 0, true},
-                             {"cut in a record", RECORDS + 100, 0, true},
-                             {"cut in the pool", POOL + 1000, 0, true},
-                             {"cut in the boss fields", BOSS_FIELDS + 10, 0, true},
+                         testing::ValuesIn(std::vector<refused_case> {
+	                         {"empty", 0, 0, true},
+	                             {"cut in a record", RECORDS + 100, 0, true},
+	                             {"cut in the pool", POOL + 1000, 0, true},
+	                             {"cut in the boss fields", BOSS_FIELDS + 10, 0, true},
 #if VK_GAME == 2
-                             {"goal segment beyond the mine", BOSS_RECORD + 24, 6, false},
-                             {"mode beyond the last", BOSS_RECORD + 12, 18, false},
-                             {"awareness beyond the last", BOSS_RECORD, 5, false},
-                             {"state beyond the last", BOSS_RECORD + 180, 8, false},
-                             {"cloak sighting beyond the mine", POOL + MAX_POINT_SEGS * 16 + 4, 9, false},
-                             {"kill object beyond the objects", ESCORT, 350, false},
-                             {"guide goal beyond the last", ESCORT + 8, 25, false},
-                             {"stolen item no powerup", ESCORT + 20, 0xfefefe, false},
-                             {"path pool fill beyond the pool", FILL, 2501, false},
-                             {"negative pool fill", FILL, -1, false},
-                             {"101 teleport segments", FILL + 4, 101, false},
-                             {"negative gate count", FILL + 8, -1, false},
-                             {"gate segment beyond the mine", FILL + 12, 0x60006, false},
-                             {"cut in the segment lists", FILL + 13, 0, true},
+	                             {"goal segment beyond the mine", BOSS_RECORD + 24, 6, false},
+	                             {"mode beyond the last", BOSS_RECORD + 12, 18, false},
+	                             {"awareness beyond the last", BOSS_RECORD, 5, false},
+	                             {"state beyond the last", BOSS_RECORD + 180, 8, false},
+	                             {"cloak sighting beyond the mine", POOL + MAX_POINT_SEGS * 16 + 4, 9, false},
+	                             {"kill object beyond the objects", ESCORT, 350, false},
+	                             {"guide goal beyond the last", ESCORT + 8, 25, false},
+	                             {"stolen item no powerup", ESCORT + 20, 0xfefefe, false},
+	                             {"path pool fill beyond the pool", FILL, 2501, false},
+	                             {"negative pool fill", FILL, -1, false},
+	                             {"101 teleport segments", FILL + 4, 101, false},
+	                             {"negative gate count", FILL + 8, -1, false},
+	                             {"gate segment beyond the mine", FILL + 12, 0x60006, false},
+	                             {"cut in the segment lists", FILL + 13, 0, true},
 #else
-                             {"goal segment beyond the mine", BOSS_RECORD + 6, 6, false},
-                             {"mode beyond the last", BOSS_RECORD, 8 << 24, false},
-                             {"cut at the end", BOSS_FIELDS + 46, 0, true},
+	            {"goal segment beyond the mine", BOSS_RECORD + 6, 6, false},
+	            {"mode beyond the last", BOSS_RECORD, 8 << 24, false},
+	            {"cut at the end", BOSS_FIELDS + 46, 0, true},
 #endif // VK_GAME == 2
-                             {"boss dying neither 0 nor 1", BOSS_FIELDS + 36, 2, false},
+	                             {"boss dying neither 0 nor 1", BOSS_FIELDS + 36, 2, false},
                          }),
                          [](const testing::TestParamInfo<refused_case> &i)
                          {
