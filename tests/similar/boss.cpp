@@ -408,9 +408,9 @@ INSTANTIATE_TEST_SUITE_P(Items, thief_theft,
                               { return !(p.powerup_flags & PLAYER_FLAGS_CLOAKED); },
                               POW_CLOAK},
                              {"a missile goes", [](player_info &p)
-                              { p.secondary_ammo[0] = 1; p.Secondary_weapon = 0; },
+                              { p.secondary_ammo[0] = 2; p.Secondary_weapon = 0; },
                               [](const player_info &p)
-                              { return p.secondary_ammo[0] == 0; },
+                              { return p.secondary_ammo[0] < 2; },
                               POW_MISSILE_1},
                          }),
                          [](const testing::TestParamInfo<theft_case> &i)
