@@ -388,8 +388,6 @@ TEST_F(Gamedata, TheAverageColourOfAnArchiveBitmapIsThatOfItsPixels)
 
 TEST_F(Gamedata, LevelDataPagesInThePowerupClipsWeaponsAndGauges)
 {
-	// No mine, whatever an earlier test left: its textures are not these.
-	Segments.set_count(0);
 	gamedata_init();
 	piggy_init_pigfile("groupa.pig");
 	const auto paged_out = [](bitmap_index b)
