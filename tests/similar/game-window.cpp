@@ -28,6 +28,7 @@
 #include "piggy.h"
 #include "playership.h"
 #include "playsave.h"
+#include "robot.h"
 #include "segment.h"
 #include "window.h"
 
@@ -95,13 +96,19 @@ class GameWindow : public testing::Test
 		// The frame draws the level's sides with no bitmaps, as without
 		// game data: none is left from the tests before.
 		GameBitmaps = {};
+		// Robots of no type, whatever tables a test before loaded: the
+		// level's robots stay where they are.
+		m_robots = Robot_info;
+		Robot_info = {};
 		ASSERT_EQ(load_level_bytes("sample.rl2", vkgen::level_file(vkgen::sample_level(1, this_game), this_game)), LEVEL_LOADED) << Level_load_error;
 		GameTime64 = 0;
 		d_tick_count = 0;
 		d_tick_carry = 0;
 		Game_world_time_paused = {};
 		PlayerCfg.CockpitMode = {CM_FULL_COCKPIT, CM_FULL_COCKPIT};
-		// The frame runs the death sequence: none is left from before.
+		// The frame runs the death sequence and the reactor's countdown:
+		// none is left from before.
+		Control_center_destroyed = 0;
 		Player_dead_state = 0;
 		Dead_player_camera = Viewer_save = nullptr;
 		Death_sequence_aborted = Player_eggs_dropped = 0;
@@ -121,6 +128,7 @@ class GameWindow : public testing::Test
 		CGameArg = m_args;
 		GameArg = m_game_args;
 		TmapInfo = {};
+		Robot_info = m_robots;
 #if VK_GAME == 2
 		Num_flickering_lights = 0;
 #endif // VK_GAME == 2
@@ -142,6 +150,7 @@ class GameWindow : public testing::Test
 	std::optional<vktest::fake_clock> m_clock;
 	decltype(CGameArg) m_args = CGameArg;
 	decltype(GameArg) m_game_args = GameArg;
+	std::array<robot_info, MAX_ROBOT_TYPES> m_robots;
 };
 
 TEST_F(GameWindow, EachDrawAdvancesTheWorldByOneFrame)
