@@ -60,13 +60,8 @@ void reset_death_state()
 class move_frame : public testing::Test
 {
       protected:
-	std::array<robot_info, MAX_ROBOT_TYPES> saved_robots;
 	void SetUp() override
 	{
-		// Robots of no type's behaviour, whatever tables an earlier test
-		// loaded: their AI leaves their flight to physics.
-		saved_robots = Robot_info;
-		Robot_info = {};
 		mine_fixture::install(mine_fixture::cube_row(3));
 		init_objects();
 		// The robots' physics and AI read the robot table, whatever an
@@ -85,7 +80,6 @@ class move_frame : public testing::Test
 		Game_mode = GM_GAME_OVER;
 		Game_suspended = 0;
 		reset_death_state();
-		Robot_info = saved_robots;
 	}
 	// A moving object in cube k.
 	static object &make(uint8_t type, int k, uint8_t ctype, uint8_t mtype, const vms_vector &velocity = {})
