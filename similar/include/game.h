@@ -55,6 +55,10 @@ void do_cloak_stuff();
 void do_invulnerable_stuff();
 // Powerups the ship nearly touches in its segment are picked up.
 void powerup_grab_cheat_all();
+// The primary fire control of the frame: the shots the held control asks
+// for, the fusion cannon charging while it is held (energy, tint, sounds,
+// the ship shaking) and firing once it is let go or the energy runs out.
+void FireLaser();
 #if VK_GAME == 2
 // The afterburner's ignition loop while it is held and its release sound.
 void do_afterburner_stuff();

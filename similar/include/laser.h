@@ -33,6 +33,8 @@ extern objnum_t Player_fired_laser_this_frame;
 extern int Multi_is_guided;
 // The fusion cannon's charge while its trigger is held; 0 after a shot.
 extern fix Fusion_charge;
+// When a charged fusion shot goes off by itself; 0 when none waits.
+extern fix64 Auto_fire_fusion_cannon_time;
 // Game time of the last omega shot.
 extern fix64 Last_omega_fire_time;
 // Pattern state of the spreadfire and the helix.

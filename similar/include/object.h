@@ -512,9 +512,11 @@ extern object *ConsoleObject;
 // The object whose view is rendered; null while no view is.
 extern object *Viewer;
 
-// Wake the robots a view from viewer (a missile) has drawn.
+#if VK_GAME == 2
+// Wake the robots a view from viewer (a missile) has just drawn.
 struct window_rendered_data;
 void wake_up_rendered_objects(const object &viewer, window_rendered_data &window);
+#endif // VK_GAME == 2
 
 // Take a free slot: none when all 350 are in use.
 imobjptridx_t obj_allocate();

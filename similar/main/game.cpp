@@ -101,6 +101,8 @@ constexpr vkc::fix CLOAK_TIME_MAX = 30 * F1_0;
 constexpr vkc::fix INVULNERABLE_TIME_MAX = 30 * F1_0;
 constexpr int SOUND_CLOAK_OFF = 161;
 constexpr int SOUND_INVULNERABILITY_OFF = 163;
+// A unit of a network game's play-time limit: five minutes.
+constexpr vkc::fix64 play_time_unit = 19660800;
 
 #if VK_GAME == 2
 // The afterburner control and charge of the previous frame, and whether
@@ -455,6 +457,104 @@ void do_invulnerable_stuff()
 #endif // VK_GAME == 2
 }
 
+namespace
+{
+
+// When the next fusion charging sound plays.
+vkc::fix64 Fusion_next_sound_time;
+constexpr int SOUND_FUSION_WARMUP = 34;
+constexpr int SOUND_FUSION_OVERCHARGE = 11;
+
+// Charge the fusion cannon for a frame with the fire control held; false
+// when too short of energy to begin.
+bool charge_fusion(object &ship)
+{
+	player_info &pi = ship.ctype.player_info;
+	if (pi.energy < F1_0 * 2 && !Auto_fire_fusion_cannon_time)
+		return false;
+	if (!Fusion_charge)
+		pi.energy -= F1_0 * 2;
+	pi.energy -= FrameTime;
+	Fusion_charge += FrameTime;
+	if (pi.energy <= 0)
+	{
+		pi.energy = 0;
+		// Out of energy: it goes off now.
+		Auto_fire_fusion_cannon_time = GameTime64 - 1;
+	}
+	else
+		Auto_fire_fusion_cannon_time = GameTime64 + FrameTime / 2 + 1;
+	const int c = Fusion_charge >> 11;
+	if (Fusion_charge < F1_0 * 2)
+		PALETTE_FLASH_ADD(c, 0, c);
+	else
+		PALETTE_FLASH_ADD(c, c, 0);
+	if (Fusion_next_sound_time > GameTime64 + 16383)
+		Fusion_next_sound_time = GameTime64 - 1;
+	if (Fusion_next_sound_time < GameTime64)
+	{
+		if (Fusion_charge > F1_0 * 2)
+		{
+			// Overcharged: it burns the ship.
+			digi_play_sample(SOUND_FUSION_OVERCHARGE, F1_0);
+			apply_damage_to_player(ship, &ship, vkc::d_rand() * 4, 0);
+		}
+		else
+		{
+			create_awareness_event(ship, player_awareness_type_t::PA_WEAPON_ROBOT_COLLISION);
+			multi_digi_play_sample(SOUND_FUSION_WARMUP, F1_0);
+		}
+		Fusion_next_sound_time = GameTime64 + 8192 + vkc::d_rand() / 4;
+	}
+	return true;
+}
+
+} // namespace
+
+void FireLaser()
+{
+	object *const ship = local_ship();
+	if (!ship)
+		return;
+	player_info &pi = ship->ctype.player_info;
+	if (allowed_to_fire_laser())
+	{
+		const unsigned slot = pi.Primary_weapon < MAX_PRIMARY_WEAPONS ? pi.Primary_weapon : 0;
+		Global_laser_firing_count = Controls.state.fire_primary ? Weapon_info[static_cast<unsigned>(Primary_weapon_to_weapon_info[slot])].fire_count : 0;
+		if (slot == FUSION_INDEX && Global_laser_firing_count && !charge_fusion(*ship))
+		{
+			Global_laser_firing_count = 0;
+			return;
+		}
+	}
+	// A charged shot waits until the control is let go.
+	if (Auto_fire_fusion_cannon_time)
+	{
+		if (pi.Primary_weapon != FUSION_INDEX)
+			Auto_fire_fusion_cannon_time = 0;
+		else if (GameTime64 + FrameTime / 2 >= Auto_fire_fusion_cannon_time)
+		{
+			Auto_fire_fusion_cannon_time = 0;
+			Global_laser_firing_count = 1;
+		}
+		else
+		{
+			Global_laser_firing_count = 0;
+			if (d_tick_step)
+			{
+				physics_info &phys = ship->mtype.phys_info;
+				phys.rotvel.x += (vkc::d_rand() - 16384) / 8;
+				phys.rotvel.z += (vkc::d_rand() - 16384) / 8;
+				vms_vector dir;
+				make_random_vector(dir);
+				bump_one_object(*ship, dir, Fusion_charge > F1_0 * 2 ? Fusion_charge * 4 : F1_0 * 4);
+			}
+		}
+	}
+	if (Global_laser_firing_count)
+		Global_laser_firing_count = std::max(0, Global_laser_firing_count - do_laser_firing_player());
+}
+
 void init_game()
 {
 	init_objects();
@@ -584,10 +684,19 @@ void GameProcessFrame()
 	remove_obsolete_stuck_objects();
 #if VK_GAME == 2
 	init_ai_frame();
+	// The level ends shortly after the final boss and the reactor died.
+	do_final_boss_frame();
 	do_headlight_drain();
 #endif // VK_GAME == 2
+
+	// A network level may be limited in time (five minutes a unit).
+	const bool timed_level = (Game_mode & GM_NETWORK) && Netgame.PlayTimeAllowed;
 	if (Game_mode & GM_NETWORK)
+	{
 		multi_do_frame();
+		if (timed_level && ThisLevelTime >= static_cast<vkc::fix64>(Netgame.PlayTimeAllowed) * play_time_unit)
+			multi_check_for_killgoal_winner();
+	}
 	dead_player_frame();
 	if (!demo_playback)
 		do_controlcen_dead_frame();
@@ -596,12 +705,10 @@ void GameProcessFrame()
 	do_seismic_stuff();
 	do_ambient_sounds();
 #endif // VK_GAME == 2
-       // The sounds follow their objects.
+	if (timed_level)
+		ThisLevelTime += FrameTime;
+	// The sounds follow their objects.
 	digi_sync_sounds();
-#if VK_GAME == 2
-	// The level ends shortly after the final boss and the reactor died.
-	do_final_boss_frame();
-#endif // VK_GAME == 2
 
 	// The flight out of the mine: only it, pickups and the effects go on.
 	if (Endlevel_sequence)
@@ -611,11 +718,13 @@ void GameProcessFrame()
 		do_special_effects();
 		return;
 	}
+	// A played-back demo shows its own walls exploding.
+	if (!demo_playback)
+		do_exploding_wall_frame();
 	// Animated textures, doors and cloaking walls, unless a played-back
 	// demo stands still.
 	if (!(demo_playback && Newdemo_vcr_state == DEMO_VCR_PAUSE))
 	{
-		do_exploding_wall_frame();
 		do_special_effects();
 		wall_frame_process();
 		if (Newdemo_state == ND_STATE_RECORDING && Control_center_destroyed)
@@ -642,9 +751,16 @@ void GameProcessFrame()
 			return;
 		fuelcen_update_all();
 		do_ai_frame_all();
-		// Firing is the weapons' own (do_laser_firing_player); then the
-		// weapon chosen after one ran out of ammunition.
+		FireLaser();
+		// The weapon chosen after one ran out of ammunition.
 		delayed_autoselect();
+	}
+	// A new ship (a level's start, a respawn) appears in a flash.
+	if (Do_appearance_effect)
+	{
+		Do_appearance_effect = 0;
+		if (object *const now = local_ship())
+			create_player_appearance_effect(*now);
 	}
 #if VK_GAME == 2
 	omega_charge_frame();
@@ -654,8 +770,9 @@ void GameProcessFrame()
 	if (const object *const now = local_ship(); now && now->shields != shields_before)
 		release_guided_missile(Player_num);
 #endif // VK_GAME == 2
-       // In a network game the menus in front give way to what the player
-       // must see.
+
+	// In a network game the menus in front give way to what the player
+	// must see.
 	if ((Game_mode & GM_NETWORK) && Players[Player_num].connected == CONNECT_PLAYING)
 	{
 		const object *const now = local_ship();

@@ -46,6 +46,7 @@ objnum_t Network_laser_track = object_none;
 objnum_t Player_fired_laser_this_frame = object_none;
 int Multi_is_guided;
 fix Fusion_charge;
+fix64 Auto_fire_fusion_cannon_time;
 fix64 Last_omega_fire_time;
 int Spreadfire_toggle, Helix_orientation;
 std::array<muzzle_info, MUZZLE_QUEUE_MAX> Muzzle_data;

@@ -37,9 +37,11 @@
 #include "playsave.h"
 #include "polyobj.h"
 #include "powerup.h"
+#include "render.h"
 #include "robot.h"
 #include "slew.h"
 #include "text.h"
+#include "timer.h"
 #include "trigger.h"
 #include "vclip.h"
 #include "wall.h"
@@ -64,6 +66,9 @@ namespace
 
 constexpr char src[] = "similar/main/object";
 constexpr object_signature_t MAX_SIGNATURE = 0x7fff;
+// The small explosion clip and the sound of a small fireball.
+constexpr int small_fireball_vclip = 2;
+constexpr int small_fireball_sound = 31;
 // The last signature given.
 object_signature_t Last_signature;
 
@@ -221,9 +226,23 @@ void obj_delete(vmobjptridx_t objp)
 		lower_count();
 }
 
-void create_small_fireball_on_object(vmobjptridx_t, fix, int)
+void create_small_fireball_on_object(vmobjptridx_t obj, fix size_scale, int sound_flag)
 {
-	// Explosions come with the explosions module; none is made yet.
+	// Somewhere within half the object's size of its centre.
+	vms_vector pos;
+	make_random_vector(pos);
+	vm_vec_scale(pos, obj->size / 2);
+	vm_vec_add2(pos, obj->pos);
+	const fix size = fixmul(size_scale, (d_rand() + 0x4000) * 2);
+	const segnum_t segnum = find_point_seg(pos, obj->segnum);
+	if (segnum == segment_none)
+		return;
+	const imobjptridx_t expl = object_create_explosion(segnum, pos, size, small_fireball_vclip);
+	if (expl == object_none)
+		return;
+	obj_attach(obj, vmobjptridx(expl.get_unchecked_index()));
+	if (d_rand() < 8192 && sound_flag)
+		digi_link_sound_to_object(small_fireball_sound, obj, 0, obj->type == OBJ_ROBOT ? F1_0 : F1_0 / 2);
 }
 
 void obj_link(objnum_t objnum, segnum_t segnum)
@@ -1623,9 +1642,30 @@ void draw_object_tmap_rod(const object &obj, bitmap_index bitmap, int lighted)
 	g3_draw_rod_tmap(*bm, bot_p, obj.size, top_p, obj.size, light);
 }
 
-void wake_up_rendered_objects(const object &, window_rendered_data &)
+#if VK_GAME == 2
+void wake_up_rendered_objects(const object &viewer, window_rendered_data &window)
 {
-	// Robots woken by missile views come with the AI.
+	// Only what this very render saw.
+	if (window.time != timer_query())
+		return;
+	Ai_last_missile_camera = static_cast<objnum_t>(&viewer - Objects.data());
+	for (const objnum_t objnum : window.rendered_robots)
+	{
+		// A quarter of the robots per tick.
+		if ((objnum & 3) != (d_tick_count & 3))
+			continue;
+		object &robot = Objects.data()[objnum];
+		if (robot.type != OBJ_ROBOT || vm_vec_dist_quick(viewer.pos, robot.pos) >= F1_0 * 100)
+			continue;
+		ai_static &aip = robot.ctype.ai_info;
+		if (aip.ail.player_awareness_type != player_awareness_type_t::PA_NONE)
+			continue;
+		aip.flags[AI_FLAG_BITS] |= AI_BIT_CAMERA_WOKE;
+		aip.ail.player_awareness_type = player_awareness_type_t::PA_WEAPON_ROBOT_COLLISION;
+		aip.ail.player_awareness_time = F1_0 * 3;
+		aip.ail.previous_visibility = 2;
+	}
 }
+#endif // VK_GAME == 2
 
 } // namespace vks

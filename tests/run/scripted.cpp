@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -21,6 +22,9 @@ struct scripted_case
 	vkgen::game game;
 	const char *exe;
 	const char *home_variable;
+	// Frames at which Return goes on to the next briefing screen before
+	// level 1's (game 1 walks the four opening screens of its table).
+	std::vector<unsigned> briefing_keys;
 };
 
 std::ostream &operator<<(std::ostream &o, const scripted_case &c)
@@ -39,7 +43,7 @@ class ScriptedRun : public vktest::x_server_suite<testing::TestWithParam<scripte
 	}
 	// One run in a fresh user directory of the same name each time (the
 	// log names it), the script's files beside it.
-	vktest::run_result run(const vktest::script &s, std::string &log)
+	vktest::run_result run(const vktest::script &s, std::string &log, const std::vector<std::string> &more_args = {})
 	{
 		const auto &c = GetParam();
 		const std::string home = m_data / "home";
@@ -51,6 +55,7 @@ class ScriptedRun : public vktest::x_server_suite<testing::TestWithParam<scripte
 		// option): the first frames show the title pictures.
 		if (c.game == vkgen::game::vk2)
 			o.argv.push_back("-nomovies");
+		o.argv.insert(o.argv.end(), more_args.begin(), more_args.end());
 		o.env = {{c.home_variable, home}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
 		o.unset_env = {"SORVALE_HOME"};
 		vktest::run_scripted(o, s, m_data / "run.script");
@@ -93,9 +98,52 @@ TEST_P(ScriptedRun, PlaysTheSameWayTwice)
 	EXPECT_NE(log[0].find("Sending event EVENT_KEY_COMMAND:      ESC"), std::string::npos) << log[0];
 }
 
+// A new pilot starts the sample mission and, in level 1, flies forward
+// while turning and firing: both runs end in the same state, the same log
+// and the same picture of the level, and the flight has changed the view.
+TEST_P(ScriptedRun, FliesALevelTheSameWayTwice)
+{
+	const auto &c = GetParam();
+	vktest::script s;
+	const std::string name = "alpha";
+	for (std::size_t i = 0; i < name.size(); ++i)
+		s.key(10 + static_cast<unsigned>(i), std::string(1, name[i]), static_cast<unsigned char>(name[i]));
+	// The pilot, then New game, the first mission, the default difficulty.
+	s.key(20, "return", 13).key(40, "return", 13).key(60, "return", 13).key(80, "return", 13);
+	unsigned last = 130;
+	for (const unsigned f : c.briefing_keys)
+		s.key(f, "return", 13), last = f;
+	// Escape ends the briefing; the level starts.
+	const unsigned level = last + 60;
+	s.key(level, "escape", 27);
+	s.shot(level + 40, m_data / "start.ppm");
+	s.down(level + 45, "a").down(level + 50, "left_ctrl").down(level + 60, "left");
+	s.up(level + 75, "left").up(level + 90, "left_ctrl").up(level + 110, "a");
+	s.shot(level + 130, m_data / "flown.ppm");
+	// Quitting asks whether to leave the game: Return takes "yes".
+	s.quit(level + 140).key(level + 150, "return", 13);
+	std::string log[2];
+	vktest::rgb_picture start[2], flown[2];
+	for (int i = 0; i < 2; ++i)
+	{
+		std::filesystem::remove(m_data / "start.ppm");
+		std::filesystem::remove(m_data / "flown.ppm");
+		const auto r = run(s, log[i], {"-notitles"});
+		ASSERT_EQ(r.exit_status, 0) << c << " run " << i << "\n"
+		                            << r.out << r.err << log[i];
+		ASSERT_TRUE(vktest::read_ppm(m_data / "start.ppm", start[i])) << c << " run " << i;
+		ASSERT_TRUE(vktest::read_ppm(m_data / "flown.ppm", flown[i])) << c << " run " << i;
+	}
+	EXPECT_NE(log[0].find("Loading level"), std::string::npos) << log[0];
+	EXPECT_EQ(log[0], log[1]) << c;
+	EXPECT_EQ(vktest::pixels_differing(start[0], start[1], 0), 0u) << c;
+	EXPECT_EQ(vktest::pixels_differing(flown[0], flown[1], 0), 0u) << c;
+	EXPECT_GT(vktest::pixels_differing(start[0], flown[0], 8), 640u * 480u / 20) << c << ": the ship did not move";
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, ScriptedRun, testing::ValuesIn(std::vector<scripted_case>{
-                                                    {"game2", vkgen::game::vk2, VK2_EXE, "VK2_SORVALE_HOME"},
-                                                    {"game1", vkgen::game::vk1, VK1_EXE, "VK1_SORVALE_HOME"},
+                                                    {"game2", vkgen::game::vk2, VK2_EXE, "VK2_SORVALE_HOME", {}},
+                                                    {"game1", vkgen::game::vk1, VK1_EXE, "VK1_SORVALE_HOME", {140, 180, 220, 260}},
                                                 }),
                          [](const testing::TestParamInfo<scripted_case> &i)
                          { return std::string(i.param.what); });

@@ -5,6 +5,7 @@
 
 #include "collide-fixture.h"
 #include "gameseg.h"
+#include "vecmat.h"
 #include "serial.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,37 @@ TEST_F(collide_test, AnOwnedCannonIsNeverDroppedAgain)
 		EXPECT_TRUE(robot.contains_id == POW_SHIELD_BOOST || robot.contains_id == POW_VULCAN_AMMO) << int(robot.contains_id);
 		obj_delete(vmobjptridx(num(robot)));
 	}
+}
+
+// Small fireballs on an object (reactor fireworks, a dying robot or ship):
+// within half its size of its centre, attached to it, sized by the scale.
+TEST_F(collide_test, SmallFireballsSitOnTheirObjectScaledAndAttached)
+{
+	object &robot = make(OBJ_ROBOT, 1, 1, CT_AI, MT_PHYSICS, 4 * F1_0);
+	for (const fix scale : {F1_0 / 4, F1_0, 2 * F1_0})
+		for (int i = 0; i < 6; ++i)
+		{
+			robot.attached_obj = object_none;
+			create_small_fireball_on_object(vmobjptridx(num(robot)), scale, 1);
+			ASSERT_NE(robot.attached_obj, object_none) << "scale " << scale;
+			const object &f = Objects.data()[robot.attached_obj];
+			EXPECT_EQ(f.type, OBJ_FIREBALL);
+			EXPECT_EQ(f.ctype.expl_info.attach_parent, num(robot));
+			// The random direction is only roughly of unit length.
+			EXPECT_LE(vm_vec_dist(f.pos, robot.pos), 2 * F1_0 * 9 / 8) << "half the size out at most";
+			EXPECT_GE(f.size, fixmul(scale, F1_0 / 2));
+			EXPECT_LT(f.size, fixmul(scale, 3 * F1_0 / 2));
+		}
+}
+
+TEST_F(collide_test, ASmallFireballOutsideTheMineIsNotMade)
+{
+	// Half the size is far beyond the three cubes, whatever the direction.
+	object &robot = make(OBJ_ROBOT, 1, 1, CT_AI, MT_PHYSICS, 2000 * F1_0);
+	for (int i = 0; i < 6; ++i)
+		create_small_fireball_on_object(vmobjptridx(num(robot)), F1_0, 1);
+	EXPECT_EQ(count_of(OBJ_FIREBALL), 0u);
+	EXPECT_EQ(robot.attached_obj, object_none);
 }
 
 class exploding_wall : public collide_test

@@ -1,13 +1,17 @@
 // The object pool: its limits, what a new object starts with, the free
 // list after a rebuild, signatures, segment lists, deletion and attached
 // explosions, in a row of cubes.
+#include "ai.h"
 #include "console.h"
 #include "frametime.h"
 #include "game-seams.h"
+#include "gameseg.h"
 #include "mine-fixture.h"
 #include "object.h"
 #include "playsave.h"
+#include "render.h"
 #include "weapon.h"
+#include "fake-clock.h"
 
 #include <gtest/gtest.h>
 
@@ -555,5 +559,87 @@ const std::vector<rw_swap_case> rw_swap_cases = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, object_rw_swapping, testing::ValuesIn(rw_swap_cases));
+
+#if VK_GAME == 2
+// Robots drawn in a missile's view wake up: a quarter of them per tick,
+// the near and unaware ones, and only right after that very render.
+struct wake_case
+{
+	const char *what;
+	bool on_its_tick;
+	fix distance;
+	player_awareness_type_t awareness;
+	bool fresh_render;
+	bool woken;
+	friend std::ostream &operator<<(std::ostream &os, const wake_case &c) { return os << c.what; }
+};
+
+class wake_up : public testing::TestWithParam<wake_case>
+{
+      protected:
+	void SetUp() override
+	{
+		mine_fixture::install(mine_fixture::cube_row(8));
+		init_objects();
+		Game_mode = 0;
+		Ai_last_missile_camera = object_none;
+	}
+	void TearDown() override
+	{
+		Ai_last_missile_camera = object_none;
+		Game_mode = GM_GAME_OVER;
+		init_objects();
+	}
+};
+
+TEST_P(wake_up, MissileViewsWakeTheRobotsTheyDrew)
+{
+	const auto &c = GetParam();
+	vktest::fake_clock clock(1000);
+	const imobjptridx_t missile = obj_create(OBJ_WEAPON, 0, 0, in_cube(0), nullptr, F1_0, CT_WEAPON, MT_NONE, RT_NONE);
+	ASSERT_NE(missile, object_none);
+	vms_vector where = in_cube(0);
+	where.z += c.distance;
+	const imobjptridx_t robot = obj_create(OBJ_ROBOT, 0, find_point_seg(where, 0), where, nullptr, F1_0, CT_AI, MT_NONE, RT_NONE);
+	ASSERT_NE(robot, object_none);
+	ai_static &aip = static_cast<object *>(robot)->ctype.ai_info;
+	aip = {};
+	aip.ail.player_awareness_type = c.awareness;
+	const objnum_t robotnum = robot.get_unchecked_index();
+	d_tick_count = static_cast<int>(robotnum & 3) + (c.on_its_tick ? 4 : 5);
+	window_rendered_data window;
+	const object &camera = *static_cast<object *>(missile);
+	update_rendered_data(window, camera, 0);
+	window.rendered_robots.push_back(robotnum);
+	if (!c.fresh_render)
+	{
+		vktest::fake_clock::advance(20);
+		vkc::timer_update();
+	}
+	wake_up_rendered_objects(camera, window);
+	EXPECT_EQ(Ai_last_missile_camera, c.fresh_render ? missile.get_unchecked_index() : object_none);
+	EXPECT_EQ(aip.flags[AI_FLAG_BITS] == AI_BIT_CAMERA_WOKE, c.woken);
+	if (c.woken)
+	{
+		EXPECT_EQ(aip.ail.player_awareness_type, player_awareness_type_t::PA_WEAPON_ROBOT_COLLISION);
+		EXPECT_EQ(aip.ail.player_awareness_time, 3 * F1_0);
+		EXPECT_EQ(aip.ail.previous_visibility, 2);
+	}
+	else
+	{
+		EXPECT_EQ(aip.ail.player_awareness_type, c.awareness);
+		EXPECT_EQ(aip.ail.previous_visibility, 0);
+	}
+}
+
+const wake_case wake_cases[] = {
+    {"near and unaware", true, 45 * F1_0, player_awareness_type_t::PA_NONE, true, true},
+    {"on another robot's tick", false, 45 * F1_0, player_awareness_type_t::PA_NONE, true, false},
+    {"100 units away or more", true, 105 * F1_0, player_awareness_type_t::PA_NONE, true, false},
+    {"already aware", true, 45 * F1_0, player_awareness_type_t::PA_WEAPON_WALL_COLLISION, true, false},
+    {"after a later render", true, 45 * F1_0, player_awareness_type_t::PA_NONE, false, false},
+};
+INSTANTIATE_TEST_SUITE_P(Robots, wake_up, testing::ValuesIn(wake_cases));
+#endif // VK_GAME == 2
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "digi.h"
 #include "frametime.h"
 #include "game.h"
+#include "gamepal.h"
 #include "gameseq.h"
 #include "kconfig.h"
 #include "mine-fixture.h"
@@ -868,6 +869,155 @@ TEST_F(weapons, ProximityBombsDropOnlyByFour)
 	DropSecondaryWeapon();
 	EXPECT_EQ(last_message(), "You need at least 4 to drop!");
 	EXPECT_EQ(pi().secondary_ammo[PROXIMITY_INDEX], 3);
+}
+
+// The frame's primary fire control: the held control fires when the
+// weapon's time has come, never while dying; the fusion cannon charges
+// while it is held and fires once let go.
+class fire_control : public weapons
+{
+      protected:
+	void SetUp() override
+	{
+		weapons::SetUp();
+		Global_laser_firing_count = Global_missile_firing_count = 0;
+		Auto_fire_fusion_cannon_time = 0;
+		d_tick_step = 0;
+		PaletteRedAdd = PaletteGreenAdd = PaletteBlueAdd = 0;
+		ConsoleObject->shields = 100 * F1;
+		ConsoleObject->mtype.phys_info = {};
+		ConsoleObject->mtype.phys_info.mass = F1;
+		pi().Next_laser_fire_time = GameTime64;
+		Weapon_info[FUSION_ID].energy_usage = 0;
+	}
+	void TearDown() override
+	{
+		Auto_fire_fusion_cannon_time = 0;
+		Fusion_charge = 0;
+		Global_laser_firing_count = Global_missile_firing_count = 0;
+		PaletteRedAdd = PaletteGreenAdd = PaletteBlueAdd = 0;
+		Player_dead_state = 0;
+		d_tick_step = 0;
+		weapons::TearDown();
+	}
+	static void select(uint8_t slot)
+	{
+		pi().primary_weapon_flags = static_cast<uint16_t>(pi().primary_weapon_flags | 1u << slot);
+		pi().Primary_weapon = slot;
+	}
+	// One frame of the fire control, then the clock moves on.
+	static void frame(bool held)
+	{
+		Controls.state.fire_primary = held;
+		FireLaser();
+		GameTime64 += FrameTime;
+	}
+};
+
+struct trigger_case
+{
+	const char *what;
+	bool held;
+	fix ready_in;
+	uint8_t dead_state;
+	std::size_t lasers;
+	int missiles_after; // of 2 asked for
+	friend std::ostream &operator<<(std::ostream &os, const trigger_case &c) { return os << c.what; }
+};
+
+class trigger : public fire_control, public testing::WithParamInterface<trigger_case>
+{
+};
+
+TEST_P(trigger, FiresTheHeldControlWhenItsTimeHasCome)
+{
+	const auto &c = GetParam();
+	pi().Next_laser_fire_time = GameTime64 + c.ready_in;
+	Player_dead_state = c.dead_state;
+	Global_missile_firing_count = 2;
+	frame(c.held);
+	EXPECT_EQ(weapons_of(LASER_ID).size(), c.lasers);
+	EXPECT_EQ(Global_laser_firing_count, 0);
+	EXPECT_EQ(Global_missile_firing_count, c.missiles_after);
+}
+
+const trigger_case trigger_cases[] = {
+    {"held and ready", true, 0, 0, 2, 2},
+    {"let go", false, 0, 0, 0, 2},
+    {"held before its time", true, F1 / 8, 0, 0, 2},
+    {"held while dying", true, 0, 1, 0, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Frame, trigger, testing::ValuesIn(trigger_cases));
+
+TEST_F(fire_control, FusionChargesWhileHeldAndFiresOnceLetGo)
+{
+	select(FUSION_INDEX);
+	for (int f = 0; f < 8; ++f)
+	{
+		d_tick_step = f == 7;
+		frame(true);
+	}
+	EXPECT_TRUE(weapons_of(FUSION_ID).empty()) << "nothing goes off while held";
+	EXPECT_EQ(Fusion_charge, 8 * FrameTime);
+	EXPECT_EQ(pi().energy, 100 * F1 - 2 * F1 - 8 * FrameTime) << "2.0 to begin, then the frame time each frame";
+	EXPECT_GT(PaletteRedAdd, 0);
+	EXPECT_EQ(PaletteGreenAdd, 0);
+	EXPECT_EQ(PaletteBlueAdd, PaletteRedAdd) << "a charge below 2.0 tints purple";
+	const physics_info &phys = ConsoleObject->mtype.phys_info;
+	EXPECT_TRUE(phys.rotvel.x || phys.rotvel.z) << "the ship shakes on a tick";
+	EXPECT_NE(Auto_fire_fusion_cannon_time, 0);
+	frame(false);
+	EXPECT_EQ(weapons_of(FUSION_ID).size(), 2u) << "one salvo when let go";
+	EXPECT_EQ(Auto_fire_fusion_cannon_time, 0);
+	frame(false);
+	EXPECT_EQ(weapons_of(FUSION_ID).size(), 2u) << "and only one";
+}
+
+TEST_F(fire_control, AFusionChargeThatEmptiesTheEnergyFiresAtOnce)
+{
+	select(FUSION_INDEX);
+	pi().energy = 2 * F1 + FrameTime / 2;
+	frame(true);
+	EXPECT_EQ(pi().energy, 0);
+	EXPECT_EQ(weapons_of(FUSION_ID).size(), 2u);
+	EXPECT_EQ(Auto_fire_fusion_cannon_time, 0);
+}
+
+TEST_F(fire_control, FusionShortOfTwoUnitsOfEnergyDoesNotBegin)
+{
+	select(FUSION_INDEX);
+	pi().energy = 2 * F1 - 1;
+	frame(true);
+	EXPECT_EQ(pi().energy, 2 * F1 - 1);
+	EXPECT_EQ(Fusion_charge, 0);
+	EXPECT_TRUE(weapons_of(FUSION_ID).empty());
+	EXPECT_EQ(Global_laser_firing_count, 0);
+}
+
+TEST_F(fire_control, AnOverchargedFusionCannonBurnsTheShip)
+{
+	// Far from any earlier sound, so that the next one is due now.
+	GameTime64 = 12345 * F1;
+	pi().Next_laser_fire_time = GameTime64;
+	select(FUSION_INDEX);
+	Fusion_charge = 3 * F1;
+	frame(true);
+	EXPECT_EQ(pi().energy, 100 * F1 - FrameTime) << "no cost to begin: the charge runs";
+	EXPECT_LT(ConsoleObject->shields, 100 * F1);
+	EXPECT_TRUE(weapons_of(FUSION_ID).empty());
+}
+
+TEST_F(fire_control, ChoosingAnotherWeaponDropsTheChargedShot)
+{
+	select(FUSION_INDEX);
+	frame(true);
+	frame(true);
+	ASSERT_NE(Auto_fire_fusion_cannon_time, 0);
+	select(LASER_INDEX);
+	frame(false);
+	EXPECT_EQ(Auto_fire_fusion_cannon_time, 0);
+	EXPECT_TRUE(weapons_of(FUSION_ID).empty());
+	EXPECT_TRUE(weapons_of(LASER_ID).empty());
 }
 
 } // namespace
