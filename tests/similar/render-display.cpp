@@ -236,6 +236,9 @@ class RenderDisplay : public testing::Test
 		}
 		m_num_textures = NumTextures;
 		NumTextures = N_TEX;
+		// Muzzle flashes of shots fired before would light the walls.
+		for (muzzle_info &m : Muzzle_data)
+			m = {};
 		ASSERT_EQ(load_level_bytes("sample.rl2", vkgen::level_file(vkgen::sample_level(1, this_game), this_game)), LEVEL_LOADED) << Level_load_error;
 		ConsoleObject = Viewer = &Objects.data()[0];
 		ASSERT_EQ(Viewer->type, OBJ_PLAYER);
