@@ -59,6 +59,9 @@ void powerup_grab_cheat_all();
 // for, the fusion cannon charging while it is held (energy, tint, sounds,
 // the ship shaking) and firing once it is let go or the energy runs out.
 void FireLaser();
+// Lay a trail of energy powerups from the ship to the exit, once per
+// level: 1 when a trail was laid.
+int create_special_path();
 #if VK_GAME == 2
 // The afterburner's ignition loop while it is held and its release sound.
 void do_afterburner_stuff();

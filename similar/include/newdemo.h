@@ -80,6 +80,8 @@ void newdemo_record_player_energy(int energy);
 void newdemo_record_player_afterburner(fix afterburner);
 void newdemo_record_player_shields(int shields);
 void newdemo_record_player_flags(unsigned flags);
+// The laser level changed from old_level to new_level.
+void newdemo_record_laser_level(int8_t old_level, int8_t new_level);
 // The start of a rendered frame and the object it is seen from.
 void newdemo_record_start_frame(fix frame_time);
 void newdemo_record_viewer_object(const object &obj);

@@ -106,10 +106,8 @@ int do_powerup(vmobjptridx_t obj);
 void powerup_basic(int redadd, int greenadd, int blueadd, int score, const char *format, ...) __attribute__((format(printf, 5, 6)));
 // Energy for the local ship up to the cap; non-zero when some was taken.
 int pick_up_energy();
-#if VK_GAME == 2
 // Everything, quantity of each missile (the cheat).
 void do_megawow_powerup(int quantity);
-#endif // VK_GAME == 2
 // Energy and shields are held at most at this.
 constexpr fix MAX_ENERGY = 200 * F1_0;
 constexpr fix MAX_SHIELDS = 200 * F1_0;

@@ -13,6 +13,7 @@
 #include "3d.h"
 #include "args.h"
 #include "cargs.h"
+#include "cheats.h"
 #include "cgamecfg.h"
 #include "cntrlcen.h"
 #include "endlevel.h"
@@ -505,7 +506,7 @@ uint8_t player_color(unsigned pnum)
 
 bool automap_map_all()
 {
-	return ConsoleObject && (ConsoleObject->ctype.player_info.powerup_flags & PLAYER_FLAGS_MAP_ALL);
+	return cheats.fullautomap || (ConsoleObject && (ConsoleObject->ctype.player_info.powerup_flags & PLAYER_FLAGS_MAP_ALL));
 }
 
 vkc::g3s_point &rotated(automap_edges &am, int v)

@@ -6,6 +6,7 @@
 #include "args.h"
 #include "bm.h"
 #include "cargs.h"
+#include "cheats.h"
 #include "cgamecfg.h"
 #include "cntrlcen.h"
 #include "collide.h"
@@ -412,6 +413,56 @@ void powerup_grab_cheat_all()
 		vm_vec_avg(point, o.pos, ship->pos);
 		collide_player_and_powerup(*ship, o, point);
 	}
+}
+
+namespace
+{
+
+// The level whose exit path was laid last.
+int Last_level_path_created = -1;
+
+} // namespace
+
+int create_special_path()
+{
+	object *const ship = local_ship();
+	if (!ship)
+		return 0;
+	segnum_t exit_seg = segment_none;
+	for (unsigned s = 0; s < Segments.get_count() && exit_seg == segment_none; ++s)
+		for (const segnum_t c : Segments.data()[s].children)
+			if (c == segment_exit)
+			{
+				exit_seg = static_cast<segnum_t>(s);
+				break;
+			}
+	if (exit_seg == segment_none || Current_level_num == Last_level_path_created)
+		return 0;
+	Last_level_path_created = Current_level_num;
+	const unsigned start = Point_segs_free_ptr;
+	if (start >= MAX_POINT_SEGS)
+		return 0;
+	int16_t n = 0;
+	if (create_path_points(ship, ship->segnum, exit_seg, Point_segs.data() + start, MAX_POINT_SEGS - start, n, 100, 0, 0, segment_none) == -1)
+		return 0;
+	Point_segs_free_ptr = start + static_cast<unsigned>(n);
+	if (MAX_POINT_SEGS - Point_segs_free_ptr < 60)
+	{
+		ai_reset_all_paths();
+		return 0;
+	}
+	for (int i = 1; i < n; ++i)
+	{
+		const point_seg &p = Point_segs[start + static_cast<unsigned>(i)];
+		const imobjptridx_t o = obj_create(OBJ_POWERUP, POW_ENERGY, p.segnum, p.point, nullptr, Powerup_info[POW_ENERGY].size, CT_POWERUP, MT_NONE, RT_POWERUP);
+		if (o == object_none)
+			return 1;
+		object &e = *static_cast<object *>(o);
+		set_powerup_id(e, POW_ENERGY);
+		e.rtype.vclip_info.framenum = 0;
+		e.lifeleft = 100 * F1_0 + d_rand() * 4;
+	}
+	return 1;
 }
 
 void do_cloak_stuff()
@@ -824,6 +875,7 @@ void game_window_close()
 	if (Newdemo_state == ND_STATE_PLAYBACK)
 		newdemo_stop_playback();
 	songs_play_song(SONG_TITLE, 1);
+	game_disable_cheats();
 	Game_mode = GM_GAME_OVER;
 	show_menus();
 	Game_wind = nullptr;
@@ -970,6 +1022,8 @@ void calc_frame_time()
 			vkc::timer_delay_ms(1);
 	}
 	last_timer_value = now;
+	if (cheats.turbo)
+		FrameTime *= 2;
 	if (FrameTime < 0)
 		FrameTime = last_frametime ? last_frametime : 1;
 	GameTime64 += FrameTime;

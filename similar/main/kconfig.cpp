@@ -6,6 +6,7 @@
  */
 #include "kconfig.h"
 
+#include "cheats.h"
 #include "console.h"
 #include "event.h"
 #include "frametime.h"
@@ -947,7 +948,7 @@ void kconfig_read_controls(const d_event &event, const int automap_flag)
 		c.joy_axis[axis] = std::abs(raw) > 8 * cfg.JoystickLinear[f] ? static_cast<int>(fix64{raw} * FrameTime / 128) : static_cast<int>(fix64{raw} * cfg.JoystickSpeed[f] * FrameTime / 2048);
 	}
 
-	const fix speed = FrameTime;
+	const fix speed = cheats.turbo ? FrameTime * 2 : FrameTime;
 	const auto &ks = cfg.KeyboardSens;
 	auto joystick_axis = [&](fix &time, axis_function bound, bool invert_flag, int sensitivity)
 	{

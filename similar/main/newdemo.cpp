@@ -124,6 +124,10 @@ void newdemo_record_player_flags(unsigned)
 {
 }
 
+void newdemo_record_laser_level(int8_t, int8_t)
+{
+}
+
 void newdemo_record_sound(int)
 {
 }

@@ -21,6 +21,7 @@
 #include "text.h"
 #include "vclip.h"
 #include "weapon.h"
+#include "newdemo.h"
 #if VK_GAME == 2
 #include "escort.h"
 #endif // VK_GAME == 2
@@ -551,25 +552,32 @@ int do_powerup(vmobjptridx_t objh)
 	return used;
 }
 
-#if VK_GAME == 2
 void do_megawow_powerup(int quantity)
 {
 	powerup_basic_str(30, 0, 30, 1, "MEGA-WOWIE-ZOWIE!");
 	player_info &pl = local_ship();
-	pl.primary_weapon_flags = 0x3df;
 	pl.vulcan_ammo = 1568;
 	for (unsigned i = 0; i < 3; ++i)
 		pl.secondary_ammo[i] = static_cast<uint8_t>(quantity);
-	for (unsigned i = 3; i < MAX_SECONDARY_WEAPONS; ++i)
+	for (unsigned i = 3; i < N_SECONDARY_SLOTS; ++i)
 		pl.secondary_ammo[i] = static_cast<uint8_t>(quantity / 5);
+#if VK_GAME == 2
+	// Every primary but the super laser; the top laser level.
+	pl.primary_weapon_flags = 0x3df;
 	if (Game_mode & GM_HOARD)
 		pl.secondary_ammo[PROXIMITY_INDEX] = 12;
+	if (Newdemo_state == ND_STATE_RECORDING)
+		newdemo_record_laser_level(static_cast<int8_t>(pl.laser_level), 5);
+	pl.laser_level = 5;
+#else
+	// Game 1 has five primaries and four laser levels.
+	pl.primary_weapon_flags = 0x1f;
+	pl.laser_level = 3;
+#endif // VK_GAME == 2
 	pl.energy = MAX_ENERGY;
 	ConsoleObject->shields = MAX_SHIELDS;
 	pl.powerup_flags |= PLAYER_FLAGS_QUAD_LASERS;
-	pl.laser_level = 5;
 	update_laser_weapon_info();
 }
-#endif // VK_GAME == 2
 
 } // namespace vks

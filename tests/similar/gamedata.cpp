@@ -337,7 +337,7 @@ TEST_F(Gamedata, TheSampleTablesLoadWhole)
 	EXPECT_EQ(Effects[0].changing_wall_texture, 5);
 	EXPECT_EQ(Num_wall_anims, t.wclips.size());
 	EXPECT_STREQ(WallAnims[0].filename.data(), "door01.tif");
-	EXPECT_EQ(N_robot_types, 4u);
+	EXPECT_EQ(N_robot_types, t.robots.size());
 	EXPECT_EQ(Robot_info[1].model_num, 2);
 	EXPECT_EQ(N_robot_joints, 1u);
 	EXPECT_EQ(N_weapon_types, 41u);

@@ -427,6 +427,15 @@ ham_tables sample_ham_tables()
 		f.max_speed.fill(0x280000);
 		t.robots.push_back(f);
 	}
+	{
+		// Type 4, the guide robot, on the second robot's model: a
+		// companion that fires flares to light the way.
+		ham_robot r = t.robots[1];
+		r.companion = 1;
+		r.weapon_type = 9;
+		r.firing_wait.fill(0x10000);
+		t.robots.push_back(r);
+	}
 	t.joints.push_back({});
 	// Weapons 0 to 40, enough for every slot of the ship; blobs with the
 	// laser clip.

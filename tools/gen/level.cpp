@@ -612,6 +612,13 @@ level_desc sample_level(int n, game g)
 			d.objects.push_back(r);
 		}
 		d.objects.push_back(robot(m, 7, 1));
+		if (g == game::vk2)
+		{
+			// The guide robot (type 4) waits free in cube 1.
+			lvl_object r = robot(m, 1, 4);
+			r.model_num = 2;
+			d.objects.push_back(r);
+		}
 		{
 			lvl_object h = make_object(m, hidden, OBJ_HOSTAGE, 0);
 			h.control_type = CT_POWERUP;
