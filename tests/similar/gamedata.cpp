@@ -518,7 +518,7 @@ TEST_F(Gamedata, RobotReplacementIndicesAreCheckedAgainstTheTables)
 		    error_init(vktest::error_to_stderr);
 		    load_robot_replacements(level("level2.rl2"));
 	    },
-	    "Robots number \\(4\\) out of range in \\(level2.HXM\\).  Range = \\[0..3\\].");
+	    "Robots number \\(5\\) out of range in \\(level2.HXM\\).  Range = \\[0..4\\].");
 	h.robots.clear();
 	h.version = 0;
 	put("level3.hxm", vkgen::hxm_file(h));

@@ -494,6 +494,10 @@ class sample_run : public testing::Test
 	uint64_t run(unsigned frames)
 	{
 		EXPECT_EQ(load_level_bytes("run.rl2", file), LEVEL_LOADED) << Level_load_error;
+		// The robots' state as a level start sets it, whatever an earlier
+		// run or test left.
+		init_robots_for_level();
+		init_ai_objects();
 		d_srand(7);
 		GameTime64 = 0;
 		// What a level's start keeps from the last run: the reactor's last

@@ -612,13 +612,6 @@ level_desc sample_level(int n, game g)
 			d.objects.push_back(r);
 		}
 		d.objects.push_back(robot(m, 7, 1));
-		if (g == game::vk2)
-		{
-			// The guide robot (type 4) waits free in cube 1.
-			lvl_object r = robot(m, 1, 4);
-			r.model_num = 2;
-			d.objects.push_back(r);
-		}
 		{
 			lvl_object h = make_object(m, hidden, OBJ_HOSTAGE, 0);
 			h.control_type = CT_POWERUP;
@@ -652,6 +645,10 @@ level_desc sample_level(int n, game g)
 			lvl_object thief = robot(m, 6, 3);
 			thief.model_num = 1;
 			d.objects.push_back(thief);
+			// The guide robot (type 4) waits free in cube 1.
+			lvl_object r = robot(m, 1, 4);
+			r.model_num = 2;
+			d.objects.push_back(r);
 		}
 		// A switchable light: the metal ceiling of cube 3, whose deltas
 		// light the ceilings of cubes 2 to 4.
