@@ -86,14 +86,15 @@ TEST_P(PlayRun, ACheatCodeTypedInPlayShowsItsMessage)
 	EXPECT_NE(log.find(c.message), std::string::npos) << log;
 }
 
-// Level 1's guide robot waits free next to the ship; within the first
-// seconds of play it takes the blue key as its goal.
+// Level 1's guide robot waits free in a side room down the corridor;
+// within the first seconds of play it comes to the ship and takes the
+// blue key as its goal.
 TEST_P(PlayRun, TheGuideRobotSetsOffTowardTheBlueKey)
 {
 	const auto &c = GetParam();
 	vktest::script s;
 	const unsigned f = start_game(s);
-	const std::string log = run(s, f + 400);
+	const std::string log = run(s, f + 800);
 	if (c.game == vkgen::game::vk2)
 		EXPECT_NE(log.find("GUIDE-BOT: Finding BLUE KEY"), std::string::npos) << log;
 	else

@@ -496,6 +496,7 @@ class sample_run : public testing::Test
 		EXPECT_EQ(load_level_bytes("run.rl2", file), LEVEL_LOADED) << Level_load_error;
 		// The robots' state as a level start sets it, whatever an earlier
 		// run or test left.
+		reset_death_state();
 		init_robots_for_level();
 		init_ai_objects();
 		d_srand(7);

@@ -645,8 +645,9 @@ level_desc sample_level(int n, game g)
 			lvl_object thief = robot(m, 6, 3);
 			thief.model_num = 1;
 			d.objects.push_back(thief);
-			// The guide robot (type 4) waits free in cube 1.
-			lvl_object r = robot(m, 1, 4);
+			// The guide robot (type 4) waits in the room behind the
+			// illusion wall, free to come out.
+			lvl_object r = robot(m, hidden, 4);
 			r.model_num = 2;
 			d.objects.push_back(r);
 		}
