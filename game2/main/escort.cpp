@@ -55,8 +55,30 @@ fix64 Buddy_last_seen_player, Buddy_last_missile_time;
 fix64 Escort_last_path_created, Buddy_last_player_path_created, Last_come_back_message_time;
 
 const std::array<char[12], MAX_ESCORT_GOALS> Escort_goal_text{{
-    "BLUE KEY", "YELLOW KEY", "RED KEY", "REACTOR", "EXIT", "ENERGY", "ENERGYCEN", "SHIELD", "POWERUP", "ROBOT", "HOSTAGES", "SPEW",
-    "SCRAM", "EXIT", "BOSS", "MARKER 1", "MARKER 2", "MARKER 3", "MARKER 4", "MARKER 5", "MARKER 6", "MARKER 7", "MARKER 8", "MARKER 9",
+    "BLUE KEY",
+    "YELLOW KEY",
+    "RED KEY",
+    "REACTOR",
+    "EXIT",
+    "ENERGY",
+    "ENERGYCEN",
+    "SHIELD",
+    "POWERUP",
+    "ROBOT",
+    "HOSTAGES",
+    "SPEW",
+    "SCRAM",
+    "EXIT",
+    "BOSS",
+    "MARKER 1",
+    "MARKER 2",
+    "MARKER 3",
+    "MARKER 4",
+    "MARKER 5",
+    "MARKER 6",
+    "MARKER 7",
+    "MARKER 8",
+    "MARKER 9",
 }};
 
 namespace
@@ -792,6 +814,25 @@ void change_guidebot_name()
 	write_player_file();
 }
 
+namespace
+{
+
+// The goal a key powerup reaches.
+escort_goal_t key_goal_of(int powerup_id)
+{
+	switch (powerup_id)
+	{
+	case POW_KEY_BLUE:
+		return ESCORT_GOAL_BLUE_KEY;
+	case POW_KEY_GOLD:
+		return ESCORT_GOAL_GOLD_KEY;
+	case POW_KEY_RED:
+		return ESCORT_GOAL_RED_KEY;
+	default:
+		return ESCORT_GOAL_UNSPECIFIED;
+	}
+}
+
 void record_escort_goal_accomplished()
 {
 	if (!ok_for_buddy_to_talk())
@@ -802,6 +843,8 @@ void record_escort_goal_accomplished()
 	Escort_goal_object = ESCORT_GOAL_UNSPECIFIED;
 	Escort_special_goal = ESCORT_GOAL_UNSPECIFIED;
 }
+
+} // namespace
 
 void detect_escort_goal_accomplished(const object &obj)
 {
@@ -815,7 +858,7 @@ void detect_escort_goal_accomplished(const object &obj)
 	}
 	if (obj.type == OBJ_POWERUP)
 	{
-		const escort_goal_t key_goal = obj.id == POW_KEY_BLUE ? ESCORT_GOAL_BLUE_KEY : obj.id == POW_KEY_GOLD ? ESCORT_GOAL_GOLD_KEY : obj.id == POW_KEY_RED ? ESCORT_GOAL_RED_KEY : ESCORT_GOAL_UNSPECIFIED;
+		const escort_goal_t key_goal = key_goal_of(obj.id);
 		if (key_goal != ESCORT_GOAL_UNSPECIFIED && key_goal == Escort_goal_object)
 		{
 			record_escort_goal_accomplished();

@@ -98,7 +98,8 @@ TEST_P(PlayRun, TheGuideRobotSetsOffTowardTheBlueKey)
 	if (c.game == vkgen::game::vk2)
 		EXPECT_NE(log.find("GUIDE-BOT: Finding BLUE KEY"), std::string::npos) << log;
 	else
-		EXPECT_EQ(log.find("GUIDE-BOT"), std::string::npos) << "game 1 has no guide robot\n" << log;
+		EXPECT_EQ(log.find("GUIDE-BOT"), std::string::npos) << "game 1 has no guide robot\n"
+		                                                    << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, PlayRun, testing::ValuesIn(std::vector<play_case>{

@@ -117,7 +117,8 @@ class cheat_codes_test : public testing::TestWithParam<cheat_case>
 	}
 	static bool queued(const std::string &text)
 	{
-		return std::any_of(HUD_messages.begin(), HUD_messages.end(), [&](const hudmsg &m) { return text == m.message.data(); });
+		return std::any_of(HUD_messages.begin(), HUD_messages.end(), [&](const hudmsg &m)
+		                   { return text == m.message.data(); });
 	}
 };
 

@@ -85,7 +85,8 @@ TEST_F(level_load, TheFullSampleLevelLoadsWithItsCountsAndLinks)
 	EXPECT_EQ(Triggers.get_count(), d.triggers.size());
 	EXPECT_EQ(Objects.get_count(), d.objects.size());
 	EXPECT_EQ(Gamesave_num_players, 4);
-	EXPECT_EQ(Gamesave_num_org_robots, std::count_if(d.objects.begin(), d.objects.end(), [](const auto &o) { return o.type == 2; }));
+	EXPECT_EQ(Gamesave_num_org_robots, std::count_if(d.objects.begin(), d.objects.end(), [](const auto &o)
+	                                                 { return o.type == 2; }));
 	EXPECT_STREQ(Current_level_name.data(), "Sample Corridor");
 	// Children and walls as written.
 	for (unsigned s = 0; s < d.segments.size(); ++s)
