@@ -991,5 +991,4 @@ void init_buddy_for_level()
 	Escort_last_path_created = Buddy_last_player_path_created = Last_come_back_message_time = 0;
 }
 
-
 } // namespace vks

@@ -451,7 +451,6 @@ void game_disable_cheats()
 	cheats = {};
 }
 
-
 } // namespace vks
 
 bool cheats_enabled()

@@ -31,7 +31,7 @@ std::ostream &operator<<(std::ostream &o, const play_case &c)
 	return o << c.what;
 }
 
-class PlayRun : public vktest::x_server_suite<testing::TestWithParam<play_case>>
+class CheatGuideRun : public vktest::x_server_suite<testing::TestWithParam<play_case>>
 {
       protected:
 	void SetUp() override
@@ -75,7 +75,7 @@ class PlayRun : public vktest::x_server_suite<testing::TestWithParam<play_case>>
 	vktest::temp_dir m_data, m_home;
 };
 
-TEST_P(PlayRun, ACheatCodeTypedInPlayShowsItsMessage)
+TEST_P(CheatGuideRun, ACheatCodeTypedInPlayShowsItsMessage)
 {
 	const auto &c = GetParam();
 	vktest::script s;
@@ -89,7 +89,7 @@ TEST_P(PlayRun, ACheatCodeTypedInPlayShowsItsMessage)
 // Level 1's guide robot waits free in a side room down the corridor;
 // within the first seconds of play it comes to the ship and takes the
 // blue key as its goal.
-TEST_P(PlayRun, TheGuideRobotSetsOffTowardTheBlueKey)
+TEST_P(CheatGuideRun, TheGuideRobotSetsOffTowardTheBlueKey)
 {
 	const auto &c = GetParam();
 	vktest::script s;
@@ -102,7 +102,7 @@ TEST_P(PlayRun, TheGuideRobotSetsOffTowardTheBlueKey)
 		                                                    << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, PlayRun, testing::ValuesIn(std::vector<play_case>{
+INSTANTIATE_TEST_SUITE_P(Programs, CheatGuideRun, testing::ValuesIn(std::vector<play_case>{
                                                 {"game2", vkgen::game::vk2, VK2_EXE, "VK2_SORVALE_HOME", {}, "gronpecu", "Rapid fire ON!"},
                                                 {"game1", vkgen::game::vk1, VK1_EXE, "VK1_SORVALE_HOME", {140, 180, 220, 260}, "plinkorattuvmkwedul", "Rapid fire ON!"},
                                             }),
