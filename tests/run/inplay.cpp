@@ -103,9 +103,9 @@ TEST_P(CheatGuideRun, TheGuideRobotSetsOffTowardTheBlueKey)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, CheatGuideRun, testing::ValuesIn(std::vector<play_case>{
-                                                {"game2", vkgen::game::vk2, VK2_EXE, "VK2_SORVALE_HOME", {}, "gronpecu", "Rapid fire ON!"},
-                                                {"game1", vkgen::game::vk1, VK1_EXE, "VK1_SORVALE_HOME", {140, 180, 220, 260}, "plinkorattuvmkwedul", "Rapid fire ON!"},
-                                            }),
+                                                      {"game2", vkgen::game::vk2, VK2_EXE, "VK2_SORVALE_HOME", {}, "gronpecu", "Rapid fire ON!"},
+                                                      {"game1", vkgen::game::vk1, VK1_EXE, "VK1_SORVALE_HOME", {140, 180, 220, 260}, "plinkorattuvmkwedul", "Rapid fire ON!"},
+                                                  }),
                          [](const testing::TestParamInfo<play_case> &i)
                          { return std::string(i.param.what); });
 
