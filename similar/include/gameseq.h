@@ -129,11 +129,6 @@ level_bonus compute_level_bonus(const level_bonus_input &in);
 // The secret level a secret exit on a level leads to.
 int secret_level_target(std::span<const uint8_t> secret_level_table, int last_secret_level, int current_level);
 
-// "h:mm:ss" of secs seconds and hours_extra more hours; the buffer holds
-// any number of hours.
-using time_text = std::array<char, 24>;
-void format_time(time_text &out, unsigned secs, unsigned hours_extra);
-
 // End the current level and go on (secret_flag: through a secret exit).
 void PlayerFinishedLevel(int secret_flag);
 // The score screen and the next level, or the end of the game.

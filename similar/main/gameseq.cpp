@@ -61,6 +61,9 @@
 #include "vclip.h"
 #include "wall.h"
 #include "weapon.h"
+#if VK_GAME == 2
+#include "thief.h"
+#endif // VK_GAME == 2
 
 #include <algorithm>
 #include <cstdarg>
@@ -447,12 +450,6 @@ uint16_t netmisc_calc_checksum()
 		c.bytes(seg.objects, 2);
 	}
 	return c.result();
-}
-
-void format_time(time_text &out, unsigned secs, unsigned hours_extra)
-{
-	const unsigned long long hours = static_cast<unsigned long long>(hours_extra) + secs / 3600;
-	std::snprintf(out.data(), out.size(), "%llu:%02u:%02u", hours, secs / 60 % 60, secs % 60);
 }
 
 void InitPlayerObject()
@@ -857,6 +854,7 @@ void StartLevel(int random_flag)
 	ai_reset_all_paths();
 	ai_init_boss_for_ship();
 	reset_rear_view();
+	Auto_fire_fusion_cannon_time = 0;
 	Fusion_charge = 0;
 }
 
@@ -891,6 +889,7 @@ void StartNewLevelSub(int level_num, int page_in_textures, secret_restore flag)
 	reset_palette_add();
 #if VK_GAME == 2
 	init_smega_detonates();
+	init_thief_for_level();
 #endif // VK_GAME == 2
 	init_stuck_objects();
 	init_exploding_walls();
@@ -1314,6 +1313,7 @@ void StartSecretLevel()
 	Do_appearance_effect = 1;
 	ai_reset_all_paths();
 	reset_rear_view();
+	Auto_fire_fusion_cannon_time = 0;
 	Fusion_charge = 0;
 }
 

@@ -135,7 +135,7 @@ TEST(format_time, HoursMinutesAndSeconds)
 		unsigned secs, extra;
 		const char *want;
 	};
-	for (const c &t : {c{3725, 1, "2:02:05"}, c{0, 0, "0:00:00"}, c{59, 0, "0:00:59"}, c{3599, 3, "3:59:59"}, c{0, 100, "100:00:00"}, c{0xffffffff, 0xffffffff, "4296160341:28:15"}})
+	for (const c &t : {c{3725, 1, "2:02:05"}, c{0, 0, "0:00:00"}, c{59, 0, "0:00:59"}, c{3599, 3, "3:59:59"}, c{0, 100, "100:00:00"}, c{360000, 0, "100:00:00"}, c{0xffffffff, 0xffffffff, "4296160341:28:15"}})
 	{
 		char s[FORMAT_TIME_SIZE];
 		format_time(s, t.secs, t.extra);

@@ -138,22 +138,6 @@ TEST(SecretLevelTarget, IsTheSecretLevelOfTheLevelsGroup)
 	EXPECT_EQ(secret_level_target({}, -3, 4), 0);
 }
 
-TEST(FormatTime, WritesHoursMinutesAndSeconds)
-{
-	struct time_case
-	{
-		unsigned secs, hours;
-		const char *text;
-	};
-	for (const time_case c : {time_case{3725, 1, "2:02:05"}, {0, 0, "0:00:00"}, {59, 0, "0:00:59"}, {360000, 0, "100:00:00"}, {UINT_MAX, UINT_MAX, "4296160341:28:15"}})
-	{
-		time_text t;
-		std::memset(t.data(), 'x', t.size());
-		format_time(t, c.secs, c.hours);
-		EXPECT_STREQ(t.data(), c.text);
-	}
-}
-
 TEST(MineChecksum, SumsBytesInTwoRunningSums)
 {
 	struct sum_case
