@@ -318,10 +318,19 @@ void read_reactor_triggers(serial::byte_reader &b)
 {
 	control_center_triggers_read(b, ControlCenterTriggers);
 	const int n = ControlCenterTriggers.num_links;
-	if (n < 0 || n > static_cast<int>(MAX_CONTROLCEN_LINKS))
-		throw level_error("the reactor triggers have " + std::to_string(n) + " links, not 0 to " + std::to_string(MAX_CONTROLCEN_LINKS));
-	for (int l = 0; l < n; ++l)
-		check_seg_side("reactor trigger", 0, static_cast<unsigned>(l), ControlCenterTriggers.seg[l], ControlCenterTriggers.side[l]);
+	try
+	{
+		if (n < 0 || n > static_cast<int>(MAX_CONTROLCEN_LINKS))
+			throw level_error("the reactor triggers have " + std::to_string(n) + " links, not 0 to " + std::to_string(MAX_CONTROLCEN_LINKS));
+		for (int l = 0; l < n; ++l)
+			check_seg_side("reactor trigger", 0, static_cast<unsigned>(l), ControlCenterTriggers.seg[l], ControlCenterTriggers.side[l]);
+	}
+	catch (const level_error &)
+	{
+		// Refused links never stay behind for the reactor's destruction.
+		ControlCenterTriggers = {};
+		throw;
+	}
 }
 
 void read_robot_centers(serial::byte_reader &b, const gamedata_counts &c)

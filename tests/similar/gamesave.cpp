@@ -285,6 +285,9 @@ TEST_P(refused_level, IsRefusedNamingTheFile)
 	EXPECT_NE(load(f, name.c_str()), LEVEL_LOADED);
 	EXPECT_NE(Level_load_error.find(name), std::string::npos) << Level_load_error;
 	EXPECT_NE(Level_load_error.find(c.message), std::string::npos) << Level_load_error;
+	// Nothing refused stays behind for the reactor's destruction to walk.
+	EXPECT_GE(ControlCenterTriggers.num_links, 0);
+	EXPECT_LE(ControlCenterTriggers.num_links, static_cast<int>(MAX_CONTROLCEN_LINKS));
 }
 
 const bad_level bad_levels[] = {
