@@ -3,6 +3,7 @@
 // directory), a typed command line runs and its output reaches the log,
 // Page Up and Page Down scroll the shown log back and forth, and the
 // program still ends cleanly when asked to quit.
+#include "new-game.h"
 #include "process.h"
 #include "script-run.h"
 #include "vkgen.h"
@@ -67,10 +68,7 @@ TEST_F(ConsoleRun, ShiftEscapeOpensTheConsoleThatRunsTypedCommandsAndScrollsTheL
 	s.key(151, "page_down").shot(180, m_data / "down.ppm");
 	s.quit(190);
 
-	vktest::run_options o;
-	o.argv = {VK2_EXE, "-window", "-nosound", "-notitles", "-hogdir", m_data / "data"};
-	o.env = {{"VK2_SORVALE_HOME", m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
-	o.unset_env = {"SORVALE_HOME"};
+	auto o = vktest::sample_run_options(VK2_EXE, "VK2_SORVALE_HOME", m_home.path(), m_data / "data", display());
 	vktest::run_scripted(o, s, m_data / "run.script");
 	const auto r = vktest::run_on_display(o);
 	const std::string log = vktest::read_file(m_home / "gamelog.txt");

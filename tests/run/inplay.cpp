@@ -2,6 +2,7 @@
 // directory: a cheat code typed during play shows its HUD message, which
 // the log keeps, and in game 2 the guide robot of level 1 sets off toward
 // the blue key and says so.
+#include "new-game.h"
 #include "process.h"
 #include "script-run.h"
 #include "vkgen.h"
@@ -44,16 +45,7 @@ class CheatGuideRun : public vktest::x_server_suite<testing::TestWithParam<play_
 	// the first frame of play is returned.
 	unsigned start_game(vktest::script &s)
 	{
-		const std::string name = "alpha";
-		for (std::size_t i = 0; i < name.size(); ++i)
-			s.key(10 + static_cast<unsigned>(i), std::string(1, name[i]), static_cast<unsigned char>(name[i]));
-		s.key(20, "return", 13);
-		s.key(40, "return", 13).key(60, "return", 13).key(80, "return", 13);
-		unsigned last = 130;
-		for (const unsigned f : GetParam().briefing_keys)
-			s.key(f, "return", 13), last = f;
-		s.key(last + 60, "escape", 27);
-		return last + 100;
+		return vktest::start_sample_game(s, "alpha", GetParam().briefing_keys) + 40;
 	}
 	// Run the script to its end and answer the log.
 	std::string run(vktest::script &s, unsigned end)
@@ -61,10 +53,7 @@ class CheatGuideRun : public vktest::x_server_suite<testing::TestWithParam<play_
 		const auto &c = GetParam();
 		// Quitting asks whether to leave the game: Return takes "yes".
 		s.quit(end).key(end + 10, "return", 13);
-		vktest::run_options o;
-		o.argv = {c.exe, "-window", "-nosound", "-notitles", "-hogdir", m_data / "data"};
-		o.env = {{c.home_variable, m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
-		o.unset_env = {"SORVALE_HOME"};
+		auto o = vktest::sample_run_options(c.exe, c.home_variable, m_home.path(), m_data / "data", display());
 		vktest::run_scripted(o, s, m_data / "run.script");
 		const auto r = vktest::run_on_display(o);
 		const std::string log = vktest::read_file(m_home / "gamelog.txt");

@@ -3,6 +3,7 @@
 // game" on the main menu lists the missions, asks the difficulty and
 // starts the built-in sample mission, whose briefing types its text over
 // its picture before level 1 starts.
+#include "new-game.h"
 #include "process.h"
 #include "script-run.h"
 #include "vkgen.h"
@@ -45,36 +46,17 @@ class MenuRun : public vktest::x_server_suite<testing::TestWithParam<menu_case>>
 	vktest::run_result run(const vktest::script &s, const std::vector<std::string> &extra = {})
 	{
 		const auto &c = GetParam();
-		vktest::run_options o;
-		o.argv = {c.exe, "-window", "-nosound", "-notitles"};
-		o.argv.insert(o.argv.end(), extra.begin(), extra.end());
-		o.argv.push_back("-hogdir");
-		o.argv.push_back(m_data / "data");
-		o.env = {{c.home_variable, m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
-		o.unset_env = {"SORVALE_HOME"};
+		std::vector<std::string> words = {"-notitles"};
+		words.insert(words.end(), extra.begin(), extra.end());
+		auto o = vktest::sample_run_options(c.exe, c.home_variable, m_home.path(), m_data / "data", display(), words);
 		vktest::run_scripted(o, s, m_data / "run.script");
 		return vktest::run_on_display(o);
 	}
 	vktest::temp_dir m_data, m_home;
 };
 
-// The first question of a fresh user directory: type the new pilot's
-// name from frame on and confirm it. Returns the frame of the Return.
-unsigned new_pilot(vktest::script &s, unsigned frame, const std::string &name)
-{
-	for (std::size_t i = 0; i < name.size(); ++i)
-		s.key(frame + static_cast<unsigned>(i), std::string(1, name[i]), static_cast<unsigned char>(name[i]));
-	const unsigned enter = frame + 10;
-	s.key(enter, "return", 13);
-	return enter;
-}
-
-// From the main menu: "New game", the first mission of the list, the
-// default difficulty, one Return every 20 frames from frame on.
-void new_game(vktest::script &s, unsigned frame)
-{
-	s.key(frame, "return", 13).key(frame + 20, "return", 13).key(frame + 40, "return", 13);
-}
+using vktest::new_game;
+using vktest::new_pilot;
 
 // Press key at each of the frames from frame on.
 unsigned keys(vktest::script &s, unsigned frame, const std::string &key, unsigned count, unsigned char c = 0)

@@ -5,6 +5,7 @@
 // cannot use answers with a HUD message that reaches the log, the map key
 // opens the automap over the game and closes it again, and the pause,
 // help, screenshot and game-menu keys do their work.
+#include "new-game.h"
 #include "process.h"
 #include "script-run.h"
 #include "vkgen.h"
@@ -47,24 +48,12 @@ class PlayRun : public vktest::x_server_suite<testing::TestWithParam<play_case>>
 	// frame at which the level is playing.
 	unsigned start_level(vktest::script &s) const
 	{
-		const std::string name = "pilot";
-		for (std::size_t i = 0; i < name.size(); ++i)
-			s.key(10 + static_cast<unsigned>(i), std::string(1, name[i]), static_cast<unsigned char>(name[i]));
-		s.key(20, "return", 13);
-		s.key(40, "return", 13).key(60, "return", 13).key(80, "return", 13);
-		unsigned last = 130;
-		for (const unsigned f : GetParam().briefing_keys)
-			s.key(f, "return", 13), last = f;
-		s.key(last + 60, "escape", 27);
-		return last + 100;
+		return vktest::start_sample_game(s, "pilot", GetParam().briefing_keys) + 40;
 	}
 	vktest::run_result run(const vktest::script &s, std::string &log)
 	{
 		const auto &c = GetParam();
-		vktest::run_options o;
-		o.argv = {c.exe, "-window", "-nosound", "-notitles", "-hogdir", m_data / "data"};
-		o.env = {{c.home_variable, m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
-		o.unset_env = {"SORVALE_HOME"};
+		auto o = vktest::sample_run_options(c.exe, c.home_variable, m_home.path(), m_data / "data", display());
 		vktest::run_scripted(o, s, m_data / "run.script");
 		auto r = vktest::run_on_display(o);
 		log = vktest::read_file(m_home / "gamelog.txt");

@@ -3,6 +3,7 @@
 // time: the same log and the same pictures. The script's keys reach the
 // program as key presses with their characters, and its screenshots show
 // the frame asked for.
+#include "new-game.h"
 #include "process.h"
 #include "script-run.h"
 #include "vkgen.h"
@@ -49,15 +50,13 @@ class ScriptedRun : public vktest::x_server_suite<testing::TestWithParam<scripte
 		const std::string home = m_data / "home";
 		std::filesystem::remove_all(home);
 		std::filesystem::create_directory(home);
-		vktest::run_options o;
-		o.argv = {c.exe, "-window", "-nosound", "-debug", "-hogdir", m_data / "data"};
+		std::vector<std::string> extra = {"-debug"};
 		// Without game 2's intro movie (game 1 has no movies, nor the
 		// option): the first frames show the title pictures.
 		if (c.game == vkgen::game::vk2)
-			o.argv.push_back("-nomovies");
-		o.argv.insert(o.argv.end(), more_args.begin(), more_args.end());
-		o.env = {{c.home_variable, home}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
-		o.unset_env = {"SORVALE_HOME"};
+			extra.push_back("-nomovies");
+		extra.insert(extra.end(), more_args.begin(), more_args.end());
+		auto o = vktest::sample_run_options(c.exe, c.home_variable, home, m_data / "data", display(), extra);
 		vktest::run_scripted(o, s, m_data / "run.script");
 		const auto r = vktest::run_on_display(o);
 		log = vktest::comparable_log(vktest::read_file(home + "/gamelog.txt"));
@@ -105,17 +104,8 @@ TEST_P(ScriptedRun, FliesALevelTheSameWayTwice)
 {
 	const auto &c = GetParam();
 	vktest::script s;
-	const std::string name = "alpha";
-	for (std::size_t i = 0; i < name.size(); ++i)
-		s.key(10 + static_cast<unsigned>(i), std::string(1, name[i]), static_cast<unsigned char>(name[i]));
-	// The pilot, then New game, the first mission, the default difficulty.
-	s.key(20, "return", 13).key(40, "return", 13).key(60, "return", 13).key(80, "return", 13);
-	unsigned last = 130;
-	for (const unsigned f : c.briefing_keys)
-		s.key(f, "return", 13), last = f;
-	// Escape ends the briefing; the level starts.
-	const unsigned level = last + 60;
-	s.key(level, "escape", 27);
+	// The pilot, New game, and Escape ends the briefing: the level starts.
+	const unsigned level = vktest::start_sample_game(s, "alpha", c.briefing_keys);
 	s.shot(level + 40, m_data / "start.ppm");
 	s.down(level + 45, "a").down(level + 50, "left_ctrl").down(level + 60, "left");
 	s.up(level + 75, "left").up(level + 90, "left_ctrl").up(level + 110, "a");

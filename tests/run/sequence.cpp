@@ -2,6 +2,7 @@
 // from the main menu, the ship flown along the sample levels by held keys
 // on the virtual clock, the levels' exits, the score screen, death and
 // restart, the secret level and the end of the game, told by the log.
+#include "new-game.h"
 #include "process.h"
 #include "script-run.h"
 #include "gen-pilot.h"
@@ -49,27 +50,16 @@ class SequenceRun : public vktest::x_server_suite<testing::TestWithParam<sequenc
 	// which level 1 plays.
 	unsigned new_game(vktest::script &s) const
 	{
-		const std::string name = "alpha";
-		for (std::size_t i = 0; i < name.size(); ++i)
-			s.key(10 + static_cast<unsigned>(i), std::string(1, name[i]), static_cast<unsigned char>(name[i]));
-		s.key(20, "return", 13);
-		s.key(40, "return", 13).key(60, "return", 13).key(80, "return", 13);
-		unsigned last = 130;
-		for (const unsigned f : GetParam().briefing_keys)
-			s.key(f, "return", 13), last = f;
-		s.key(last + 60, "escape", 27);
-		return last + 80;
+		return vktest::start_sample_game(s, "alpha", GetParam().briefing_keys) + 20;
 	}
 	// Run the script; answers the log.
 	std::string run(const vktest::script &s, vktest::run_result &r)
 	{
 		const auto &c = GetParam();
-		vktest::run_options o;
-		o.argv = {c.exe, "-window", "-nosound", "-notitles", "-debug", "-hogdir", m_data / "data"};
+		std::vector<std::string> extra = {"-notitles", "-debug"};
 		if (c.game == vkgen::game::vk2)
-			o.argv.push_back("-nomovies");
-		o.env = {{c.home_variable, m_home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
-		o.unset_env = {"SORVALE_HOME"};
+			extra.push_back("-nomovies");
+		auto o = vktest::sample_run_options(c.exe, c.home_variable, m_home.path(), m_data / "data", display(), extra);
 		o.timeout = std::chrono::milliseconds(120000);
 		vktest::run_scripted(o, s, m_data / "run.script");
 		r = vktest::run_on_display(o);
