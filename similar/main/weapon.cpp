@@ -658,6 +658,9 @@ void check_to_use_primary_super_laser()
 unsigned which_bomb()
 {
 #if VK_GAME == 2
+	// A hoard game drops its orbs from the smart-mine slot.
+	if (Game_mode & GM_HOARD)
+		return SMART_MINE_INDEX;
 	if (!ConsoleObject)
 		return PROXIMITY_INDEX;
 	const player_info &pi = local();

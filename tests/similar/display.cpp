@@ -675,8 +675,10 @@ TEST(DisplayStart, ClosedDisplayOpensAgain)
 		    gr_installed = 0;
 		    bool ok = gr_init() == 0 && gr_set_mode({640, 480}) == 0;
 		    gr_close();
+		    // Nothing reads or draws on the context that went with it.
+		    ok = ok && !gl_initialized && last_width == 0xFFFFFFFFu;
 		    ok = ok && !grd_curscreen && gr_init() == 0 && grd_curscreen && gr_set_mode({320, 200}) == 0 &&
-		         grd_curscreen->get_screen_width() == 320;
+		         grd_curscreen->get_screen_width() == 320 && gl_initialized && last_width == 320;
 		    gr_close();
 		    std::exit(ok ? 0 : 3);
 	    },

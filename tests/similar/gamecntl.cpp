@@ -356,6 +356,35 @@ INSTANTIATE_TEST_SUITE_P(Ammo, bomb_toggle,
                          [](const testing::TestParamInfo<bomb_case> &i)
                          { return std::string(i.param.what); });
 
+// The bomb a drop takes: the kind chosen, or the other when only the other
+// has ammunition; a hoard game always drops smart mines.
+TEST_F(gamecntl, WhichBombFollowsTheChoiceAndTheAmmunition)
+{
+	const struct
+	{
+		uint8_t prox, smart, chosen;
+		int mode;
+		unsigned want;
+	} cases[] = {
+	    {3, 2, 0, 0, PROXIMITY_INDEX},
+	    {3, 2, 1, 0, SMART_MINE_INDEX},
+	    {0, 2, 0, 0, SMART_MINE_INDEX},
+	    {3, 0, 1, 0, PROXIMITY_INDEX},
+	    {0, 0, 1, 0, SMART_MINE_INDEX},
+	    {3, 2, 0, GM_HOARD, SMART_MINE_INDEX},
+	    {3, 0, 0, GM_HOARD, SMART_MINE_INDEX},
+	};
+	for (const auto &c : cases)
+	{
+		pi().secondary_ammo[PROXIMITY_INDEX] = c.prox;
+		pi().secondary_ammo[SMART_MINE_INDEX] = c.smart;
+		pi().Secondary_last_was_super[PROXIMITY_INDEX] = c.chosen;
+		Game_mode = c.mode;
+		EXPECT_EQ(which_bomb(), c.want) << int(c.prox) << ' ' << int(c.smart) << ' ' << int(c.chosen) << ' ' << c.mode;
+	}
+	Game_mode = 0;
+}
+
 // Energy to shields at 30 frames a second: 20 energy a second (2/3 a
 // frame) moves half as much into the shields, until they are full.
 TEST_F(gamecntl, EnergyFlowsIntoShieldsUntilTheyAreFull)

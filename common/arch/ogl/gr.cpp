@@ -493,8 +493,11 @@ void gr_close()
 	grd_curcanv = nullptr;
 	ogl_close_pixel_buffers();
 	ogl_backend_close();
-	// The screen is gone: a later gr_init must set it up again.
+	// The screen and its context are gone: a later gr_init and mode set
+	// must set them up again, viewport included.
 	gr_installed = 0;
+	gl_initialized = 0;
+	last_width = last_height = 0xFFFFFFFFu;
 }
 
 } // namespace vkc
