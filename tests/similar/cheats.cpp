@@ -4,6 +4,7 @@
 // none, and game 1's first code unlocks the others.
 #include "cheats.h"
 #include "frametime.h"
+#include "gameseq.h"
 #include "hudmsg.h"
 #include "key.h"
 #include "mine-fixture.h"
@@ -65,6 +66,9 @@ class cheat_codes_test : public testing::TestWithParam<cheat_case>
 		Players[0].score = 1234;
 		Players[0].lives = 3;
 		Game_mode = 0;
+		// A base level: the reactor cheat on a secret level would delete
+		// the saved base level through the file system.
+		Current_level_num = 1;
 		GameTime64 = 10 * F1_0;
 		cheats = {};
 		cheat_buffer.fill(0);
