@@ -159,8 +159,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, lifetime, testing::ValuesIn(life_cases));
 TEST_F(move_frame, AnObjectFlyingAtAWallStopsThereAndSlides)
 {
 	// From the middle of the last cube towards its far wall at z 60, and
-	// sideways along x.
-	object &o = make(OBJ_ROBOT, 2, CT_AI, MT_PHYSICS, {4 * F1_0, 0, 40 * F1_0});
+	// sideways along x; only physics moves it, whatever robot tables are loaded.
+	object &o = make(OBJ_ROBOT, 2, CT_NONE, MT_PHYSICS, {4 * F1_0, 0, 40 * F1_0});
 	for (int i = 0; i < 64; ++i)
 		object_move_all();
 	EXPECT_EQ(o.segnum, 2);
