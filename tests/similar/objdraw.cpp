@@ -8,6 +8,7 @@
 #include "3d.h"
 #include "ai.h"
 #include "bm.h"
+#include "endlevel.h"
 #include "errors.h"
 #include "frametime.h"
 #include "gen-ham.h"
@@ -148,6 +149,8 @@ class ObjDraw : public vktest::physfs_test
 			Segments.data()[i].static_light = F1;
 		init_objects();
 		Game_mode = 0;
+		// Outside the exit flight, which hides a ship's headlight.
+		Endlevel_sequence = 0;
 		m_game_time = GameTime64;
 		m_frame_time = FrameTime;
 		GameTime64 = 1000 * F1;
