@@ -10,6 +10,7 @@
 #include "gen-level.h"
 #include "maths.h"
 #include "object.h"
+#include "robot-fixture.h"
 #include "robot.h"
 #include "segment.h"
 
@@ -24,49 +25,20 @@ constexpr unsigned N_ROBOTS = 200;
 
 void load_block()
 {
-	static const vkgen::bytes f = vkgen::level_file(vkgen::grid_level(1000), vkgen::game::vk2);
-	load_level_bytes("block.rl2", f);
-}
-
-void robot_type()
-{
-	robot_info &r = Robot_info[0];
-	r = {};
-	r.model_num = -1;
-	r.n_guns = 1;
-	r.weapon_type = weapon_id_type::LASER_ID;
-	r.weapon_type2 = static_cast<weapon_id_type>(255);
-	r.strength = 20 * F1_0;
-	r.mass = 4 * F1_0;
-	r.field_of_view.fill(F1_0 / 2);
-	r.firing_wait.fill(F1_0);
-	r.turn_time.fill(F1_0);
-	r.max_speed.fill(10 * F1_0);
-	r.circle_distance.fill(5 * F1_0);
-	r.see_sound = r.attack_sound = 255;
+	robot_fixture::load_block(1000);
 }
 
 void fill_robots()
 {
 	load_block();
-	robot_type();
+	robot_fixture::plain_type(Robot_info[0]);
 	d_srand(3);
 	init_robots_for_level();
-	for (unsigned n = 0; n < N_ROBOTS;)
+	for (unsigned n = 0; n < N_ROBOTS; ++n)
 	{
 		const segnum_t s = static_cast<segnum_t>((static_cast<unsigned>(d_rand()) * Segments.get_count()) >> 15);
-		vms_vector p;
-		compute_segment_center(p, Segments.data()[s]);
-		const imobjptridx_t o = obj_create(OBJ_ROBOT, 0, s, p, nullptr, 3 * F1_0, CT_AI, MT_PHYSICS, RT_NONE);
-		if (o == object_none)
-			break;
-		object &r = *static_cast<object *>(o);
-		r.rtype.pobj_info.model_num = -1;
-		r.shields = 20 * F1_0;
+		object &r = robot_fixture::make_robot(0, s, robot_fixture::centre_of(s), n % 3 ? ai_behavior::AIB_NORMAL : ai_behavior::AIB_STATION);
 		r.mtype.phys_info.mass = 4 * F1_0;
-		r.ctype.ai_info.behavior = static_cast<uint8_t>(n % 3 ? ai_behavior::AIB_NORMAL : ai_behavior::AIB_STATION);
-		r.ctype.ai_info.hide_segment = s;
-		++n;
 	}
 	init_ai_objects();
 	// Every robot hears the player: all of them run their whole frame.
@@ -124,16 +96,9 @@ BENCHMARK(BM_create_path_points)->Unit(benchmark::kMicrosecond);
 void BM_init_boss_segments(benchmark::State &state)
 {
 	load_block();
-	robot_type();
+	robot_fixture::plain_type(Robot_info[0]);
 	Robot_info[0].boss_flag = 1;
-	vms_vector p;
-	compute_segment_center(p, Segments.data()[500]);
-	const imobjptridx_t o = obj_create(OBJ_ROBOT, 0, 500, p, nullptr, 5 * F1_0, CT_AI, MT_PHYSICS, RT_NONE);
-	if (o == object_none)
-	{
-		state.SkipWithError("no boss");
-		return;
-	}
+	robot_fixture::make_robot(0, 500, robot_fixture::centre_of(500)).size = 5 * F1_0;
 	for (auto _ : state)
 	{
 		init_boss_segments(Boss_gate_segs, 0, 0);

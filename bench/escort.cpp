@@ -13,6 +13,7 @@
 #include "object.h"
 #include "playsave.h"
 #include "powerup.h"
+#include "robot-fixture.h"
 #include "robot.h"
 #include "segment.h"
 
@@ -30,36 +31,20 @@ objnum_t guide_num;
 
 void set_up()
 {
-	static const vkgen::bytes f = vkgen::level_file(vkgen::grid_level(MAX_SEGMENTS), vkgen::game::vk2);
-	load_level_bytes("block.rl2", f);
+	robot_fixture::load_block(MAX_SEGMENTS);
 	robot_info &r = Robot_info[0];
-	r = {};
-	r.model_num = -1;
+	robot_fixture::plain_type(r);
 	r.companion = 1;
 	r.weapon_type = weapon_id_type::FLARE_ID;
-	r.weapon_type2 = static_cast<weapon_id_type>(255);
-	r.strength = 20 * F1_0;
-	r.mass = 4 * F1_0;
-	r.field_of_view.fill(F1_0 / 2);
-	r.firing_wait.fill(F1_0);
-	r.turn_time.fill(F1_0);
-	r.max_speed.fill(10 * F1_0);
-	r.circle_distance.fill(5 * F1_0);
-	r.see_sound = r.attack_sound = 255;
 	N_robot_types = 1;
 	std::strcpy(PlayerCfg.GuidebotName.data(), "GUIDE-BOT");
 	Game_mode = 0;
 	GameTime64 = 100 * F1_0;
 	FrameTime = F1_0 / 30;
-	vms_vector p;
-	compute_segment_center(p, Segments.data()[1]);
-	const imobjptridx_t o = obj_create(OBJ_ROBOT, 0, 1, p, nullptr, 3 * F1_0, CT_AI, MT_PHYSICS, RT_NONE);
-	guide = static_cast<object *>(o);
-	guide_num = static_cast<objnum_t>(o);
-	guide->rtype.pobj_info.model_num = -1;
+	guide = &robot_fixture::make_robot(0, 1, robot_fixture::centre_of(1));
+	guide_num = robot_fixture::number_of(*guide);
 	const segnum_t far = static_cast<segnum_t>(Segments.get_count() - 1);
-	compute_segment_center(p, Segments.data()[far]);
-	obj_create(OBJ_POWERUP, POW_KEY_BLUE, far, p, nullptr, F1_0, CT_POWERUP, MT_NONE, RT_POWERUP);
+	obj_create(OBJ_POWERUP, POW_KEY_BLUE, far, robot_fixture::centre_of(far), nullptr, F1_0, CT_POWERUP, MT_NONE, RT_POWERUP);
 	init_robots_for_level();
 	init_ai_objects();
 }

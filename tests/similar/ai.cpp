@@ -11,6 +11,7 @@
 #include "mine-fixture.h"
 #include "object.h"
 #include "player.h"
+#include "robot-fixture.h"
 #include "robot.h"
 #include "weapon.h"
 
@@ -25,12 +26,7 @@ namespace
 {
 
 constexpr fix F1 = F1_0;
-
-// Centre of cube k of a row.
-vms_vector in_cube(int k)
-{
-	return at(10, 10, 20 * k + 10);
-}
+using robot_fixture::in_cube;
 
 class ai : public testing::Test
 {
@@ -41,16 +37,7 @@ class ai : public testing::Test
 	{
 		saved_robots = Robot_info;
 		saved_weapons = Weapon_info;
-		mine_fixture::install(mine_fixture::cube_row(8));
-		init_objects();
-		object &ship = *ConsoleObject;
-		ship.pos = ship.last_pos = in_cube(5);
-		obj_relink(0, 5);
-		ship.orient = vms_matrix{{F1, 0, 0}, {0, F1, 0}, {0, 0, F1}};
-		ship.size = 2 * F1;
-		ship.ctype.player_info = {};
-		Players[0].objnum = 0;
-		Player_num = 0;
+		robot_fixture::row_with_ship(mine_fixture::cube_row(8), 5);
 		Game_mode = 0;
 		Game_suspended = 0;
 		Difficulty_level = 2;
@@ -61,23 +48,8 @@ class ai : public testing::Test
 		cheats = {};
 		vkc::d_srand(1);
 		robot_info &r = Robot_info[0];
-		r = {};
-		r.model_num = -1;
-		r.n_guns = 1;
-		r.weapon_type = weapon_id_type::LASER_ID;
-		r.weapon_type2 = static_cast<weapon_id_type>(255);
-		r.strength = 20 * F1;
-		r.mass = 4 * F1;
-		r.drag = F1 / 8;
-		r.field_of_view.fill(F1 / 2);
-		r.firing_wait.fill(F1);
+		robot_fixture::plain_type(r);
 		r.firing_wait2.fill(F1);
-		r.turn_time.fill(F1);
-		r.max_speed.fill(10 * F1);
-		r.circle_distance.fill(5 * F1);
-		r.rapidfire_count.fill(0);
-		r.behavior = ai_behavior::AIB_NORMAL;
-		r.see_sound = r.attack_sound = 255;
 		weapon_info &w = Weapon_info[static_cast<unsigned>(weapon_id_type::LASER_ID)];
 		w = {};
 		w.render_type = 1;
@@ -104,13 +76,8 @@ class ai : public testing::Test
 	// A robot of type 0 in cube k facing +z.
 	static object &make_robot(int k, ai_behavior b = ai_behavior::AIB_NORMAL)
 	{
-		const imobjptridx_t r = obj_create(OBJ_ROBOT, 0, static_cast<segnum_t>(k), in_cube(k), nullptr, 3 * F1, CT_AI, MT_PHYSICS, RT_NONE);
-		EXPECT_NE(r, object_none);
-		object &o = *static_cast<object *>(r);
-		o.rtype.pobj_info.model_num = -1;
-		o.shields = 20 * F1;
+		object &o = robot_fixture::make_robot(0, k, b);
 		o.mtype.phys_info.mass = 4 * F1;
-		init_ai_object(o, b, static_cast<segnum_t>(k));
 		return o;
 	}
 	static vmobjptridx_t handle(object &o) { return vmobjptridx(static_cast<objnum_t>(&o - Objects.data())); }

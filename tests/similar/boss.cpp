@@ -13,6 +13,7 @@
 #include "physfs-fixture.h"
 #include "player.h"
 #include "powerup.h"
+#include "robot-fixture.h"
 #include "robot.h"
 #include "weapon.h"
 #if VK_GAME == 2
@@ -35,11 +36,7 @@ namespace
 {
 
 constexpr fix F1 = F1_0;
-
-vms_vector in_cube(int k)
-{
-	return at(10, 10, 20 * k + 10);
-}
+using robot_fixture::in_cube;
 
 class boss : public vktest::physfs_test
 {
@@ -55,14 +52,7 @@ class boss : public vktest::physfs_test
 		N_powerup_types = MAX_POWERUP_TYPES;
 		ControlCenterTriggers.num_links = 0;
 		Control_center_destroyed = 0;
-		mine_fixture::install(mine_fixture::cube_row(6));
-		init_objects();
-		object &ship = *ConsoleObject;
-		ship.pos = ship.last_pos = in_cube(5);
-		obj_relink(0, 5);
-		ship.ctype.player_info = {};
-		Players[0].objnum = 0;
-		Player_num = 0;
+		robot_fixture::row_with_ship(mine_fixture::cube_row(6), 5);
 		Game_mode = 0;
 		Difficulty_level = 2;
 		Current_level_num = 1;
@@ -70,15 +60,7 @@ class boss : public vktest::physfs_test
 		FrameTime = F1 / 32;
 		vkc::d_srand(1);
 		for (unsigned t : {0u, 1u})
-		{
-			robot_info &r = Robot_info[t];
-			r = {};
-			r.model_num = -1;
-			r.strength = 20 * F1;
-			r.mass = 4 * F1;
-			r.behavior = ai_behavior::AIB_NORMAL;
-			r.see_sound = r.attack_sound = 255;
-		}
+			robot_fixture::bare_type(Robot_info[t]);
 		Robot_info[0].boss_flag = 1;
 		boss_num = make_robot(0, 1);
 		ASSERT_EQ(boss_num, 1);
@@ -110,13 +92,7 @@ class boss : public vktest::physfs_test
 	}
 	static objnum_t make_robot(uint8_t type, int k)
 	{
-		const imobjptridx_t r = obj_create(OBJ_ROBOT, type, static_cast<segnum_t>(k), in_cube(k), nullptr, 3 * F1, CT_AI, MT_PHYSICS, RT_NONE);
-		EXPECT_NE(r, object_none);
-		object &o = *r.get_unchecked_pointer();
-		o.rtype.pobj_info.model_num = -1;
-		o.shields = 20 * F1;
-		init_ai_object(o, ai_behavior::AIB_NORMAL, static_cast<segnum_t>(k));
-		return r.get_unchecked_index();
+		return robot_fixture::number_of(robot_fixture::make_robot(type, k));
 	}
 	object &the_boss()
 	{

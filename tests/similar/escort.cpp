@@ -22,6 +22,7 @@
 #include "player.h"
 #include "playsave.h"
 #include "powerup.h"
+#include "robot-fixture.h"
 #include "robot.h"
 #include "wall.h"
 
@@ -34,18 +35,13 @@
 #include <vector>
 
 using namespace vks;
-using mine_fixture::at;
 
 namespace
 {
 
 constexpr fix F1 = F1_0;
 constexpr uint8_t GUIDE_TYPE = 2, BOSS_TYPE = 1;
-
-vms_vector in_cube(int k)
-{
-	return at(10, 10, 20 * k + 10);
-}
+using robot_fixture::in_cube;
 
 // A row of eight cubes, with a wall of the kind between cubes k and k + 1
 // when k >= 0.
@@ -100,23 +96,7 @@ class escort_test : public testing::Test
 		PlayerCfg.MultiMessages = 0;
 		PlayerCfg.EscortHotKeys = 1;
 		for (unsigned i = 0; i < 3; ++i)
-		{
-			robot_info &r = Robot_info[i];
-			r = {};
-			r.model_num = -1;
-			r.n_guns = 1;
-			r.weapon_type = weapon_id_type::LASER_ID;
-			r.weapon_type2 = static_cast<weapon_id_type>(255);
-			r.strength = 20 * F1;
-			r.mass = 4 * F1;
-			r.drag = F1 / 8;
-			r.field_of_view.fill(F1 / 2);
-			r.firing_wait.fill(F1);
-			r.turn_time.fill(F1);
-			r.max_speed.fill(10 * F1);
-			r.circle_distance.fill(5 * F1);
-			r.see_sound = r.attack_sound = 255;
-		}
+			robot_fixture::plain_type(Robot_info[i]);
 		Robot_info[BOSS_TYPE].boss_flag = 1;
 		Robot_info[GUIDE_TYPE].companion = 1;
 		N_robot_types = 3;
@@ -153,32 +133,14 @@ class escort_test : public testing::Test
 	void install(int wall_at, uint8_t type, uint8_t keys)
 	{
 		m_mine = row_with_wall(wall_at, type, keys);
-		mine_fixture::install(m_mine);
-		init_objects();
-		object &ship = *ConsoleObject;
-		ship.pos = ship.last_pos = in_cube(3);
-		obj_relink(0, 3);
-		ship.orient = vms_matrix{{F1, 0, 0}, {0, F1, 0}, {0, 0, F1}};
-		ship.size = 2 * F1;
-		ship.ctype.player_info = {};
-		ship.ctype.player_info.energy = 100 * F1;
-		Players[0].objnum = 0;
-		Player_num = 0;
+		robot_fixture::row_with_ship(m_mine, 3);
+		ConsoleObject->ctype.player_info.energy = 100 * F1;
 		ai_reset_all_paths();
 		Point_segs_free_ptr = 0;
 		guide = &make_robot(0, GUIDE_TYPE);
 		init_buddy_for_level();
 	}
-	static object &make_robot(int k, uint8_t type)
-	{
-		const imobjptridx_t r = obj_create(OBJ_ROBOT, type, static_cast<segnum_t>(k), in_cube(k), nullptr, 3 * F1, CT_AI, MT_PHYSICS, RT_NONE);
-		EXPECT_NE(r, object_none);
-		object &o = *static_cast<object *>(r);
-		o.rtype.pobj_info.model_num = -1;
-		o.shields = 20 * F1;
-		init_ai_object(o, ai_behavior::AIB_NORMAL, static_cast<segnum_t>(k));
-		return o;
-	}
+	static object &make_robot(int k, uint8_t type) { return robot_fixture::make_robot(type, k); }
 	static object &make_object(uint8_t type, uint8_t id, int k)
 	{
 		const imobjptridx_t p = obj_create(type, id, static_cast<segnum_t>(k), in_cube(k), nullptr, F1, type == OBJ_POWERUP ? CT_POWERUP : CT_NONE, MT_NONE, type == OBJ_POWERUP ? RT_POWERUP : RT_NONE);

@@ -7,8 +7,6 @@
 #include "segment.h"
 #include "wall.h"
 
-#include <gtest/gtest.h>
-
 namespace mine_fixture
 {
 
