@@ -30,6 +30,9 @@ struct object;
 
 // The settings of the network game being played.
 extern netgame_info Netgame;
+
+// The chat message or macro being typed.
+extern std::array<char, MAX_MESSAGE_LEN> Network_message;
 // Textures a ship model can have in place of its own.
 constexpr std::size_t N_PLAYER_SHIP_TEXTURES = 32;
 // The ship textures of each ship colour 1 to 8 (row c - 1); colour 0

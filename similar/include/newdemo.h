@@ -37,6 +37,11 @@ extern fix64 newdemo_single_frame_time;
 // Playback jumps to the first frame, or to the last, and pauses there.
 void newdemo_goto_beginning();
 void newdemo_goto_end(int to_rewrite);
+// Bytes written since the recording started.
+extern int Newdemo_num_written;
+// While recording, the bytes written; while playing back, the part of the
+// demo played, in percent; otherwise 0.
+int newdemo_get_percent_done();
 
 void newdemo_start_recording();
 // Play "demos/" + filename, or with no name a random demo.

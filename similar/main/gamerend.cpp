@@ -12,10 +12,12 @@
 #include "config.h"
 #include "endlevel.h"
 #include "frametime.h"
+#include "gamecntl.h"
 #include "gameseq.h"
 #include "gauges.h"
 #include "gr-draw.h"
 #include "gr-font.h"
+#include "hud-local.h"
 #include "hudmsg.h"
 #include "mission.h"
 #include "multi.h"
@@ -37,6 +39,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace vks
 {
@@ -157,8 +160,68 @@ bool show_countdown()
 	return true;
 }
 
+// Game texts of the HUD lines.
+#if VK_GAME == 2
+constexpr int TXT_DEMO_PLAYBACK = 201, TXT_DEMO_RECORDING = 202, TXT_DONE = 534, TXT_MESSAGE = 633, TXT_DEF_MACRO = 634;
+#else
+constexpr int TXT_DEMO_PLAYBACK = 181, TXT_DEMO_RECORDING = 182, TXT_DONE = 514, TXT_MESSAGE = 613, TXT_DEF_MACRO = 614;
+#endif // VK_GAME == 2
+
+// The line being typed: a chat message or a macro of a network game, or
+// (game 2) a marker's text.
+void draw_typed_line()
+{
+	const int y = static_cast<int>(hud_y_unit() + 5 * line_spacing());
+	if ((Game_mode & GM_NETWORK) && (multi_sending_message[Player_num] != msgsend_none || multi_defining_message))
+	{
+		if (!hud_text(0, 126, 0))
+			return;
+		if (multi_sending_message[Player_num] != msgsend_none)
+			gr_printf(GR_CENTER_X, y, "%s: %s_", game_text(TXT_MESSAGE), Network_message.data());
+		else
+			gr_printf(GR_CENTER_X, y, "%s #%d: %s_", game_text(TXT_DEF_MACRO), multi_defining_message, Network_message.data());
+	}
+#if VK_GAME == 2
+	if (DefiningMarkerMessage && hud_text(0, 126, 0))
+	{
+		// The cursor shows while there is room for another character.
+		const std::size_t n = strnlen(Marker_input.data(), Marker_input.size());
+		gr_printf(GR_CENTER_X, y, "Marker: %.*s%s", static_cast<int>(n), Marker_input.data(), n < Marker_input.size() - 1 ? "_" : "");
+	}
+#endif // VK_GAME == 2
+}
+
+// While a demo is recorded or played back: how much is written or done.
+void draw_demo_state()
+{
+	const bool recording = Newdemo_state == ND_STATE_RECORDING || Newdemo_state == ND_STATE_PAUSED;
+	const bool playback = Newdemo_state == ND_STATE_PLAYBACK && Newdemo_show_percentage;
+	if ((!recording && !playback) || Rear_view || !hud_text(54, 0, 0))
+		return;
+	const int h = grd_curcanv->cv_bitmap.bm_h;
+	const int y = PlayerCfg.CockpitMode[1] != CM_FULL_COCKPIT ? static_cast<int>(h - 2 * line_spacing()) : static_cast<int>(h / 1.2);
+	if (recording)
+		gr_printf(GR_CENTER_X, y, "%s (%dK)", game_text(TXT_DEMO_RECORDING), Newdemo_num_written / 1024);
+	else
+		gr_printf(GR_CENTER_X, y, "%s (%d%% %s)", game_text(TXT_DEMO_PLAYBACK), newdemo_get_percent_done(), game_text(TXT_DONE));
+}
+
+// A played-back demo's gauges and HUD show the recorded game's mode.
+template <typename F>
+void in_demo_game_mode(F draw)
+{
+	const bool playback = Newdemo_state == ND_STATE_PLAYBACK;
+	if (playback)
+		Game_mode = Newdemo_game_mode;
+	draw();
+	if (playback)
+		Game_mode = 0;
+}
+
 void draw_hud_texts()
 {
+	draw_typed_line();
+	draw_demo_state();
 	if (show_countdown() && hud_text(0, 126, 0))
 	{
 		const int y = static_cast<int>(hud_y_unit() + 6 * line_spacing());
@@ -166,7 +229,7 @@ void draw_hud_texts()
 	}
 	if (GameCfg.FPSIndicator && !Rear_view)
 		show_framerate();
-	draw_hud();
+	in_demo_game_mode(draw_hud);
 	if (Player_dead_state)
 		player_dead_message();
 }
@@ -554,7 +617,7 @@ void game_render_frame_mono()
 			init_gauges();
 	}
 	if (mode == CM_FULL_COCKPIT || mode == CM_STATUS_BAR)
-		render_gauges();
+		in_demo_game_mode(render_gauges);
 	if (!guided_view)
 	{
 		gr_set_current_canvas(*Screen_3d_window);

@@ -16,6 +16,7 @@ namespace vks
 netgame_info Netgame;
 std::array<std::array<bitmap_index, N_PLAYER_SHIP_TEXTURES>, MAX_PLAYERS> multi_player_textures;
 int multi_protocol;
+std::array<char, MAX_MESSAGE_LEN> Network_message;
 
 void multi_send_score()
 {

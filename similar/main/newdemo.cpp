@@ -3,11 +3,22 @@
  */
 #include "newdemo.h"
 
+#include "game-seams.h"
+
 namespace vks
 {
 
 int Newdemo_state = ND_STATE_NORMAL;
 int Newdemo_vcr_state;
+int Newdemo_num_written;
+
+int newdemo_get_percent_done()
+{
+	if (Newdemo_state == ND_STATE_RECORDING)
+		return Newdemo_num_written;
+	// No demo file is played back yet, so none is partly done.
+	return 0;
+}
 
 // Demo files are neither written nor read yet: recording does not start
 // and no playback runs, so there is nothing to stop or to play.

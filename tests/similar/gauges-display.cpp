@@ -25,8 +25,14 @@
 #include "gl-screen.h"
 #include "gr-draw.h"
 #include "gr.h"
+#include "frametime.h"
 #include "gamesave.h"
 #include "hudmsg.h"
+#include "gr-font.h"
+#include "newdemo.h"
+#include "multi.h"
+#include "gamecntl.h"
+#include "gamerend.h"
 #include "object.h"
 #include "palette.h"
 #include "physfs-fixture.h"
@@ -38,8 +44,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
+#include <string>
+#include <vector>
 
 using namespace vks;
 using vkc::F1_0;
@@ -72,14 +83,15 @@ class GaugeDisplay : public testing::Test
 		CGameArg.DbgGlReadPixelsOk = true;
 		gr_init();
 		gr_set_mode({W, H});
+		// The palette before the fonts: their textures take its colours.
+		const auto pal = vkgen::sample_palette_file();
+		vkc::gr_read_palette_bytes(pal, true);
+		vkc::gr_palette_load(vkc::gr_palette);
 		gamefont_init();
 		gamedata_init();
 #if VK_GAME == 2
 		piggy_init_pigfile("groupa.pig");
 #endif // VK_GAME == 2
-		const auto pal = vkgen::sample_palette_file();
-		vkc::gr_read_palette_bytes(pal, true);
-		vkc::gr_palette_load(vkc::gr_palette);
 		s_ready = true;
 	}
 	static void TearDownTestSuite()
@@ -301,6 +313,199 @@ TEST_F(GaugeDisplay, AutomapShowsTheSeenWallsAndAMarker)
 	EXPECT_EQ(Automap_active, 0);
 	automap_clear_visited();
 	Segments.set_count(0);
+}
+
+// The lines typed or shown on the 3D view of the frame: a chat message or
+// a macro of a network game, (game 2) a marker's text, and a demo's
+// recording or playback state. Each shows only in the band of its line:
+// the frame with it differs from the frame without it nowhere else.
+struct hud_line_case
+{
+	const char *what;
+	void (*prepare)(); // the state both frames share
+	void (*show)();    // what makes the line appear
+	int line;          // its line: -1 the demo line near the bottom, -2 none
+};
+
+std::ostream &operator<<(std::ostream &o, const hud_line_case &c)
+{
+	return o << c.what;
+}
+
+class HudLine : public GaugeDisplay, public testing::WithParamInterface<hud_line_case>
+{
+      protected:
+	void SetUp() override
+	{
+		GaugeDisplay::SetUp();
+		if (!s_ready)
+			return;
+		constexpr vkgen::game g = VK_GAME == 1 ? vkgen::game::vk1 : vkgen::game::vk2;
+		ASSERT_EQ(load_level_bytes("sample.lvl", vkgen::level_file(vkgen::sample_level(1, g), g)), LEVEL_LOADED) << Level_load_error;
+		ConsoleObject = Viewer = &Objects.data()[0];
+		Players[Player_num].objnum = 0;
+		object &ship = *ConsoleObject;
+		ship.shields = 100 * F1_0;
+		ship.ctype.player_info = m_ship.ctype.player_info;
+		Player_dead_state = 0;
+		GameTime64 = 100 * F1_0;
+		FrameTime = F1_0 / 30;
+		// The mine's sides draw nothing: the lines are what is compared.
+		m_num_textures = NumTextures;
+		NumTextures = 0;
+		clear_lines();
+		PlayerCfg.CockpitMode = {CM_FULL_SCREEN, CM_FULL_SCREEN};
+		Game_screen_mode = {W, H};
+		Screen_mode = -1;
+		set_screen_mode(SCREEN_KIND_GAME);
+		init_cockpit();
+	}
+	void TearDown() override
+	{
+		if (s_ready)
+		{
+			clear_lines();
+			NumTextures = m_num_textures;
+			Screen_3d_window.reset();
+			Segments.set_count(0);
+		}
+		GaugeDisplay::TearDown();
+	}
+	static void clear_lines()
+	{
+		Game_mode = 0;
+		multi_sending_message.fill(msgsend_none);
+		multi_defining_message = 0;
+		Network_message = {};
+		Newdemo_state = ND_STATE_NORMAL;
+		Newdemo_num_written = 0;
+		Newdemo_show_percentage = 1;
+		Rear_view = 0;
+#if VK_GAME == 2
+		DefiningMarkerMessage = 0;
+		Marker_input = {};
+#endif // VK_GAME == 2
+	}
+	// The frame's picture, rows from the bottom.
+	static std::vector<uint8_t> frame()
+	{
+		glClearColor(0, 0, 0, 0);
+		glClear(GL_COLOR_BUFFER_BIT);
+		game_render_frame();
+		std::vector<uint8_t> rgba(W * H * 4);
+		glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+		return rgba;
+	}
+	unsigned m_num_textures = 0;
+};
+
+TEST_P(HudLine, ShowsInTheBandOfItsLine)
+{
+	const auto &c = GetParam();
+	// Both frames at the same moment: nothing that blinks by the clock
+	// differs between them.
+	vktest::fake_clock clock(1000);
+	c.prepare();
+	const std::vector<uint8_t> without = frame();
+	c.show();
+	const std::vector<uint8_t> with = frame();
+	int top = H, bottom = -1;
+	for (unsigned y = 0; y < H; ++y)
+		for (unsigned x = 0; x < W; ++x)
+		{
+			const std::size_t i = (static_cast<std::size_t>(H - 1 - y) * W + x) * 4;
+			if (std::memcmp(&with[i], &without[i], 3))
+			{
+				top = std::min(top, static_cast<int>(y));
+				bottom = std::max(bottom, static_cast<int>(y));
+			}
+		}
+	if (c.line == -2)
+	{
+		EXPECT_EQ(bottom, -1) << c << ": nothing is shown";
+		return;
+	}
+	ASSERT_GE(bottom, 0) << c << ": nothing was drawn";
+	const vkc::grs_font &font = *Gamefonts[4];
+	const float spacing = static_cast<float>(vkc::gr_line_advance(font));
+	const int y = c.line == -1 ? static_cast<int>(H - 2 * spacing) : static_cast<int>(static_cast<float>(font.ft_h / 5) * vkc::FNTScaleY + c.line * spacing);
+	EXPECT_GE(top, y) << c;
+	EXPECT_LE(bottom, y + font.ft_h * vkc::FNTScaleY + 1) << c;
+}
+
+const hud_line_case hud_line_cases[] = {
+    {"a chat message", []
+     { Game_mode = GM_NETWORK; },
+     []
+     {
+	     multi_sending_message[Player_num] = msgsend_typing;
+	     std::strcpy(Network_message.data(), "hello");
+     },
+     5},
+    {"a macro being defined", []
+     { Game_mode = GM_NETWORK; },
+     []
+     {
+	     multi_defining_message = 2;
+	     std::strcpy(Network_message.data(), "go");
+     },
+     5},
+    {"chat outside a network game", [] {},
+     []
+     {
+	     multi_sending_message[Player_num] = msgsend_typing;
+	     std::strcpy(Network_message.data(), "hello");
+     },
+     -2},
+#if VK_GAME == 2
+    {"a marker's text", [] {},
+     []
+     {
+	     DefiningMarkerMessage = 1;
+	     std::strcpy(Marker_input.data(), "exit");
+     },
+     5},
+#endif // VK_GAME == 2
+    {"a demo being recorded", [] {},
+     []
+     {
+	     Newdemo_state = ND_STATE_RECORDING;
+	     Newdemo_num_written = 5000;
+     },
+     -1},
+    {"a demo played back", []
+     {
+	     Newdemo_state = ND_STATE_PLAYBACK;
+	     Newdemo_show_percentage = 0; },
+     []
+     { Newdemo_show_percentage = 1; },
+     -1},
+    {"a demo played back without its percentage", []
+     { Newdemo_show_percentage = 0; },
+     []
+     { Newdemo_state = ND_STATE_PLAYBACK; },
+     -2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lines, HudLine, testing::ValuesIn(hud_line_cases), [](const testing::TestParamInfo<hud_line_case> &i)
+                         {
+	                         std::string s = i.param.what;
+	                         for (char &ch : s)
+		                         if (!std::isalnum(static_cast<unsigned char>(ch)))
+			                         ch = '_';
+	                         return s; });
+
+// A played-back demo's gauges and HUD see the recorded game's mode; the
+// frame leaves Game_mode at 0 afterwards.
+TEST_F(HudLine, APlayedBackDemoLeavesNoGameModeBehind)
+{
+	const int recorded = Newdemo_game_mode;
+	Newdemo_state = ND_STATE_PLAYBACK;
+	Newdemo_game_mode = GM_NETWORK;
+	Game_mode = GM_NETWORK;
+	frame();
+	EXPECT_EQ(Game_mode, 0);
+	Newdemo_game_mode = recorded;
 }
 
 } // namespace
