@@ -33,6 +33,23 @@ extern netgame_info Netgame;
 
 // The chat message or macro being typed.
 extern std::array<char, MAX_MESSAGE_LEN> Network_message;
+
+// Kills of the game: kill_matrix[killer][killed] (the diagonal counts
+// suicides) and the two teams' scores.
+extern std::array<std::array<int16_t, MAX_PLAYERS>, MAX_PLAYERS> kill_matrix;
+extern std::array<int16_t, 2> team_kills;
+#if VK_GAME == 2
+// The level's highest orb score in a hoard game and its player (-1 none).
+extern int PhallicLimit, PhallicMan;
+#endif // VK_GAME == 2
+// The names of the game modes (Netgame.gamemode 0 to 7).
+extern const std::array<const char *, 8> GMNames;
+// The colour of each player number, components 0 to 31.
+extern const std::array<std::array<int, 3>, MAX_PLAYERS> player_rgb_normal;
+// The ranks' names, 1 (the lowest) to 9; 0 is an unknown rank.
+extern const std::array<const char *, 10> RankStrings;
+// The local pilot's rank (1 to 9) from the lifetime kills and deaths.
+int GetMyNetRanking();
 // Textures a ship model can have in place of its own.
 constexpr std::size_t N_PLAYER_SHIP_TEXTURES = 32;
 // The ship textures of each ship colour 1 to 8 (row c - 1); colour 0

@@ -200,6 +200,18 @@ struct netgame_info
 	int KillGoal, PlayTimeAllowed, control_invul_time;
 	int16_t PacketsPerSec;
 	uint8_t NoFriendlyFire, Tracker;
+	// What the game's players learn of it and of each other: the mission's
+	// title, the level, the two teams' names and per player slot its rank
+	// and ping (milliseconds).
+	std::array<char, 26> mission_title;
+	int levelnum;
+	std::array<std::array<char, 9>, 2> team_name;
+	struct netplayer_info
+	{
+		uint8_t rank;
+		int ping;
+	};
+	std::array<netplayer_info, 8> players;
 };
 // The ".ngp" text over ng (a missing file leaves it unchanged).
 void ngp_read(std::string_view text, netgame_info &ng);

@@ -26,6 +26,7 @@
 #include "gr-font.h"
 #include "gr.h"
 #include "kconfig.h"
+#include "multi.h"
 #include "newmenu.h"
 #include "palette.h"
 #include "pcx.h"
@@ -494,9 +495,6 @@ struct automap : automap_edges
 #if VK_GAME == 2
 int cyc = 10, cycdir = 1;
 #endif // VK_GAME == 2
-
-// The players' colours on the 0-31 scale.
-constexpr std::array<std::array<int, 3>, 8> player_rgb_normal{{{15, 15, 23}, {27, 0, 0}, {0, 23, 0}, {30, 11, 31}, {31, 16, 0}, {24, 17, 6}, {14, 21, 12}, {29, 29, 0}}};
 
 uint8_t player_color(unsigned pnum)
 {

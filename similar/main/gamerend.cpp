@@ -160,12 +160,136 @@ bool show_countdown()
 	return true;
 }
 
-// Game texts of the HUD lines.
+// Game texts of the HUD lines, and the first difficulty's name.
 #if VK_GAME == 2
-constexpr int TXT_DEMO_PLAYBACK = 201, TXT_DEMO_RECORDING = 202, TXT_DONE = 534, TXT_MESSAGE = 633, TXT_DEF_MACRO = 634;
+constexpr int TXT_DEMO_PLAYBACK = 201, TXT_DEMO_RECORDING = 202, TXT_DONE = 534, TXT_MESSAGE = 633, TXT_DEF_MACRO = 634, TXT_DIFFICULTY_1 = 332;
 #else
-constexpr int TXT_DEMO_PLAYBACK = 181, TXT_DEMO_RECORDING = 182, TXT_DONE = 514, TXT_MESSAGE = 613, TXT_DEF_MACRO = 614;
+constexpr int TXT_DEMO_PLAYBACK = 181, TXT_DEMO_RECORDING = 182, TXT_DONE = 514, TXT_MESSAGE = 613, TXT_DEF_MACRO = 614, TXT_DIFFICULTY_1 = 312;
 #endif // VK_GAME == 2
+
+// The network game's players, their kills and pings, the teams' scores
+// and the local pilot's efficiency and rank, over the middle of the screen.
+void show_netplayerinfo()
+{
+	const grs_font *const font = hud_font();
+	if (!font)
+		return;
+	gr_set_default_canvas();
+	gr_set_curfont(font);
+	gr_set_fontcolor(255, -1);
+	const int sw = grd_curscreen->get_screen_width(), sh = grd_curscreen->get_screen_height();
+	const float xu = hud_x_unit(), yu = hud_y_unit(), ls = line_spacing();
+	const int cx = sw / 2, cy = sh / 2;
+	gr_settransblend(14, 0);
+	gr_rect(static_cast<int>(cx - 120 * xu), static_cast<int>(cy - 84 * yu), static_cast<int>(cx + 120 * xu), static_cast<int>(cy + 84 * yu), gr_find_closest_color(0, 0, 0));
+	gr_settransblend(GR_FADE_OFF, 0);
+	const int x0 = static_cast<int>(cx - 120 * xu + 8 * xu);
+	const auto at = [xu, x0](int units)
+	{ return static_cast<int>(x0 + units * xu); };
+	float y = cy - 84 * yu + ls;
+	const auto line = [&y, ls]
+	{
+		const int r = static_cast<int>(y);
+		y += ls;
+		return r;
+	};
+	gr_string(GR_CENTER_X, line(), Netgame.game_name.data());
+	gr_printf(GR_CENTER_X, line(), "%s - lvl: %i", Netgame.mission_title.data(), Netgame.levelnum);
+	line();
+	gr_printf(x0, line(), "game mode: %s", Netgame.gamemode < GMNames.size() ? GMNames[Netgame.gamemode] : "INVALID");
+	gr_printf(x0, line(), "difficulty: %s", game_text(TXT_DIFFICULTY_1 + (Netgame.difficulty < 5 ? Netgame.difficulty : 0)));
+	const player &me = Players[Player_num];
+	const int level_s = me.time_level >> 16, total_s = me.time_total >> 16;
+	gr_printf(x0, line(), "level time: %i:%02i:%02i", me.hours_level, level_s / 60 % 60, level_s % 60);
+	gr_printf(x0, line(), "total time: %i:%02i:%02i", me.hours_total, total_s / 60 % 60, total_s % 60);
+	if (Netgame.KillGoal)
+		gr_printf(x0, line(), "Kill goal: %d", Netgame.KillGoal * 5);
+	line();
+	const bool coop = Game_mode & GM_MULTI_COOP, teams = Game_mode & GM_TEAM;
+	int y_line = line();
+	gr_string(x0, y_line, "player");
+	if (coop)
+		gr_string(at(56), y_line, "score");
+	else
+	{
+		gr_string(at(56), y_line, "kills");
+		gr_string(at(96), y_line, "deaths");
+	}
+	gr_string(at(144), y_line, "ping");
+	gr_string(at(184), y_line, "efficiency");
+	for (unsigned i = 0; i < MAX_PLAYERS; ++i)
+	{
+		const player &p = Players[i];
+		if (!p.connected)
+			continue;
+#if VK_GAME == 2
+		const auto &rgb = player_rgb_normal[teams ? get_team(i) : i];
+#else
+		const auto &rgb = player_rgb_normal[i];
+#endif // VK_GAME == 2
+		gr_set_fontcolor(gr_find_closest_color(rgb[0] * 2, rgb[1] * 2, rgb[2] * 2), -1);
+		y_line = line();
+		gr_string(x0, y_line, p.callsign.data());
+		if (coop)
+			gr_printf(at(56), y_line, "%-6d", p.score);
+		else
+		{
+			gr_printf(at(56), y_line, "%-6d", p.net_kills_total);
+			gr_printf(at(96), y_line, "%-6d", p.net_killed_total);
+		}
+		gr_printf(at(144), y_line, "%-6d", Netgame.players[i].ping);
+		if (i != Player_num)
+			gr_printf(at(184), y_line, "%hu/%hu", static_cast<unsigned short>(kill_matrix[Player_num][i]), static_cast<unsigned short>(kill_matrix[i][Player_num]));
+	}
+	y += ls * static_cast<float>(MAX_PLAYERS - std::min<unsigned>(N_players, MAX_PLAYERS) + 1);
+	gr_set_fontcolor(255, -1);
+	if (teams)
+	{
+		y_line = line();
+		gr_string(x0, y_line, "team");
+		gr_string(at(64), y_line, "score");
+		for (unsigned t = 0; t < 2; ++t)
+		{
+			gr_set_fontcolor(t ? gr_find_closest_color(54, 0, 0) : gr_find_closest_color(30, 30, 46), -1);
+			y_line = line();
+			gr_string(x0, y_line, Netgame.team_name[t].data());
+			gr_printf(at(64), y_line, "%i", team_kills[t]);
+		}
+		line();
+	}
+	else
+		y += 4 * ls;
+	gr_set_fontcolor(255, -1);
+#if VK_GAME == 2
+	if (Game_mode & GM_HOARD)
+	{
+		if (PhallicMan < 0 || static_cast<unsigned>(PhallicMan) >= Players.size())
+			gr_string(GR_CENTER_X, line(), "There is no record yet for this level.");
+		else
+			gr_printf(GR_CENTER_X, line(), "%s has the record at %d points.", Players[static_cast<unsigned>(PhallicMan)].callsign.data(), PhallicLimit);
+		return;
+	}
+#endif // VK_GAME == 2
+	if (PlayerCfg.NoRankings)
+		return;
+	const int kills = PlayerCfg.NetlifeKills, deaths = PlayerCfg.NetlifeKilled;
+	if (kills + deaths < 1)
+	{
+		gr_printf(GR_CENTER_X, line(), "Your lifetime efficiency of %d%% (%d/%d)", 0, kills, deaths);
+		gr_printf(GR_CENTER_X, line(), "is %s your ranking.", "trashing");
+	}
+	else
+	{
+		const int eff = std::max(0, static_cast<int>(static_cast<float>(kills) / static_cast<float>(deaths + kills) * 100.0f));
+		gr_printf(GR_CENTER_X, line(), "Your lifetime efficiency of %d%% (%d/%d)", eff, kills, deaths);
+		static constexpr std::array<const char *, 6> eff_strings{{"trashing", "really hurting", "seriously affecting", "hurting", "affecting", "tarnishing"}};
+		if (eff < 60)
+			gr_printf(GR_CENTER_X, line(), "is %s your ranking.", eff_strings[static_cast<unsigned>(eff / 10)]);
+		else
+			gr_string(GR_CENTER_X, line(), "is serving you well.");
+	}
+	gr_printf(GR_CENTER_X, line(), "your rank is: %s", RankStrings[static_cast<unsigned>(GetMyNetRanking())]);
+}
 
 // The line being typed: a chat message or a macro of a network game, or
 // (game 2) a marker's text.
@@ -634,6 +758,8 @@ void game_render_frame_mono()
 		DemoDoLeft = DemoDoRight = DemoDoingLeft = DemoDoingRight = 0;
 	}
 #endif // VK_GAME == 2
+	if (netplayerinfo_on && (Game_mode & GM_NETWORK))
+		show_netplayerinfo();
 	gr_set_default_canvas();
 }
 

@@ -5,6 +5,8 @@
 
 #include "digi.h"
 
+#include <algorithm>
+
 void multi_do_frame()
 {
 	// No network game can run yet: there is nothing to service.
@@ -17,6 +19,28 @@ netgame_info Netgame;
 std::array<std::array<bitmap_index, N_PLAYER_SHIP_TEXTURES>, MAX_PLAYERS> multi_player_textures;
 int multi_protocol;
 std::array<char, MAX_MESSAGE_LEN> Network_message;
+std::array<std::array<int16_t, MAX_PLAYERS>, MAX_PLAYERS> kill_matrix;
+std::array<int16_t, 2> team_kills;
+#if VK_GAME == 2
+int PhallicLimit, PhallicMan = -1;
+#endif // VK_GAME == 2
+const std::array<const char *, 8> GMNames{{"Anarchy", "Team Anarchy", "Robo Anarchy", "Cooperative", "Capture the Flag", "Hoard", "Team Hoard", "Bounty"}};
+const std::array<std::array<int, 3>, MAX_PLAYERS> player_rgb_normal{{{15, 15, 23}, {27, 0, 0}, {0, 23, 0}, {30, 11, 31}, {31, 16, 0}, {24, 17, 6}, {14, 21, 12}, {29, 29, 0}}};
+const std::array<const char *, 10> RankStrings{{"(unpatched)", "Cadet", "Ensign", "Lieutenant", "Lt.Commander", "Commander", "Captain", "Vice Admiral", "Admiral", "Demigod"}};
+
+int GetMyNetRanking()
+{
+	const int k = PlayerCfg.NetlifeKills, d = PlayerCfg.NetlifeKilled;
+	if (k + d <= 0)
+		return 1;
+	int rank = std::min(8, static_cast<int>(static_cast<double>(k) / 3000.0 * 8.0));
+	const int eff = static_cast<int>(static_cast<float>(k) / static_cast<float>(k + d) * 100.0f);
+	if (eff < 0)
+		rank -= 5;
+	else if (eff <= 59)
+		rank -= (59 - eff) / 10;
+	return std::max(rank, 0) + 1;
+}
 
 void multi_send_score()
 {

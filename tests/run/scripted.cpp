@@ -2,7 +2,8 @@
 // library, with input only from the script, a run plays the same way each
 // time: the same log and the same pictures. The script's keys reach the
 // program as key presses with their characters, and its screenshots show
-// the frame asked for.
+// the frame asked for. A flight through the sample mission's first level
+// ends the same way twice.
 #include "new-game.h"
 #include "process.h"
 #include "script-run.h"

@@ -1,8 +1,10 @@
 // The gauges under a private X server on the sample's pictures: each
 // gauge of the full cockpit and the status bar where the layout puts it
 // for the player's state, the energy bar cut down as energy falls, the key
-// icons of the full-screen HUD, the dot reticle in its colour, and the
-// automap of the sample level with its walls and (game 2) a marker.
+// icons of the full-screen HUD, the dot reticle in its colour, the
+// automap of the sample level with its walls and (game 2) a marker, and
+// the lines the frame writes on its view (chat, macro and marker input, a
+// demo's state) and the network game's player list.
 #include "automap.h"
 #include "bm.h"
 #include "controls.h"
@@ -28,6 +30,10 @@
 #include "frametime.h"
 #include "gamesave.h"
 #include "hudmsg.h"
+#include "laser.h"
+#include "config.h"
+#include "endlevel.h"
+#include "cntrlcen.h"
 #include "gr-font.h"
 #include "newdemo.h"
 #include "multi.h"
@@ -45,6 +51,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -354,6 +361,20 @@ class HudLine : public GaugeDisplay, public testing::WithParamInterface<hud_line
 		m_num_textures = NumTextures;
 		NumTextures = 0;
 		clear_lines();
+		// Nothing else on the view: no cockpit windows, frame rate, reactor
+		// countdown or exit flight.
+#if VK_GAME == 2
+		PlayerCfg.Cockpit3DView = {CV_NONE, CV_NONE};
+		PlayerCfg.MissileViewEnabled = MissileViewMode::None;
+		PlayerCfg.GuidedInBigWindow = 0;
+		Guided_missile.fill(nullptr);
+		Missile_viewer = nullptr;
+		BigWindowSwitch = 0;
+#endif // VK_GAME == 2
+		m_fps = GameCfg.FPSIndicator;
+		GameCfg.FPSIndicator = 0;
+		Control_center_destroyed = 0;
+		Endlevel_sequence = 0;
 		PlayerCfg.CockpitMode = {CM_FULL_SCREEN, CM_FULL_SCREEN};
 		Game_screen_mode = {W, H};
 		Screen_mode = -1;
@@ -365,6 +386,7 @@ class HudLine : public GaugeDisplay, public testing::WithParamInterface<hud_line
 		if (s_ready)
 		{
 			clear_lines();
+			GameCfg.FPSIndicator = m_fps;
 			NumTextures = m_num_textures;
 			Screen_3d_window.reset();
 			Segments.set_count(0);
@@ -380,6 +402,7 @@ class HudLine : public GaugeDisplay, public testing::WithParamInterface<hud_line
 		Newdemo_state = ND_STATE_NORMAL;
 		Newdemo_num_written = 0;
 		Newdemo_show_percentage = 1;
+		netplayerinfo_on = 0;
 		Rear_view = 0;
 #if VK_GAME == 2
 		DefiningMarkerMessage = 0;
@@ -397,6 +420,26 @@ class HudLine : public GaugeDisplay, public testing::WithParamInterface<hud_line
 		return rgba;
 	}
 	unsigned m_num_textures = 0;
+	bool m_fps = false;
+	// The rows and columns at which two frames differ: {left, top, right,
+	// bottom}, right -1 when none.
+	static std::array<int, 4> differing(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b)
+	{
+		std::array<int, 4> box{static_cast<int>(W), static_cast<int>(H), -1, -1};
+		for (unsigned y = 0; y < H; ++y)
+			for (unsigned x = 0; x < W; ++x)
+			{
+				const std::size_t i = (static_cast<std::size_t>(H - 1 - y) * W + x) * 4;
+				if (std::memcmp(&a[i], &b[i], 3))
+				{
+					box[0] = std::min(box[0], static_cast<int>(x));
+					box[1] = std::min(box[1], static_cast<int>(y));
+					box[2] = std::max(box[2], static_cast<int>(x));
+					box[3] = std::max(box[3], static_cast<int>(y));
+				}
+			}
+		return box;
+	}
 };
 
 TEST_P(HudLine, ShowsInTheBandOfItsLine)
@@ -409,17 +452,8 @@ TEST_P(HudLine, ShowsInTheBandOfItsLine)
 	const std::vector<uint8_t> without = frame();
 	c.show();
 	const std::vector<uint8_t> with = frame();
-	int top = H, bottom = -1;
-	for (unsigned y = 0; y < H; ++y)
-		for (unsigned x = 0; x < W; ++x)
-		{
-			const std::size_t i = (static_cast<std::size_t>(H - 1 - y) * W + x) * 4;
-			if (std::memcmp(&with[i], &without[i], 3))
-			{
-				top = std::min(top, static_cast<int>(y));
-				bottom = std::max(bottom, static_cast<int>(y));
-			}
-		}
+	const auto box = differing(with, without);
+	const int top = box[1], bottom = box[3];
 	if (c.line == -2)
 	{
 		EXPECT_EQ(bottom, -1) << c << ": nothing is shown";
@@ -494,6 +528,35 @@ INSTANTIATE_TEST_SUITE_P(Lines, HudLine, testing::ValuesIn(hud_line_cases), [](c
 		                         if (!std::isalnum(static_cast<unsigned char>(ch)))
 			                         ch = '_';
 	                         return s; });
+
+// In a network game the player-information overlay lists the players in
+// its box over the middle of the screen; outside one it shows nothing.
+TEST_F(HudLine, ThePlayerListShowsInItsBoxInANetworkGame)
+{
+	vktest::fake_clock clock(1000);
+	Players[Player_num].connected = CONNECT_PLAYING;
+	std::strcpy(Players[Player_num].callsign.data(), "alpha");
+	const unsigned players = N_players;
+	N_players = 1;
+	Game_mode = GM_NETWORK;
+	const std::vector<uint8_t> without = frame();
+	netplayerinfo_on = 1;
+	const auto box = differing(frame(), without);
+	const vkc::grs_font &font = *Gamefonts[4];
+	const float xu = static_cast<float>(font.ft_w / 7) * vkc::FNTScaleX, yu = static_cast<float>(font.ft_h / 5) * vkc::FNTScaleY;
+	ASSERT_GE(box[2], 0) << "nothing was drawn";
+	EXPECT_GE(box[0], static_cast<int>(W / 2 - 120 * xu));
+	// The last column's heading may run past the box's right edge.
+	EXPECT_LT(box[2], static_cast<int>(W));
+	EXPECT_GE(box[1], static_cast<int>(H / 2 - 84 * yu));
+	EXPECT_LE(box[3], static_cast<int>(H / 2 + 84 * yu) + 1);
+	EXPECT_GT(box[2] - box[0], static_cast<int>(100 * xu)) << "its columns";
+	Game_mode = 0;
+	const std::vector<uint8_t> solo = frame();
+	netplayerinfo_on = 0;
+	EXPECT_EQ(differing(solo, frame())[2], -1) << "no overlay outside a network game";
+	N_players = players;
+}
 
 // A played-back demo's gauges and HUD see the recorded game's mode; the
 // frame leaves Game_mode at 0 afterwards.

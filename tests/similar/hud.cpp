@@ -331,4 +331,43 @@ INSTANTIATE_TEST_SUITE_P(hud, cockpit_overlay,
                                          overlay_case{"narrower than the outlines", 250, 200, false, false}, overlay_case{"larger than the buffer", 1280, 1024, true, false}));
 #endif // VK_GAME == 2
 
+// A pilot's network rank from the lifetime kills and deaths: a kill in
+// 375 per rank, less one for each full ten points of efficiency below 59.
+struct rank_case
+{
+	int kills, deaths;
+	int rank;
+	friend std::ostream &operator<<(std::ostream &os, const rank_case &c) { return os << c.kills << "/" << c.deaths; }
+};
+
+class net_rank : public testing::TestWithParam<rank_case>
+{
+      protected:
+	void SetUp() override { m_cfg = PlayerCfg; }
+	void TearDown() override { PlayerCfg = m_cfg; }
+	player_config m_cfg{};
+};
+
+TEST_P(net_rank, FollowsTheLifetimeCounts)
+{
+	const auto &c = GetParam();
+	PlayerCfg.NetlifeKills = c.kills;
+	PlayerCfg.NetlifeKilled = c.deaths;
+	EXPECT_EQ(GetMyNetRanking(), c.rank);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranks, net_rank,
+                         testing::ValuesIn(std::vector<rank_case>{
+                             {0, 0, 1},
+                             {0, 5, 1},
+                             {375, 0, 2},
+                             {2999, 1, 8},
+                             {3000, 0, 9},
+                             {90000, 0, 9},
+                             {3000, 3000, 9},
+                             {3000, 7000, 7},
+                             {3000, 2000, 9},
+                             {375, 625, 1},
+                         }));
+
 } // namespace
