@@ -1,8 +1,11 @@
 // The sample level drawn by the mine renderer under a private X server,
-// from the player's start and from inside a side room, compared with
-// reference pictures made by this build (tests/similar/render-ref,
-// written again with VK_UPDATE_REFERENCES=1) with a tolerance; and the
-// game screen of each cockpit mode drawn by the game window's frame.
+// from the player's start, from inside a side room and before the force
+// field, compared with reference pictures made by this build
+// (tests/similar/render-ref, written again with VK_UPDATE_REFERENCES=1)
+// with a tolerance; its objects where they are, its transparent wall
+// showing what lies behind, its lights changing their part of the view;
+// and the game screen of each cockpit mode drawn by the game window's
+// frame.
 #include "3d.h"
 #include "bm.h"
 #include "cntrlcen.h"
@@ -33,9 +36,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,6 +58,9 @@ constexpr unsigned W = 640, H = 480;
 constexpr unsigned RW = W / 8, RH = H / 8;
 constexpr vkgen::game this_game = VK_GAME == 1 ? vkgen::game::vk1 : vkgen::game::vk2;
 constexpr unsigned N_TEX = 8;
+// The bitmap of the objects' sprite: a square of the blue of texture 5,
+// which no side of the sample shows.
+constexpr unsigned SPRITE = N_TEX + 1;
 
 struct picture
 {
@@ -144,6 +153,45 @@ unsigned lit_pixels(const picture &p)
 	return n;
 }
 
+// The box of the pixels where two pictures differ by more than 24 levels
+// on a channel, and how many do.
+struct difference
+{
+	unsigned left = RW, top = RH, right = 0, bottom = 0, n = 0;
+};
+
+difference differing(const picture &a, const picture &b)
+{
+	difference d;
+	for (unsigned y = 0; y < RH; ++y)
+		for (unsigned x = 0; x < RW; ++x)
+		{
+			const auto p = a.at(x, y), q = b.at(x, y);
+			if (std::abs(p[0] - q[0]) > 24 || std::abs(p[1] - q[1]) > 24 || std::abs(p[2] - q[2]) > 24)
+			{
+				d.left = std::min(d.left, x);
+				d.top = std::min(d.top, y);
+				d.right = std::max(d.right, x);
+				d.bottom = std::max(d.bottom, y);
+				++d.n;
+			}
+		}
+	return d;
+}
+
+// The sum of the channels over the rows [top, bottom) of a picture.
+unsigned brightness(const picture &p, unsigned top, unsigned bottom)
+{
+	unsigned sum = 0;
+	for (unsigned y = top; y < bottom; ++y)
+		for (unsigned x = 0; x < RW; ++x)
+		{
+			const auto c = p.at(x, y);
+			sum += static_cast<unsigned>(c[0] + c[1] + c[2]);
+		}
+	return sum;
+}
+
 // The game tables that other tests in the same program may have loaded:
 // their robots, powerups and clips light the mine and their models and
 // animations draw in it. The references were made with none, so each test
@@ -234,6 +282,8 @@ class RenderDisplay : public testing::Test
 			Textures[t] = bitmap_index{static_cast<uint16_t>(t + 1)};
 			TmapInfo[t].eclip_num = -1;
 		}
+		m_sprite.assign(16 * 16, 11);
+		gr_init_bitmap(GameBitmaps[SPRITE], vkc::bm_mode::linear, 0, 0, 16, 16, 16, m_sprite.data());
 		m_num_textures = NumTextures;
 		NumTextures = N_TEX;
 		// Muzzle flashes of shots fired before would light the walls.
@@ -272,6 +322,8 @@ class RenderDisplay : public testing::Test
 			GameBitmaps[t + 1] = {};
 			Textures[t] = {};
 		}
+		vkc::ogl_freebmtexture(GameBitmaps[SPRITE]);
+		GameBitmaps[SPRITE] = {};
 		NumTextures = m_num_textures;
 		Num_cockpits = m_num_cockpits;
 		TmapInfo = {};
@@ -299,6 +351,7 @@ class RenderDisplay : public testing::Test
 	int m_texfilt = 0;
 	unsigned m_num_textures = 0, m_num_cockpits = 0;
 	std::array<std::vector<uint8_t>, N_TEX> m_pixels;
+	std::vector<uint8_t> m_sprite;
 	std::unique_ptr<saved_tables> m_tables;
 };
 
@@ -346,6 +399,140 @@ TEST_F(RenderDisplay, TexturesPastTheTableDrawNothing)
 	NumTextures = 0;
 	EXPECT_EQ(lit_pixels(render()), 0u);
 }
+
+// The sample's objects are drawn where they are in the mine. Given a clip,
+// its powerups and hostage show as sprites: from the start only the
+// shield powerup down the corridor shows, a small blue square a little
+// right of the middle (60 ahead of the eye and 4 to its right); the blue
+// key, the energy and the hostage, with the same clip and in the view's
+// field too, sit behind the corridor's walls and are not drawn.
+TEST_F(RenderDisplay, ObjectsShowWhereTheyAreAndNotBehindWalls)
+{
+	// The loader gives powerups the size of their table entry, which the
+	// test empties: they get the sample's size back.
+	for (unsigned i = 0; i < Objects.get_count(); ++i)
+		if (object &o = Objects.data()[i]; o.render_type == RT_POWERUP || o.render_type == RT_HOSTAGE)
+			o.size = 3 * F1_0;
+	const auto sprite_box = [](const picture &p)
+	{
+		difference d;
+		for (unsigned y = 0; y < RH; ++y)
+			for (unsigned x = 0; x < RW; ++x)
+				if (const auto c = p.at(x, y); c[2] > 180 && c[0] < 80 && c[1] < 80)
+				{
+					d.left = std::min(d.left, x);
+					d.top = std::min(d.top, y);
+					d.right = std::max(d.right, x);
+					d.bottom = std::max(d.bottom, y);
+					++d.n;
+				}
+		return d;
+	};
+	EXPECT_EQ(sprite_box(render()).n, 0u) << "blue before any object has a picture";
+	vclip &clip = Vclip[2];
+	clip.num_frames = 1;
+	clip.play_time = clip.frame_time = F1_0;
+	clip.frames[0] = bitmap_index{static_cast<uint16_t>(SPRITE)};
+	const difference d = sprite_box(render());
+	ASSERT_GE(d.n, 16u) << "the shield powerup was not drawn";
+	// 3 units each way at 60: 6 of the picture's pixels across.
+	EXPECT_GE(d.left, 40u);
+	EXPECT_LE(d.right, 47u);
+	EXPECT_GE(d.top, 26u);
+	EXPECT_LE(d.bottom, 33u);
+	EXPECT_LE(d.n, 64u);
+}
+
+// The force field across the reactor room's far side is see-through in
+// half of it: close before it, the left half of the view is the field and
+// the right half shows the exit tunnel beyond.
+TEST_F(RenderDisplay, TheForceFieldShowsTheTunnelBeyond)
+{
+	Viewer->pos = {10 * F1_0, 10 * F1_0, 174 * F1_0};
+	Viewer->segnum = find_point_seg(Viewer->pos, segment_none);
+	ASSERT_NE(Viewer->segnum, segment_none);
+	Viewer->orient = {{F1_0, 0, 0}, {0, F1_0, 0}, {0, 0, F1_0}};
+	const picture p = render();
+	unsigned field_left = 0, field_right = 0, lit_right = 0;
+	for (unsigned y = 0; y < RH; ++y)
+		for (unsigned x = 0; x < RW; ++x)
+		{
+			const auto c = p.at(x, y);
+			const bool right = x >= RW / 2;
+			if (c[1] > c[0] + 40 && c[2] > c[0] + 40)
+				++(right ? field_right : field_left);
+			else if (right && c[0] + c[1] + c[2] > 30)
+				++lit_right;
+		}
+	EXPECT_EQ(field_left, RW * RH / 2);
+	EXPECT_EQ(field_right, 0u);
+	EXPECT_GT(lit_right, RW * RH / 4) << "the tunnel behind the field";
+	EXPECT_TRUE(matches_reference("forcefield", p));
+}
+
+// The sample's lights in the view from the start: each change of light
+// changes the picture only in its part of the view, the way it goes.
+struct light_case
+{
+	const char *what;
+	void (*change)();
+	// The part of the view that changes, [left, right) x [top, bottom),
+	// and whether it gets brighter.
+	unsigned left, top, right, bottom;
+	bool brighter;
+};
+
+std::ostream &operator<<(std::ostream &o, const light_case &c)
+{
+	return o << c.what;
+}
+
+class RenderLight : public RenderDisplay, public testing::WithParamInterface<light_case>
+{
+};
+
+TEST_P(RenderLight, ChangesItsPartOfTheView)
+{
+	const auto &c = GetParam();
+	const picture before = render();
+	c.change();
+	const picture after = render();
+	const difference d = differing(after, before);
+	ASSERT_GE(d.n, RW * RH / 50) << c << ": the light changed nothing";
+	EXPECT_GE(d.left, c.left) << c;
+	EXPECT_LT(d.right, c.right) << c;
+	EXPECT_GE(d.top, c.top) << c;
+	EXPECT_LT(d.bottom, c.bottom) << c;
+	const unsigned was = brightness(before, c.top, c.bottom), is = brightness(after, c.top, c.bottom);
+	if (c.brighter)
+		EXPECT_GT(is, was) << c;
+	else
+		EXPECT_LT(is, was) << c;
+}
+
+const light_case light_cases[] = {
+    // The loader makes every powerup of the sample a shield powerup (the
+    // test's table is empty): the shield, key and energy light the walls
+    // down the corridor, not the near ones at the view's edges.
+    {"powerups giving off light", []
+     { Powerup_info[POW_SHIELD_BOOST].light = 8 * F1_0; },
+     RW / 4, RH / 8, RW - RW / 8, RH - RH / 8, true},
+#if VK_GAME == 2
+    // The switchable light on cube 3's ceiling, switched off, darkens the
+    // ceilings of cubes 2 to 4; the floor stays as it was.
+    {"the ceiling light switched off", []
+     { subtract_light(3, 1); },
+     0, 0, RW, RH / 2, false},
+#endif // VK_GAME == 2
+};
+
+INSTANTIATE_TEST_SUITE_P(Sample, RenderLight, testing::ValuesIn(light_cases), [](const testing::TestParamInfo<light_case> &i)
+                         {
+	                         std::string s = i.param.what;
+	                         for (char &ch : s)
+		                         if (!std::isalnum(static_cast<unsigned char>(ch)))
+			                         ch = '_';
+	                         return s; });
 
 // Every cockpit mode composes a frame with the mine in its 3D view.
 TEST_F(RenderDisplay, EveryCockpitMode)
