@@ -7,6 +7,7 @@
 #include "args.h"
 #include "cheats.h"
 #include "collide.h"
+#include "console.h"
 #include "controls.h"
 #include "kconfig.h"
 #include "digi.h"
@@ -379,6 +380,8 @@ void set_player_awareness_all()
 		ai_local &ail = o.ctype.ai_info.ail;
 		if (awareness[o.segnum] > ail.player_awareness_type)
 		{
+			if (ail.player_awareness_type == player_awareness_type_t::PA_NONE)
+				con_printf(CON_VERBOSE, "Robot %u hears the player", static_cast<unsigned>(&o - Objects.data()));
 			ail.player_awareness_type = awareness[o.segnum];
 			ail.player_awareness_time = F1_0 * 3;
 		}
@@ -464,6 +467,7 @@ void start_robot_death_sequence(vmobjptridx_t robot)
 {
 #if VK_GAME == 2
 	ai_static &aip = robot->ctype.ai_info;
+	con_printf(CON_VERBOSE, "Robot %u starts its death roll", static_cast<unsigned>(robot.get_unchecked_index()));
 	aip.dying_start_time = GameTime64;
 	aip.dying_sound_playing = 0;
 	aip.flags[AI_FLAG_SKIP_FRAMES] = 0;
@@ -1151,6 +1155,7 @@ void ai_fire_laser_at_player(vmobjptridx_t objp, const vms_vector &fire_point, u
 	}
 #endif // VK_GAME == 2
 	Laser_create_new_easy(fire_vec, fire_point, objp, get_robot_weapon(ri, gun_num), 1);
+	con_printf(CON_VERBOSE, "Robot %u fires", static_cast<unsigned>(objp.get_unchecked_index()));
 	if (Game_mode & GM_NETWORK)
 	{
 		multi_send_robot_position(objp, 0);
@@ -1482,9 +1487,8 @@ void compute_gun_point(object &obj, ai_frame_state &st, const robot_info &ri, ob
 	st.gun_point = {};
 }
 
-} // namespace
-
-void do_ai_frame(vmobjptridx_t objp)
+// The frame's work; do_ai_frame below wraps it to log what changed.
+void ai_frame(vmobjptridx_t objp)
 {
 	object &obj = *objp;
 	const objnum_t objnum = objp.get_unchecked_index();
@@ -1771,7 +1775,7 @@ void do_ai_frame(vmobjptridx_t objp)
 		}
 #endif // VK_GAME == 2
 	}
-       // Time slicing of distant, unaware robots.
+	// Time slicing of distant, unaware robots.
 #if VK_GAME == 2
 	if (!ri.companion && !ri.thief && ail.player_awareness_type <= player_awareness_type_t::PA_WEAPON_WALL_COLLISION && (!is_beh(aip, ai_behavior::AIB_SNIPE) || ail.mode == ai_mode::AIM_SNIPE_WAIT))
 	{
@@ -2410,6 +2414,76 @@ void do_ai_frame(vmobjptridx_t objp)
 		aip.flags[AI_FLAG_ACTIVE_GUN] = 0;
 #endif // VK_GAME == 2
 	}
+}
+
+// Names of the modes for the log.
+const char *mode_name(ai_mode m)
+{
+	switch (m)
+	{
+	case ai_mode::AIM_STILL:
+		return "still";
+	case ai_mode::AIM_WANDER:
+		return "wander";
+	case ai_mode::AIM_FOLLOW_PATH:
+		return "follow path";
+	case ai_mode::AIM_CHASE_OBJECT:
+		return "chase";
+	case ai_mode::AIM_RUN_FROM_OBJECT:
+		return "flee";
+#if VK_GAME == 1
+	case ai_mode::AIM_HIDE:
+		return "hide";
+#else
+	case ai_mode::AIM_BEHIND:
+		return "behind";
+#endif // VK_GAME == 1
+	case ai_mode::AIM_FOLLOW_PATH_2:
+		return "follow path 2";
+	case ai_mode::AIM_OPEN_DOOR:
+		return "open door";
+#if VK_GAME == 2
+	case ai_mode::AIM_GOTO_PLAYER:
+		return "go to player";
+	case ai_mode::AIM_GOTO_OBJECT:
+		return "go to object";
+	case ai_mode::AIM_SNIPE_ATTACK:
+	case ai_mode::AIM_SNIPE_FIRE:
+	case ai_mode::AIM_SNIPE_RETREAT:
+	case ai_mode::AIM_SNIPE_RETREAT_BACKWARDS:
+	case ai_mode::AIM_SNIPE_WAIT:
+		return "snipe";
+	case ai_mode::AIM_THIEF_ATTACK:
+	case ai_mode::AIM_THIEF_RETREAT:
+	case ai_mode::AIM_THIEF_WAIT:
+		return "thief";
+#endif // VK_GAME == 2
+	}
+	return "unknown";
+}
+
+} // namespace
+
+void do_ai_frame(vmobjptridx_t objp)
+{
+	const ai_local &ail = objp->ctype.ai_info.ail;
+	const ai_mode mode = ail.mode;
+	const bool aware = ail.player_awareness_type != player_awareness_type_t::PA_NONE;
+	ai_frame(objp);
+	// The robot may have exploded and its slot been reused: only robots
+	// still under AI control are told about.
+	if (objp->type != OBJ_ROBOT || objp->control_type != CT_AI)
+		return;
+	const unsigned n = objp.get_unchecked_index();
+	if (!aware && ail.player_awareness_type != player_awareness_type_t::PA_NONE)
+		con_printf(CON_VERBOSE, "Robot %u notices the player", n);
+		// The guide robot tells its goals itself; its modes change with them.
+#if VK_GAME == 2
+	if (objp->id < Robot_info.size() && Robot_info[objp->id].companion)
+		return;
+#endif // VK_GAME == 2
+	if (mode_name(ail.mode) != mode_name(mode))
+		con_printf(CON_VERBOSE, "Robot %u: %s", n, mode_name(ail.mode));
 }
 
 int openable_doors_in_segment(segnum_t segnum)

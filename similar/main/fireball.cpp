@@ -9,6 +9,7 @@
 #include "ai.h"
 #include "bm.h"
 #include "collide.h"
+#include "console.h"
 #include "digi.h"
 #include "frametime.h"
 #include "game.h"
@@ -416,6 +417,8 @@ void explode_object(vmobjptridx_t hitobj, fix delay_time)
 	object &obj = *hitobj;
 	if (obj.flags & OF_EXPLODING)
 		return;
+	if (obj.type == OBJ_ROBOT)
+		con_printf(CON_VERBOSE, "Robot %u explodes", static_cast<unsigned>(hitobj.get_unchecked_index()));
 	if (delay_time)
 	{
 		const imobjptridx_t made = obj_create(OBJ_FIREBALL, 0xff, obj.segnum, obj.pos, nullptr, 0, CT_EXPLOSION, MT_NONE, RT_NONE);

@@ -611,7 +611,15 @@ level_desc sample_level(int n, game g)
 			r.contains_count = 2;
 			d.objects.push_back(r);
 		}
-		d.objects.push_back(robot(m, 7, 1));
+		{
+			// The robot at the corridor's end faces the way in and keeps
+			// its post (station behaviour): it chases the ship once it has
+			// fired at it. Game 1's tables fill only the first robot type.
+			lvl_object r = robot(m, 7, g == game::vk1 ? 0 : 1);
+			r.orient = {-0x10000, 0, 0, 0, 0x10000, 0, 0, 0, -0x10000};
+			r.behavior = 0x85;
+			d.objects.push_back(r);
+		}
 		{
 			lvl_object h = make_object(m, hidden, OBJ_HOSTAGE, 0);
 			h.control_type = CT_POWERUP;

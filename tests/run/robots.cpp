@@ -1,0 +1,103 @@
+// The robots of the sample's first level on scripted runs of both
+// programs, told by the log (-debug): the robot at the corridor's end
+// notices the ship, chases it and fires at it, and the ship's lasers
+// destroy it.
+#include "new-game.h"
+#include "process.h"
+#include "script-run.h"
+#include "vkgen.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct robot_case
+{
+	const char *what;
+	vkgen::game game;
+	const char *exe;
+	const char *home_variable;
+	std::vector<unsigned> briefing_keys;
+};
+
+std::ostream &operator<<(std::ostream &o, const robot_case &c)
+{
+	return o << c.what;
+}
+
+class RobotRun : public vktest::x_server_suite<testing::TestWithParam<robot_case>>
+{
+      protected:
+	void SetUp() override
+	{
+		if (display().empty())
+			VKTEST_MISSING() << "no Xvfb";
+		vkgen::sample_write(m_data / "data", GetParam().game);
+	}
+	// Run the script to `end` and answer the log.
+	std::string run(vktest::script &s, unsigned end)
+	{
+		const auto &c = GetParam();
+		// Quitting asks whether to leave the game: Return takes "yes".
+		s.quit(end).key(end + 10, "return", 13);
+		std::vector<std::string> extra = {"-notitles", "-debug"};
+		if (c.game == vkgen::game::vk2)
+			extra.push_back("-nomovies");
+		auto o = vktest::sample_run_options(c.exe, c.home_variable, m_home.path(), m_data / "data", display(), extra);
+		vktest::run_scripted(o, s, m_data / "run.script");
+		const auto r = vktest::run_on_display(o);
+		const std::string log = vktest::read_file(m_home / "gamelog.txt");
+		EXPECT_FALSE(r.timed_out);
+		EXPECT_EQ(r.exit_status, 0) << r.out << r.err << log;
+		return log;
+	}
+	vktest::temp_dir m_data, m_home;
+};
+
+// The ship stays at its start, facing down the corridor. A first burst of
+// its lasers reaches the robot at the far end, which notices the ship, fires
+// back and, having fired, leaves its post to chase it. The ship turns a
+// little toward where the robot has gone and a second burst destroys it.
+TEST_P(RobotRun, ARobotNoticesChasesFiresAndIsDestroyed)
+{
+	vktest::script s;
+	const unsigned f = vktest::start_sample_game(s, "pilot", GetParam().briefing_keys) + 40;
+	s.down(f + 20, "left_ctrl").up(f + 170, "left_ctrl");
+	s.down(f + 380, "right").up(f + 383, "right");
+	s.down(f + 400, "left_ctrl").up(f + 650, "left_ctrl");
+	const std::string log = run(s, f + 700);
+	std::smatch m;
+	ASSERT_TRUE(std::regex_search(log, m, std::regex("Robot ([0-9]+): chase"))) << "no robot chased the ship\n"
+	                                                                            << log;
+	const std::string robot = "Robot " + m[1].str();
+	const std::size_t chase = static_cast<std::size_t>(m.position(0));
+	const std::size_t noticed = log.find(robot + " notices the player");
+	EXPECT_LT(noticed, chase) << robot << " chased without noticing the ship\n"
+	                          << log;
+	const std::size_t fired = log.find(robot + " fires", chase);
+	EXPECT_NE(fired, std::string::npos) << robot << " did not fire while chasing\n"
+	                                    << log;
+	const std::size_t exploded = log.find(robot + " explodes", chase);
+	EXPECT_NE(exploded, std::string::npos) << robot << " was not destroyed\n"
+	                                       << log;
+	// Destroyed, it neither fires nor changes its mode again.
+	if (exploded != std::string::npos)
+	{
+		EXPECT_EQ(log.find(robot + " fires", exploded), std::string::npos) << log;
+		EXPECT_EQ(log.find(robot + ": ", exploded), std::string::npos) << log;
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RobotRun, testing::ValuesIn(std::vector<robot_case>{
+                                                 {"game2", vkgen::game::vk2, VK2_EXE, "VK2_SORVALE_HOME", {}},
+                                                 {"game1", vkgen::game::vk1, VK1_EXE, "VK1_SORVALE_HOME", {140, 180, 220, 260}},
+                                             }),
+                         [](const testing::TestParamInfo<robot_case> &i)
+                         { return std::string(i.param.what); });
+
+} // namespace
