@@ -544,4 +544,397 @@ TEST_F(ai, FollowingAPathMovesAlongIt)
 	EXPECT_LE(vm_vec_mag_quick(r.mtype.phys_info.velocity), Robot_info[0].max_speed[Difficulty_level] + 1);
 }
 
+// What a hit does to a robot, against the draw it is decided by.
+TEST_F(ai, StillRobotHitByThePlayerReactsByTheDraw)
+{
+	Believed_player_seg = 5;
+	const player_awareness_type_t hits[] = {player_awareness_type_t::PA_PLAYER_COLLISION, player_awareness_type_t::PA_WEAPON_ROBOT_COLLISION};
+	[[maybe_unused]] unsigned chased = 0, wandered = 0;
+	unsigned ignored = 0;
+	for (unsigned seed = 1; seed <= 64; ++seed)
+	{
+		init_objects();
+		robot_fixture::place_ship(5, in_cube(5));
+		ai_reset_all_paths();
+		object &r = make_robot(1, ai_behavior::AIB_STILL);
+		const ai_static &aip = r.ctype.ai_info;
+		vkc::d_srand(seed);
+		const int draw = vkc::d_rand();
+		vkc::d_srand(seed);
+		do_ai_robot_hit(handle(r), hits[seed & 1]);
+#if VK_GAME == 1
+		(void)draw;
+		// Game 1 leaves a still robot alone.
+		EXPECT_EQ(aip.behavior, static_cast<uint8_t>(ai_behavior::AIB_STILL));
+		EXPECT_EQ(aip.ail.mode, ai_mode::AIM_STILL);
+		EXPECT_EQ(aip.hide_index, -1);
+		++ignored;
+#else
+		if (draw < 4096)
+		{
+			// One in eight: after the player, then back to its post.
+			++chased;
+			EXPECT_EQ(aip.behavior, static_cast<uint8_t>(ai_behavior::AIB_STATION)) << seed;
+			EXPECT_EQ(aip.ail.mode, ai_mode::AIM_CHASE_OBJECT) << seed;
+			EXPECT_EQ(aip.hide_segment, 1) << seed;
+			ASSERT_GT(aip.path_length, 0) << seed;
+			EXPECT_EQ(Point_segs[aip.hide_index + aip.path_length - 1].segnum, 5) << seed;
+		}
+		else if (draw < 0x3000)
+		{
+			// Two in eight: a short path of two to five cubes.
+			++wandered;
+			EXPECT_EQ(aip.behavior, static_cast<uint8_t>(ai_behavior::AIB_STILL)) << seed;
+			EXPECT_EQ(aip.ail.mode, ai_mode::AIM_FOLLOW_PATH) << seed;
+			EXPECT_GE(aip.path_length, 2) << seed;
+			EXPECT_LE(aip.path_length, 6) << seed;
+			EXPECT_TRUE(connected(Point_segs.data() + aip.hide_index, aip.path_length)) << seed;
+		}
+		else
+		{
+			++ignored;
+			EXPECT_EQ(aip.behavior, static_cast<uint8_t>(ai_behavior::AIB_STILL)) << seed;
+			EXPECT_EQ(aip.ail.mode, ai_mode::AIM_STILL) << seed;
+			EXPECT_EQ(aip.hide_index, -1) << seed;
+		}
+#endif // VK_GAME == 1
+	}
+#if VK_GAME == 2
+	EXPECT_GT(chased, 0u);
+	EXPECT_GT(wandered, 0u);
+#endif // VK_GAME == 2
+	EXPECT_GT(ignored, 0u);
+}
+
+// Robots that do not react to a hit, whatever the draw: other behaviours,
+// other collisions, robots not run by the AI.
+TEST_F(ai, OnlyStillRobotsHitByThePlayerReact)
+{
+	struct case_
+	{
+		ai_behavior behavior;
+		player_awareness_type_t type;
+		bool ai;
+	};
+	const case_ cases[] = {
+		{ai_behavior::AIB_NORMAL, player_awareness_type_t::PA_WEAPON_ROBOT_COLLISION, true},
+		{ai_behavior::AIB_STATION, player_awareness_type_t::PA_PLAYER_COLLISION, true},
+		{ai_behavior::AIB_RUN_FROM, player_awareness_type_t::PA_WEAPON_ROBOT_COLLISION, true},
+		{ai_behavior::AIB_STILL, player_awareness_type_t::PA_WEAPON_WALL_COLLISION, true},
+		{ai_behavior::AIB_STILL, player_awareness_type_t::PA_NEARBY_ROBOT_FIRED, true},
+		{ai_behavior::AIB_STILL, player_awareness_type_t::PA_WEAPON_ROBOT_COLLISION, false},
+	};
+	for (const case_ &c : cases)
+		for (unsigned seed = 1; seed <= 16; ++seed)
+		{
+			init_objects();
+			robot_fixture::place_ship(5, in_cube(5));
+			ai_reset_all_paths();
+			object &r = make_robot(1, c.behavior);
+			if (!c.ai)
+				r.control_type = CT_NONE;
+			const ai_static before = r.ctype.ai_info;
+			vkc::d_srand(seed);
+			do_ai_robot_hit(handle(r), c.type);
+			const ai_static &aip = r.ctype.ai_info;
+			EXPECT_EQ(aip.behavior, before.behavior) << int(c.behavior) << " " << int(c.type);
+			EXPECT_EQ(aip.ail.mode, before.ail.mode) << int(c.behavior) << " " << int(c.type);
+			EXPECT_EQ(aip.hide_index, before.hide_index) << int(c.behavior) << " " << int(c.type);
+			EXPECT_EQ(aip.path_length, before.path_length) << int(c.behavior) << " " << int(c.type);
+			EXPECT_EQ(Point_segs_free_ptr, 0u);
+		}
+}
+
+#if VK_GAME == 1
+// Game 1: a hit by the player or his shot only wakes a hiding robot.
+TEST_F(ai, HitClearsTheFlagsOfAHidingRobot)
+{
+	struct case_
+	{
+		ai_behavior behavior;
+		player_awareness_type_t type;
+		bool cleared;
+	};
+	const case_ cases[] = {
+		{ai_behavior::AIB_HIDE, player_awareness_type_t::PA_PLAYER_COLLISION, true},
+		{ai_behavior::AIB_HIDE, player_awareness_type_t::PA_WEAPON_ROBOT_COLLISION, true},
+		{ai_behavior::AIB_HIDE, player_awareness_type_t::PA_WEAPON_WALL_COLLISION, false},
+		{ai_behavior::AIB_NORMAL, player_awareness_type_t::PA_WEAPON_ROBOT_COLLISION, false},
+	};
+	for (const case_ &c : cases)
+	{
+		object &r = make_robot(1, c.behavior);
+		r.ctype.ai_info.flags[AI_FLAG_BITS] = 1;
+		do_ai_robot_hit(handle(r), c.type);
+		EXPECT_EQ(r.ctype.ai_info.flags[AI_FLAG_BITS], c.cleared ? 0 : 1) << int(c.behavior) << " " << int(c.type);
+	}
+}
+#endif // VK_GAME == 1
+
+// A block of 3 by 3 cubes in one layer; answers the segment of each cell,
+// the centre one in [1][1].
+std::array<std::array<segnum_t, 3>, 3> install_square()
+{
+	vkgen::cube_mine m;
+	std::array<std::array<segnum_t, 3>, 3> at{};
+	for (int x = 0; x < 3; ++x)
+		for (int z = 0; z < 3; ++z)
+			at[x][z] = m.add(x, 0, z);
+	vkgen::level_desc d;
+	m.into(d);
+	mine_fixture::install(d);
+	return at;
+}
+
+bool path_enters(const ai_static &aip, segnum_t s)
+{
+	for (int i = 0; i < aip.path_length; ++i)
+		if (Point_segs[aip.hide_index + i].segnum == s)
+			return true;
+	return false;
+}
+
+TEST_F(ai, FleeingRobotPlansAroundThePlayer)
+{
+	const auto sq = install_square();
+	init_objects();
+	const segnum_t player = sq[1][1];
+	robot_fixture::place_ship(player, robot_fixture::centre_of(player));
+	ai_reset_all_paths();
+	object &r = robot_fixture::make_robot(0, sq[0][0], robot_fixture::centre_of(sq[0][0]), ai_behavior::AIB_RUN_FROM);
+	ai_static &aip = r.ctype.ai_info;
+	// Every random route goes round the ship's cube.
+	for (unsigned seed = 1; seed <= 20; ++seed)
+	{
+		vkc::d_srand(seed);
+		create_n_segment_path(r, 7, segment_none);
+		ASSERT_GT(aip.path_length, 1) << seed;
+		EXPECT_TRUE(connected(Point_segs.data() + aip.hide_index, aip.path_length)) << seed;
+		EXPECT_FALSE(path_enters(aip, player)) << seed;
+		ai_reset_all_paths();
+	}
+	// A path that runs through the ship's cube is planned again on the
+	// robot's tick.
+	const segnum_t through[] = {sq[0][0], sq[0][1], sq[1][1], sq[2][1]};
+	aip.hide_index = static_cast<int16_t>(Point_segs_free_ptr);
+	for (segnum_t s : through)
+		Point_segs[Point_segs_free_ptr++] = {s, robot_fixture::centre_of(s)};
+	aip.path_length = 4;
+	aip.cur_path_index = 0;
+	aip.flags[AI_FLAG_PATH_STEP] = 1;
+	aip.ail.mode = ai_mode::AIM_RUN_FROM_OBJECT;
+	d_tick_count = static_cast<int>(robot_fixture::number_of(r) & 7);
+	const vms_vector to_player{F1, 0, 0};
+	ai_follow_path(handle(r), 1, &to_player);
+	EXPECT_EQ(aip.ail.mode, ai_mode::AIM_RUN_FROM_OBJECT);
+	ASSERT_GT(aip.path_length, 1);
+	EXPECT_FALSE(path_enters(aip, player));
+}
+
+// A row of eight cubes with a door between cubes 2 and 3.
+vkgen::level_desc row_with_door(uint8_t flags, uint8_t keys)
+{
+	vkgen::level_desc d = mine_fixture::cube_row(8);
+	for (int from : {2, 3})
+	{
+		const int to = from == 2 ? 3 : 2;
+		for (unsigned s = 0; s < 6; ++s)
+			if (d.segments[static_cast<unsigned>(from)].children[s] == to)
+			{
+				vkgen::lvl_wall w;
+				w.segnum = static_cast<uint16_t>(from);
+				w.sidenum = static_cast<int8_t>(s);
+				w.type = WALL_DOOR;
+				w.flags = flags;
+				w.keys = keys;
+				d.segments[static_cast<unsigned>(from)].sides[s].wall = static_cast<uint8_t>(d.walls.size());
+				d.walls.push_back(w);
+			}
+	}
+	return d;
+}
+
+TEST_F(ai, FleeingRobotDropsAMineBehindItAtItsFireTime)
+{
+	weapon_info &mine = Weapon_info[static_cast<unsigned>(weapon_id_type::PROXIMITY_ID)];
+	mine = Weapon_info[static_cast<unsigned>(weapon_id_type::LASER_ID)];
+	mine.speed.fill(0);
+	object &r = make_robot(3, ai_behavior::AIB_RUN_FROM);
+	ai_local &ail = r.ctype.ai_info.ail;
+	ASSERT_EQ(ail.mode, ai_mode::AIM_RUN_FROM_OBJECT);
+	ail.player_awareness_type = player_awareness_type_t::PA_WEAPON_ROBOT_COLLISION;
+	ail.player_awareness_time = 100 * F1;
+	ail.next_fire = 0;
+	do_ai_frame(handle(r));
+	ASSERT_EQ(shots_of(r), 1u);
+	const object *dropped = nullptr;
+	for (unsigned i = 0; i < Objects.get_count(); ++i)
+		if (Objects.data()[i].type == OBJ_WEAPON)
+			dropped = &Objects.data()[i];
+	EXPECT_EQ(dropped->id, weapon_id_type::PROXIMITY_ID);
+	// One unit behind the robot.
+	vms_vector behind = r.pos;
+	vm_vec_sub2(behind, r.orient.fvec);
+	EXPECT_LE(vm_vec_dist_quick(dropped->pos, behind), F1 / 2);
+#if VK_GAME == 1
+	EXPECT_EQ(ail.next_fire, 5 * F1);
+#else
+	EXPECT_EQ(ail.next_fire, (10 - Difficulty_level) * F1 / 2);
+#endif // VK_GAME == 1
+	// No second mine before the timer runs out.
+	for (int frame = 0; frame < 8; ++frame)
+	{
+		ail.player_awareness_time = 100 * F1;
+		do_ai_frame(handle(r));
+	}
+	EXPECT_EQ(shots_of(r), 1u);
+}
+
+#if VK_GAME == 2
+TEST_F(ai, FleeingRobotDropsNoMineWhileThePlayerIsOutOfSight)
+{
+	// A closed door between the robot and the ship.
+	robot_fixture::row_with_ship(row_with_door(0, KEY_NONE), 0);
+	init_ai_objects();
+	object &r = make_robot(5, ai_behavior::AIB_RUN_FROM);
+	ai_local &ail = r.ctype.ai_info.ail;
+	ail.player_awareness_type = player_awareness_type_t::PA_WEAPON_ROBOT_COLLISION;
+	ail.player_awareness_time = 100 * F1;
+	ail.next_fire = 0;
+	do_ai_frame(handle(r));
+	EXPECT_EQ(shots_of(r), 0u);
+	EXPECT_LE(ail.next_fire, 0);
+}
+#endif // VK_GAME == 2
+
+// A robot that may not open doors flies along its path through an open one.
+TEST_F(ai, RobotFliesThroughAnOpenDoorOnItsPath)
+{
+	robot_fixture::row_with_ship(row_with_door(WALL_DOOR_OPENED, KEY_NONE), 7);
+	for (unsigned i = 0; i < Walls.get_count(); ++i)
+		Walls.data()[i].state = WALL_DOOR_OPEN;
+	init_ai_objects();
+	object &r = make_robot(0);
+	create_path_to_segment(r, 5, -1, 0);
+	ASSERT_EQ(r.ctype.ai_info.path_length, 6);
+	r.ctype.ai_info.ail.mode = ai_mode::AIM_FOLLOW_PATH;
+	const objnum_t n = robot_fixture::number_of(r);
+	for (int frame = 0; frame < 20 * 32 && r.segnum < 4; ++frame)
+	{
+		ai_follow_path(handle(r), 0, nullptr);
+		vms_vector next = r.pos;
+		vm_vec_scale_add2(next, r.mtype.phys_info.velocity, FrameTime);
+		const segnum_t s = find_point_seg(next, r.segnum);
+		ASSERT_NE(s, segment_none) << frame;
+		r.pos = next;
+		if (s != r.segnum)
+			obj_relink(n, s);
+	}
+	EXPECT_EQ(r.segnum, 4);
+}
+
+// The opener robot heads for a door of its cube it may open; a locked one
+// it leaves shut.
+TEST_F(ai, OpenerMakesForTheDoorOfItsCube)
+{
+	for (const uint8_t flags : {uint8_t{0}, WALL_DOOR_LOCKED})
+	{
+		robot_fixture::row_with_ship(row_with_door(flags, KEY_NONE), 7);
+		robot_fixture::plain_type(Robot_info[ROBOT_ID_OPENER]);
+		init_ai_objects();
+		object &r = robot_fixture::make_robot(ROBOT_ID_OPENER, 2);
+		ai_static &aip = r.ctype.ai_info;
+		aip.ail.player_awareness_type = player_awareness_type_t::PA_WEAPON_ROBOT_COLLISION;
+		aip.ail.player_awareness_time = 100 * F1;
+		do_ai_frame(handle(r));
+		const segment &seg = segment_at(2);
+		if (flags & WALL_DOOR_LOCKED)
+		{
+			EXPECT_NE(aip.ail.mode, ai_mode::AIM_OPEN_DOOR);
+			continue;
+		}
+		EXPECT_EQ(aip.ail.mode, ai_mode::AIM_OPEN_DOOR);
+		ASSERT_LT(static_cast<unsigned>(aip.flags[AI_FLAG_DOOR_SIDE]), 6u);
+		EXPECT_EQ(seg.children[static_cast<unsigned>(aip.flags[AI_FLAG_DOOR_SIDE])], 3);
+		// Toward the door at the cube's far end.
+		EXPECT_GT(r.mtype.phys_info.velocity.z, 0);
+		EXPECT_EQ(r.mtype.phys_info.velocity.x, 0);
+	}
+}
+
+enum class door_robot
+{
+	normal,
+	opener,
+	run_from,
+};
+
+struct door_case
+{
+	const char *what;
+	uint8_t flags, keys;
+	uint32_t player_keys;
+	// Whether the opener (and the fleeing robot) may pass it; normal
+	// robots never open a door.
+	bool opens;
+	bool opens_in_game_1;
+	friend std::ostream &operator<<(std::ostream &os, const door_case &c) { return os << c.what; }
+};
+
+class door_rule : public ai, public testing::WithParamInterface<door_case>
+{
+};
+
+TEST_P(door_rule, OpenerAndFleeingRobotsOpenDoorsOthersOnlyPassOpenOnes)
+{
+	const door_case &c = GetParam();
+	robot_fixture::row_with_ship(row_with_door(c.flags, c.keys), 7);
+	if (c.flags & WALL_DOOR_OPENED)
+		for (unsigned i = 0; i < Walls.get_count(); ++i)
+			Walls.data()[i].state = WALL_DOOR_OPEN;
+	ConsoleObject->ctype.player_info.powerup_flags = c.player_keys;
+	robot_fixture::plain_type(Robot_info[ROBOT_ID_OPENER]);
+	init_ai_objects();
+	const segment &seg = segment_at(2);
+	unsigned side = 6;
+	for (unsigned s = 0; s < 6; ++s)
+		if (seg.children[s] == 3)
+			side = s;
+	ASSERT_LT(side, 6u);
+#if VK_GAME == 1
+	const bool opens = c.opens_in_game_1;
+#else
+	const bool opens = c.opens;
+#endif // VK_GAME == 1
+	const bool open = c.flags & WALL_DOOR_OPENED;
+	// The door the opener heads for: closed, without key or lock.
+	const bool for_opener = !open && c.keys == KEY_NONE && !(c.flags & WALL_DOOR_LOCKED);
+	EXPECT_EQ(openable_doors_in_segment(2), for_opener ? static_cast<int>(side) : -1);
+	for (door_robot who : {door_robot::normal, door_robot::opener, door_robot::run_from})
+	{
+		init_objects();
+		robot_fixture::place_ship(7, in_cube(7));
+		ConsoleObject->ctype.player_info.powerup_flags = c.player_keys;
+		ai_reset_all_paths();
+		object &r = who == door_robot::opener ? robot_fixture::make_robot(ROBOT_ID_OPENER, 0)
+		                                      : make_robot(0, who == door_robot::run_from ? ai_behavior::AIB_RUN_FROM : ai_behavior::AIB_NORMAL);
+		const bool may = who != door_robot::normal && opens;
+		EXPECT_EQ(ai_door_is_openable(&r, seg, side), may) << int(who);
+		// A path to the far end gets through when the door is open or
+		// the robot may open it, and stops before the door otherwise.
+		int16_t n = -1;
+		ASSERT_EQ(create_path_points(&r, 0, 6, Point_segs.data(), MAX_POINT_SEGS, n, -1, 0, 0, segment_none), 0) << int(who);
+		ASSERT_GT(n, 0);
+		EXPECT_TRUE(connected(Point_segs.data(), n));
+		EXPECT_EQ(Point_segs[n - 1].segnum, open || may ? 6 : 2) << int(who);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(ai, door_rule,
+                         testing::Values(door_case{"unlocked", 0, KEY_NONE, 0, true, true},
+                                         door_case{"locked", WALL_DOOR_LOCKED, KEY_NONE, 0, false, false},
+                                         door_case{"red key, held", 0, KEY_RED, PLAYER_FLAGS_RED_KEY, true, false},
+                                         door_case{"red key, not held", 0, KEY_RED, PLAYER_FLAGS_BLUE_KEY, false, false},
+                                         door_case{"open", WALL_DOOR_OPENED, KEY_NONE, 0, true, true}));
+
 } // namespace
