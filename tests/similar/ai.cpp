@@ -617,12 +617,12 @@ TEST_F(ai, OnlyStillRobotsHitByThePlayerReact)
 		bool ai;
 	};
 	const case_ cases[] = {
-		{ai_behavior::AIB_NORMAL, player_awareness_type_t::PA_WEAPON_ROBOT_COLLISION, true},
-		{ai_behavior::AIB_STATION, player_awareness_type_t::PA_PLAYER_COLLISION, true},
-		{ai_behavior::AIB_RUN_FROM, player_awareness_type_t::PA_WEAPON_ROBOT_COLLISION, true},
-		{ai_behavior::AIB_STILL, player_awareness_type_t::PA_WEAPON_WALL_COLLISION, true},
-		{ai_behavior::AIB_STILL, player_awareness_type_t::PA_NEARBY_ROBOT_FIRED, true},
-		{ai_behavior::AIB_STILL, player_awareness_type_t::PA_WEAPON_ROBOT_COLLISION, false},
+	    {ai_behavior::AIB_NORMAL, player_awareness_type_t::PA_WEAPON_ROBOT_COLLISION, true},
+	    {ai_behavior::AIB_STATION, player_awareness_type_t::PA_PLAYER_COLLISION, true},
+	    {ai_behavior::AIB_RUN_FROM, player_awareness_type_t::PA_WEAPON_ROBOT_COLLISION, true},
+	    {ai_behavior::AIB_STILL, player_awareness_type_t::PA_WEAPON_WALL_COLLISION, true},
+	    {ai_behavior::AIB_STILL, player_awareness_type_t::PA_NEARBY_ROBOT_FIRED, true},
+	    {ai_behavior::AIB_STILL, player_awareness_type_t::PA_WEAPON_ROBOT_COLLISION, false},
 	};
 	for (const case_ &c : cases)
 		for (unsigned seed = 1; seed <= 16; ++seed)
@@ -656,10 +656,10 @@ TEST_F(ai, HitClearsTheFlagsOfAHidingRobot)
 		bool cleared;
 	};
 	const case_ cases[] = {
-		{ai_behavior::AIB_HIDE, player_awareness_type_t::PA_PLAYER_COLLISION, true},
-		{ai_behavior::AIB_HIDE, player_awareness_type_t::PA_WEAPON_ROBOT_COLLISION, true},
-		{ai_behavior::AIB_HIDE, player_awareness_type_t::PA_WEAPON_WALL_COLLISION, false},
-		{ai_behavior::AIB_NORMAL, player_awareness_type_t::PA_WEAPON_ROBOT_COLLISION, false},
+	    {ai_behavior::AIB_HIDE, player_awareness_type_t::PA_PLAYER_COLLISION, true},
+	    {ai_behavior::AIB_HIDE, player_awareness_type_t::PA_WEAPON_ROBOT_COLLISION, true},
+	    {ai_behavior::AIB_HIDE, player_awareness_type_t::PA_WEAPON_WALL_COLLISION, false},
+	    {ai_behavior::AIB_NORMAL, player_awareness_type_t::PA_WEAPON_ROBOT_COLLISION, false},
 	};
 	for (const case_ &c : cases)
 	{
@@ -781,6 +781,7 @@ TEST_F(ai, FleeingRobotDropsAMineBehindItAtItsFireTime)
 #else
 	EXPECT_EQ(ail.next_fire, (10 - Difficulty_level) * F1 / 2);
 #endif // VK_GAME == 1
+
 	// No second mine before the timer runs out.
 	for (int frame = 0; frame < 8; ++frame)
 	{
