@@ -115,6 +115,10 @@ class GameWindow : public testing::Test
 		dead_player_frame();
 		// Nor a reactor countdown, whose end would end the level.
 		Control_center_destroyed = 0;
+		// A reactor that never fires: no level start readied this one, and a
+		// reactor an earlier test woke would shoot at the ship.
+		Control_center_present = 0;
+		Control_center_been_hit = Control_center_player_been_seen = 0;
 		m_clock.emplace(1000);
 	}
 	void TearDown() override
