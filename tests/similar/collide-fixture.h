@@ -127,6 +127,11 @@ class collide_test : public testing::Test
 		Newdemo_state = ND_STATE_NORMAL;
 		Control_center_destroyed = 0;
 		Control_center_been_hit = 0;
+		// A base level with no reactor links: the reactor's end on a secret
+		// level deletes the secret save, and links another level left would
+		// toggle walls of this mine.
+		Current_level_num = 1;
+		ControlCenterTriggers = {};
 		PaletteRedAdd = PaletteGreenAdd = PaletteBlueAdd = 0;
 		// No message of an earlier test holds back the same one again.
 		HUD_clear_messages();
