@@ -8,6 +8,7 @@
 #include "cheats.h"
 #include "hudmsg.h"
 #include "digi.h"
+#include "endlevel.h"
 #include "frametime.h"
 #include "game.h"
 #include "gamepal.h"
@@ -97,6 +98,8 @@ class weapons : public testing::Test
 		GameTime64 = 100 * F1;
 		FrameTime = F1 / 32;
 		Player_dead_state = 0;
+		// Outside the exit flight, which spares the ship all damage.
+		Endlevel_sequence = 0;
 		Newdemo_state = ND_STATE_NORMAL;
 		cheats = {};
 		Controls = {};
