@@ -6,6 +6,7 @@
 #include "gen-palette.h"
 #include "gr-font.h"
 #include "gr.h"
+#include "joy.h"
 #include "newmenu.h"
 #include "palette.h"
 #include "frametime.h"
@@ -350,6 +351,10 @@ class BindingScreen : public testing::Test
 		ASSERT_NE(menu, nullptr);
 		wind = window_get_front();
 		ASSERT_NE(wind, nullptr);
+		// Every joystick axis at rest, wherever an earlier test left it: the
+		// screen tells an axis by how far it moved from where it was seen.
+		for (unsigned a = 0; a < JOY_MAX_AXES; ++a)
+			send(d_event_joystick_moved(a, 0));
 	}
 	window_event_result send(const d_event &e) { return window_send_event(*wind, e); }
 	window_event_result key(int k) { return send(d_event_keycommand(EVENT_KEY_COMMAND, k)); }
