@@ -85,6 +85,11 @@ class sample_level_test : public testing::Test
 		Endlevel_sequence = 0;
 		endlevel_data_loaded = 0;
 		Control_center_destroyed = 0;
+		// A reactor that never fires: no level start readied this one, and a
+		// reactor an earlier test woke would shoot at the ship and take the
+		// object slots of the dead.
+		Control_center_present = 0;
+		Control_center_been_hit = Control_center_player_been_seen = 0;
 		FrameTime = F1_0 / 8;
 		GameTime64 = 100 * F1_0;
 		d_tick_count = 0;
