@@ -64,8 +64,13 @@ extern objnum_t Escort_kill_object;
 extern int Looking_for_marker;
 extern int Last_buddy_key;
 extern fix64 Last_buddy_message_time;
-// Set by the damage code when the player hits the guide robot.
+// Set by the damage code when the guide robot kills the player: its next
+// frame says it is sorry.
 extern fix64 Buddy_sorry_time;
+// The hints it has left to give when the player hits a boss's front, and
+// when it gave the last (0: none yet this game).
+extern int Buddy_gave_hint_count;
+extern fix64 Last_time_buddy_gave_hint;
 extern fix64 Buddy_last_seen_player, Buddy_last_missile_time;
 extern fix64 Escort_last_path_created, Buddy_last_player_path_created, Last_come_back_message_time;
 

@@ -51,6 +51,8 @@ int Looking_for_marker = -1;
 int Last_buddy_key = -1;
 fix64 Last_buddy_message_time;
 fix64 Buddy_sorry_time;
+int Buddy_gave_hint_count = 5;
+fix64 Last_time_buddy_gave_hint;
 fix64 Buddy_last_seen_player, Buddy_last_missile_time;
 fix64 Escort_last_path_created, Buddy_last_player_path_created, Last_come_back_message_time;
 

@@ -21,6 +21,8 @@ namespace vks
 bool check_effect_blowup(segnum_t segnum, unsigned sidenum, const vms_vector &pnt, const laser_parent &blower, int force_blowup_flag, int remote);
 // The shot's parent is the guide robot.
 bool effect_parent_is_guidebot(const laser_parent &parent);
+// A level boss hit by a weapon at a point: whether the hit does damage.
+bool do_boss_weapon_collision(object &robot, object &weapon, const vms_vector &point);
 #else
 // Shoot out the effect overlay of a side at pnt (a monitor); true when
 // something was blown up.

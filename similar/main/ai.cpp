@@ -461,6 +461,7 @@ void start_boss_death_sequence(vmobjptridx_t robot)
 		return;
 	Boss_dying = 1;
 	Boss_dying_start_time = GameTime64;
+	con_printf(CON_VERBOSE, "Boss %hu starts its death roll", static_cast<unsigned short>(robot.get_unchecked_index()));
 }
 
 void start_robot_death_sequence(vmobjptridx_t robot)
@@ -1163,9 +1164,12 @@ void ai_fire_laser_at_player(vmobjptridx_t objp, const vms_vector &fire_point, u
 	}
 	create_awareness_event(obj, player_awareness_type_t::PA_NEARBY_ROBOT_FIRED);
 	set_next_fire_time(obj, ail, ri, gun_num);
-#if VK_GAME == 2
+	// A boss that fires teleports sooner.
 	if (ri.boss_flag == 1 || ri.boss_flag == 2)
+#if VK_GAME == 2
 		Last_teleport_time -= Boss_teleport_interval / 2;
+#else
+		Last_teleport_time -= 4 * F1_0;
 #endif // VK_GAME == 2
 }
 

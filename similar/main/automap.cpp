@@ -936,6 +936,15 @@ vkc::window_event_result automap_key_command(automap &am, const vkc::d_event &ev
 			set_screen_mode(SCREEN_KIND_GAME);
 		}
 		return vkc::window_event_result::handled;
+#else
+	case KEY_ALTED + KEY_F:
+		// With cheats on, the whole mine at once, or only what was seen.
+		if (cheats.enabled)
+		{
+			cheats.fullautomap = !cheats.fullautomap;
+			automap_build_edge_list(am, ConsoleObject ? ConsoleObject->segnum : segment_none, automap_map_all());
+		}
+		return vkc::window_event_result::handled;
 #endif // VK_GAME == 2
 	default:
 		return automap_process_input(am, event);

@@ -6,6 +6,7 @@
 #include "ai.h"
 
 #include "cntrlcen.h"
+#include "console.h"
 #include "digi.h"
 #include "effects.h"
 #include "fireball.h"
@@ -126,6 +127,7 @@ void boss_start_cloak(vmobjptridx_t objp)
 	Boss_cloak_start_time = GameTime64;
 	Boss_hit_this_frame = 0;
 	objp->ctype.ai_info.flags[AI_FLAG_BOSS_CLOAKED] = 1;
+	con_printf(CON_VERBOSE, "Boss %hu cloaks", static_cast<unsigned short>(objp.get_unchecked_index()));
 	if (Game_mode & GM_NETWORK)
 		multi_send_boss_cloak(objp);
 }
@@ -221,6 +223,7 @@ void teleport_boss(vmobjptridx_t objp)
 	object &boss = *objp;
 	if (Game_mode & GM_NETWORK)
 		multi_send_boss_teleport(objp, segnum);
+	con_printf(CON_VERBOSE, "Boss %hu teleports from segment %hu to segment %hu", static_cast<unsigned short>(objp.get_unchecked_index()), static_cast<unsigned short>(boss.segnum), static_cast<unsigned short>(segnum));
 	compute_segment_center(boss.pos, segment_at(segnum));
 	obj_relink(objp.get_unchecked_index(), segnum);
 	Last_teleport_time = GameTime64;
@@ -309,6 +312,7 @@ imobjptridx_t create_gated_robot(segnum_t segnum, uint8_t object_id, const vms_v
 	digi_link_sound_to_pos(Vclip[VCLIP_GATE].sound_num, segnum, 0, where, 0, F1_0);
 	morph_start(robot);
 	Last_gate_time = GameTime64;
+	con_printf(CON_VERBOSE, "Boss gates in robot %hu of type %u in segment %hu", static_cast<unsigned short>(made.get_unchecked_index()), static_cast<unsigned>(object_id), static_cast<unsigned short>(segnum));
 	++Players[Player_num].num_robots_level;
 	++Players[Player_num].num_robots_total;
 	return made;
@@ -334,6 +338,7 @@ void do_boss_dying_frame(vmobjptridx_t objp)
 	if (!do_robot_dying_frame(objp, Boss_dying_start_time, BOSS_DEATH_DURATION, Boss_dying_sound_playing, sound, F1_0 * 4, F1_0 * 4))
 		return;
 	Boss_dying_start_time = GameTime64;
+	con_printf(CON_VERBOSE, "Boss %hu explodes at the end of its death roll", static_cast<unsigned short>(objp.get_unchecked_index()));
 	do_controlcen_destroyed_stuff(nullptr);
 	explode_object(objp, F1_0 / 4);
 	digi_link_sound_to_object2(11, objp, 0, F1_0 * 2, vm_distance{F1_0 * 512});

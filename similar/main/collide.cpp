@@ -408,6 +408,24 @@ void maybe_kill_weapon(object &weapon)
 }
 
 #if VK_GAME == 2
+// The guide robot tells the player now and then how to get past a boss's
+// front: a few times a game, 20 s apart at the least.
+void buddy_boss_hint()
+{
+	if (Buddy_objnum == object_none)
+		return;
+	if (!Last_time_buddy_gave_hint)
+		Last_time_buddy_gave_hint = static_cast<fix64>(d_rand() + 0x8000) * 32;
+	if (Buddy_gave_hint_count <= 0 || GameTime64 - Last_time_buddy_gave_hint <= 20 * F1_0)
+		return;
+	--Buddy_gave_hint_count;
+	Last_time_buddy_gave_hint = GameTime64;
+	static const char *const hints[] = {"Hit him in the back!", "He's invulnerable there!", "Get behind him and fire!", "Hit the glowing spot!"};
+	buddy_message_str(hints[(d_rand() * 4) >> 15]);
+}
+
+} // namespace
+
 // A level boss hit by a weapon may spew robots and may be invulnerable to
 // the weapon's kind or at its front: whether the hit does damage.
 bool do_boss_weapon_collision(object &robot, object &weapon, const vms_vector &point)
@@ -444,6 +462,7 @@ bool do_boss_weapon_collision(object &robot, object &weapon, const vms_vector &p
 	if (vm_vec_dot(dir, robot.orient.fvec) <= boss_invulnerable_dot)
 		return true;
 	refused_sound();
+	buddy_boss_hint();
 	if (matter)
 	{
 		weapon.mtype.phys_info.velocity = {};
@@ -474,6 +493,9 @@ bool do_boss_weapon_collision(object &robot, object &weapon, const vms_vector &p
 	}
 	return false;
 }
+
+namespace
+{
 #endif // VK_GAME == 2
 
 bool omega_harmless(const object &weapon)
@@ -1018,6 +1040,12 @@ void apply_damage_to_player(object &player, const object *killer, fix damage, ui
 	{
 		player.ctype.player_info.killer_objnum = killer ? objnum_of(*killer) : object_none;
 		player.flags |= OF_SHOULD_BE_DEAD;
+#if VK_GAME == 2
+		// Killed by the guide robot: it will say it is sorry.
+		if (Buddy_objnum != object_none && killer && killer->type == OBJ_ROBOT)
+			if (const robot_info *const ri = robinfo(*killer); ri && ri->companion)
+				Buddy_sorry_time = GameTime64;
+#endif // VK_GAME == 2
 	}
 }
 

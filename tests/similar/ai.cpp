@@ -358,6 +358,36 @@ TEST_F(ai, RobotsDoNotFireWhileFiringIsSuspended)
 	EXPECT_EQ(Num_awareness_events, 1u);
 }
 
+// A boss of the teleporting kinds that fires brings its next teleport
+// nearer; other robots leave the boss's timer alone.
+TEST_F(ai, AFiringBossTeleportsSooner)
+{
+#if VK_GAME == 2
+	const fix sooner = 7 * F1 / 2; // half the teleport interval
+	Boss_teleport_interval = 7 * F1;
+#else
+	const fix sooner = 4 * F1;
+#endif // VK_GAME == 2
+	Boss_dying = 0;
+	for (const auto &[boss_flag, shift] : std::vector<std::pair<int8_t, fix>>{{0, 0}, {1, sooner}, {2, sooner}})
+	{
+		Robot_info[0].boss_flag = boss_flag;
+		object &r = make_robot(1);
+		Last_teleport_time = GameTime64;
+		ai_fire_laser_at_player(handle(r), r.pos, 0, in_cube(5));
+		EXPECT_EQ(shots_of(r), 1u) << int{boss_flag};
+		EXPECT_EQ(Last_teleport_time, GameTime64 - shift) << int{boss_flag};
+	}
+	// No shot, no sooner teleport.
+	Robot_info[0].boss_flag = 1;
+	object &r = make_robot(1);
+	cheats.robotfiringsuspended = 1;
+	Last_teleport_time = GameTime64;
+	ai_fire_laser_at_player(handle(r), r.pos, 0, in_cube(5));
+	EXPECT_EQ(Last_teleport_time, GameTime64);
+	cheats.robotfiringsuspended = 0;
+}
+
 TEST_F(ai, StunnedRobotDoesNothingForItsSkipFrames)
 {
 	object &r = make_robot(1);

@@ -608,6 +608,33 @@ INSTANTIATE_TEST_SUITE_P(Blocks, boss_refused,
 	                         return n;
                          });
 
+#if VK_GAME == 1
+// Game 1's block has one layout: whatever version the saved game gives, the
+// block is read whole, and bad data is refused all the same.
+TEST_F(boss, TheBlockIsReadAlikeForEveryVersion)
+{
+	Overall_agitation = 12;
+	Boss_cloak_start_time = GameTime64 - 3 * F1;
+	the_boss().ctype.ai_info.ail.mode = ai_mode::AIM_CHASE_OBJECT;
+	const std::vector<uint8_t> blk = save();
+	std::vector<uint8_t> bad = blk;
+	put32(bad, BOSS_FIELDS + 36, 2); // dying neither 0 nor 1
+	for (const int version : {0, 7, 14, 20, 22, 1000})
+	{
+		Overall_agitation = 77;
+		the_boss().ctype.ai_info.ail.mode = ai_mode::AIM_STILL;
+		EXPECT_EQ(restore(bad, version), 0) << version;
+		EXPECT_EQ(Overall_agitation, 77) << version;
+		ASSERT_EQ(restore(blk, version), 1) << version;
+		EXPECT_EQ(Overall_agitation, 12) << version;
+		EXPECT_EQ(the_boss().ctype.ai_info.ail.mode, ai_mode::AIM_CHASE_OBJECT) << version;
+		EXPECT_EQ(Boss_cloak_start_time, -3 * F1) << version;
+		GameTime64 = 0;
+		EXPECT_EQ(save(), blk) << version;
+	}
+}
+#endif // VK_GAME == 1
+
 #if VK_GAME == 2
 TEST_F(boss, OldVersionsKeepTheLevelsLists)
 {

@@ -8,6 +8,7 @@
 #include "ai.h"
 #include "automap.h"
 #include "cntrlcen.h"
+#include "collide.h"
 #include "escort.h"
 #include "frametime.h"
 #include "game.h"
@@ -25,12 +26,14 @@
 #include "robot-fixture.h"
 #include "robot.h"
 #include "wall.h"
+#include "weapon.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -429,6 +432,175 @@ TEST_F(escort_test, CreatedGuideRobotMorphsInAtTheShip)
 	EXPECT_EQ(b.id, GUIDE_TYPE);
 	EXPECT_EQ(b.segnum, ConsoleObject->segnum);
 }
+
+// A level boss with an invulnerable front (the sixth level boss) in cube
+// 5, facing +z, and a matter weapon of the ship's that strikes it.
+class escort_boss_hint : public escort_test
+{
+      protected:
+	weapon_info saved_weapon;
+	object *boss = nullptr;
+	object weapon{};
+	void SetUp() override
+	{
+		escort_test::SetUp();
+		saved_weapon = Weapon_info[0];
+		Weapon_info[0].matter = 1;
+		Robot_info[BOSS_TYPE].boss_flag = BOSS_D2 + 5;
+		boss = &make_robot(5, BOSS_TYPE);
+		boss->orient = vms_matrix{{F1, 0, 0}, {0, F1, 0}, {0, 0, F1}};
+		// No robot is spewed: the gate interval has not passed.
+		Last_gate_time = GameTime64;
+		Gate_interval = 4 * F1;
+		weapon.type = OBJ_WEAPON;
+		weapon.id = 0;
+		weapon.segnum = 5;
+		weapon.ctype.laser_info.parent_type = OBJ_PLAYER;
+		Buddy_gave_hint_count = 5;
+		Last_time_buddy_gave_hint = GameTime64 - 30 * F1;
+		Last_buddy_message_time = 0;
+		ASSERT_TRUE(ok_for_buddy_to_talk());
+	}
+	void TearDown() override
+	{
+		Weapon_info[0] = saved_weapon;
+		Buddy_gave_hint_count = 5;
+		Last_time_buddy_gave_hint = 0;
+		escort_test::TearDown();
+	}
+	// The boss hit at its front (or its back); answers whether it took
+	// damage.
+	bool hit(bool front)
+	{
+		vms_vector p = boss->pos;
+		p.z += front ? 2 * F1 : -2 * F1;
+		weapon.pos = p;
+		weapon.mtype.phys_info.velocity = {0, 0, front ? -F1 : F1};
+		return do_boss_weapon_collision(*boss, weapon, p);
+	}
+	static bool is_hint(const std::string &s)
+	{
+		return s == "Hit him in the back!" || s == "He's invulnerable there!" || s == "Get behind him and fire!" || s == "Hit the glowing spot!";
+	}
+};
+
+struct hint_case
+{
+	const char *what;
+	bool front;
+	bool guide;
+	int hints_left;
+	fix since_last; // since the last hint
+	bool hinted;
+};
+
+std::ostream &operator<<(std::ostream &o, const hint_case &c)
+{
+	return o << c.what;
+}
+
+class escort_boss_hints : public escort_boss_hint, public testing::WithParamInterface<hint_case>
+{
+};
+
+TEST_P(escort_boss_hints, AtTheFront)
+{
+	const hint_case &c = GetParam();
+	if (!c.guide)
+		Buddy_objnum = object_none;
+	Buddy_gave_hint_count = c.hints_left;
+	Last_time_buddy_gave_hint = GameTime64 - c.since_last;
+	EXPECT_EQ(hit(c.front), !c.front) << c;
+	const auto s = said();
+	EXPECT_EQ(std::count_if(s.begin(), s.end(), is_hint), c.hinted ? 1 : 0) << c;
+	EXPECT_EQ(Buddy_gave_hint_count, c.hinted ? c.hints_left - 1 : c.hints_left) << c;
+	EXPECT_EQ(Last_time_buddy_gave_hint, c.hinted ? GameTime64 : GameTime64 - c.since_last) << c;
+	// The matter weapon is stopped at the front.
+	EXPECT_EQ(weapon.mtype.phys_info.velocity.z == 0, c.front) << c;
+}
+
+INSTANTIATE_TEST_SUITE_P(escort, escort_boss_hints,
+                         testing::Values(hint_case{"a hit at the front", true, true, 5, 21 * F1, true},
+                                         hint_case{"the last hint of the game", true, true, 1, 21 * F1, true},
+                                         hint_case{"within 20 s of the last", true, true, 5, 20 * F1, false},
+                                         hint_case{"no hints left", true, true, 0, 60 * F1, false},
+                                         hint_case{"no guide robot", true, false, 5, 60 * F1, false},
+                                         hint_case{"a hit in the back does damage", false, true, 5, 60 * F1, false}));
+
+TEST_F(escort_boss_hint, TheFirstHintWaitsAndEachOfTheFourCanCome)
+{
+	// The first hit of a game starts the clock 16 to 32 s into the game.
+	Last_time_buddy_gave_hint = 0;
+	GameTime64 = 30 * F1;
+	Last_gate_time = GameTime64;
+	hit(true);
+	EXPECT_GE(Last_time_buddy_gave_hint, 16 * F1);
+	EXPECT_LT(Last_time_buddy_gave_hint, 32 * F1);
+	EXPECT_TRUE(said().empty());
+	// Later hits, each 21 s after the one before, give one of the four.
+	std::set<std::string> texts;
+	for (int i = 0; i < 40; ++i)
+	{
+		GameTime64 += 21 * F1;
+		Last_gate_time = GameTime64;
+		Last_buddy_message_time = 0;
+		Buddy_gave_hint_count = 5;
+		HUD_clear_messages();
+		hit(true);
+		const auto s = said();
+		ASSERT_EQ(s.size(), 1u);
+		EXPECT_TRUE(is_hint(s[0])) << s[0];
+		texts.insert(s[0]);
+	}
+	EXPECT_EQ(texts.size(), 4u);
+}
+
+// The guide robot that kills the player says it is sorry on its next
+// frame, and only then.
+struct sorry_case
+{
+	const char *what;
+	bool by_guide;
+	fix damage;
+	bool sorry;
+};
+
+std::ostream &operator<<(std::ostream &o, const sorry_case &c)
+{
+	return o << c.what;
+}
+
+class escort_sorry : public escort_test, public testing::WithParamInterface<sorry_case>
+{
+};
+
+TEST_P(escort_sorry, AfterKillingThePlayer)
+{
+	const sorry_case &c = GetParam();
+	object &other = make_robot(5, 0);
+	object &ship = *ConsoleObject;
+	ship.shields = 10 * F1;
+	apply_damage_to_player(ship, c.by_guide ? guide : &other, c.damage, 0);
+	EXPECT_EQ(Buddy_sorry_time, c.sorry ? GameTime64 : -F1) << c;
+	const auto sorry_said = []
+	{
+		const auto s = said();
+		return std::count(s.begin(), s.end(), "Oops, sorry 'bout that...");
+	};
+	GameTime64 += FrameTime;
+	do_escort_frame(guide_handle(), 20 * F1, 2);
+	EXPECT_EQ(sorry_said(), c.sorry ? 1 : 0) << c;
+	// Said once: the time is spent.
+	EXPECT_EQ(Buddy_sorry_time, c.sorry ? -2 * F1 : -F1) << c;
+	GameTime64 += 2 * F1;
+	do_escort_frame(guide_handle(), 20 * F1, 2);
+	EXPECT_EQ(sorry_said(), c.sorry ? 1 : 0) << c;
+}
+
+INSTANTIATE_TEST_SUITE_P(escort, escort_sorry,
+                         testing::Values(sorry_case{"killed by the guide robot", true, 20 * F1, true},
+                                         sorry_case{"hurt by the guide robot", true, 5 * F1, false},
+                                         sorry_case{"killed by another robot", false, 20 * F1, false}));
 
 } // namespace
 #endif // VK_GAME == 2

@@ -7,6 +7,7 @@
 // demo's state) and the network game's player list.
 #include "automap.h"
 #include "bm.h"
+#include "cheats.h"
 #include "controls.h"
 #include "cargs.h"
 #include "display.h"
@@ -39,6 +40,7 @@
 #include "multi.h"
 #include "gamecntl.h"
 #include "gamerend.h"
+#include "key.h"
 #include "object.h"
 #include "palette.h"
 #include "physfs-fixture.h"
@@ -570,5 +572,67 @@ TEST_F(HudLine, APlayedBackDemoLeavesNoGameModeBehind)
 	EXPECT_EQ(Game_mode, 0);
 	Newdemo_game_mode = recorded;
 }
+#if VK_GAME == 1
+// Alt+F in the open automap shows the whole mine, and then again only what
+// was seen, but only once a cheat was typed.
+TEST_F(GaugeDisplay, AltFInTheAutomapTogglesTheWholeMineWithCheatsOn)
+{
+	ASSERT_EQ(load_level_bytes("sample.lvl", vkgen::level_file(vkgen::sample_level(1, vkgen::game::vk1), vkgen::game::vk1)), LEVEL_LOADED) << Level_load_error;
+	object &ship = Objects.data()[0];
+	ConsoleObject = &ship;
+	Viewer = &ship;
+	// The map's view, drawn once more.
+	const auto view = []
+	{
+		vkc::event_process();
+		const auto frame = vktest::last_frame();
+		std::vector<vktest::rgb> v;
+		for (unsigned y = H / 6; y < H / 6 + static_cast<unsigned>(H / 1.45); ++y)
+			for (unsigned x = W / 23; x < W / 23 + static_cast<unsigned>(W / 1.1); ++x)
+				v.push_back(frame.at(x, y));
+		return v;
+	};
+	const auto differing = [](const std::vector<vktest::rgb> &a, const std::vector<vktest::rgb> &b)
+	{
+		std::size_t n = 0;
+		for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+			n += a[i] != b[i];
+		return n;
+	};
+	const auto alt_f = []
+	{
+		vkc::window *const w = vkc::window_get_front();
+		return w ? vkc::window_send_event(*w, vkc::d_event_keycommand(vkc::EVENT_KEY_COMMAND, vkc::KEY_ALTED + vkc::KEY_F)) : vkc::window_event_result::ignored;
+	};
+	vktest::fake_clock clock(1000);
+	for (const int enabled : {0, 1})
+	{
+		cheats = {};
+		cheats.enabled = enabled;
+		automap_clear_visited();
+		Automap_visited[0] = 1;
+		do_automap();
+		ASSERT_EQ(Automap_active, 1);
+		const auto seen = view();
+		EXPECT_EQ(alt_f(), vkc::window_event_result::handled);
+		EXPECT_EQ(cheats.fullautomap, enabled);
+		const auto all = view();
+		if (enabled)
+			EXPECT_GT(differing(seen, all), 200u) << "the unseen segments drawn";
+		else
+			EXPECT_EQ(differing(seen, all), 0u);
+		alt_f();
+		EXPECT_EQ(cheats.fullautomap, 0);
+		EXPECT_EQ(differing(seen, view()), 0u) << "cheats " << enabled;
+		while (vkc::window *const w = vkc::window_get_front())
+			if (!vkc::window_close(w))
+				break;
+		EXPECT_EQ(Automap_active, 0);
+	}
+	cheats = {};
+	automap_clear_visited();
+	Segments.set_count(0);
+}
+#endif // VK_GAME == 1
 
 } // namespace
