@@ -68,7 +68,7 @@ extern fix64 Last_buddy_message_time;
 // frame says it is sorry.
 extern fix64 Buddy_sorry_time;
 // The hints it has left to give when the player hits a boss's front, and
-// when it gave the last (0: none yet this game).
+// when it gave the last (0: none yet).
 extern int Buddy_gave_hint_count;
 extern fix64 Last_time_buddy_gave_hint;
 extern fix64 Buddy_last_seen_player, Buddy_last_missile_time;

@@ -409,7 +409,7 @@ void maybe_kill_weapon(object &weapon)
 
 #if VK_GAME == 2
 // The guide robot tells the player now and then how to get past a boss's
-// front: a few times a game, 20 s apart at the least.
+// front: five times in all, 20 s apart at the least.
 void buddy_boss_hint()
 {
 	if (Buddy_objnum == object_none)
