@@ -130,8 +130,11 @@ TEST_F(sample_combat, ADestroyedRobotDropsItsMissiles)
 	vms_vector from = robot->pos;
 	from.x -= 4 * F1_0;
 	fire(*ConsoleObject, robot->segnum, from, {40 * F1_0, 0, 0}, 200 * F1_0);
+	const auto signature = robot->signature;
 	run(16);
-	EXPECT_TRUE(robot->flags & OF_EXPLODING);
+	// Exploding, or already gone and its slot given to another object
+	// (how soon depends on the explosion's clip and debris).
+	EXPECT_TRUE((robot->flags & OF_EXPLODING) || robot->signature != signature || robot->type != OBJ_ROBOT);
 	EXPECT_EQ(Players[0].num_kills_level, 1);
 	EXPECT_EQ(count(OBJ_POWERUP, POW_MISSILE_1), 2u);
 }
