@@ -8,6 +8,7 @@
 #include "mine-fixture.h"
 #include "object.h"
 #include "player.h"
+#include "robot.h"
 #include "segment.h"
 #include "wall.h"
 #include "weapon.h"
@@ -772,6 +773,9 @@ class sample_level : public walls
 	void SetUp() override
 	{
 		walls::SetUp();
+		// Robots of no type's tables, whatever tables an earlier test left:
+		// a robot's model comes from its type and must name a model.
+		Robot_info = {};
 		const auto file = vkgen::level_file(vkgen::sample_level(1, this_game), this_game);
 		ASSERT_EQ(load_level_bytes("sample.rl2", file), LEVEL_LOADED) << Level_load_error;
 		ASSERT_EQ(Objects.data()[0].type, OBJ_PLAYER);
