@@ -377,6 +377,11 @@ class HudLine : public GaugeDisplay, public testing::WithParamInterface<hud_line
 		GameCfg.FPSIndicator = 0;
 		Control_center_destroyed = 0;
 		Endlevel_sequence = 0;
+		// No network game's names nor pilot's lifetime kills left by an
+		// earlier test: the player list centres its lines of them, and a
+		// long one would run past its box.
+		Netgame = {};
+		PlayerCfg.NetlifeKills = PlayerCfg.NetlifeKilled = 0;
 		PlayerCfg.CockpitMode = {CM_FULL_SCREEN, CM_FULL_SCREEN};
 		Game_screen_mode = {W, H};
 		Screen_mode = -1;
