@@ -222,6 +222,15 @@ TEST_F(Cmd, Variables)
 		cvar_registervariable(quiet);
 		registered = true;
 	}
+	else
+	{
+		// The defaults again, whatever an earlier run set: the variables
+		// stay registered for the whole program.
+		cvar_set_cvar(&speed, "1.5");
+		cvar_set_cvar(&god, "0");
+		cvar_set_cvar(&quiet, "x");
+		clear_log();
+	}
 	EXPECT_EQ(speed.value, 0x18000);
 	EXPECT_EQ(speed.intval, 1);
 	cvar_registervariable(speed);
