@@ -27,6 +27,8 @@
 #endif // VK_GAME == 2
 
 #include <cstdarg>
+#include <optional>
+#include <string>
 
 namespace vks {
 
@@ -178,6 +180,28 @@ int player_has_powerup(const char *name)
 	return 0;
 }
 
+// The palette flash of a pickup.
+struct pickup_flash
+{
+	int r, g, b;
+};
+
+// A powerup that gives the ship one flag: a ship that holds it already is
+// told so (see player_has_powerup); otherwise the sound given plays, the
+// flag is set and the message shows with its flash. Answers whether the
+// powerup was used.
+int pick_up_flag(uint32_t flag, const char *name, pickup_flash flash, std::optional<int> sound_first, const char *message)
+{
+	player_info &pl = local_ship();
+	if (pl.powerup_flags & flag)
+		return player_has_powerup(name);
+	if (sound_first)
+		multi_digi_play_sample(*sound_first, F1_0);
+	pl.powerup_flags |= flag;
+	powerup_basic(flash.r, flash.g, flash.b, 0, "%s", message);
+	return 1;
+}
+
 int pick_up_primary_or_energy(unsigned slot)
 {
 	if (pick_up_primary(slot))
@@ -315,15 +339,9 @@ int do_powerup(vmobjptridx_t objh)
 		used = pick_up_secondary(CONCUSSION_INDEX, 4);
 		break;
 	case POW_QUAD_FIRE:
-		if (!(pl.powerup_flags & PLAYER_FLAGS_QUAD_LASERS))
-		{
-			pl.powerup_flags |= PLAYER_FLAGS_QUAD_LASERS;
-			powerup_basic(15, 15, 7, 0, "%s!", text(22));
+		used = pick_up_flag(PLAYER_FLAGS_QUAD_LASERS, text(22), {15, 15, 7}, {}, (std::string(text(22)) + "!").c_str());
+		if (used)
 			update_laser_weapon_info();
-			used = 1;
-		}
-		else
-			used = player_has_powerup(text(22));
 		break;
 	case POW_VULCAN_WEAPON:
 #if VK_GAME == 2
@@ -469,64 +487,33 @@ int do_powerup(vmobjptridx_t objh)
 		}
 		break;
 	case POW_FULL_MAP:
-		if (pl.powerup_flags & PLAYER_FLAGS_MAP_ALL)
-			used = player_has_powerup("the FULL MAP");
-		else
-		{
-			pl.powerup_flags |= PLAYER_FLAGS_MAP_ALL;
-			powerup_basic(15, 0, 15, 0, "FULL MAP!");
-			used = 1;
-		}
+		used = pick_up_flag(PLAYER_FLAGS_MAP_ALL, "the FULL MAP", {15, 0, 15}, {}, "FULL MAP!");
 		break;
 	case POW_CONVERTER:
-		if (pl.powerup_flags & PLAYER_FLAGS_CONVERTER)
-			used = player_has_powerup("the Converter");
-		else
-		{
-			pl.powerup_flags |= PLAYER_FLAGS_CONVERTER;
-			powerup_basic(15, 0, 15, 0, "Energy -> shield converter!");
-			used = 1;
-		}
+		used = pick_up_flag(PLAYER_FLAGS_CONVERTER, "the Converter", {15, 0, 15}, {}, "Energy -> shield converter!");
 		break;
 	case POW_AMMO_RACK:
-		if (pl.powerup_flags & PLAYER_FLAGS_AMMO_RACK)
-			used = player_has_powerup("the Ammo rack");
-		else
-		{
-			multi_digi_play_sample(sound, F1_0);
-			pl.powerup_flags |= PLAYER_FLAGS_AMMO_RACK;
-			powerup_basic(15, 0, 15, 0, "AMMO RACK!");
-			used = 1;
-		}
+		used = pick_up_flag(PLAYER_FLAGS_AMMO_RACK, "the Ammo rack", {15, 0, 15}, sound, "AMMO RACK!");
 		break;
 	case POW_AFTERBURNER:
-		if (pl.powerup_flags & PLAYER_FLAGS_AFTERBURNER)
-			used = player_has_powerup("the Afterburner");
-		else
-		{
+		used = pick_up_flag(PLAYER_FLAGS_AFTERBURNER, "the Afterburner", {15, 15, 15}, sound, "AFTERBURNER!");
+		if (used)
 			Afterburner_charge = F1_0;
-			multi_digi_play_sample(sound, F1_0);
-			pl.powerup_flags |= PLAYER_FLAGS_AFTERBURNER;
-			powerup_basic(15, 15, 15, 0, "AFTERBURNER!");
-			used = 1;
-		}
 		break;
 	case POW_HEADLIGHT:
-		if (pl.powerup_flags & PLAYER_FLAGS_HEADLIGHT)
-			used = player_has_powerup("the Headlight boost");
-		else
+	{
+		// The pilot's choice may switch the new headlight on at once.
+		const bool on = PlayerCfg.HeadlightActiveDefault || (pl.powerup_flags & PLAYER_FLAGS_HEADLIGHT_ON);
+		used = pick_up_flag(PLAYER_FLAGS_HEADLIGHT, "the Headlight boost", {15, 0, 15}, sound, on ? "HEADLIGHT BOOST! (Headlight is ON)" : "HEADLIGHT BOOST! (Headlight is OFF)");
+		if (used)
 		{
-			pl.powerup_flags |= PLAYER_FLAGS_HEADLIGHT;
 			if (PlayerCfg.HeadlightActiveDefault)
 				pl.powerup_flags |= PLAYER_FLAGS_HEADLIGHT_ON;
-			multi_digi_play_sample(sound, F1_0);
-			const bool on = pl.powerup_flags & PLAYER_FLAGS_HEADLIGHT_ON;
-			powerup_basic(15, 0, 15, 0, "HEADLIGHT BOOST! (Headlight is O%s)", on ? "N" : "FF");
 			if (on && (Game_mode & GM_NETWORK))
 				multi_send_flags(Player_num);
-			used = 1;
 		}
 		break;
+	}
 	case POW_FLAG_BLUE:
 	case POW_FLAG_RED:
 		if ((Game_mode & GM_CAPTURE) && get_team(Player_num) == (obj.id == POW_FLAG_BLUE ? 1u : 0u))
