@@ -7,12 +7,14 @@
 
 #include "gen-endlevel.h"
 #include "gen-text.h"
+#include "hudmsg.h"
 #include "mission.h"
 #include "physfs-fixture.h"
 #include "physfsx.h"
 #include "piggy.h"
 #include "sample-level.h"
 #include "terrain.h"
+#include "text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -328,18 +330,30 @@ const start_case start_cases[] = {
 
 class EndlevelStart : public Endlevel, public testing::WithParamInterface<start_case>
 {
+      protected:
+	// The text the flight shows when it starts.
+	static constexpr unsigned flight_message = 43;
 };
 
+// The flight shows the sample text table's flight message on the HUD.
 TEST_P(EndlevelStart, StartsTheFlightOrEndsTheLevel)
 {
 	const auto &c = GetParam();
+	const std::string flight_text = vkgen::sample_texts(this_game)[flight_message];
+	const char *const saved_text = Text_string[flight_message];
+	Text_string[flight_message] = flight_text.c_str();
 	load_endlevel_data(1);
 	ASSERT_EQ(endlevel_data_loaded, 1);
 	endlevel_data_loaded = c.data_loaded;
 	Piggy_hamfile_version = c.hamfile_version;
 	ship_in_tunnel(c.back ? before(tunnel_end()) : tunnel_end());
 	start_endlevel_sequence();
+	Text_string[flight_message] = saved_text;
 	EXPECT_EQ(Endlevel_sequence, c.sequence) << c;
+	const bool shown = std::any_of(HUD_messages.begin(), HUD_messages.end(), [&](const hudmsg &m)
+	                               { return flight_text == m.message.data(); });
+	EXPECT_EQ(shown, c.sequence == ENDSEQ_TUNNEL) << c;
+	EXPECT_EQ(flight_text, "Leaving the mine...");
 	if (c.sequence != ENDSEQ_TUNNEL)
 	{
 		EXPECT_EQ(ConsoleObject->control_type, CT_FLYING) << c << ": the ship is still the player's";

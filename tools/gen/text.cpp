@@ -133,7 +133,7 @@ constexpr numbered_text game2_texts[] = {
     {40, "Delete pilot"},
     {41, "Delete demo"},
     {42, "Could not"},
-    {43, "Rename"},
+    {43, "Leaving the mine..."},
     {44, "Error"},
     {45, "The file could not be written:"},
     {46, "Enter your saying:"},
