@@ -278,6 +278,8 @@ bytes vn1_sample_tables()
 			r.strength = 20 * F1;
 			r.field_of_view.fill(0);
 			r.firing_wait.fill(F1);
+			// A second to turn round to a ship it sees.
+			r.turn_time.fill(F1);
 			r.max_speed.fill(20 * F1);
 		}
 		write_vn1_robot(w, r);
