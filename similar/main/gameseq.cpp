@@ -827,6 +827,7 @@ void InitPlayerPosition(int random_flag)
 	ship->orient = p.orient;
 	obj_relink(Players[Player_num].objnum, p.segnum);
 	reset_player_object();
+	con_printf(CON_DEBUG, "Ship at start %u of level %d, segment %hu, %d lives", start, Current_level_num, static_cast<unsigned short>(p.segnum), Players[Player_num].lives);
 }
 
 void StartLevel(int random_flag)

@@ -782,6 +782,7 @@ void start_player_death_sequence(vmobjptridx_t playerp)
 		multi_send_kill(player);
 	}
 	Player_dead_state = PLAYER_DYING;
+	con_printf(CON_DEBUG, "Ship destroyed: the death sequence starts");
 	physics_info &pi = player.mtype.phys_info;
 	pi.thrust = pi.rotthrust = {};
 	Viewer_save = Viewer;
