@@ -1,6 +1,7 @@
 /*
  * Rotation, clip coding and projection of points.
  */
+#include <cstdint>
 #include <cstdlib>
 
 #include "3d.h"
@@ -60,12 +61,18 @@ void g3_project_point(g3s_point &p)
 	fix tx, ty;
 	if (checkmuldiv(&tx, p.p3_vec.x, Canv_w2, p.p3_vec.z) && checkmuldiv(&ty, p.p3_vec.y, Canv_h2, p.p3_vec.z))
 	{
-		p.p3_sx = Canv_w2 + tx;
-		p.p3_sy = Canv_h2 - ty;
-		p.p3_flags |= PF_PROJECTED;
+		// A quotient near the 32-bit limit would wrap when the centre is
+		// added: such a point overflows too.
+		const int64_t sx = int64_t{Canv_w2} + tx, sy = int64_t{Canv_h2} - ty;
+		if (sx >= INT32_MIN && sx <= INT32_MAX && sy >= INT32_MIN && sy <= INT32_MAX)
+		{
+			p.p3_sx = static_cast<fix>(sx);
+			p.p3_sy = static_cast<fix>(sy);
+			p.p3_flags |= PF_PROJECTED;
+			return;
+		}
 	}
-	else
-		p.p3_flags |= PF_OVERFLOW;
+	p.p3_flags |= PF_OVERFLOW;
 }
 
 void g3_rotate_delta_vec(vms_vector &dest, const vms_vector &src)

@@ -206,6 +206,10 @@ const project_case project_cases[] = {
     {{0, F(-1000), 1}, 0, PF_OVERFLOW, untouched, untouched},
     // z = 0 on the viewer: refused rather than divided by zero.
     {{0, 0, 0}, 0, PF_OVERFLOW, untouched, untouched},
+    // A quotient that fits, but not once the centre is added.
+    {{F(101), 0, F1_0}, 0, PF_PROJECTED, F(32640), F(240)},
+    {{F(102), 0, F1_0}, 0, PF_OVERFLOW, untouched, untouched},
+    {{0, F(-136), F1_0}, 0, PF_OVERFLOW, untouched, untouched},
 };
 
 INSTANTIATE_TEST_SUITE_P(Points, G3Project, ::testing::ValuesIn(project_cases));
