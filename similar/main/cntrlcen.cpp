@@ -47,6 +47,7 @@ void reactor_read_n(PHYSFS_File *fp, partial_range_t<reactor *> r)
 #include "ai.h"
 #include "cargs.h"
 #include "cheats.h"
+#include "console.h"
 #include "digi.h"
 #include "endlevel.h"
 #include "frametime.h"
@@ -412,6 +413,7 @@ void do_controlcen_destroyed_stuff(object *objp)
 	Total_countdown_time = countdown_seconds();
 	Countdown_timer = Total_countdown_time * F1_0;
 	Last_siren_step = -1;
+	con_printf(CON_DEBUG, "Reactor destroyed: %d seconds to leave the mine", Total_countdown_time);
 	if (objp)
 		Dead_controlcen_object_num = static_cast<uint16_t>(objp - Objects.data());
 }
@@ -431,7 +433,9 @@ void do_controlcen_dead_frame()
 {
 	if ((Game_mode & GM_NETWORK) && Players[Player_num].connected != CONNECT_PLAYING)
 		return;
-	if (Dead_controlcen_object_num != object_none && Dead_controlcen_object_num < MAX_OBJECTS && Countdown_seconds_left > 0)
+	// The fireballs burn on what is left of the reactor; a reactor whose
+	// model has no dead form went with its explosion and leaves nothing.
+	if (Dead_controlcen_object_num != object_none && Dead_controlcen_object_num < MAX_OBJECTS && Countdown_seconds_left > 0 && Objects.data()[Dead_controlcen_object_num].type == OBJ_CNTRLCEN)
 		if (d_rand() < FrameTime * 4)
 			create_small_fireball_on_object(vmobjptridx_t(Dead_controlcen_object_num), F1_0, 1);
 	if (!Control_center_destroyed || Endlevel_sequence)

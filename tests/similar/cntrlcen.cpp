@@ -273,6 +273,31 @@ TEST_F(Reactor, TheCountdownWaitsForTheEndOfLevelSequence)
 	EXPECT_EQ(Dead_controlcen_object_num, object_none) << "no reactor object given";
 }
 
+// While the countdown runs, small fireballs burn on the dead reactor; a
+// reactor whose model has no dead form went with its explosion, and
+// nothing burns where it stood.
+TEST_F(Reactor, FireballsBurnOnWhatIsLeftOfTheReactor)
+{
+	for (const bool gone : {false, true})
+	{
+		SetUp();
+		init_controlcen_for_level();
+		object &r = reactor_object();
+		do_controlcen_destroyed_stuff(&r);
+		if (gone)
+			obj_delete(vmobjptridx(&r - Objects.data()));
+		unsigned fireballs = 0;
+		for (int frame = 0; frame < 80; ++frame)
+		{
+			do_controlcen_dead_frame();
+			step_frame();
+		}
+		for (unsigned i = 0; i < Objects.get_count(); ++i)
+			fireballs += Objects.data()[i].type == OBJ_FIREBALL;
+		EXPECT_EQ(fireballs == 0, gone) << (gone ? "the reactor gone" : "the reactor standing");
+	}
+}
+
 TEST_F(Reactor, TheSampleReactorTriggersAreTheForceField)
 {
 	ASSERT_EQ(ControlCenterTriggers.num_links, 2);
