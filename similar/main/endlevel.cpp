@@ -788,6 +788,7 @@ void do_endlevel_frame()
 			if (vm_vec_dot(tvec, mine_exit_orient.fvec) > 0)
 			{
 				outside_mine = 1;
+				con_printf(CON_DEBUG, "Out of the mine: the exit blows up");
 				const imobjptridx_t expl = object_create_explosion(exit_segnum, mine_side_exit_point, 50 * F1_0, VCLIP_BIG_PLAYER_EXPLOSION);
 				if (expl != object_none)
 				{

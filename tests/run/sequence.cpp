@@ -1,7 +1,8 @@
 // The sample mission played on scripted runs of both programs: a new game
 // from the main menu, the ship flown along the sample levels by held keys
-// on the virtual clock, the levels' exits, the score screen, death and
-// restart, the secret level and the end of the game, told by the log.
+// on the virtual clock, its laser fired at what stands in the way and at
+// the reactor, the flight out of the mine, the levels' exits, the score
+// screen, the secret level and the end of the game, told by the log.
 #include "new-game.h"
 #include "process.h"
 #include "script-run.h"
@@ -27,7 +28,9 @@ struct sequence_case
 	std::vector<unsigned> briefing_keys;
 	// The sample holds every level of the built-in mission.
 	bool whole_mission;
-	// What the log tells, in order.
+	// The level files' extension.
+	const char *ext;
+	// What the log tells from level 2 on, in order.
 	std::vector<std::string> log_lines;
 };
 
@@ -88,8 +91,74 @@ class SequenceRun : public vktest::x_server_suite<testing::TestWithParam<sequenc
 		vkgen::write_file(m_home / "alpha.plr", std::string_view(plr));
 		std::filesystem::remove(m_home / "gamelog.txt");
 	}
+	// From the frame at which Escape leaves level 2's briefing: held
+	// thrust flies the ship straight into the secret exit; game 2 enters
+	// the secret level, whose exit leads on to level 3, and level 3's exit
+	// ends the mission: the score screen, the high scores, the menus, and
+	// the program ends; game 1 goes on at level 3, where the run ends.
+	void from_level_2(vktest::script &s, unsigned escape) const
+	{
+		const unsigned e = escape;
+		s.down(e + 50, "a").up(e + 450, "a");
+		s.key(e + 470, "return", 13);
+		s.down(e + 510, "a").up(e + 850, "a");
+		s.key(e + 950, "return", 13);
+		if (GetParam().whole_mission)
+		{
+			s.down(e + 1000, "a").up(e + 1350, "a");
+			s.key(e + 1450, "return", 13).key(e + 1500, "return", 13);
+			s.quit(e + 1600).key(e + 1610, "return", 13);
+		}
+		else
+			s.quit(e + 1050).key(e + 1060, "return", 13);
+	}
+	// The lines of the log in this order, each after the one before.
+	static void expect_in_order(const std::string &log, const std::vector<std::string> &lines, const sequence_case &c)
+	{
+		std::size_t at = 0;
+		for (const std::string &line : lines)
+		{
+			const std::size_t next = log.find(line, at);
+			EXPECT_NE(next, std::string::npos) << c << ": no \"" << line << "\" after the lines before it\n"
+			                                   << log;
+			if (next != std::string::npos)
+				at = next + line.size();
+		}
+	}
 	vktest::temp_dir m_data, m_home;
 };
+
+// The whole mission from "New game": in level 1 the ship creeps up the
+// corridor firing its laser, whose shots break the clutter and the robots
+// in the way and then destroy the reactor; the reactor's destruction opens
+// the exit tunnel's force field and starts the countdown, and held thrust
+// flies the ship through it into the exit, before the countdown ends. The
+// flight out plays (the tunnel, then outside the mine, where the exit
+// blows up), the score screen shows, and level 2 starts after its
+// briefing; from there on as in the run below. The ship is never lost.
+TEST_P(SequenceRun, TheWholeMissionFromNewGame)
+{
+	const auto &c = GetParam();
+	vktest::script s;
+	const unsigned level1 = vktest::start_sample_game(s, "alpha", c.briefing_keys) + 30;
+	s.down(level1, "left_ctrl").down(level1 + 10, "a").up(level1 + 80, "a");
+	s.up(level1 + 380, "left_ctrl");
+	s.down(level1 + 400, "a").up(level1 + 1000, "a");
+	// The score screen, then level 2's briefing.
+	const unsigned score = level1 + 1250;
+	s.key(score, "return", 13).key(score + 60, "escape", 27);
+	from_level_2(s, score + 60);
+	vktest::run_result r;
+	const std::string log = run(s, r);
+	EXPECT_FALSE(r.timed_out);
+	ASSERT_EQ(r.exit_status, 0) << r.out << r.err << log;
+	std::vector<std::string> lines = {"Loading level 1 from <level01" + std::string(c.ext) + ">", "Reactor destroyed: ", "You have escaped the mine!", "Out of the mine: the exit blows up", "Score screen: bonus "};
+	lines.insert(lines.end(), c.log_lines.begin(), c.log_lines.end());
+	expect_in_order(log, lines, c);
+	EXPECT_EQ(log.find("Ship lost"), std::string::npos) << log;
+	EXPECT_EQ(log.find("Loading level -1") != std::string::npos, c.whole_mission) << log;
+	EXPECT_EQ(log.find("Loading level 4"), std::string::npos) << log;
+}
 
 // From level 2 (a pilot who reached level 3 starts there): held thrust
 // flies the ship straight into the secret exit. Game 2 enters the secret
@@ -110,32 +179,12 @@ TEST_P(SequenceRun, TheSecretExitAndTheLevelsAfterIt)
 	s.key(70, "backspace", 8).key(71, "2", '2').key(72, "return", 13);
 	s.key(90, "return", 13);
 	s.key(150, "escape", 27);
-	s.down(200, "a").up(600, "a");
-	s.key(620, "return", 13);
-	s.down(660, "a").up(1000, "a");
-	s.key(1100, "return", 13);
-	if (c.whole_mission)
-	{
-		s.down(1150, "a").up(1500, "a");
-		s.shot(1550, m_data / "end.ppm");
-		s.key(1600, "return", 13).key(1650, "return", 13);
-		s.quit(1750).key(1760, "return", 13);
-	}
-	else
-		s.quit(1200).key(1210, "return", 13);
+	from_level_2(s, 150);
 	vktest::run_result r;
 	const std::string log = run(s, r);
 	EXPECT_FALSE(r.timed_out);
 	ASSERT_EQ(r.exit_status, 0) << r.out << r.err << log;
-	std::size_t at = 0;
-	for (const std::string &line : c.log_lines)
-	{
-		const std::size_t next = log.find(line, at);
-		EXPECT_NE(next, std::string::npos) << c << ": no \"" << line << "\" after the lines before it\n"
-		                                   << log;
-		if (next != std::string::npos)
-			at = next + line.size();
-	}
+	expect_in_order(log, c.log_lines, c);
 	EXPECT_EQ(log.find("Loading level -1") != std::string::npos, c.whole_mission) << log;
 	if (c.whole_mission)
 	{
@@ -144,8 +193,8 @@ TEST_P(SequenceRun, TheSecretExitAndTheLevelsAfterIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, SequenceRun, testing::ValuesIn(std::vector<sequence_case>{
-                                                    {"game2", vkgen::game::vk2, VK2_EXE, "VK2_SORVALE_HOME", {}, true, {"Loading level 2 from <level02.rl2>", "Screen message: You have entered the secret level!", "Loading level -1 from <secret01.rl2>", "Screen message: Base level destroyed.\nAdvancing to level 3", "Loading level 3 from <level03.rl2>", "End of the mission after level 3", "Score screen: bonus "}},
-                                                    {"game1", vkgen::game::vk1, VK1_EXE, "VK1_SORVALE_HOME", {140, 180, 220, 260}, false, {"Loading level 2 from <level02.rdl>", "Screen message: You found the secret exit!", "Score screen: bonus ", "Loading level 3 from <level03.rdl>"}},
+                                                    {"game2", vkgen::game::vk2, VK2_EXE, "VK2_SORVALE_HOME", {}, true, ".rl2", {"Loading level 2 from <level02.rl2>", "Screen message: You have entered the secret level!", "Loading level -1 from <secret01.rl2>", "Screen message: Base level destroyed.\nAdvancing to level 3", "Loading level 3 from <level03.rl2>", "End of the mission after level 3", "Score screen: bonus "}},
+                                                    {"game1", vkgen::game::vk1, VK1_EXE, "VK1_SORVALE_HOME", {140, 180, 220, 260}, false, ".rdl", {"Loading level 2 from <level02.rdl>", "Screen message: You found the secret exit!", "Score screen: bonus ", "Loading level 3 from <level03.rdl>"}},
                                                 }),
                          [](const testing::TestParamInfo<sequence_case> &i)
                          { return std::string(i.param.what); });

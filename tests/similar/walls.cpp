@@ -1,5 +1,6 @@
 // Doors, blastable and illusory walls, cloaking walls, stuck weapons and
 // breakable glass on small cube mines, stepped under a fixed frame time.
+#include "cntrlcen.h"
 #include "frametime.h"
 #include "game.h"
 #include "gamesave.h"
@@ -821,14 +822,18 @@ TEST_F(sample_level, TheBlastableWallBreaksUnderThePlayersFire)
 	EXPECT_EQ(wall_on(BLASTABLE_SEG, 1).hps, -1);
 }
 
-TEST_F(sample_level, TheIllusionIsFlownThroughAndTheForceFieldIsNot)
+TEST_F(sample_level, TheIllusionIsFlownThroughAndTheForceFieldOnlyOnceTheReactorDied)
 {
 	EXPECT_EQ(WALL_IS_DOORWAY(Segments.data()[ILLUSION_SEG], 2) & (WID_FLY_FLAG | WID_RENDER_FLAG), WID_FLY_FLAG | WID_RENDER_FLAG);
 	EXPECT_FALSE(flyable(REACTOR_SEG, 4));
-	EXPECT_EQ(wall_hit_process(REACTOR_SEG, 4, F1_0, 0, weapon(40)), WHP_NOT_SPECIAL);
-	wall_toggle(REACTOR_SEG, 4);
+	EXPECT_EQ(wall_hit_process(REACTOR_SEG, 4, F1_0, 0, weapon(40)), WHP_NO_KEY) << "locked";
 	frames(20);
-	EXPECT_FALSE(flyable(REACTOR_SEG, 4)) << "only the reactor's destruction drops it";
+	EXPECT_FALSE(flyable(REACTOR_SEG, 4));
+	do_controlcen_destroyed_stuff(nullptr);
+	Control_center_destroyed = 0;
+	frames(20);
+	EXPECT_TRUE(flyable(REACTOR_SEG, 4)) << "the reactor's links open it";
+	EXPECT_TRUE(flyable(Segments.data()[REACTOR_SEG].children[4], 5)) << "from the tunnel as well";
 }
 
 #if VK_GAME == 2

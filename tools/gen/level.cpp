@@ -19,7 +19,7 @@ constexpr uint8_t RT_MORPH = 6;
 constexpr uint8_t RT_NONE = 0, RT_POLYOBJ = 1, RT_HOSTAGE = 4, RT_POWERUP = 5;
 // Wall kinds, flags and keys.
 constexpr uint8_t WALL_BLASTABLE = 1, WALL_DOOR = 2, WALL_ILLUSION = 3, WALL_OPEN = 4, WALL_CLOSED = 5;
-constexpr uint8_t WALL_DOOR_AUTO = 16;
+constexpr uint8_t WALL_DOOR_LOCKED = 8, WALL_DOOR_AUTO = 16;
 constexpr uint8_t KEY_NONE = 1, KEY_BLUE = 2;
 // Segment kinds.
 constexpr uint8_t SEGMENT_IS_FUELCEN = 1, SEGMENT_IS_CONTROLCEN = 3, SEGMENT_IS_ROBOTMAKER = 4;
@@ -560,13 +560,14 @@ level_desc sample_level(int n, game g)
 		// A sign overlay on the corridor's start.
 		d.segments[0].sides[5].tmap_num2 = TEX_SIGN;
 		// Walls: 0/1 blue-key door, 2/3 plain door, 4/5 blastable, 6/7
-		// illusion, 8/9 force field, 10 the exit; in game 2 11/12 a
+		// illusion, 8/9 the force field (a locked door that only the
+		// reactor's destruction opens), 10 the exit; in game 2 11/12 a
 		// cloaking wall into the reactor room's left cube.
 		add_wall_pair(d, 2, 0, WALL_DOOR, 0, KEY_BLUE, 0, TEX_DOOR);
 		add_wall_pair(d, 4, 2, WALL_DOOR, WALL_DOOR_AUTO, KEY_NONE, 0, TEX_DOOR);
 		add_wall_pair(d, 5, 1, WALL_BLASTABLE, 0, KEY_NONE, 1, TEX_DOOR, 100 << 16);
 		add_wall_pair(d, 6, 2, WALL_ILLUSION, 0, KEY_NONE, -1, 0);
-		add_wall_pair(d, reactor, 4, WALL_CLOSED, 0, KEY_NONE, -1, 0);
+		add_wall_pair(d, reactor, 4, WALL_DOOR, WALL_DOOR_LOCKED, KEY_NONE, 0, 0);
 		d.segments[reactor].sides[4].tmap_num = d.segments[tunnel0].sides[5].tmap_num = TEX_FORCEFIELD;
 		{
 			// The exit trigger, crossed into the tunnel's second cube: the
