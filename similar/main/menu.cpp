@@ -18,6 +18,7 @@
 #include "errors.h"
 #include "game.h"
 #include "game-seams.h"
+#include "gamecntl.h"
 #include "gamefont.h"
 #include "gamepal.h"
 #include "gameseq.h"
@@ -495,6 +496,15 @@ int input_config_menu_items::menuset(newmenu *, const d_event &event, void *user
 		case joystick_calibration:
 			input_config_joystick();
 			break;
+		case game_keys:
+			show_help();
+			break;
+		case netgame_keys:
+			show_netgame_help();
+			break;
+		case demo_keys:
+			show_newdemo_help();
+			break;
 		default:
 			break;
 		}
@@ -525,6 +535,22 @@ unsigned take_sliders(std::span<const newmenu_item> m, unsigned i, std::array<in
 	for (unsigned k = 0; k < count; ++k)
 		values[k] = m[i++].value;
 	return i;
+}
+
+// An empty line at m[i], then a heading.
+void set_heading(std::span<newmenu_item> m, unsigned i, const char *heading)
+{
+	nm_set_item_text(m[i], "");
+	nm_set_item_text(m[i + 1], heading);
+}
+
+// The buttons of one radio group from m[first], one per text; the one
+// numbered `current` is set.
+template <std::size_t N>
+void set_radio_group(std::span<newmenu_item> m, unsigned first, const char *const (&texts)[N], int current, int group)
+{
+	for (unsigned k = 0; k < N; ++k)
+		nm_set_item_radio(m[first + k], texts[k], current == static_cast<int>(k), group);
 }
 
 struct options_menu_items
@@ -1155,25 +1181,18 @@ void do_sound_menu()
 	nm_set_item_slider(m[i::digi_volume], menu_text(369), GameCfg.DigiVolume, 0, 8);
 	nm_set_item_slider(m[i::music_volume], "Music volume", GameCfg.MusicVolume, 0, 8);
 	nm_set_item_checkbox(m[i::reverse_stereo], menu_text(371), GameCfg.ReverseStereo);
-	nm_set_item_text(m[3], "");
-	nm_set_item_text(m[4], "Music type:");
+	set_heading(m, 3, "Music type:");
 	static constexpr const char *music_types[] = {"No music", "Built-in/Addon music", "CD music", "Jukebox"};
-	for (int k = 0; k < 4; ++k)
-		nm_set_item_radio(m[i::music_none + k], music_types[k], GameCfg.MusicType == k, 0);
-	nm_set_item_text(m[9], "");
-	nm_set_item_text(m[10], "CD music / Jukebox options:");
+	set_radio_group(m, i::music_none, music_types, GameCfg.MusicType, 0);
+	set_heading(m, 9, "CD music / Jukebox options:");
 	nm_set_item_checkbox(m[i::orig_track_order], "force vornask ][ cd track order", GameCfg.OrigTrackOrder);
-	nm_set_item_text(m[12], "");
-	nm_set_item_text(m[13], "Jukebox options:");
+	set_heading(m, 12, "Jukebox options:");
 	nm_set_item_menu(m[i::level_browse], "Path for level music (browse...)");
 	nm_set_item_input(m[i::level_path], CFG_MUSIC_PATH_SIZE - 1, CGameCfg.CMLevelMusicPath.data());
-	nm_set_item_text(m[16], "");
-	nm_set_item_text(m[17], "Level music play order:");
+	set_heading(m, 16, "Level music play order:");
 	static constexpr const char *orders[] = {"continuous", "one track per level", "random"};
-	for (int k = 0; k < 3; ++k)
-		nm_set_item_radio(m[i::order_continuous + k], orders[k], GameCfg.CMLevelMusicPlayOrder == k, 1);
-	nm_set_item_text(m[21], "");
-	nm_set_item_text(m[22], "Non-level music:");
+	set_radio_group(m, i::order_continuous, orders, GameCfg.CMLevelMusicPlayOrder, 1);
+	set_heading(m, 21, "Non-level music:");
 	for (const auto &e : sound_menu_items::misc_music)
 	{
 		nm_set_item_menu(m[e.item], e.browse);
@@ -1202,8 +1221,7 @@ void hud_config()
 #else
 		nm_set_item_text(m[6], "Missile view:");
 		static constexpr const char *views[] = {"Disabled", "Only own missiles", "Friendly missiles, preferring self"};
-		for (int k = 0; k < 3; ++k)
-			nm_set_item_radio(m[i::missile_none + k], views[k], static_cast<int>(PlayerCfg.MissileViewEnabled) == k, 0);
+		set_radio_group(m, i::missile_none, views, static_cast<int>(PlayerCfg.MissileViewEnabled), 0);
 		nm_set_item_checkbox(m[i::guided_big], "Show guided missile in main display", PlayerCfg.GuidedInBigWindow);
 #endif // VK_GAME == 1
 		const int r = newmenu_do2(nullptr, "Hud Options", i::count, m.data(), hud_menu_items::menuset, nullptr, 0);
@@ -1265,11 +1283,9 @@ void graphics_config()
 	nm_set_item_menu(m[i::resolution], "Screen resolution...");
 	nm_set_item_menu(m[i::hud], "HUD Options...");
 	nm_set_item_slider(m[i::gamma], menu_text(372), GameCfg.GammaLevel, 0, 16);
-	nm_set_item_text(m[3], "");
-	nm_set_item_text(m[4], "Texture Filtering:");
+	set_heading(m, 3, "Texture Filtering:");
 	static constexpr const char *filters[] = {"Classic", "Blocky Filtered", "Smooth"};
-	for (int k = 0; k < 3; ++k)
-		nm_set_item_radio(m[i::filter_classic + k], filters[k], CGameCfg.TexFilt == k, 0);
+	set_radio_group(m, i::filter_classic, filters, CGameCfg.TexFilt, 0);
 	nm_set_item_checkbox(m[i::anisotropy], "Anisotropic Filtering", CGameCfg.TexAnisotropy);
 #if VK_GAME == 2
 	nm_set_item_checkbox(m[i::movie_filter], "Cutscene Smoothing", GameCfg.MovieTexFilt);
@@ -1394,14 +1410,12 @@ void gameplay_config()
 		nm_set_item_checkbox(m[i::escort_keys], "Escort robot hot keys", PlayerCfg.EscortHotKeys);
 		nm_set_item_checkbox(m[i::subtitles], "Movie Subtitles", GameCfg.MovieSubtitles);
 #endif // VK_GAME == 2
-		nm_set_item_text(m[i::primary_order - 2], "");
-		nm_set_item_text(m[i::primary_order - 1], "Weapon Autoselect options:");
+		set_heading(m, i::primary_order - 2, "Weapon Autoselect options:");
 		nm_set_item_menu(m[i::primary_order], "Primary ordering...");
 		nm_set_item_menu(m[i::secondary_order], "Secondary ordering...");
 		nm_set_item_text(m[i::secondary_order + 1], "Autoselect while firing:");
 		static constexpr const char *when[] = {"Immediately", "Never", "When firing stops"};
-		for (int k = 0; k < 3; ++k)
-			nm_set_item_radio(m[i::fire_immediate + k], when[k], static_cast<int>(PlayerCfg.NoFireAutoselect) == k, 0);
+		set_radio_group(m, i::fire_immediate, when, static_cast<int>(PlayerCfg.NoFireAutoselect), 0);
 		nm_set_item_checkbox(m[i::cycle_only], "Only Cycle Autoselect Weapons", PlayerCfg.CycleAutoselectOnly);
 		const int r = newmenu_do2(nullptr, "Gameplay Options", i::count, m.data(), gameplay_menu_items::menuset, nullptr, 0);
 		PlayerCfg.AutoLeveling = m[i::auto_leveling].value;

@@ -143,6 +143,49 @@ TEST_P(MenuRun, TheControlsMenuOpensTheBindingScreen)
 	EXPECT_TRUE(vktest::file_exists(m_home / "beta.plr"));
 }
 
+// The controls menu's last three entries open the help screens of the
+// game, of network games and of demo playback over the menu; Escape leads
+// back to the menu each time.
+TEST_P(MenuRun, TheControlsMenuOpensTheHelpScreens)
+{
+	const auto &c = GetParam();
+	vktest::script s;
+	new_pilot(s, 10, "kappa");
+	s.key(keys(s, 30, "down", 3), "return", 13);
+	s.key(40, "down").key(41, "return", 13);
+	// End: the last entry, demo keys; each Up the entry before it.
+	s.key(45, "end");
+	const char *const screens[] = {"demo", "netgame", "game"};
+	unsigned f = 50;
+	for (const char *name : screens)
+	{
+		s.shot(f, m_data / (std::string(name) + "-entry.ppm")).key(f + 1, "return", 13);
+		s.shot(f + 10, m_data / (std::string(name) + "-help.ppm")).key(f + 11, "escape", 27);
+		s.shot(f + 20, m_data / (std::string(name) + "-back.ppm")).key(f + 21, "up");
+		f += 30;
+	}
+	s.key(f, "escape", 27).key(f + 1, "escape", 27);
+	s.quit(f + 20);
+
+	const auto r = run(s);
+	EXPECT_FALSE(r.timed_out);
+	ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+	std::vector<vktest::rgb_picture> helps;
+	for (const char *name : screens)
+	{
+		vktest::rgb_picture entry, help, back;
+		ASSERT_TRUE(vktest::read_ppm(m_data / (std::string(name) + "-entry.ppm"), entry)) << name;
+		ASSERT_TRUE(vktest::read_ppm(m_data / (std::string(name) + "-help.ppm"), help)) << name;
+		ASSERT_TRUE(vktest::read_ppm(m_data / (std::string(name) + "-back.ppm"), back)) << name;
+		EXPECT_GT(vktest::pixels_differing(entry, help, 8), 1000u) << c << ": no " << name << " help screen";
+		EXPECT_EQ(vktest::pixels_differing(entry, back, 8), 0u) << c << ": Escape did not lead back from the " << name << " help screen";
+		helps.push_back(std::move(help));
+	}
+	for (std::size_t i = 0; i < helps.size(); ++i)
+		for (std::size_t j = i + 1; j < helps.size(); ++j)
+			EXPECT_GT(vktest::pixels_differing(helps[i], helps[j], 8), 1000u) << c << ": " << screens[i] << " and " << screens[j] << " show the same screen";
+}
+
 // The seventh entry of the main menu shows the high scores (the default
 // table while there is no file) over the menu; Escape closes them.
 TEST_P(MenuRun, TheHighScoresShowOverTheMenu)
@@ -230,6 +273,57 @@ TEST_P(MenuRun, TheOptionMenusKeepWhatTheyChange)
 		EXPECT_NE(cfg.find(line), std::string::npos) << c << ": " << line << cfg;
 	for (const char *line : {"rettype=1\n", "prshot=1\n", "persistentdebris=1\n"})
 		EXPECT_NE(plx.find(line), std::string::npos) << c << ": " << line << plx;
+}
+
+// Options, Graphics, then the resolution menu: custom values of 800 by
+// 600 with an aspect of 16 by 10 resize the screen at once, and the
+// configuration file keeps the resolution and the reduced aspect.
+TEST_P(MenuRun, TheResolutionMenuResizesTheScreen)
+{
+	const auto &c = GetParam();
+	vktest::script s;
+	new_pilot(s, 10, "lambda");
+	s.shot(29, m_data / "before.ppm");
+	s.key(keys(s, 30, "down", 3), "return", 13);
+	s.key(keys(s, 40, "down", 2), "return", 13);
+	// "Screen resolution..." is the graphics menu's first entry.
+	s.key(45, "return", 13);
+	// From the last entry (full screen) up past the aspect and the
+	// resolution to "use custom values", whatever modes the display lists.
+	s.key(50, "end");
+	keys(s, 51, "up", 3);
+	s.key(54, "space", ' ').key(55, "down");
+	unsigned f = 56;
+	for (const char ch : std::string("800x600"))
+		s.key(f++, std::string(1, ch), static_cast<unsigned char>(ch));
+	s.key(f++, "down");
+	for (const char ch : std::string("16x10"))
+		s.key(f++, std::string(1, ch), static_cast<unsigned char>(ch));
+	s.key(f + 1, "return", 13);
+	s.shot(f + 10, m_data / "graphics.ppm");
+	s.key(f + 11, "escape", 27).key(f + 13, "escape", 27);
+	s.shot(f + 20, m_data / "after.ppm");
+	s.quit(f + 30);
+
+	const auto r = run(s);
+	EXPECT_FALSE(r.timed_out);
+	ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+	vktest::rgb_picture before, graphics, after;
+	ASSERT_TRUE(vktest::read_ppm(m_data / "before.ppm", before));
+	ASSERT_TRUE(vktest::read_ppm(m_data / "graphics.ppm", graphics));
+	ASSERT_TRUE(vktest::read_ppm(m_data / "after.ppm", after));
+	EXPECT_EQ(before.width, 640u) << c;
+	EXPECT_EQ(before.height, 480u) << c;
+	for (const auto *p : {&graphics, &after})
+	{
+		EXPECT_EQ(p->width, 800u) << c;
+		EXPECT_EQ(p->height, 600u) << c;
+	}
+	// The main menu's picture fills the new screen.
+	EXPECT_GT(lit_pixels(after), after.rgb.size() / 3 / 4) << c;
+	const std::string cfg = vktest::read_file(m_home / "vornask.cfg");
+	for (const char *line : {"ResolutionX=800\n", "ResolutionY=600\n", "AspectX=5\n", "AspectY=8\n"})
+		EXPECT_NE(cfg.find(line), std::string::npos) << c << ": " << line << cfg;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, MenuRun, testing::ValuesIn(std::vector<menu_case>{
