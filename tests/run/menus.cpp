@@ -1,8 +1,9 @@
 // The menus on scripted runs of both programs, from a fresh user
-// directory: the new-pilot question comes first and takes "alpha"; "New
-// game" on the main menu lists the missions, asks the difficulty and
-// starts the built-in sample mission, whose briefing types its text over
-// its picture before level 1 starts.
+// directory: as the play command starts a program, the titles show first
+// (game 2: its intro movie, then its title picture), then the new-pilot
+// question, which takes "alpha"; "New game" on the main menu lists the
+// missions, asks the difficulty and starts the built-in sample mission,
+// whose briefing types its text over its picture before level 1 starts.
 #include "new-game.h"
 #include "process.h"
 #include "script-run.h"
@@ -25,6 +26,9 @@ struct menu_case
 	// Frames at which Return goes on to the next briefing screen (game 1
 	// walks the four opening screens of its table before level 1's).
 	std::vector<unsigned> briefing_keys;
+	// The frame by which the titles have ended and the pilot question
+	// shows, on the script's clock.
+	unsigned titles_end;
 };
 
 std::ostream &operator<<(std::ostream &o, const menu_case &c)
@@ -41,12 +45,15 @@ class MenuRun : public vktest::x_server_suite<testing::TestWithParam<menu_case>>
 			VKTEST_MISSING() << "no Xvfb";
 		vkgen::sample_write(m_data / "data", GetParam().game);
 	}
-	// Run the program on the sample data and the fresh user directory;
-	// extra words go before the data directory.
-	vktest::run_result run(const vktest::script &s, const std::vector<std::string> &extra = {})
+	// Run the program on the sample data and the fresh user directory,
+	// without the titles unless asked; extra words go before the data
+	// directory.
+	vktest::run_result run(const vktest::script &s, const std::vector<std::string> &extra = {}, bool titles = false)
 	{
 		const auto &c = GetParam();
-		std::vector<std::string> words = {"-notitles"};
+		std::vector<std::string> words;
+		if (!titles)
+			words.push_back("-notitles");
 		words.insert(words.end(), extra.begin(), extra.end());
 		auto o = vktest::sample_run_options(c.exe, c.home_variable, m_home.path(), m_data / "data", display(), words);
 		vktest::run_scripted(o, s, m_data / "run.script");
@@ -74,43 +81,57 @@ std::size_t lit_pixels(const vktest::rgb_picture &p)
 	return n;
 }
 
-TEST_P(MenuRun, CreatesAPilotAndStartsANewGameWithItsBriefing)
+TEST_P(MenuRun, ShowsTheTitlesThenCreatesAPilotAndStartsANewGameWithItsBriefing)
 {
 	const auto &c = GetParam();
+	// Every frame after the titles counts from their end.
+	const unsigned t = c.titles_end - 10;
 	vktest::script s;
-	s.shot(8, m_data / "pilot.ppm");
-	new_pilot(s, 10, "alpha");
-	s.shot(35, m_data / "menu.ppm");
-	new_game(s, 40);
-	s.shot(84, m_data / "typing.ppm").shot(130, m_data / "typed.ppm");
-	unsigned last = 130;
+	s.shot(100, m_data / "title.ppm");
+	s.shot(t + 8, m_data / "pilot.ppm");
+	new_pilot(s, t + 10, "alpha");
+	s.shot(t + 35, m_data / "menu.ppm");
+	new_game(s, t + 40);
+	s.shot(t + 84, m_data / "typing.ppm").shot(t + 130, m_data / "typed.ppm");
+	unsigned last = t + 130;
 	for (const unsigned f : c.briefing_keys)
-		s.key(f, "return", 13), last = f;
+		s.key(t + f, "return", 13), last = t + f;
 	s.key(last + 60, "escape", 27);
 	s.shot(last + 100, m_data / "game.ppm");
 	// Quitting asks whether to leave the game: Return takes "yes".
 	s.quit(last + 120).key(last + 130, "return", 13);
 
-	const auto r = run(s, {"-debug"});
+	const auto r = run(s, {"-debug"}, true);
 	const std::string log = vktest::read_file(m_home / "gamelog.txt");
 	EXPECT_FALSE(r.timed_out);
 	ASSERT_EQ(r.exit_status, 0) << r.out << r.err << log;
 
 	EXPECT_TRUE(vktest::file_exists(m_home / "alpha.plr")) << log;
 	EXPECT_NE(vktest::read_file(m_home / "vornask.cfg").find("LastPlayer=alpha\n"), std::string::npos);
-	vktest::rgb_picture pilot, menu, typing, typed, game;
+	vktest::rgb_picture title, pilot, menu, typing, typed, game;
+	ASSERT_TRUE(vktest::read_ppm(m_data / "title.ppm", title));
 	ASSERT_TRUE(vktest::read_ppm(m_data / "pilot.ppm", pilot));
 	ASSERT_TRUE(vktest::read_ppm(m_data / "menu.ppm", menu));
 	ASSERT_TRUE(vktest::read_ppm(m_data / "typing.ppm", typing));
 	ASSERT_TRUE(vktest::read_ppm(m_data / "typed.ppm", typed));
 	ASSERT_TRUE(vktest::read_ppm(m_data / "game.ppm", game));
-	// The main menu shows its picture with its palette.
+	// A title picture fills the screen, then the pilot question shows
+	// over the main menu, which shows its picture with its palette once
+	// the question is answered.
+	EXPECT_GT(lit_pixels(title), title.rgb.size() / 3 / 2) << c;
+	EXPECT_GT(vktest::pixels_differing(title, pilot, 8), title.rgb.size() / 3 / 4) << c << ": the titles did not end";
+	EXPECT_GT(vktest::pixels_differing(pilot, menu, 8), 1000u) << c << ": the pilot question stayed";
 	EXPECT_GT(lit_pixels(menu), menu.rgb.size() / 3 / 4) << c;
 	// The briefing's picture, and more of its text a moment later.
 	EXPECT_GT(lit_pixels(typing), typing.rgb.size() / 3 / 4) << c;
 	EXPECT_GT(vktest::pixels_differing(typing, typed, 8), 0u) << c << ": the text was not typed on";
 	EXPECT_GT(vktest::pixels_differing(typed, game, 8), 0u) << c;
-	EXPECT_NE(log.find("Loading level"), std::string::npos) << log;
+	// The titles come before the game data, level 1 after them.
+	const std::size_t titles = log.find("Showing logo screen..."), data = log.find("Doing gamedata_init..."), level = log.find("Loading level 1 from");
+	ASSERT_NE(titles, std::string::npos) << log;
+	EXPECT_LT(titles, data) << log;
+	ASSERT_NE(level, std::string::npos) << log;
+	EXPECT_LT(data, level) << log;
 }
 
 // Options, then Controls, then the keyboard's bindings: the binding screen
@@ -327,8 +348,8 @@ TEST_P(MenuRun, TheResolutionMenuResizesTheScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, MenuRun, testing::ValuesIn(std::vector<menu_case>{
-                                                {"game2", vkgen::game::vk2, VK2_EXE, "VK2_SORVALE_HOME", {}},
-                                                {"game1", vkgen::game::vk1, VK1_EXE, "VK1_SORVALE_HOME", {140, 180, 220, 260}},
+                                                {"game2", vkgen::game::vk2, VK2_EXE, "VK2_SORVALE_HOME", {}, 200},
+                                                {"game1", vkgen::game::vk1, VK1_EXE, "VK1_SORVALE_HOME", {140, 180, 220, 260}, 320},
                                             }),
                          [](const testing::TestParamInfo<menu_case> &i)
                          { return std::string(i.param.what); });
