@@ -37,14 +37,36 @@ run_ctest()
 	[ -s "$first" ] || { fail "$2: ctest failed"; return 0; }
 	cp "$first" "$first.first"
 	echo "== $2: the failed tests once more, one at a time"
-	if ctest --test-dir "$1" --rerun-failed -j 1 --output-on-failure --timeout "$3"; then
+	rerun_log="$1/Testing/Temporary/rerun.log"
+	if ctest --test-dir "$1" --rerun-failed -j 1 --output-on-failure --timeout "$3" >"$rerun_log" 2>&1; then
+		cat "$rerun_log"
 		: >"$first"
-	else
-		note_ctest "$1" "$2"
+		note_flaky "$2"
+		return 0
 	fi
+	cat "$rerun_log"
+	# The leak checker's own tracer can crash at exit on a loaded machine
+	# after the test has passed; that is no leak report. Such tests run once
+	# more without the leak check, so that their own checks still count.
+	if grep -q 'LeakSanitizer has encountered a fatal error' "$rerun_log" &&
+		! grep -q 'LeakSanitizer: detected memory leaks' "$rerun_log"; then
+		echo "== $2: the leak checker crashed; the failed tests once more without it"
+		if ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" ctest --test-dir "$1" --rerun-failed -j 1 --output-on-failure --timeout "$3"; then
+			: >"$first"
+			note_flaky "$2"
+			return 0
+		fi
+	fi
+	note_ctest "$1" "$2"
+	note_flaky "$2"
+}
+# note_flaky LABEL: name the tests that failed in the first run of
+# run_ctest but not in the last.
+note_flaky()
+{
 	while IFS= read -r line; do
 		grep -qxF "$line" "$first" || flaky="$flaky
-  $2: ${line#*:}"
+  $1: ${line#*:}"
 	done <"$first.first"
 }
 echo "== source checks"
