@@ -89,6 +89,8 @@ constexpr uint8_t RT_HOSTAGE = 4;
 constexpr uint8_t RT_POWERUP = 5;
 constexpr uint8_t RT_MORPH = 6;
 constexpr uint8_t RT_WEAPON_VCLIP = 7;
+// A weapon of the laser kind whose table entry draws nothing.
+constexpr uint8_t RT_WEAPON_NOT_DRAWN = 255;
 
 // Object flags.
 constexpr uint8_t OF_EXPLODING = 0x01;

@@ -212,7 +212,7 @@ imobjptridx_t create_weapon_object(weapon_id_type weapon_type, segnum_t segnum, 
 		size = F1_0;
 		break;
 	case 0:
-		rtype = 255;
+		rtype = RT_WEAPON_NOT_DRAWN;
 		size = -1;
 		break;
 	case 1:

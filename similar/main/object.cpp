@@ -1554,6 +1554,8 @@ void render_object(object &obj)
 	{
 	case RT_NONE:
 		break;
+	case RT_WEAPON_NOT_DRAWN:
+		return;
 	case RT_POLYOBJ:
 #if VK_GAME == 2
 		if (obj.type == OBJ_MARKER)

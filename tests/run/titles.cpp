@@ -27,7 +27,6 @@ struct title_run_case
 	vkgen::game game;
 	const char *exe;
 	const char *home_variable;
-	bool runs_on; // the program gets past its game data (game 1 stops at its tables)
 };
 
 std::ostream &operator<<(std::ostream &o, const title_run_case &c)
@@ -73,11 +72,8 @@ TEST_P(TitleRun, ShowsEachTitlePictureFullScreenBeforeTheGameData)
 	o.unset_env = {"SORVALE_HOME"};
 	vktest::run_scripted(o, vktest::script{}, m_data / "run.script");
 	const auto r = vktest::run_on_display(o);
-	if (c.runs_on)
-	{
-		EXPECT_EQ(r.exit_status, 0) << c << "\n"
-		                            << r.out << r.err;
-	}
+	EXPECT_EQ(r.exit_status, 0) << c << "\n"
+	                            << r.out << r.err;
 	const std::string log = vktest::read_file(m_home / "gamelog.txt");
 	// Each picture: a window over the whole 640 x 480 screen, closed
 	// without any input once its time is over.
@@ -95,8 +91,8 @@ TEST_P(TitleRun, ShowsEachTitlePictureFullScreenBeforeTheGameData)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, TitleRun, testing::ValuesIn(std::vector<title_run_case>{
-                                                 {"game2", vkgen::game::vk2, VK2_EXE, "VK2_SORVALE_HOME", true},
-                                                 {"game1", vkgen::game::vk1, VK1_EXE, "VK1_SORVALE_HOME", false},
+                                                 {"game2", vkgen::game::vk2, VK2_EXE, "VK2_SORVALE_HOME"},
+                                                 {"game1", vkgen::game::vk1, VK1_EXE, "VK1_SORVALE_HOME"},
                                              }),
                          [](const testing::TestParamInfo<title_run_case> &i)
                          { return std::string(i.param.what); });

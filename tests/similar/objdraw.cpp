@@ -626,6 +626,16 @@ TEST_F(ObjDraw, TheViewerAndFreeSlotsAreNotDrawn)
 	EXPECT_TRUE(calls.empty());
 }
 
+// A weapon whose table entry has the laser kind flies undrawn; it does not
+// end the program as an unknown render kind would.
+TEST_F(ObjDraw, AnUndrawnWeaponIsNotDrawn)
+{
+	use_probe();
+	object &o = make(OBJ_WEAPON, 0, RT_WEAPON_NOT_DRAWN);
+	draw(o);
+	EXPECT_TRUE(calls.empty());
+}
+
 TEST_F(ObjDraw, UnknownRenderKindEndsTheProgram)
 {
 	use_probe();
