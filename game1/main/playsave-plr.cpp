@@ -60,7 +60,7 @@ plr_read_result plr_read(std::span<const uint8_t> file, player_config &cfg)
 	if (version < OLDEST_FILE_VERSION || version > PLAYER_FILE_VERSION)
 		return plr_refused(PLR_UNKNOWN_SIZE);
 	if (second < OLDEST_SECOND_VERSION)
-		return plr_refused({}, TEXT_OLD_VERSION);
+		return plr_refused({}, TXT_OLD_VERSION);
 
 	const unsigned count = f.u16();
 	cfg.DefaultDifficulty = f.s32();

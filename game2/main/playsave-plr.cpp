@@ -38,7 +38,7 @@ plr_read_result plr_read(std::span<const uint8_t> file, player_config &cfg)
 		version = static_cast<uint16_t>(raw_version >> 8 | raw_version << 8);
 	}
 	if (version < COMPATIBLE_PLAYER_FILE_VERSION)
-		return plr_refused({}, TEXT_OLD_VERSION);
+		return plr_refused({}, TXT_OLD_VERSION);
 	if (version > PLAYER_FILE_VERSION)
 		return plr_refused(PLR_INVALID);
 

@@ -38,8 +38,8 @@ enum MENUS
 	MENU_JOIN_LIST_UDP_NETGAME = 18,
 };
 
-// Game text n, numbered as in game 2's table (game 1's texts from 312 on
-// sit 20 places lower); "" for a missing text.
+// Game text n, numbered as in game 2's table (text_number gives this
+// game's number); "" for a text this game's table lacks.
 const char *menu_text(int n);
 
 // Create the main-menu window (the program's first window) and return at

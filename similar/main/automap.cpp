@@ -705,29 +705,27 @@ void draw_automap(automap &am)
 		show_fullscr(am.automap_background);
 	const int grey = gr_find_closest_color(40, 40, 40);
 #if VK_GAME == 1
-	const int t_title = 374, t_keys = 375, t_keys2 = 376;
 	const double tx = W / 4.923;
 #else
-	const int t_title = 394, t_keys = 395;
 	const double tx = W / 10.666;
 #endif // VK_GAME == 1
 	if (Gamefonts[0])
 	{
 		gr_set_curfont(Gamefonts[0].get());
 		gr_set_fontcolor(grey, -1);
-		gr_string(W / 8, H / 16, game_text(t_title));
+		gr_string(W / 8, H / 16, game_text(TXT_AUTOMAP));
 	}
 	if (Gamefonts[4])
 	{
 		gr_set_curfont(Gamefonts[4].get());
 		gr_set_fontcolor(grey, -1);
-		gr_string(static_cast<int>(tx), static_cast<int>(H / 1.126), game_text(t_keys));
+		gr_string(static_cast<int>(tx), static_cast<int>(H / 1.126), game_text(TXT_AUTOMAP_KEYS));
 #if VK_GAME == 1
-		gr_string(static_cast<int>(tx), static_cast<int>(H / 1.083), game_text(t_keys2));
+		gr_string(static_cast<int>(tx), static_cast<int>(H / 1.083), game_text(TXT_AUTOMAP_KEYS2));
 		gr_string(static_cast<int>(tx), static_cast<int>(H / 1.043), "F9/F10 Changes viewing distance");
 #else
 		gr_string(static_cast<int>(tx), static_cast<int>(H / 1.083), "F9/F10 Changes viewing distance");
-		gr_string(static_cast<int>(tx), static_cast<int>(H / 1.043), game_text(566));
+		gr_string(static_cast<int>(tx), static_cast<int>(H / 1.043), game_text(TXT_AUTOMAP_SLIDE));
 #endif // VK_GAME == 1
 	}
 	gr_set_current_canvas(*am.automap_view);
@@ -771,13 +769,13 @@ void draw_automap(automap &am)
 		if (Current_level_num < 0)
 			std::snprintf(title, sizeof(title), "%s", Current_level_name.data());
 		else
-			std::snprintf(title, sizeof(title), "%s %i: %s", game_text(377), Current_level_num, Current_level_name.data());
+			std::snprintf(title, sizeof(title), "%s %i: %s", game_text(TXT_LEVEL), Current_level_num, Current_level_name.data());
 		gr_string(W / 64, H / 48, title);
 #else
 		if (Current_level_num < 0)
 			std::snprintf(title, sizeof(title), "Secret Level %i", -Current_level_num);
 		else
-			std::snprintf(title, sizeof(title), "%s %i", game_text(397), Current_level_num);
+			std::snprintf(title, sizeof(title), "%s %i", game_text(TXT_LEVEL), Current_level_num);
 		gr_string(W / 64, H / 48, title);
 		std::snprintf(title, sizeof(title), " %s", Current_level_name.data());
 		int tw;

@@ -98,15 +98,6 @@ const std::array<cheat_code, N_CHEAT_CODES> cheat_codes{{
 namespace
 {
 
-// Game texts of the cheats; the game-1 table holds them 20 places lower.
-#if VK_GAME == 2
-constexpr std::size_t TXT_ALL_WEAPONS = 433, TXT_ALL_KEYS = 434, TXT_FULL_SHIELDS = 436, TXT_ON = 437, TXT_OFF = 438, TXT_WARP_TO_LEVEL = 531;
-#else
-constexpr std::size_t TXT_ALL_WEAPONS = 413, TXT_ALL_KEYS = 414, TXT_FULL_SHIELDS = 416, TXT_ON = 417, TXT_OFF = 418, TXT_WARP_TO_LEVEL = 511;
-constexpr std::size_t TXT_CHEATS_ENABLED = 185, TXT_CLOAKING_DEVICE = 28;
-#endif // VK_GAME == 2
-constexpr std::size_t TXT_INVULNERABILITY = 30;
-
 constexpr int SOUND_CHEATER = 200;
 constexpr fix64 INVULNERABLE_CHEAT_TIME = static_cast<fix64>(1000) * F1_0;
 

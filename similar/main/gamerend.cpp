@@ -160,13 +160,6 @@ bool show_countdown()
 	return true;
 }
 
-// Game texts of the HUD lines, and the first difficulty's name.
-#if VK_GAME == 2
-constexpr int TXT_DEMO_PLAYBACK = 201, TXT_DEMO_RECORDING = 202, TXT_DONE = 534, TXT_MESSAGE = 633, TXT_DEF_MACRO = 634, TXT_DIFFICULTY_1 = 332;
-#else
-constexpr int TXT_DEMO_PLAYBACK = 181, TXT_DEMO_RECORDING = 182, TXT_DONE = 514, TXT_MESSAGE = 613, TXT_DEF_MACRO = 614, TXT_DIFFICULTY_1 = 312;
-#endif // VK_GAME == 2
-
 // The network game's players, their kills and pings, the teams' scores
 // and the local pilot's efficiency and rank, over the middle of the screen.
 void show_netplayerinfo()

@@ -117,12 +117,6 @@ const char *text_of(int n)
 	return t ? t : "";
 }
 
-// Game-1 texts from number 312 on are 20 lower.
-constexpr int txt(int n)
-{
-	return VK_GAME == 1 && n >= 312 ? n - 20 : n;
-}
-
 object *local_ship()
 {
 	const unsigned n = Players[Player_num].objnum;
@@ -779,7 +773,7 @@ void LoadLevel(int level_num, int page_in_textures)
        // to show.
 	if (grd_curscreen)
 	{
-		show_boxed_message(text_of(txt(445)), 0);
+		show_boxed_message(text_of(text_number(445)), 0);
 		timer_delay_ms(1000);
 	}
 	load_endlevel_data(level_num);
@@ -1056,22 +1050,22 @@ void DoEndLevelScoreGlitz(int network)
 	// Lines of at most 30 characters.
 	std::array<std::array<char, 31>, 8> lines{};
 	unsigned n = 0;
-	std::snprintf(lines[n++].data(), lines[0].size(), "%s%i", text_of(txt(447)), b.shield);
-	std::snprintf(lines[n++].data(), lines[0].size(), "%s%i", text_of(txt(448)), b.energy);
-	std::snprintf(lines[n++].data(), lines[0].size(), "%s%i", text_of(txt(449)), b.hostage);
-	std::snprintf(lines[n++].data(), lines[0].size(), "%s%i", text_of(txt(450)), b.skill);
+	std::snprintf(lines[n++].data(), lines[0].size(), "%s%i", text_of(text_number(447)), b.shield);
+	std::snprintf(lines[n++].data(), lines[0].size(), "%s%i", text_of(text_number(448)), b.energy);
+	std::snprintf(lines[n++].data(), lines[0].size(), "%s%i", text_of(text_number(449)), b.hostage);
+	std::snprintf(lines[n++].data(), lines[0].size(), "%s%i", text_of(text_number(450)), b.skill);
 	if (b.all_hostages)
-		std::snprintf(lines[n].data(), lines[0].size(), "%s%i\n", text_of(txt(446)), b.all_hostages);
+		std::snprintf(lines[n].data(), lines[0].size(), "%s%i\n", text_of(text_number(446)), b.all_hostages);
 	++n;
 	if (b.ship)
-		std::snprintf(lines[n++].data(), lines[0].size(), "%s%i\n", text_of(txt(516)), b.ship);
-	std::snprintf(lines[n++].data(), lines[0].size(), "%s%i\n", text_of(txt(451)), b.total());
-	std::snprintf(lines[n++].data(), lines[0].size(), "%s%i", text_of(txt(452)), Players[Player_num].score);
+		std::snprintf(lines[n++].data(), lines[0].size(), "%s%i\n", text_of(text_number(516)), b.ship);
+	std::snprintf(lines[n++].data(), lines[0].size(), "%s%i\n", text_of(text_number(451)), b.total());
+	std::snprintf(lines[n++].data(), lines[0].size(), "%s%i", text_of(text_number(452)), Players[Player_num].score);
 	std::array<newmenu_item, 8> items{};
 	for (unsigned i = 0; i < n; ++i)
 		nm_set_item_text(items[i], lines[i].data());
 	std::array<char, 128> title;
-	std::snprintf(title.data(), title.size(), "%s%s %d %s\n%s %s", b.ship ? "\n\n\n" : "\n", text_of(Current_level_num < 0 ? txt(453) : txt(397)), std::abs(Current_level_num), text_of(txt(454)), Current_level_name.data(), text_of(txt(455)));
+	std::snprintf(title.data(), title.size(), "%s%s %d %s\n%s %s", b.ship ? "\n\n\n" : "\n", text_of(Current_level_num < 0 ? text_number(453) : text_number(397)), std::abs(Current_level_num), text_of(text_number(454)), Current_level_name.data(), text_of(text_number(455)));
 	con_printf(CON_DEBUG, "Score screen: bonus %d, score %d", b.total(), Players[Player_num].score);
 	(void)network;
 	if (game_on_screen())
@@ -1176,7 +1170,7 @@ void PlayerFinishedLevel(int secret_flag)
 	{
 		const bool hires = grd_curscreen && grd_curscreen->get_screen_width() >= 640 && grd_curscreen->get_screen_height() >= 480;
 		const char *const background = hires && file_exists("menuh.pcx") ? "menuh.pcx" : "menu.pcx";
-		screen_message_over(text_of(txt(547)), file_exists(background) ? background : nullptr);
+		screen_message_over(text_of(text_number(547)), file_exists(background) ? background : nullptr);
 	}
 #endif // VK_GAME == 1
 	AdvanceLevel(secret_flag);
@@ -1226,7 +1220,7 @@ void DoPlayerDead()
 			ship->shields = 0;
 			ship->ctype.player_info.energy = 0;
 		}
-		do_screen_message(text_of(txt(515)));
+		do_screen_message(text_of(text_number(515)));
 #if VK_GAME == 2
 		if (Current_level_num < 0)
 			return_to_base_level(secret_restore::died, false);

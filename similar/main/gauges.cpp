@@ -67,7 +67,6 @@ namespace
 {
 
 constexpr int EXTRA_SHIP_SCORE = 50000;
-constexpr int TEXT_EXTRA_LIFE = 10;
 constexpr int SOUND_HOMING_WARNING = 122;
 constexpr unsigned POW_EXTRA_LIFE = 0;
 
@@ -118,7 +117,7 @@ void add_points_to_score(int points)
 		return;
 	if (award_extra_lives(old_score))
 	{
-		powerup_basic_str(20, 20, 20, 0, game_text(TEXT_EXTRA_LIFE));
+		powerup_basic_str(20, 20, 20, 0, game_text(TXT_EXTRA_LIFE));
 		play_extra_life_sound();
 	}
 }
@@ -211,26 +210,6 @@ namespace
 
 using vkc::grs_bitmap;
 
-#if VK_GAME == 1
-constexpr int TEXT_PRIMARY_SHORT = 114;
-constexpr int TEXT_SECONDARY_SHORT = 119;
-constexpr int TEXT_LASER_LEVEL = 309;
-constexpr int TEXT_QUAD_LASERS = 310;
-constexpr int TEXT_LIVES_NET = 307;
-constexpr int TEXT_LIVES = 308;
-constexpr int TEXT_KILLS = 193;
-constexpr int TEXT_CHEATER = 516;
-#else
-constexpr int TEXT_PRIMARY_SHORT = 124;
-constexpr int TEXT_SECONDARY_SHORT = 134;
-constexpr int TEXT_LASER_LEVEL = 329;
-constexpr int TEXT_QUAD_LASERS = 330;
-constexpr int TEXT_LIVES_NET = 327;
-constexpr int TEXT_LIVES = 328;
-constexpr int TEXT_KILLS = 213;
-constexpr int TEXT_CHEATER = 536;
-#endif // VK_GAME == 1
-constexpr int TEXT_SCORE = 52;
 constexpr fix CLOAK_TIME_MAX = F1_0 * 30;
 constexpr fix INVULNERABLE_TIME_MAX = F1_0 * 30;
 constexpr unsigned STATIC_EFFECT = 99;
@@ -374,9 +353,9 @@ void draw_weapon_info_sub(unsigned info_index, int box, int pic_x, int pic_y, co
 	if (info_index == LASER_ID || info_index == 30)
 	{
 		y += LINE_SPACING();
-		gr_printf(x, y, "%s: %i", game_text(TEXT_LASER_LEVEL), local_info().laser_level + 1);
+		gr_printf(x, y, "%s: %i", game_text(TXT_LASER_LEVEL), local_info().laser_level + 1);
 		if (local_info().powerup_flags & PLAYER_FLAGS_QUAD_LASERS)
-			gr_string(x, y + LINE_SPACING(), game_text(TEXT_QUAD_LASERS));
+			gr_string(x, y + LINE_SPACING(), game_text(TXT_QUAD));
 	}
 }
 
@@ -390,7 +369,7 @@ void draw_weapon_info(int weapon_type, int weapon_num, int laser_level, bool hir
 		unsigned info = Primary_weapon_to_weapon_info[weapon_num];
 		if (info == LASER_ID && laser_level > 3)
 			info = 30;
-		draw_weapon_info_sub(info, l.box, l.pic_x, l.pic_y, game_text(TEXT_PRIMARY_SHORT + weapon_num), l.text_x, l.text_y, hires);
+		draw_weapon_info_sub(info, l.box, l.pic_x, l.pic_y, game_text(TXT_PRIMARY_SHORT + weapon_num), l.text_x, l.text_y, hires);
 		if (PlayerCfg.HudMode != HudType::Standard && weapon_box_user[0] == WBU_WEAPON)
 			hud_show_primary_weapons_mode(0, hud_scale_x(l.ammo_x, hires), hud_scale_y(l.ammo_y, hires));
 	}
@@ -398,7 +377,7 @@ void draw_weapon_info(int weapon_type, int weapon_num, int laser_level, bool hir
 	{
 		if (weapon_num < 0 || static_cast<std::size_t>(weapon_num) >= N_SECONDARY_SLOTS)
 			return;
-		draw_weapon_info_sub(Secondary_weapon_to_weapon_info[weapon_num], l.box, l.pic_x, l.pic_y, game_text(TEXT_SECONDARY_SHORT + weapon_num), l.text_x, l.text_y, hires);
+		draw_weapon_info_sub(Secondary_weapon_to_weapon_info[weapon_num], l.box, l.pic_x, l.pic_y, game_text(TXT_SECONDARY_SHORT + weapon_num), l.text_x, l.text_y, hires);
 		if (PlayerCfg.HudMode != HudType::Standard && weapon_box_user[1] == WBU_WEAPON)
 			hud_show_secondary_weapons_mode(0, hud_scale_x(l.ammo_x, hires), hud_scale_y(l.ammo_y, hires));
 	}
@@ -793,7 +772,7 @@ void sb_show_lives(bool hires)
 	const int x = hud_scale_x(hires ? 475 : 237, hires), y = hud_scale_y(hires ? 447 : 185, hires);
 	const int right = hud_scale_x(hires ? 613 : 301, hires);
 	gr_set_fontcolor(hud_color(0, 40, 0), -1);
-	gr_string(x, y, game_text(Game_mode & GM_NETWORK ? TEXT_LIVES_NET : TEXT_LIVES));
+	gr_string(x, y, game_text(Game_mode & GM_NETWORK ? TXT_DEATHS : TXT_LIVES));
 	const auto &plr = Players[Player_num];
 	if (Game_mode & GM_NETWORK)
 	{
@@ -824,7 +803,7 @@ void sb_show_score(bool hires)
 	const int right = hud_scale_x(hires ? 613 : 301, hires);
 	const bool kills = is_multi_not_coop();
 	gr_set_fontcolor(hud_color(0, 40, 0), -1);
-	gr_string(hud_scale_x(hires ? 475 : 237, hires), y, game_text(kills ? TEXT_KILLS : TEXT_SCORE));
+	gr_string(hud_scale_x(hires ? 475 : 237, hires), y, game_text(kills ? TXT_KILLS : TXT_SCORE));
 	char text[16];
 	std::snprintf(text, sizeof(text), "%d", kills ? Players[Player_num].net_kills_total : Players[Player_num].score);
 	const int x = right - text_width(text) - static_cast<int>(FSPACX(1));
@@ -850,7 +829,7 @@ void sb_show_score_added(bool hires)
 	}
 	char text[32];
 	if (cheats.enabled)
-		std::snprintf(text, sizeof(text), "%s", game_text(TEXT_CHEATER));
+		std::snprintf(text, sizeof(text), "%s", game_text(TXT_CHEATER));
 	else
 		std::snprintf(text, sizeof(text), "%d", score_display);
 	const int x = right - text_width(text) - static_cast<int>(FSPACX(1));
@@ -1250,30 +1229,14 @@ void render_gauges()
 namespace
 {
 
-#if VK_GAME == 1
-constexpr int TEXT_CRUISE = 183;
-constexpr int TEXT_WARNING = 306;
-constexpr int TEXT_REAR_VIEW = 311;
-constexpr int TEXT_PRIMARY_HUD = 114;
-#else
-constexpr int TEXT_CRUISE = 203;
-constexpr int TEXT_WARNING = 326;
-constexpr int TEXT_REAR_VIEW = 331;
-constexpr int TEXT_PRIMARY_HUD = 124;
-#endif // VK_GAME == 1
-constexpr int TEXT_ENERGY = 18;
-constexpr int TEXT_SHIELD = 19;
-constexpr int TEXT_CLOAKED = 27;
-constexpr int TEXT_INVULNERABLE = 29;
-
 // The short secondary names of the full-screen HUD.
 const char *secondary_hud_name(unsigned w)
 {
 #if VK_GAME == 1
-	return game_text(521 + w);
+	return game_text(TXT_SECONDARY_HUD + w);
 #else
 	static const char *const super_names[] = {"Flash", "Guided", "SmrtMine", "Mercury", "Shaker"};
-	return w < 5 ? game_text(541 + w) : super_names[w - 5];
+	return w < 5 ? game_text(TXT_SECONDARY_HUD + w) : super_names[w - 5];
 #endif // VK_GAME == 1
 }
 
@@ -1299,7 +1262,7 @@ void hud_show_score()
 		return;
 	const bool kills = is_multi_not_coop();
 	char text[64];
-	std::snprintf(text, sizeof(text), "%s: %5d", game_text(kills ? TEXT_KILLS : TEXT_SCORE), kills ? Players[Player_num].net_kills_total : Players[Player_num].score);
+	std::snprintf(text, sizeof(text), "%s: %5d", game_text(kills ? TXT_KILLS : TXT_SCORE), kills ? Players[Player_num].net_kills_total : Players[Player_num].score);
 	if (Color_0_31_0 == -1)
 		Color_0_31_0 = hud_color(0, 62, 0);
 	gr_set_fontcolor(Color_0_31_0, -1);
@@ -1321,7 +1284,7 @@ void hud_show_score_added()
 	const int g = std::min(24 + 8 * (x / 4), 56);
 	char text[32];
 	if (cheats.enabled)
-		std::snprintf(text, sizeof(text), "%s", game_text(TEXT_CHEATER));
+		std::snprintf(text, sizeof(text), "%s", game_text(TXT_CHEATER));
 	else
 		std::snprintf(text, sizeof(text), "%d", score_display);
 	gr_set_fontcolor(hud_color(0, g, 0), -1);
@@ -1334,7 +1297,7 @@ void hud_show_homing_warning()
 	if (local_info().homing_object_dist >= 0 && (timer_query() & 0x4000))
 	{
 		gr_set_fontcolor(hud_color(0, 62, 0), -1);
-		gr_string(GR_CENTER_X, canvas_h() - LINE_SPACING(), game_text(TEXT_WARNING));
+		gr_string(GR_CENTER_X, canvas_h() - LINE_SPACING(), game_text(TXT_LOCK));
 	}
 }
 
@@ -1380,9 +1343,9 @@ void hud_show_cloak_invuln()
 		if (left > F1_0 * 3 || (timer_query() & 0x8000))
 		{
 			if (timer)
-				gr_printf(static_cast<int>(FSPACX(1)), base_y, "%s: %lu", game_text(TEXT_CLOAKED), static_cast<unsigned long>(std::max<fix64>(0, left) / F1_0));
+				gr_printf(static_cast<int>(FSPACX(1)), base_y, "%s: %lu", game_text(TXT_CLOAKED), static_cast<unsigned long>(std::max<fix64>(0, left) / F1_0));
 			else
-				gr_string(static_cast<int>(FSPACX(1)), base_y, game_text(TEXT_CLOAKED));
+				gr_string(static_cast<int>(FSPACX(1)), base_y, game_text(TXT_CLOAKED));
 		}
 	}
 	if (pi.powerup_flags & PLAYER_FLAGS_INVULNERABLE)
@@ -1392,9 +1355,9 @@ void hud_show_cloak_invuln()
 		{
 			const int y = base_y - LINE_SPACING();
 			if (timer)
-				gr_printf(static_cast<int>(FSPACX(1)), y, "%s: %lu", game_text(TEXT_INVULNERABLE), static_cast<unsigned long>(std::max<fix64>(0, left) / F1_0));
+				gr_printf(static_cast<int>(FSPACX(1)), y, "%s: %lu", game_text(TXT_INVULNERABLE), static_cast<unsigned long>(std::max<fix64>(0, left) / F1_0));
 			else
-				gr_string(static_cast<int>(FSPACX(1)), y, game_text(TEXT_INVULNERABLE));
+				gr_string(static_cast<int>(FSPACX(1)), y, game_text(TXT_INVULNERABLE));
 		}
 	}
 }
@@ -1408,25 +1371,25 @@ void hud_show_weapons_standard(int y0)
 	{
 	case LASER_INDEX:
 		if (pi.powerup_flags & PLAYER_FLAGS_QUAD_LASERS)
-			std::snprintf(text, sizeof(text), "%s %s %i", game_text(TEXT_QUAD_LASERS), game_text(TEXT_PRIMARY_HUD), pi.laser_level + 1);
+			std::snprintf(text, sizeof(text), "%s %s %i", game_text(TXT_QUAD), game_text(TXT_PRIMARY_SHORT), pi.laser_level + 1);
 		else
-			std::snprintf(text, sizeof(text), "%s %i", game_text(TEXT_PRIMARY_HUD), pi.laser_level + 1);
+			std::snprintf(text, sizeof(text), "%s %i", game_text(TXT_PRIMARY_SHORT), pi.laser_level + 1);
 		break;
 	case VULCAN_INDEX:
 #if VK_GAME == 2
 	case GAUSS_INDEX:
 #endif // VK_GAME == 2
-		std::snprintf(text, sizeof(text), "%s: %u", game_text(TEXT_PRIMARY_HUD + w), vulcan_ammo_shown(pi));
-		narrow_ones(text + std::strlen(game_text(TEXT_PRIMARY_HUD + w)));
+		std::snprintf(text, sizeof(text), "%s: %u", game_text(TXT_PRIMARY_SHORT + w), vulcan_ammo_shown(pi));
+		narrow_ones(text + std::strlen(game_text(TXT_PRIMARY_SHORT + w)));
 		break;
 #if VK_GAME == 2
 	case OMEGA_INDEX:
-		std::snprintf(text, sizeof(text), "%s: %03i", game_text(TEXT_PRIMARY_HUD + w), pi.Omega_charge * 100 / F1_0);
-		narrow_ones(text + std::strlen(game_text(TEXT_PRIMARY_HUD + w)));
+		std::snprintf(text, sizeof(text), "%s: %03i", game_text(TXT_PRIMARY_SHORT + w), pi.Omega_charge * 100 / F1_0);
+		narrow_ones(text + std::strlen(game_text(TXT_PRIMARY_SHORT + w)));
 		break;
 #endif // VK_GAME == 2
 	default:
-		std::snprintf(text, sizeof(text), "%s", game_text(TEXT_PRIMARY_HUD + (w < MAX_PRIMARY_WEAPONS ? w : 0)));
+		std::snprintf(text, sizeof(text), "%s", game_text(TXT_PRIMARY_SHORT + (w < MAX_PRIMARY_WEAPONS ? w : 0)));
 		break;
 	}
 	gr_set_fontcolor(hud_color(0, 62, 0), -1);
@@ -1450,8 +1413,8 @@ void hud_show_full_screen()
 	gr_set_fontcolor(hud_color(0, 62, 0), -1);
 	if (PlayerCfg.HudMode == HudType::Standard || PlayerCfg.HudMode == HudType::Alternate1)
 	{
-		gr_printf(x, h - LINE_SPACING() * (net ? 5 : 1), "%s: %i", game_text(TEXT_ENERGY), energy);
-		gr_printf(x, h - LINE_SPACING() * (net ? 6 : 2), "%s: %i", game_text(TEXT_SHIELD), shields);
+		gr_printf(x, h - LINE_SPACING() * (net ? 5 : 1), "%s: %i", game_text(TXT_ENERGY), energy);
+		gr_printf(x, h - LINE_SPACING() * (net ? 6 : 2), "%s: %i", game_text(TXT_SHIELD), shields);
 	}
 	if (Newdemo_state == ND_STATE_RECORDING)
 	{
@@ -1505,7 +1468,7 @@ void hud_show_lives()
 	if (Game_mode & GM_NETWORK)
 	{
 		gr_set_fontcolor(hud_color(0, 62, 0), -1);
-		gr_printf(x, y, "%s: %d", game_text(TEXT_LIVES_NET), plr.net_killed_total);
+		gr_printf(x, y, "%s: %d", game_text(TXT_DEATHS), plr.net_killed_total);
 	}
 	else if (plr.lives > 1)
 	{
@@ -1564,7 +1527,7 @@ void draw_hud()
 			break;
 		}
 		gr_set_fontcolor(hud_color(0, 62, 0), -1);
-		gr_printf(static_cast<int>(FSPACX(1)), canvas_h() - LINE_SPACING() * lines, "%s %2d%%", game_text(TEXT_CRUISE), Cruise_speed >> 16);
+		gr_printf(static_cast<int>(FSPACX(1)), canvas_h() - LINE_SPACING() * lines, "%s %2d%%", game_text(TXT_CRUISE), Cruise_speed >> 16);
 	}
 	if (Rear_view)
 	{
@@ -1572,7 +1535,7 @@ void draw_hud()
 		{
 			HUD_render_message_frame();
 			gr_set_fontcolor(hud_color(0, 62, 0), -1);
-			gr_string(GR_CENTER_X, canvas_h() - LINE_SPACING(), game_text(TEXT_REAR_VIEW));
+			gr_string(GR_CENTER_X, canvas_h() - LINE_SPACING(), game_text(TXT_REAR_VIEW));
 		}
 		return;
 	}

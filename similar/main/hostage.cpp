@@ -18,11 +18,6 @@ namespace
 {
 
 constexpr int SOUND_HOSTAGE_RESCUED = 91;
-#if VK_GAME == 1
-constexpr std::size_t TXT_HOSTAGE_RESCUED = 445;
-#else
-constexpr std::size_t TXT_HOSTAGE_RESCUED = 465;
-#endif // VK_GAME == 1
 
 } // namespace
 

@@ -38,14 +38,6 @@ namespace
 // A queued message longer than this hides the score and time texts.
 constexpr std::size_t HUD_TOOLONG_LENGTH = 38;
 
-#if VK_GAME == 1
-constexpr int TEXT_GAME_OVER = 420;
-constexpr int TEXT_PRESS_ANY_KEY = 444;
-#else
-constexpr int TEXT_GAME_OVER = 440;
-constexpr int TEXT_PRESS_ANY_KEY = 464;
-#endif // VK_GAME == 1
-
 void set_times(std::size_t first, std::initializer_list<int> seconds)
 {
 	for (const int s : seconds)
@@ -217,7 +209,7 @@ void player_dead_message()
 	const auto &canvas = *grd_curcanv;
 	if (Players[Player_num].lives < 2)
 	{
-		const char *const text = game_text(TEXT_GAME_OVER);
+		const char *const text = game_text(TXT_GAME_OVER);
 		gr_set_curfont(Gamefonts[0].get());
 		int w, h;
 		gr_get_string_size(text, &w, &h, nullptr);
@@ -234,7 +226,7 @@ void player_dead_message()
 	if (HUD_color == -1)
 		HUD_color = gr_find_closest_color(0, 56, 0);
 	gr_set_fontcolor(HUD_color, -1);
-	const char *const line = PlayerCfg.RespawnMode == RespawnPress::Fire ? "Press fire key or button to continue..." : game_text(TEXT_PRESS_ANY_KEY);
+	const char *const line = PlayerCfg.RespawnMode == RespawnPress::Fire ? "Press fire key or button to continue..." : game_text(TXT_PRESS_ANY_KEY);
 	gr_string(GR_CENTER_X, canvas.cv_bitmap.bm_h - LINE_SPACING(), line);
 }
 

@@ -1195,8 +1195,8 @@ void kconfig_draw(kc_menu &menu)
 		break;
 	case kconfig_type::joystick:
 	case kconfig_type::mouse:
-		gr_string(gx(first.xinput), gy(GRID_TOP - 7), text_or(menu.kind == kconfig_type::joystick ? 480 : 482, "BUTTONS"));
-		gr_string(gx(first.xinput + first.w2 + 2), gy(GRID_TOP - 7), text_or(menu.kind == kconfig_type::joystick ? 481 : 483, "AXES"));
+		gr_string(gx(first.xinput), gy(GRID_TOP - 7), text_or(menu.kind == kconfig_type::joystick ? TXT_JOYSTICK_BUTTONS : TXT_MOUSE_BUTTONS, "BUTTONS"));
+		gr_string(gx(first.xinput + first.w2 + 2), gy(GRID_TOP - 7), text_or(menu.kind == kconfig_type::joystick ? TXT_JOYSTICK_AXES : TXT_MOUSE_AXES, "AXES"));
 		break;
 	case kconfig_type::sorvale:
 		gr_string(gx(first.xinput), gy(GRID_TOP - 7), "KEYBOARD");
@@ -1234,20 +1234,20 @@ void kconfig_draw(kc_menu &menu)
 	}
 	if (menu.changing)
 	{
-		int prompt = 471;
+		unsigned prompt = TXT_PRESS_KEY;
 		switch (menu.items[menu.citem].type)
 		{
 		case kc_type::joy_button:
-			prompt = 472;
+			prompt = TXT_PRESS_JOYSTICK_BUTTON;
 			break;
 		case kc_type::mouse_button:
-			prompt = 473;
+			prompt = TXT_PRESS_MOUSE_BUTTON;
 			break;
 		case kc_type::joy_axis:
-			prompt = 474;
+			prompt = TXT_MOVE_JOYSTICK_AXIS;
 			break;
 		case kc_type::mouse_axis:
-			prompt = 475;
+			prompt = TXT_MOVE_MOUSE_AXIS;
 			break;
 		default:
 			break;

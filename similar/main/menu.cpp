@@ -68,10 +68,7 @@ namespace vks
 
 const char *menu_text(int n)
 {
-#if VK_GAME == 1
-	if (n >= 312)
-		n -= 20;
-#endif // VK_GAME == 1
+	n = text_number(n);
 	return n >= 0 && static_cast<std::size_t>(n) < Text_string.size() && Text_string[n] ? Text_string[n] : "";
 }
 

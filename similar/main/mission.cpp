@@ -296,7 +296,7 @@ int mission_menu_handler(listbox *, const vkc::d_event &event, void *userdata)
 	std::snprintf(CGameCfg.LastMission.data(), CGameCfg.LastMission.size(), "%s", m.mission_name.data());
 	if (!load_mission(&m))
 	{
-		nm_messagebox_str(nullptr, {Text_string[34]}, Text_string[554]);
+		nm_messagebox_str(nullptr, {Text_string[TXT_OK]}, Text_string[TXT_MISSION_ERROR]);
 		return 1;
 	}
 	return mm->when_selected() ? 0 : 1;

@@ -719,10 +719,6 @@ constexpr fix DEATH_CAMERA_MAX_DIST = 20 * F1_0;
 #if VK_GAME == 2
 // The orbs a hoard player can carry.
 constexpr unsigned MAX_HOARD_ORBS = 12;
-// Texts of the hostages lost with the ship: none, one, several.
-constexpr int TEXT_HOSTAGES_LOST_NONE = 522;
-#else
-constexpr int TEXT_HOSTAGES_LOST_NONE = 502;
 #endif // VK_GAME == 2
 
 // Above this highest slot the clean-up frees room: 20 slots stay free for
@@ -858,7 +854,7 @@ void lose_hostages()
 	uint8_t &on_board = Players[Player_num].hostages_on_board;
 	const unsigned n = on_board;
 	on_board = 0;
-	const int text = TEXT_HOSTAGES_LOST_NONE + (n > 1 ? 2 : static_cast<int>(n));
+	const unsigned text = TXT_HOSTAGES_LOST_NONE + (n > 1 ? 2 : n);
 	const char *const s = Text_string[text];
 	if (!s)
 		return;

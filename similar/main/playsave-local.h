@@ -6,6 +6,7 @@
 #pragma once
 
 #include "playsave.h"
+#include "text.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,19 +21,6 @@ namespace vks
 
 // The signature at the start of every ".plr".
 constexpr uint32_t SAVE_FILE_ID = 0x56504c52;
-
-// Game texts of the pilot files: the title of an error box, a file of too
-// old a version, a failed write, the OK button.
-#if VK_GAME == 1
-constexpr int TEXT_ERROR = 179;
-constexpr int TEXT_OLD_VERSION = 180;
-constexpr int TEXT_WRITE_ERROR = 501;
-#else
-constexpr int TEXT_ERROR = 199;
-constexpr int TEXT_OLD_VERSION = 200;
-constexpr int TEXT_WRITE_ERROR = 521;
-#endif // VK_GAME == 1
-constexpr int TEXT_OK = 34;
 
 // The message box texts of a refused ".plr".
 constexpr char PLR_READ_ERROR[] = "Error reading PLR file";

@@ -632,8 +632,8 @@ int read_player_file()
 	if (!PHYSFSX_exists_ignorecase(plr.data()))
 		return 2;
 	new_player_config();
-	const char *const title = text_or(TEXT_ERROR, "Error");
-	const char *const ok = text_or(TEXT_OK, "Ok");
+	const char *const title = text_or(TXT_ERROR, "Error");
+	const char *const ok = text_or(TXT_OK, "Ok");
 	std::vector<uint8_t> bytes;
 	if (!read_whole(plr.data(), bytes))
 	{
@@ -689,8 +689,8 @@ int write_player_file()
 	f.write(bytes.data(), bytes.size());
 	if (f.commit() != PHYSFSX_write_result::ok)
 	{
-		const std::string text = std::string(text_or(TEXT_WRITE_ERROR, "Error writing pilot file")) + "\n\n" + f.error();
-		messagebox(text_or(TEXT_ERROR, "Error"), text_or(TEXT_OK, "Ok"), text.c_str());
+		const std::string text = std::string(text_or(TXT_WRITE_ERROR, "Error writing pilot file")) + "\n\n" + f.error();
+		messagebox(text_or(TXT_ERROR, "Error"), text_or(TXT_OK, "Ok"), text.c_str());
 		return -1;
 	}
 	return 0;

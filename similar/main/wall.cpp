@@ -840,13 +840,8 @@ wall_hit_process_t wall_hit_process(segnum_t segnum, unsigned sidenum, fix damag
 			}
 			return WHP_DOOR;
 		}
-#if VK_GAME == 2
-		constexpr unsigned locked_text = 152;
-#else
-		constexpr unsigned locked_text = 132;
-#endif // VK_GAME == 2
 		if (show_message)
-			HUD_init_message_literal(1, text(locked_text));
+			HUD_init_message_literal(1, text(TXT_DOOR_LOCKED));
 		return WHP_NO_KEY;
 	}
 	return WHP_NOT_SPECIAL;

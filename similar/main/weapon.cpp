@@ -75,13 +75,6 @@ constexpr int SOUND_DROP_WEAPON = 39;
 // Slots of the pool kept free: no drop beyond this many objects.
 constexpr unsigned DROP_OBJECT_LIMIT = MAX_OBJECTS - 21;
 
-#if VK_GAME == 1
-constexpr unsigned TXT_PRIMARY_NAMES = 104, TXT_SECONDARY_NAMES = 109, TXT_SELECTED = 124, TXT_DONT_HAVE = 125, TXT_NO_AMMO = 126, TXT_NO_PRIMARY = 130, TXT_ALREADY_HAVE = 131;
-#else
-constexpr unsigned TXT_PRIMARY_NAMES = 104, TXT_SECONDARY_NAMES = 114, TXT_SELECTED = 144, TXT_DONT_HAVE = 145, TXT_HAVE_NO = 147, TXT_NO_PRIMARY = 150, TXT_ALREADY_HAVE = 151;
-#endif // VK_GAME == 1
-constexpr unsigned TXT_QUAD_LASERS = 22, TXT_ALREADY_ARE = 23, TXT_SX = 149;
-
 const char *text(unsigned n)
 {
 	const char *t = n < Text_string.size() ? Text_string[n] : nullptr;

@@ -366,4 +366,150 @@ TEST_F(TextFiles, NoTextFileEndsTheProgram)
 	    "^similar/main/text:[0-9]+: load_text: error: Cannot open file VORNASK.TEX or VORNASK.TXB$");
 }
 
+// Game 2's texts as its program reads them, by game-2 number.
+std::vector<std::string> game2_texts_read()
+{
+	std::vector<std::string> two = vkgen::sample_texts(vkgen::game::vk2);
+	two[350] += conversion_help;
+	return two;
+}
+
+// This game's sample table, loaded.
+void load_sample_table()
+{
+	load(vkgen::text_table(vkgen::sample_texts(this_game), false), false);
+}
+
+TEST(TextNumbers, EveryTextOfGame2SitsUnderItsNumberInThisTable)
+{
+	load_sample_table();
+	const std::vector<std::string> two = game2_texts_read();
+	std::vector<unsigned> found(N_TEXT_STRINGS);
+	for (int n = 0; n < static_cast<int>(two.size()); ++n)
+	{
+		const int m = vks::text_number(n);
+		if (m < 0)
+			continue;
+		ASSERT_LT(m, static_cast<int>(N_TEXT_STRINGS)) << n;
+		++found[static_cast<std::size_t>(m)];
+#if VK_GAME == 1
+		// Game 1's HUD name of the proximity bomb is a word of its own.
+		if (n == 136)
+			continue;
+#endif // VK_GAME == 1
+		EXPECT_EQ(Text_string[static_cast<std::size_t>(m)], two[static_cast<std::size_t>(n)]) << "game-2 text " << n;
+	}
+	// Every text of this table stands for exactly one of game 2.
+	for (std::size_t m = 0; m < found.size(); ++m)
+		EXPECT_EQ(found[m], 1u) << "text " << m;
+	EXPECT_EQ(vks::text_number(-1), -1);
+	EXPECT_EQ(vks::text_number(649), -1);
+}
+
+// Each text the program names, with the game-2 text of that meaning.
+struct named_text
+{
+	unsigned number;
+	std::size_t game2;
+	const char *name;
+};
+
+#define NAMED(t, game2)           \
+	{                         \
+		vks::t, game2, #t \
+	}
+const named_text named_texts[] = {
+    NAMED(TXT_DUMPING_SCREEN, 204),
+    NAMED(TXT_MISSION_ERROR, 554),
+    NAMED(TXT_ALL_WEAPONS, 433),
+    NAMED(TXT_ALL_KEYS, 434),
+    NAMED(TXT_FULL_SHIELDS, 436),
+    NAMED(TXT_ON, 437),
+    NAMED(TXT_OFF, 438),
+    NAMED(TXT_WARP_TO_LEVEL, 531),
+    NAMED(TXT_PRIMARY_NAMES, 104),
+    {vks::TXT_PRIMARY_NAMES + 4, 108, "TXT_PRIMARY_NAMES + 4"},
+    NAMED(TXT_SECONDARY_NAMES, 114),
+    {vks::TXT_SECONDARY_NAMES + 4, 118, "TXT_SECONDARY_NAMES + 4"},
+    NAMED(TXT_SELECTED, 144),
+    NAMED(TXT_DONT_HAVE, 145),
+    NAMED(TXT_SX, 149),
+    NAMED(TXT_NO_PRIMARY, 150),
+    NAMED(TXT_ALREADY_HAVE, 151),
+    NAMED(TXT_DEMO_PLAYBACK, 201),
+    NAMED(TXT_DEMO_RECORDING, 202),
+    NAMED(TXT_DONE, 534),
+    NAMED(TXT_MESSAGE, 633),
+    NAMED(TXT_DEF_MACRO, 634),
+    NAMED(TXT_DIFFICULTY_1, 332),
+    {vks::TXT_DIFFICULTY_1 + 4, 336, "TXT_DIFFICULTY_1 + 4"},
+    NAMED(TXT_HOSTAGE_RESCUED, 465),
+    NAMED(TXT_HOSTAGES_LOST_NONE, 522),
+    {vks::TXT_HOSTAGES_LOST_NONE + 2, 524, "TXT_HOSTAGES_LOST_NONE + 2"},
+    NAMED(TXT_PRIMARY_SHORT, 124),
+    {vks::TXT_PRIMARY_SHORT + 4, 128, "TXT_PRIMARY_SHORT + 4"},
+    NAMED(TXT_SECONDARY_SHORT, 134),
+    {vks::TXT_SECONDARY_SHORT + 4, 138, "TXT_SECONDARY_SHORT + 4"},
+    NAMED(TXT_SECONDARY_HUD, 541),
+    {vks::TXT_SECONDARY_HUD + 4, 545, "TXT_SECONDARY_HUD + 4"},
+    NAMED(TXT_LASER_LEVEL, 329),
+    NAMED(TXT_QUAD, 330),
+    NAMED(TXT_DEATHS, 327),
+    NAMED(TXT_LIVES, 328),
+    NAMED(TXT_KILLS, 213),
+    NAMED(TXT_CHEATER, 536),
+    NAMED(TXT_CRUISE, 203),
+    NAMED(TXT_LOCK, 326),
+    NAMED(TXT_REAR_VIEW, 331),
+    NAMED(TXT_GAME_OVER, 440),
+    NAMED(TXT_PRESS_ANY_KEY, 464),
+    NAMED(TXT_ERROR, 199),
+    NAMED(TXT_OLD_VERSION, 200),
+    NAMED(TXT_WRITE_ERROR, 521),
+    NAMED(TXT_AUTOMAP, 394),
+    NAMED(TXT_AUTOMAP_KEYS, 395),
+    NAMED(TXT_LEVEL, 397),
+    NAMED(TXT_DOOR_LOCKED, 152),
+    NAMED(TXT_JOYSTICK_BUTTONS, 480),
+    NAMED(TXT_JOYSTICK_AXES, 481),
+    NAMED(TXT_MOUSE_BUTTONS, 482),
+    NAMED(TXT_MOUSE_AXES, 483),
+    NAMED(TXT_PRESS_KEY, 471),
+    NAMED(TXT_PRESS_JOYSTICK_BUTTON, 472),
+    NAMED(TXT_PRESS_MOUSE_BUTTON, 473),
+    NAMED(TXT_MOVE_JOYSTICK_AXIS, 474),
+    NAMED(TXT_MOVE_MOUSE_AXIS, 475),
+    NAMED(TXT_EXTRA_LIFE, 10),
+    NAMED(TXT_ENERGY, 18),
+    NAMED(TXT_SHIELD, 19),
+    NAMED(TXT_QUAD_LASERS, 22),
+    NAMED(TXT_ALREADY_ARE, 23),
+    NAMED(TXT_CLOAKED, 27),
+    NAMED(TXT_CLOAKING_DEVICE, 28),
+    NAMED(TXT_INVULNERABLE, 29),
+    NAMED(TXT_INVULNERABILITY, 30),
+    NAMED(TXT_OK, 34),
+    NAMED(TXT_SCORE, 52),
+#if VK_GAME == 1
+    NAMED(TXT_CHEATS_ENABLED, 205),
+    NAMED(TXT_NO_AMMO, 146),
+    NAMED(TXT_AUTOMAP_KEYS2, 396),
+#else
+    NAMED(TXT_HAVE_NO, 147),
+    NAMED(TXT_AUTOMAP_SLIDE, 566),
+#endif // VK_GAME == 1
+};
+#undef NAMED
+
+TEST(TextNumbers, EachNamedTextReadsAsItsGame2Text)
+{
+	load_sample_table();
+	const std::vector<std::string> two = game2_texts_read();
+	for (const named_text &t : named_texts)
+	{
+		ASSERT_LT(t.number, N_TEXT_STRINGS) << t.name;
+		EXPECT_EQ(Text_string[t.number], two.at(t.game2)) << t.name;
+	}
+}
+
 } // namespace

@@ -47,7 +47,7 @@ struct named_text
 	const char *text;
 };
 #if VK_GAME == 1
-const named_text test_texts[] = {{104, "Laser"}, {105, "Vulcan"}, {106, "Spread"}, {107, "Plasma"}, {108, "Fusion"}, {109, "Concussion"}, {110, "Homing"}, {111, "Proxbomb"}, {112, "Smart"}, {113, "Mega"}, {23, "Already"}, {149, "s"}, {124, "selected"}, {130, "No primary"}, {131, "Already have"}};
+const named_text test_texts[] = {{104, "Laser"}, {105, "Vulcan"}, {106, "Spread"}, {107, "Plasma"}, {108, "Fusion"}, {109, "Concussion"}, {110, "Homing"}, {111, "Proxbomb"}, {112, "Smart"}, {113, "Mega"}, {23, "Already"}, {129, "s"}, {124, "selected"}, {130, "No primary"}, {131, "Already have"}};
 #else
 const named_text test_texts[] = {{104, "Laser"}, {105, "Vulcan"}, {106, "Spread"}, {107, "Plasma"}, {108, "Fusion"}, {109, "Super"}, {110, "Gauss"}, {111, "Helix"}, {112, "Phoenix"}, {113, "Omega"}, {114, "Concussion"}, {115, "Homing"}, {116, "Proxbomb"}, {117, "Smart"}, {118, "Mega"}, {119, "Flash"}, {120, "Guided"}, {121, "Smartmine"}, {122, "Mercury"}, {123, "Shaker"}, {23, "Already"}, {149, "s"}, {144, "selected"}, {145, "No"}, {150, "No primary"}, {151, "Already have"}};
 #endif // VK_GAME == 1

@@ -27,9 +27,6 @@ namespace vks
 namespace
 {
 
-// The text that announces a screenshot.
-constexpr unsigned TXT_DUMPING_SCREEN = 204;
-
 // Next screenshot number to try; starts at 0 for each run.
 int savenum;
 
