@@ -41,6 +41,7 @@
 #include "gamecntl.h"
 #include "gamerend.h"
 #include "key.h"
+#include "kconfig.h"
 #include "object.h"
 #include "palette.h"
 #include "physfs-fixture.h"
@@ -121,6 +122,10 @@ class GaugeDisplay : public testing::Test
 			VKTEST_MISSING() << "no X server or SDL video: " << s_screen.error;
 		m_console = ConsoleObject;
 		m_cfg = PlayerCfg;
+		// A pilot's settings from an earlier test would change what is
+		// drawn: with the mouse on, the automap turns with its motion.
+		new_player_config();
+		kc_set_controls();
 		m_ship = {};
 		m_ship.shields = 100 * F1_0;
 		auto &pi = m_ship.ctype.player_info;
@@ -144,6 +149,7 @@ class GaugeDisplay : public testing::Test
 		ConsoleObject = m_console;
 		Viewer = nullptr;
 		PlayerCfg = m_cfg;
+		kc_set_controls();
 	}
 	// The colour of gauge g drawn at layout position (x, y): a pixel left
 	// of its middle on the screen against the picture's own.
@@ -284,6 +290,9 @@ TEST_F(GaugeDisplay, AutomapShowsTheSeenWallsAndAMarker)
 	ConsoleObject = &ship;
 	Viewer = &ship;
 	automap_clear_visited();
+	// A single-player game without the full-map cheat.
+	Game_mode = 0;
+	cheats = {};
 	// The first corridor cubes are seen; the reactor room is not.
 	for (segnum_t s = 0; s < 4; ++s)
 		Automap_visited[s] = 1;
