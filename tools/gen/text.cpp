@@ -762,7 +762,8 @@ std::vector<std::string> sample_texts(game g)
 	// Game 1 has five primary and five secondary weapons: its weapon names
 	// (104-113) and HUD names (114-123) are the first five of each group of
 	// game 2, and every later text sits 20 places lower than in game 2; the
-	// last 28 texts of game 2 have no counterpart.
+	// 20 texts of the other five weapons of each kind and game 2's last
+	// eight texts have no counterpart.
 	std::vector<std::string> one(game1_text_count);
 	for (unsigned i = 0; i < game1_text_count; ++i)
 	{
