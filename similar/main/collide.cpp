@@ -11,6 +11,7 @@
 #include "automap.h"
 #include "bm.h"
 #include "cheats.h"
+#include "console.h"
 #include "digi.h"
 #include "effects.h"
 #include "endlevel.h"
@@ -1706,9 +1707,14 @@ void collide_robot_and_wall(object &robot, segnum_t hitseg, unsigned hitwall)
 	if (s.wall_num == wall_none || s.wall_num >= Walls.get_count())
 		return;
 	const wall &w = Walls.data()[s.wall_num];
+	const auto open = [&]
+	{
+		con_printf(CON_VERBOSE, "Robot %u opens the door on side %u of segment %hu", static_cast<unsigned>(objnum_of(robot)), hitwall, static_cast<unsigned short>(hitseg));
+		wall_open_door(hitseg, hitwall);
+	};
 	if (w.type == WALL_DOOR && w.keys == KEY_NONE && w.state == 0 && !(w.flags & WALL_DOOR_LOCKED))
 	{
-		wall_open_door(hitseg, hitwall);
+		open();
 		return;
 	}
 #if VK_GAME == 2
@@ -1720,7 +1726,7 @@ void collide_robot_and_wall(object &robot, segnum_t hitseg, unsigned hitwall)
 		return;
 	}
 	if (ri->thief && w.keys != KEY_NONE && (keys_held & w.keys))
-		wall_open_door(hitseg, hitwall);
+		open();
 #endif // VK_GAME == 2
 }
 

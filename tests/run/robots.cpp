@@ -1,7 +1,9 @@
 // The robots of the sample's first level on scripted runs of both
 // programs, told by the log (-debug): the robot at the corridor's end
 // notices the ship, chases it and fires at it, and the ship's lasers
-// destroy it.
+// destroy it; the fleeing robot of the side passage flees from the ship
+// through the door of its room.
+#include "gen-level.h"
 #include "new-game.h"
 #include "process.h"
 #include "script-run.h"
@@ -91,6 +93,64 @@ TEST_P(RobotRun, ARobotNoticesChasesFiresAndIsDestroyed)
 		EXPECT_EQ(log.find(robot + " fires", exploded), std::string::npos) << log;
 		EXPECT_EQ(log.find(robot + ": ", exploded), std::string::npos) << log;
 	}
+}
+
+// The fleeing robot of the passage right of the start, and the side of its
+// room with the door it flees through.
+struct fleeing_robot
+{
+	unsigned objnum = 0, room = 0, door_side = 0;
+};
+
+fleeing_robot find_fleeing_robot(vkgen::game g)
+{
+	const vkgen::level_desc d = vkgen::sample_level(1, g);
+	fleeing_robot f;
+	for (unsigned i = 0; i < d.objects.size(); ++i)
+		if (d.objects[i].type == 2 && d.objects[i].behavior == 0x83)
+		{
+			f.objnum = i;
+			f.room = static_cast<unsigned>(d.objects[i].segnum);
+		}
+	for (unsigned sn = 0; sn < 6; ++sn)
+	{
+		const uint8_t w = d.segments.at(f.room).sides[sn].wall;
+		if (w != vkgen::lvl_no_wall && d.walls.at(w).type == 2)
+			f.door_side = sn;
+	}
+	return f;
+}
+
+// The ship turns right at its start, to the blastable wall that closes the
+// side passage there, and fires until the wall is gone and a few shots more.
+// At the passage's end the fleeing robot sees the ship and flees: it makes
+// for the door in the side of its room, opens it, and, hit by the shots that
+// follow while the door opens, goes on through it. Before the shots it
+// waited unaware, and the few hits do not destroy it.
+TEST_P(RobotRun, AFleeingRobotHitInItsRoomLeavesThroughItsDoor)
+{
+	const fleeing_robot fr = find_fleeing_robot(GetParam().game);
+	ASSERT_NE(fr.objnum, 0u);
+	vktest::script s;
+	const unsigned f = vktest::start_sample_game(s, "pilot", GetParam().briefing_keys) + 40;
+	s.down(f + 40, "right").up(f + 61, "right");
+	s.down(f + 150, "left_ctrl").up(f + 235, "left_ctrl");
+	const std::string log = run(s, f + 500);
+	const std::string robot = "Robot " + std::to_string(fr.objnum);
+	const std::size_t fire = log.find("LCTRL");
+	ASSERT_NE(fire, std::string::npos) << log;
+	const std::regex told(robot + "[ :]");
+	std::smatch m;
+	ASSERT_TRUE(std::regex_search(log, m, told)) << robot << " did nothing\n"
+	                                             << log;
+	EXPECT_GT(static_cast<std::size_t>(m.position(0)), fire) << robot << " woke before the ship fired\n"
+	                                                         << log;
+	const std::size_t noticed = log.find(robot + " notices the player");
+	ASSERT_NE(noticed, std::string::npos) << log;
+	const std::string door = robot + " opens the door on side " + std::to_string(fr.door_side) + " of segment " + std::to_string(fr.room);
+	EXPECT_NE(log.find(door, noticed), std::string::npos) << "no \"" << door << "\" after it noticed the ship\n"
+	                                                      << log;
+	EXPECT_EQ(log.find(robot + " explodes"), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, RobotRun, testing::ValuesIn(std::vector<robot_case>{

@@ -821,6 +821,36 @@ TEST_F(ai, FleeingRobotDropsAMineBehindItAtItsFireTime)
 	EXPECT_EQ(shots_of(r), 1u);
 }
 
+// A fleeing robot that cannot see the ship, too far off to notice it, waits
+// where it is; a hit on it sets it off along its path.
+TEST_F(ai, FleeingRobotOutOfSightWaitsUntilItIsHit)
+{
+	// The ship in cube 0, the robot 140.0 away in cube 7, a closed door
+	// between them.
+	robot_fixture::row_with_ship(row_with_door(0, KEY_NONE), 0);
+	init_ai_objects();
+	object &r = make_robot(7, ai_behavior::AIB_RUN_FROM);
+	ai_static &aip = r.ctype.ai_info;
+	for (int frame = 0; frame < 96; ++frame)
+	{
+		do_ai_frame(handle(r));
+		do_ai_frame_all();
+		ASSERT_EQ(aip.ail.player_awareness_type, player_awareness_type_t::PA_NONE) << frame;
+		ASSERT_LT(vm_vec_mag(r.mtype.phys_info.velocity), F1 / 64) << frame;
+	}
+	EXPECT_EQ(aip.ail.mode, ai_mode::AIM_RUN_FROM_OBJECT);
+	ASSERT_GT(aip.path_length, 1) << "its way out is planned";
+	create_awareness_event(r, player_awareness_type_t::PA_WEAPON_ROBOT_COLLISION);
+	do_ai_frame_all();
+	do_ai_frame(handle(r));
+	EXPECT_EQ(aip.ail.mode, ai_mode::AIM_RUN_FROM_OBJECT);
+	ASSERT_GE(aip.hide_index, 0);
+	vms_vector to_goal;
+	vm_vec_sub(to_goal, Point_segs[static_cast<unsigned>(aip.hide_index + aip.cur_path_index)].point, r.pos);
+	EXPECT_GT(vm_vec_mag(r.mtype.phys_info.velocity), F1);
+	EXPECT_GT(vm_vec_dot(r.mtype.phys_info.velocity, to_goal), 0) << "toward its path's next point";
+}
+
 #if VK_GAME == 2
 TEST_F(ai, FleeingRobotDropsNoMineWhileThePlayerIsOutOfSight)
 {

@@ -436,6 +436,14 @@ ham_tables sample_ham_tables()
 		r.firing_wait.fill(0x10000);
 		t.robots.push_back(r);
 	}
+	{
+		// Type 5, the first level's fleeing robot: the first type, tough
+		// enough to live through the ship's first hits.
+		ham_robot r = t.robots[0];
+		r.strength = 0x640000;
+		r.behavior = 131;
+		t.robots.push_back(r);
+	}
 	t.joints.push_back({});
 	// Weapons 0 to 40, enough for every slot of the ship; blobs with the
 	// laser clip.

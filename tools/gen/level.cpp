@@ -553,6 +553,14 @@ level_desc sample_level(int n, game g)
 		const uint16_t tunnel0 = m.add(0, 0, 9);
 		m.add(0, 0, 10);
 		const uint16_t tunnel2 = m.add(0, 0, 11);
+		// A side passage of four cubes right of cube 0, behind a blastable
+		// wall, to the fleeing robot's room; a door in the room's side
+		// leads on to five more cubes, the way it flees.
+		for (int x = 1; x <= 4; ++x)
+			m.add(x, 0, 0);
+		const uint16_t flee_room = m.add(5, 0, 0);
+		for (int z = 1; z <= 5; ++z)
+			m.add(5, 0, z);
 		m.into(d);
 		d.segments[tunnel2].children[4] = lvl_exit_child;
 		// Lava on the floor of the far right room.
@@ -683,6 +691,18 @@ level_desc sample_level(int n, game g)
 			link(t, maker, 0);
 			d.walls[0].trigger = static_cast<uint8_t>(d.triggers.size());
 			d.triggers.push_back(t);
+		}
+		{
+			// The fleeing robot (behaviour AIB_RUN_FROM) waits out of sight
+			// of the corridor, far enough from it not to notice the ship
+			// there; the blastable wall keeps it from planning that way. Seen
+			// or hit, it flees, opening the door of its room.
+			add_wall_pair(d, 0, 2, WALL_BLASTABLE, 0, KEY_NONE, 0, TEX_DOOR, 100 << 16);
+			add_wall_pair(d, flee_room, 4, WALL_DOOR, WALL_DOOR_AUTO, KEY_NONE, 0, TEX_DOOR);
+			lvl_object r = robot(m, flee_room, g == game::vk1 ? 1 : 5);
+			r.model_num = 1;
+			r.behavior = 0x83;
+			d.objects.push_back(r);
 		}
 	}
 	else if (n == 4)
