@@ -511,14 +511,15 @@ TEST_F(Gamedata, RobotReplacementIndicesAreCheckedAgainstTheTables)
 	put("level1.hxm", vkgen::hxm_file(h));
 	EXPECT_EQ(load_robot_replacements(level("level1.rl2")), 1);
 	EXPECT_EQ(Robot_info[1].model_num, 4);
-	h.robots = {{static_cast<int32_t>(vkgen::sample_ham_tables().robots.size()), r}};
+	const int32_t types = static_cast<int32_t>(vkgen::sample_ham_tables().robots.size());
+	h.robots = {{types, r}};
 	put("level2.hxm", vkgen::hxm_file(h));
 	EXPECT_DEATH(
 	    {
 		    error_init(vktest::error_to_stderr);
 		    load_robot_replacements(level("level2.rl2"));
 	    },
-	    "Robots number \\(5\\) out of range in \\(level2.HXM\\).  Range = \\[0..4\\].");
+	    "Robots number \\(" + std::to_string(types) + "\\) out of range in \\(level2.HXM\\).  Range = \\[0.." + std::to_string(types - 1) + "\\].");
 	h.robots.clear();
 	h.version = 0;
 	put("level3.hxm", vkgen::hxm_file(h));
