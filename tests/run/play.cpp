@@ -5,10 +5,7 @@
 // cannot use answers with a HUD message that reaches the log, the map key
 // opens the automap over the game and closes it again, and the pause,
 // help, screenshot and game-menu keys do their work.
-#include "new-game.h"
-#include "process.h"
-#include "script-run.h"
-#include "vkgen.h"
+#include "sample-run.h"
 
 #include <gtest/gtest.h>
 
@@ -20,44 +17,14 @@
 namespace
 {
 
-struct play_case
-{
-	const char *what;
-	vkgen::game game;
-	const char *exe;
-	const char *home_variable;
-	// Frames at which Return goes on to the next briefing screen.
-	std::vector<unsigned> briefing_keys;
-};
-
-std::ostream &operator<<(std::ostream &o, const play_case &c)
-{
-	return o << c.what;
-}
-
-class PlayRun : public vktest::x_server_suite<testing::TestWithParam<play_case>>
+class PlayRun : public vktest::sample_run_suite<vktest::sample_program>
 {
       protected:
-	void SetUp() override
-	{
-		if (display().empty())
-			VKTEST_MISSING() << "no Xvfb";
-		vkgen::sample_write(m_data / "data", GetParam().game);
-	}
 	// A new pilot, "New game" on the menu and through the briefing: the
 	// frame at which the level is playing.
 	unsigned start_level(vktest::script &s) const
 	{
-		return vktest::start_sample_game(s, "pilot", GetParam().briefing_keys) + 40;
-	}
-	vktest::run_result run(const vktest::script &s, std::string &log)
-	{
-		const auto &c = GetParam();
-		auto o = vktest::sample_run_options(c.exe, c.home_variable, m_home.path(), m_data / "data", display());
-		vktest::run_scripted(o, s, m_data / "run.script");
-		auto r = vktest::run_on_display(o);
-		log = vktest::read_file(m_home / "gamelog.txt");
-		return r;
+		return start_game(s, "pilot") + 40;
 	}
 	vktest::rgb_picture shot(const std::string &name) const
 	{
@@ -66,7 +33,6 @@ class PlayRun : public vktest::x_server_suite<testing::TestWithParam<play_case>>
 		return p;
 	}
 	std::string path(const std::string &name) const { return m_data / name; }
-	vktest::temp_dir m_data, m_home;
 };
 
 // Pixels differing in rows [top, bottom) of two pictures of one size.
@@ -225,11 +191,6 @@ TEST_P(PlayRun, PauseHelpScreenshotAndTheGameMenu)
 	EXPECT_FALSE(std::filesystem::is_empty(m_home / "screenshots")) << c;
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, PlayRun, testing::ValuesIn(std::vector<play_case>{
-                                                {"game2", vkgen::game::vk2, VK2_EXE, "VK2_SORVALE_HOME", {}},
-                                                {"game1", vkgen::game::vk1, VK1_EXE, "VK1_SORVALE_HOME", {140, 180, 220, 260}},
-                                            }),
-                         [](const testing::TestParamInfo<play_case> &i)
-                         { return std::string(i.param.what); });
+INSTANTIATE_TEST_SUITE_P(Programs, PlayRun, testing::Values(vktest::game2_sample(), vktest::game1_sample()), vktest::sample_case_name());
 
 } // namespace

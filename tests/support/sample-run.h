@@ -1,0 +1,145 @@
+/*
+ * The suites of scripted runs on the sample mission: the program a case
+ * runs, a fixture that writes the sample's data for each test and runs a
+ * script on it in a fresh user directory, and the check of a log's lines
+ * in order. For the whole-program tests only: the programs' paths come
+ * from their build (VK1_EXE, VK2_EXE).
+ */
+#pragma once
+
+#include "new-game.h"
+#include "process.h"
+#include "script-run.h"
+#include "vkgen.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vktest
+{
+
+// A program on its sample mission. A suite's case holds one (as its first
+// base) and adds what its tests ask of that program.
+struct sample_program
+{
+	const char *what; // the case's name in the test's name
+	vkgen::game game;
+	const char *exe;
+	const char *home_variable;
+	// Frames at which Return goes on to the next briefing screen (game 1
+	// walks the four opening screens of its table before level 1's).
+	std::vector<unsigned> briefing_keys;
+};
+
+inline std::ostream &operator<<(std::ostream &o, const sample_program &p)
+{
+	return o << p.what;
+}
+
+inline sample_program game2_sample()
+{
+	return {"game2", vkgen::game::vk2, VK2_EXE, "VK2_SORVALE_HOME", {}};
+}
+
+inline sample_program game1_sample()
+{
+	return {"game1", vkgen::game::vk1, VK1_EXE, "VK1_SORVALE_HOME", {140, 180, 220, 260}};
+}
+
+// The name of a case in INSTANTIATE_TEST_SUITE_P: its program's.
+struct sample_case_name
+{
+	template <typename Case>
+	std::string operator()(const testing::TestParamInfo<Case> &i) const
+	{
+		return i.param.what;
+	}
+};
+
+// Whether `lines` stand in `log` in their order, each after the one
+// before; a failure names every line not found after those found.
+inline testing::AssertionResult lines_in_order(const std::string &log, const std::vector<std::string> &lines)
+{
+	std::string missing;
+	std::size_t at = 0;
+	for (const std::string &line : lines)
+	{
+		const std::size_t next = log.find(line, at);
+		if (next == std::string::npos)
+			missing += "no \"" + line + "\" after the lines before it\n";
+		else
+			at = next + line.size();
+	}
+	if (missing.empty())
+		return testing::AssertionSuccess();
+	return testing::AssertionFailure() << missing << log;
+}
+
+// The fixture of a suite of scripted runs on program()'s sample mission:
+// its data written to m_data / "data" before each test, and m_home a
+// fresh user directory. Base is testing::Test or a testing::TestWithParam.
+template <typename Base>
+class sample_run_base : public x_server_suite<Base>
+{
+      protected:
+	virtual const sample_program &program() const = 0;
+	void SetUp() override
+	{
+		if (this->display().empty())
+			VKTEST_MISSING() << "no Xvfb";
+		vkgen::sample_write(m_data / "data", program().game);
+	}
+	// A new pilot `name`, a new game and level 1's briefing passed: the
+	// frame of the Escape from which level 1 starts (start_sample_game).
+	unsigned start_game(script &s, const std::string &name) const
+	{
+		return start_sample_game(s, name, program().briefing_keys);
+	}
+	// The words of a run without the titles that also logs its debug
+	// lines; game 2 runs without its movies.
+	std::vector<std::string> debug_words() const
+	{
+		std::vector<std::string> words = {"-notitles", "-debug"};
+		if (program().game == vkgen::game::vk2)
+			words.push_back("-nomovies");
+		return words;
+	}
+	// Runs the script with `words` before the data directory, for up to
+	// `timeout`; `log` gets the log the run wrote.
+	run_result run(const script &s, std::string &log, const std::vector<std::string> &words = {"-notitles"}, std::chrono::milliseconds timeout = run_options{}.timeout)
+	{
+		auto o = sample_run_options(program().exe, program().home_variable, m_home.path(), m_data / "data", this->display(), words);
+		o.timeout = timeout;
+		run_scripted(o, s, m_data / "run.script");
+		const auto r = run_on_display(o);
+		log = read_file(m_home / "gamelog.txt");
+		return r;
+	}
+	// Quits at `end` and takes "yes" to leaving the game with Return ten
+	// frames later, runs the script and expects the program to end so by
+	// itself; answers the log.
+	std::string run_and_quit(script &s, unsigned end, const std::vector<std::string> &words = {"-notitles"})
+	{
+		s.quit(end).key(end + 10, "return", 13);
+		std::string log;
+		const auto r = run(s, log, words);
+		EXPECT_FALSE(r.timed_out);
+		EXPECT_EQ(r.exit_status, 0) << r.out << r.err << log;
+		return log;
+	}
+	temp_dir m_data, m_home;
+};
+
+// A suite whose cases (derived from sample_program) are its parameters.
+template <typename Case>
+class sample_run_suite : public sample_run_base<testing::TestWithParam<Case>>
+{
+      protected:
+	const sample_program &program() const override { return this->GetParam(); }
+};
+
+} // namespace vktest
