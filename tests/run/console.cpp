@@ -3,10 +3,7 @@
 // directory), a typed command line runs and its output reaches the log,
 // Page Up and Page Down scroll the shown log back and forth, and the
 // program still ends cleanly when asked to quit.
-#include "new-game.h"
-#include "process.h"
-#include "script-run.h"
-#include "vkgen.h"
+#include "sample-run.h"
 
 #include <gtest/gtest.h>
 
@@ -28,31 +25,7 @@ std::vector<std::string> log_lines(const std::string &log)
 	return lines;
 }
 
-// The number of pixels in rows [top, bottom) that differ between a and b
-// (pictures of one size).
-std::size_t differing_rows_pixels(const vktest::rgb_picture &a, const vktest::rgb_picture &b, unsigned top, unsigned bottom)
-{
-	std::size_t n = 0;
-	for (unsigned y = top; y < bottom && y < a.height; ++y)
-		for (unsigned x = 0; x < a.width; ++x)
-		{
-			const std::size_t i = (static_cast<std::size_t>(y) * a.width + x) * 3;
-			n += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
-		}
-	return n;
-}
-
-class ConsoleRun : public vktest::x_server_suite<>
-{
-      protected:
-	void SetUp() override
-	{
-		if (display().empty())
-			VKTEST_MISSING() << "no Xvfb";
-		vkgen::sample_write(m_data / "data", vkgen::game::vk2);
-	}
-	vktest::temp_dir m_data, m_home;
-};
+using ConsoleRun = vktest::game2_sample_suite;
 
 TEST_F(ConsoleRun, ShiftEscapeOpensTheConsoleThatRunsTypedCommandsAndScrollsTheLog)
 {
@@ -68,10 +41,8 @@ TEST_F(ConsoleRun, ShiftEscapeOpensTheConsoleThatRunsTypedCommandsAndScrollsTheL
 	s.key(151, "page_down").shot(180, m_data / "down.ppm");
 	s.quit(190);
 
-	auto o = vktest::sample_run_options(VK2_EXE, "VK2_SORVALE_HOME", m_home.path(), m_data / "data", display());
-	vktest::run_scripted(o, s, m_data / "run.script");
-	const auto r = vktest::run_on_display(o);
-	const std::string log = vktest::read_file(m_home / "gamelog.txt");
+	std::string log;
+	const auto r = run(s, log);
 	EXPECT_FALSE(r.timed_out);
 	EXPECT_EQ(r.exit_status, 0) << r.out << r.err << log;
 
@@ -81,7 +52,7 @@ TEST_F(ConsoleRun, ShiftEscapeOpensTheConsoleThatRunsTypedCommandsAndScrollsTheL
 	ASSERT_TRUE(vktest::read_ppm(m_data / "up.ppm", up));
 	ASSERT_TRUE(vktest::read_ppm(m_data / "down.ppm", down));
 	// The console's title bar covers the top rows at any size.
-	EXPECT_GT(differing_rows_pixels(before, bottom, 0, 8), 0u) << "the console is not drawn";
+	EXPECT_GT(vktest::rows_differing(before, bottom, 0, 8), 0u) << "the console is not drawn";
 	// A typed line runs as a command: the log gets the line with the prompt
 	// and then the command's output.
 	const auto lines = log_lines(log);

@@ -4,10 +4,7 @@
 // question, which takes "alpha"; "New game" on the main menu lists the
 // missions, asks the difficulty and starts the built-in sample mission,
 // whose briefing types its text over its picture before level 1 starts.
-#include "new-game.h"
-#include "process.h"
-#include "script-run.h"
-#include "vkgen.h"
+#include "sample-run.h"
 
 #include <gtest/gtest.h>
 
@@ -17,49 +14,28 @@
 namespace
 {
 
-struct menu_case
+struct menu_case : vktest::sample_program
 {
-	const char *what;
-	vkgen::game game;
-	const char *exe;
-	const char *home_variable;
-	// Frames at which Return goes on to the next briefing screen (game 1
-	// walks the four opening screens of its table before level 1's).
-	std::vector<unsigned> briefing_keys;
 	// The frame by which the titles have ended and the pilot question
 	// shows, on the script's clock.
 	unsigned titles_end;
 };
 
-std::ostream &operator<<(std::ostream &o, const menu_case &c)
-{
-	return o << c.what;
-}
-
-class MenuRun : public vktest::x_server_suite<testing::TestWithParam<menu_case>>
+class MenuRun : public vktest::sample_run_suite<menu_case>
 {
       protected:
-	void SetUp() override
-	{
-		if (display().empty())
-			VKTEST_MISSING() << "no Xvfb";
-		vkgen::sample_write(m_data / "data", GetParam().game);
-	}
 	// Run the program on the sample data and the fresh user directory,
 	// without the titles unless asked; extra words go before the data
 	// directory.
 	vktest::run_result run(const vktest::script &s, const std::vector<std::string> &extra = {}, bool titles = false)
 	{
-		const auto &c = GetParam();
 		std::vector<std::string> words;
 		if (!titles)
 			words.push_back("-notitles");
 		words.insert(words.end(), extra.begin(), extra.end());
-		auto o = vktest::sample_run_options(c.exe, c.home_variable, m_home.path(), m_data / "data", display(), words);
-		vktest::run_scripted(o, s, m_data / "run.script");
-		return vktest::run_on_display(o);
+		std::string log;
+		return sample_run_suite::run(s, log, words);
 	}
-	vktest::temp_dir m_data, m_home;
 };
 
 using vktest::new_game;
@@ -347,11 +323,6 @@ TEST_P(MenuRun, TheResolutionMenuResizesTheScreen)
 		EXPECT_NE(cfg.find(line), std::string::npos) << c << ": " << line << cfg;
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, MenuRun, testing::ValuesIn(std::vector<menu_case>{
-                                                {"game2", vkgen::game::vk2, VK2_EXE, "VK2_SORVALE_HOME", {}, 200},
-                                                {"game1", vkgen::game::vk1, VK1_EXE, "VK1_SORVALE_HOME", {140, 180, 220, 260}, 320},
-                                            }),
-                         [](const testing::TestParamInfo<menu_case> &i)
-                         { return std::string(i.param.what); });
+INSTANTIATE_TEST_SUITE_P(Programs, MenuRun, testing::ValuesIn(std::vector<menu_case>{{vktest::game2_sample(), 200}, {vktest::game1_sample(), 320}}), vktest::sample_case_name());
 
 } // namespace

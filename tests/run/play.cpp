@@ -35,19 +35,6 @@ class PlayRun : public vktest::sample_run_suite<vktest::sample_program>
 	std::string path(const std::string &name) const { return m_data / name; }
 };
 
-// Pixels differing in rows [top, bottom) of two pictures of one size.
-std::size_t rows_differing(const vktest::rgb_picture &a, const vktest::rgb_picture &b, unsigned top, unsigned bottom)
-{
-	std::size_t n = 0;
-	for (unsigned y = top; y < bottom && y < a.height && y < b.height; ++y)
-		for (unsigned x = 0; x < a.width && x < b.width; ++x)
-		{
-			const std::size_t i = (static_cast<std::size_t>(y) * a.width + x) * 3;
-			n += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
-		}
-	return n;
-}
-
 // The horizontal shift (within ±limit pixels) that best lays the middle
 // of rows [top, bottom) of b over a: positive when b's scene lies further
 // right. Only the middle half of the width counts, away from the
@@ -98,10 +85,10 @@ TEST_P(PlayRun, TheKeyBindingsFlyTheShip)
 	const unsigned top = still1.height / 4, bottom = still1.height / 2;
 	// The ship only bobs up and down by itself.
 	EXPECT_EQ(best_shift(still1, still2, top, bottom, 150), 0) << c << ": the view turned without a key";
-	EXPECT_GT(rows_differing(still2, left, top, bottom), 1000u) << c;
+	EXPECT_GT(vktest::rows_differing(still2, left, top, bottom), 1000u) << c;
 	EXPECT_GE(best_shift(still2, left, top, bottom, 150), 20) << c << ": turning left did not move the scene right";
 	EXPECT_LE(best_shift(left, right, top, bottom, 150), -20) << c << ": turning right did not move the scene left";
-	EXPECT_GT(rows_differing(right, ahead, top, bottom), 1000u) << c << ": thrust did not move the ship";
+	EXPECT_GT(vktest::rows_differing(right, ahead, top, bottom), 1000u) << c << ": thrust did not move the ship";
 }
 
 // The player's state on the screen: the cockpit's gauges, the status bar
@@ -134,10 +121,10 @@ TEST_P(PlayRun, TheHudGaugesAndAutomapShowTheShip)
 	const unsigned h = cockpit.height;
 	// The cockpit's gauges fill the bottom third; the status bar is lower
 	// and the full screen leaves the view clear down to the HUD's texts.
-	EXPECT_GT(rows_differing(cockpit, statusbar, h * 2 / 3, h), 1000u) << c;
-	EXPECT_GT(rows_differing(statusbar, fullscreen, h * 4 / 5, h), 1000u) << c;
+	EXPECT_GT(vktest::rows_differing(cockpit, statusbar, h * 2 / 3, h), 1000u) << c;
+	EXPECT_GT(vktest::rows_differing(statusbar, fullscreen, h * 4 / 5, h), 1000u) << c;
 	// The message shows at the top of the view.
-	EXPECT_GT(rows_differing(fullscreen, message, 0, h / 8), 0u) << c;
+	EXPECT_GT(vktest::rows_differing(fullscreen, message, 0, h / 8), 0u) << c;
 	// The key of the Vulcan cannon (game 2: or the Gauss cannon).
 	EXPECT_NE(log.find("You do not have the "), std::string::npos) << log;
 	EXPECT_NE(log.find("Alternative HUD #1"), std::string::npos) << log;
@@ -145,15 +132,8 @@ TEST_P(PlayRun, TheHudGaugesAndAutomapShowTheShip)
 	// Without the HUD the reticle leaves the middle of the view, and the
 	// texts its bottom.
 	const unsigned w = cockpit.width;
-	std::size_t middle = 0;
-	for (unsigned y = h / 2 - h / 16; y < h / 2 + h / 16; ++y)
-		for (unsigned x = w / 2 - w / 16; x < w / 2 + w / 16; ++x)
-		{
-			const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 3;
-			middle += fullscreen.rgb[i] != nohud.rgb[i] || fullscreen.rgb[i + 1] != nohud.rgb[i + 1] || fullscreen.rgb[i + 2] != nohud.rgb[i + 2];
-		}
-	EXPECT_GT(middle, 20u) << c << ": no reticle";
-	EXPECT_GT(rows_differing(fullscreen, nohud, h * 7 / 8, h), 100u) << c << ": no HUD texts";
+	EXPECT_GT(vktest::pixels_differing_in(fullscreen, nohud, w / 2 - w / 16, h / 2 - h / 16, w / 2 + w / 16, h / 2 + h / 16), 20u) << c << ": no reticle";
+	EXPECT_GT(vktest::rows_differing(fullscreen, nohud, h * 7 / 8, h), 100u) << c << ": no HUD texts";
 	EXPECT_GT(vktest::pixels_differing(fullscreen, automap, 8), automap.rgb.size() / 3 / 4) << c << ": no automap";
 	// Closed, the view comes back (the ship has bobbed a little meanwhile).
 	EXPECT_LT(vktest::pixels_differing(back, fullscreen, 8), vktest::pixels_differing(back, automap, 8) / 2) << c << ": the automap did not close";

@@ -4,10 +4,7 @@
 // program as key presses with their characters, and its screenshots show
 // the frame asked for. A flight through the sample mission's first level
 // ends the same way twice.
-#include "new-game.h"
-#include "process.h"
-#include "script-run.h"
-#include "vkgen.h"
+#include "sample-run.h"
 
 #include <gtest/gtest.h>
 
@@ -18,31 +15,9 @@
 namespace
 {
 
-struct scripted_case
-{
-	const char *what;
-	vkgen::game game;
-	const char *exe;
-	const char *home_variable;
-	// Frames at which Return goes on to the next briefing screen before
-	// level 1's (game 1 walks the four opening screens of its table).
-	std::vector<unsigned> briefing_keys;
-};
-
-std::ostream &operator<<(std::ostream &o, const scripted_case &c)
-{
-	return o << c.what;
-}
-
-class ScriptedRun : public vktest::x_server_suite<testing::TestWithParam<scripted_case>>
+class ScriptedRun : public vktest::sample_run_suite<vktest::sample_program>
 {
       protected:
-	void SetUp() override
-	{
-		if (display().empty())
-			VKTEST_MISSING() << "no Xvfb";
-		vkgen::sample_write(m_data / "data", GetParam().game);
-	}
 	// One run in a fresh user directory of the same name each time (the
 	// log names it), the script's files beside it.
 	vktest::run_result run(const vktest::script &s, std::string &log, const std::vector<std::string> &more_args = {})
@@ -63,7 +38,6 @@ class ScriptedRun : public vktest::x_server_suite<testing::TestWithParam<scripte
 		log = vktest::comparable_log(vktest::read_file(home + "/gamelog.txt"));
 		return r;
 	}
-	vktest::temp_dir m_data;
 };
 
 // The title pictures, each shown for its time on the virtual clock, then
@@ -106,7 +80,7 @@ TEST_P(ScriptedRun, FliesALevelTheSameWayTwice)
 	const auto &c = GetParam();
 	vktest::script s;
 	// The pilot, New game, and Escape ends the briefing: the level starts.
-	const unsigned level = vktest::start_sample_game(s, "alpha", c.briefing_keys);
+	const unsigned level = start_game(s, "alpha");
 	s.shot(level + 40, m_data / "start.ppm");
 	s.down(level + 45, "a").down(level + 50, "left_ctrl").down(level + 60, "left");
 	s.up(level + 75, "left").up(level + 90, "left_ctrl").up(level + 110, "a");
@@ -132,11 +106,6 @@ TEST_P(ScriptedRun, FliesALevelTheSameWayTwice)
 	EXPECT_GT(vktest::pixels_differing(start[0], flown[0], 8), 640u * 480u / 20) << c << ": the ship did not move";
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ScriptedRun, testing::ValuesIn(std::vector<scripted_case>{
-                                                    {"game2", vkgen::game::vk2, VK2_EXE, "VK2_SORVALE_HOME", {}},
-                                                    {"game1", vkgen::game::vk1, VK1_EXE, "VK1_SORVALE_HOME", {140, 180, 220, 260}},
-                                                }),
-                         [](const testing::TestParamInfo<scripted_case> &i)
-                         { return std::string(i.param.what); });
+INSTANTIATE_TEST_SUITE_P(Programs, ScriptedRun, testing::Values(vktest::game2_sample(), vktest::game1_sample()), vktest::sample_case_name());
 
 } // namespace

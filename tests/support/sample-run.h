@@ -142,4 +142,14 @@ class sample_run_suite : public sample_run_base<testing::TestWithParam<Case>>
 	const sample_program &program() const override { return this->GetParam(); }
 };
 
+// A suite of game 2's runs, without parameters.
+class game2_sample_suite : public sample_run_base<testing::Test>
+{
+      protected:
+	const sample_program &program() const override { return m_program; }
+
+      private:
+	sample_program m_program = game2_sample();
+};
+
 } // namespace vktest

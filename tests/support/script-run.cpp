@@ -101,6 +101,19 @@ std::size_t pixels_differing(const rgb_picture &a, const rgb_picture &b, int lev
 	return n;
 }
 
+std::size_t pixels_differing_in(const rgb_picture &a, const rgb_picture &b, unsigned left, unsigned top, unsigned right, unsigned bottom)
+{
+	std::size_t n = 0;
+	for (unsigned y = top; y < bottom && y < a.height && y < b.height; ++y)
+		for (unsigned x = left; x < right && x < a.width && x < b.width; ++x)
+		{
+			const std::size_t i = (static_cast<std::size_t>(y) * a.width + x) * 3;
+			const std::size_t j = (static_cast<std::size_t>(y) * b.width + x) * 3;
+			n += a.rgb[i] != b.rgb[j] || a.rgb[i + 1] != b.rgb[j + 1] || a.rgb[i + 2] != b.rgb[j + 2];
+		}
+	return n;
+}
+
 std::string comparable_log(const std::string &log)
 {
 	static const std::regex address("0x[0-9a-fA-F]{8,}");

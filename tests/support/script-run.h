@@ -51,6 +51,15 @@ bool read_ppm(const std::string &path, rgb_picture &p);
 // The number of pixels at which a component differs by more than `level`
 // (every pixel when the sizes differ).
 std::size_t pixels_differing(const rgb_picture &a, const rgb_picture &b, int level);
+// The number of pixels of the rectangle from (left, top) to before
+// (right, bottom) at which any component differs, counted where both
+// pictures have the pixel.
+std::size_t pixels_differing_in(const rgb_picture &a, const rgb_picture &b, unsigned left, unsigned top, unsigned right, unsigned bottom);
+// The same of rows [top, bottom) across the width.
+inline std::size_t rows_differing(const rgb_picture &a, const rgb_picture &b, unsigned top, unsigned bottom)
+{
+	return pixels_differing_in(a, b, 0, top, a.width, bottom);
+}
 
 // A log as two runs of one script can compare it: the time of day cut
 // from the start of each line, and addresses (0x and 8 or more hex digits)
