@@ -4,10 +4,7 @@
 // destroy it; the fleeing robot of the side passage flees from the ship
 // through the door of its room.
 #include "gen-level.h"
-#include "new-game.h"
-#include "process.h"
-#include "script-run.h"
-#include "vkgen.h"
+#include "sample-run.h"
 
 #include <gtest/gtest.h>
 
@@ -18,48 +15,7 @@
 namespace
 {
 
-struct robot_case
-{
-	const char *what;
-	vkgen::game game;
-	const char *exe;
-	const char *home_variable;
-	std::vector<unsigned> briefing_keys;
-};
-
-std::ostream &operator<<(std::ostream &o, const robot_case &c)
-{
-	return o << c.what;
-}
-
-class RobotRun : public vktest::x_server_suite<testing::TestWithParam<robot_case>>
-{
-      protected:
-	void SetUp() override
-	{
-		if (display().empty())
-			VKTEST_MISSING() << "no Xvfb";
-		vkgen::sample_write(m_data / "data", GetParam().game);
-	}
-	// Run the script to `end` and answer the log.
-	std::string run(vktest::script &s, unsigned end)
-	{
-		const auto &c = GetParam();
-		// Quitting asks whether to leave the game: Return takes "yes".
-		s.quit(end).key(end + 10, "return", 13);
-		std::vector<std::string> extra = {"-notitles", "-debug"};
-		if (c.game == vkgen::game::vk2)
-			extra.push_back("-nomovies");
-		auto o = vktest::sample_run_options(c.exe, c.home_variable, m_home.path(), m_data / "data", display(), extra);
-		vktest::run_scripted(o, s, m_data / "run.script");
-		const auto r = vktest::run_on_display(o);
-		const std::string log = vktest::read_file(m_home / "gamelog.txt");
-		EXPECT_FALSE(r.timed_out);
-		EXPECT_EQ(r.exit_status, 0) << r.out << r.err << log;
-		return log;
-	}
-	vktest::temp_dir m_data, m_home;
-};
+using RobotRun = vktest::sample_run_suite<vktest::sample_program>;
 
 // The ship stays at its start, facing down the corridor. A first burst of
 // its lasers reaches the robot at the far end, which notices the ship, fires
@@ -68,11 +24,11 @@ class RobotRun : public vktest::x_server_suite<testing::TestWithParam<robot_case
 TEST_P(RobotRun, ARobotNoticesChasesFiresAndIsDestroyed)
 {
 	vktest::script s;
-	const unsigned f = vktest::start_sample_game(s, "pilot", GetParam().briefing_keys) + 40;
+	const unsigned f = start_game(s, "pilot") + 40;
 	s.down(f + 20, "left_ctrl").up(f + 170, "left_ctrl");
 	s.down(f + 380, "right").up(f + 383, "right");
 	s.down(f + 400, "left_ctrl").up(f + 650, "left_ctrl");
-	const std::string log = run(s, f + 700);
+	const std::string log = run_and_quit(s, f + 700, debug_words());
 	std::smatch m;
 	ASSERT_TRUE(std::regex_search(log, m, std::regex("Robot ([0-9]+): chase"))) << "no robot chased the ship\n"
 	                                                                            << log;
@@ -132,10 +88,10 @@ TEST_P(RobotRun, AFleeingRobotHitInItsRoomLeavesThroughItsDoor)
 	const fleeing_robot fr = find_fleeing_robot(GetParam().game);
 	ASSERT_NE(fr.objnum, 0u);
 	vktest::script s;
-	const unsigned f = vktest::start_sample_game(s, "pilot", GetParam().briefing_keys) + 40;
+	const unsigned f = start_game(s, "pilot") + 40;
 	s.down(f + 40, "right").up(f + 61, "right");
 	s.down(f + 150, "left_ctrl").up(f + 235, "left_ctrl");
-	const std::string log = run(s, f + 500);
+	const std::string log = run_and_quit(s, f + 500, debug_words());
 	const std::string robot = "Robot " + std::to_string(fr.objnum);
 	const std::size_t fire = log.find("LCTRL");
 	ASSERT_NE(fire, std::string::npos) << log;
@@ -153,11 +109,6 @@ TEST_P(RobotRun, AFleeingRobotHitInItsRoomLeavesThroughItsDoor)
 	EXPECT_EQ(log.find(robot + " explodes"), std::string::npos) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, RobotRun, testing::ValuesIn(std::vector<robot_case>{
-                                                 {"game2", vkgen::game::vk2, VK2_EXE, "VK2_SORVALE_HOME", {}},
-                                                 {"game1", vkgen::game::vk1, VK1_EXE, "VK1_SORVALE_HOME", {140, 180, 220, 260}},
-                                             }),
-                         [](const testing::TestParamInfo<robot_case> &i)
-                         { return std::string(i.param.what); });
+INSTANTIATE_TEST_SUITE_P(Programs, RobotRun, testing::Values(vktest::game2_sample(), vktest::game1_sample()), vktest::sample_case_name());
 
 } // namespace
