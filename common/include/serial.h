@@ -31,6 +31,9 @@
  *   serial::byte_reader r(bytes);
  *   try { n = r.le_s32(); name = r.bytes(8); r.skip(4); }
  *   catch (const serial::end_of_data &) { Error(..., "Bad <%s>", filename); }
+ *
+ * serial::byte_writer is its counterpart for a writer that puts a block
+ * together before writing it at once: u8, le_u16 ... le_s32 and fill runs.
  */
 #pragma once
 
@@ -45,6 +48,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace serial
 {
@@ -322,6 +326,32 @@ using be_bytebuffer_t = basic_bytebuffer_t<endian::big>;
 
 // The cursor readers of outside data use.
 using byte_reader = reader::bytebuffer_t;
+
+// The bytes of a block put together in little-endian order, for a writer
+// that writes the whole block at once.
+class byte_writer
+{
+      public:
+	void u8(uint8_t v) { m_bytes.push_back(v); }
+	void le_u16(uint16_t v)
+	{
+		u8(static_cast<uint8_t>(v));
+		u8(static_cast<uint8_t>(v >> 8));
+	}
+	void le_s16(int16_t v) { le_u16(static_cast<uint16_t>(v)); }
+	void le_u32(uint32_t v)
+	{
+		le_u16(static_cast<uint16_t>(v));
+		le_u16(static_cast<uint16_t>(v >> 16));
+	}
+	void le_s32(int32_t v) { le_u32(static_cast<uint32_t>(v)); }
+	// n bytes of the value v.
+	void fill(std::size_t n, uint8_t v) { m_bytes.insert(m_bytes.end(), n, v); }
+	const std::vector<uint8_t> &bytes() const { return m_bytes; }
+
+      private:
+	std::vector<uint8_t> m_bytes;
+};
 
 namespace writer
 {

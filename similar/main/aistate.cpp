@@ -19,6 +19,7 @@
 #endif // VK_GAME == 2
 
 #include <algorithm>
+#include <cassert>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -49,75 +50,59 @@ int32_t relative_time_unfloored(fix64 t)
 	return static_cast<int32_t>(std::clamp<fix64>(d, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-struct block_writer
+// The block put together before it is written at once, little-endian.
+struct block_writer : serial::byte_writer
 {
-	std::vector<uint8_t> b;
-	void u8(uint8_t v) { b.push_back(v); }
-	void u16(uint16_t v)
-	{
-		b.push_back(static_cast<uint8_t>(v));
-		b.push_back(static_cast<uint8_t>(v >> 8));
-	}
-	void i16(int16_t v) { u16(static_cast<uint16_t>(v)); }
-	void i32(int32_t v)
-	{
-		const uint32_t u = static_cast<uint32_t>(v);
-		for (int i = 0; i < 4; ++i)
-			b.push_back(static_cast<uint8_t>(u >> (8 * i)));
-	}
 	void angles(const vms_angvec &a)
 	{
-		i16(a.p);
-		i16(a.b);
-		i16(a.h);
+		le_s16(a.p);
+		le_s16(a.b);
+		le_s16(a.h);
 	}
-	void zeros(std::size_t n) { b.insert(b.end(), n, 0); }
 };
 
-// Reads the block from the file: a short read makes every later value 0
-// and clears ok.
-struct block_reader
+// Reads the block part by part: each part's bytes come from the file at
+// once, and its values through a serial::byte_reader in the block's byte
+// order. A part the file cuts short clears ok, and its values and every
+// later one read as 0. Each part is read to its end before the next.
+class block_reader
 {
-	PHYSFS_File *fp;
-	bool swap;
+      public:
+	block_reader(PHYSFS_File *fp, bool swap)
+	    : m_fp(fp), m_swap(swap)
+	{
+	}
 	bool ok = true;
-	bool take(uint8_t *p, std::size_t n)
+	// The next n bytes of the block, as the part the values come from.
+	serial::byte_reader &part(std::size_t n)
 	{
-		if (!ok || PHYSFS_readBytes(fp, p, n) != static_cast<PHYSFS_sint64>(n))
-		{
+		assert(done());
+		m_bytes.resize(n);
+		if (ok && n && PHYSFS_readBytes(m_fp, m_bytes.data(), n) != static_cast<PHYSFS_sint64>(n))
 			ok = false;
-			std::fill(p, p + n, 0);
-		}
-		return ok;
+		if (!ok)
+			std::fill(m_bytes.begin(), m_bytes.end(), 0);
+		m_part = serial::byte_reader(m_bytes);
+		return m_part;
 	}
-	uint8_t u8()
-	{
-		uint8_t v;
-		take(&v, 1);
-		return v;
-	}
-	uint16_t u16()
-	{
-		uint8_t v[2];
-		take(v, 2);
-		return swap ? static_cast<uint16_t>(v[0] << 8 | v[1]) : static_cast<uint16_t>(v[1] << 8 | v[0]);
-	}
+	// Whether the part has been read to its end.
+	bool done() const { return m_part.remaining() == 0; }
+	uint8_t u8() { return m_part.u8(); }
+	uint16_t u16() { return m_swap ? m_part.be_u16() : m_part.le_u16(); }
 	int16_t i16() { return static_cast<int16_t>(u16()); }
-	int32_t i32()
-	{
-		uint8_t v[4];
-		take(v, 4);
-		uint32_t u = 0;
-		for (int i = 0; i < 4; ++i)
-			u |= static_cast<uint32_t>(v[swap ? 3 - i : i]) << (8 * i);
-		return static_cast<int32_t>(u);
-	}
+	int32_t i32() { return m_swap ? m_part.be_s32() : m_part.le_s32(); }
 	void angles(vms_angvec &a)
 	{
 		a.p = i16();
 		a.b = i16();
 		a.h = i16();
 	}
+
+      private:
+	PHYSFS_File *m_fp;
+	bool m_swap;
+	std::vector<uint8_t> m_bytes;
+	serial::byte_reader m_part{m_bytes};
 };
 
 void write_angles(block_writer &w, const std::array<vms_angvec, MAX_SUBMODELS> &a)
@@ -135,21 +120,21 @@ void write_states(block_writer &w, const std::array<int8_t, MAX_SUBMODELS> &a)
 void write_record(block_writer &w, const ai_local &ail)
 {
 #if VK_GAME == 2
-	w.i32(static_cast<int32_t>(ail.player_awareness_type));
-	w.i32(ail.retry_count);
-	w.i32(ail.consecutive_retries);
-	w.i32(static_cast<int32_t>(ail.mode));
-	w.i32(ail.previous_visibility);
-	w.i32(ail.rapidfire_count);
-	w.i32(ail.goal_segment);
-	w.i32(ail.next_action_time);
-	w.i32(ail.next_fire);
-	w.i32(ail.next_fire2);
-	w.i32(ail.player_awareness_time);
-	w.i32(relative_time(ail.time_player_seen));
-	w.i32(relative_time(ail.time_player_sound_attacked));
-	w.i32(relative_time_unfloored(ail.next_misc_sound_time));
-	w.i32(ail.time_since_processed);
+	w.le_s32(static_cast<int32_t>(ail.player_awareness_type));
+	w.le_s32(ail.retry_count);
+	w.le_s32(ail.consecutive_retries);
+	w.le_s32(static_cast<int32_t>(ail.mode));
+	w.le_s32(ail.previous_visibility);
+	w.le_s32(ail.rapidfire_count);
+	w.le_s32(ail.goal_segment);
+	w.le_s32(ail.next_action_time);
+	w.le_s32(ail.next_fire);
+	w.le_s32(ail.next_fire2);
+	w.le_s32(ail.player_awareness_time);
+	w.le_s32(relative_time(ail.time_player_seen));
+	w.le_s32(relative_time(ail.time_player_sound_attacked));
+	w.le_s32(relative_time_unfloored(ail.next_misc_sound_time));
+	w.le_s32(ail.time_since_processed);
 #else
 	w.u8(static_cast<uint8_t>(ail.player_awareness_type));
 	w.u8(ail.retry_count);
@@ -157,16 +142,16 @@ void write_record(block_writer &w, const ai_local &ail)
 	w.u8(static_cast<uint8_t>(ail.mode));
 	w.u8(ail.previous_visibility);
 	w.u8(ail.rapidfire_count);
-	w.i16(static_cast<int16_t>(ail.goal_segment));
-	w.i32(0);
-	w.i32(0);
-	w.i32(ail.next_action_time);
-	w.i32(ail.next_fire);
-	w.i32(ail.player_awareness_time);
-	w.i32(relative_time(ail.time_player_seen));
-	w.i32(relative_time(ail.time_player_sound_attacked));
-	w.i32(relative_time_unfloored(ail.next_misc_sound_time));
-	w.i32(ail.time_since_processed);
+	w.le_s16(static_cast<int16_t>(ail.goal_segment));
+	w.le_s32(0);
+	w.le_s32(0);
+	w.le_s32(ail.next_action_time);
+	w.le_s32(ail.next_fire);
+	w.le_s32(ail.player_awareness_time);
+	w.le_s32(relative_time(ail.time_player_seen));
+	w.le_s32(relative_time(ail.time_player_sound_attacked));
+	w.le_s32(relative_time_unfloored(ail.next_misc_sound_time));
+	w.le_s32(ail.time_since_processed);
 #endif // VK_GAME == 2
 	write_angles(w, ail.goal_angles);
 	write_angles(w, ail.delta_angles);
@@ -261,80 +246,89 @@ struct boss_state
 };
 
 constexpr std::size_t POOL_ENTRY_SIZE = 16;
+#if VK_GAME == 2
+constexpr std::size_t CLOAK_RECORD_SIZE = 20;
+// The boss's eleven fields and the time it was last hit.
+constexpr std::size_t BOSS_FIELDS_SIZE = 12 * 4;
+#else
+constexpr std::size_t CLOAK_RECORD_SIZE = 16;
+// The boss's eleven fields, whether it was hit this frame and a zero.
+constexpr std::size_t BOSS_FIELDS_SIZE = 13 * 4;
+#endif // VK_GAME == 2
 
 } // namespace
 
 int ai_save_state(PHYSFS_File *fp)
 {
 	block_writer w;
-	w.i32(0);
-	w.i32(Overall_agitation);
+	w.le_s32(0);
+	w.le_s32(Overall_agitation);
 	for (unsigned i = 0; i < MAX_OBJECTS; ++i)
 	{
 		const object &o = Objects.data()[i];
 		if (i < Objects.get_count() && o.type == OBJ_ROBOT)
 			write_record(w, o.ctype.ai_info.ail);
 		else
-			w.zeros(AI_LOCAL_RECORD_SIZE);
+			w.fill(AI_LOCAL_RECORD_SIZE, 0);
 	}
 	for (const point_seg &p : Point_segs)
 	{
 		// The pool is little-endian on every machine.
-		w.u16(p.segnum);
+		w.le_u16(p.segnum);
 		w.u8(0xcc);
 		w.u8(0xcc);
-		w.i32(p.point.x);
-		w.i32(p.point.y);
-		w.i32(p.point.z);
+		w.le_s32(p.point.x);
+		w.le_s32(p.point.y);
+		w.le_s32(p.point.z);
 	}
 	for (const ai_cloak_info &c : Ai_cloak_info)
 	{
-		w.i32(relative_time(c.last_time));
+		w.le_s32(relative_time(c.last_time));
 #if VK_GAME == 2
-		w.i32(c.last_segment);
+		w.le_s32(c.last_segment);
 #endif // VK_GAME == 2
-		w.i32(c.last_position.x);
-		w.i32(c.last_position.y);
-		w.i32(c.last_position.z);
+		w.le_s32(c.last_position.x);
+		w.le_s32(c.last_position.y);
+		w.le_s32(c.last_position.z);
 	}
-	w.i32(relative_time(Boss_cloak_start_time));
-	w.i32(relative_time(Boss_cloak_start_time + BOSS_CLOAK_DURATION));
-	w.i32(relative_time(Last_teleport_time));
-	w.i32(Boss_teleport_interval);
-	w.i32(Boss_cloak_interval);
-	w.i32(BOSS_CLOAK_DURATION);
-	w.i32(relative_time(Last_gate_time));
-	w.i32(Gate_interval);
+	w.le_s32(relative_time(Boss_cloak_start_time));
+	w.le_s32(relative_time(Boss_cloak_start_time + BOSS_CLOAK_DURATION));
+	w.le_s32(relative_time(Last_teleport_time));
+	w.le_s32(Boss_teleport_interval);
+	w.le_s32(Boss_cloak_interval);
+	w.le_s32(BOSS_CLOAK_DURATION);
+	w.le_s32(relative_time(Last_gate_time));
+	w.le_s32(Gate_interval);
 	if (Boss_dying_start_time == 0)
-		w.i32(0);
+		w.le_s32(0);
 	else
 	{
 		const int32_t t = relative_time(Boss_dying_start_time);
-		w.i32(t == 0 ? -1 : t);
+		w.le_s32(t == 0 ? -1 : t);
 	}
-	w.i32(Boss_dying);
-	w.i32(Boss_dying_sound_playing);
+	w.le_s32(Boss_dying);
+	w.le_s32(Boss_dying_sound_playing);
 #if VK_GAME == 2
-	w.i32(relative_time(Boss_hit_time));
-	w.i32(static_cast<int16_t>(Escort_kill_object));
-	w.i32(relative_time(Escort_last_path_created));
-	w.i32(Escort_goal_object);
-	w.i32(Escort_special_goal);
-	w.i32(Escort_goal_index);
+	w.le_s32(relative_time(Boss_hit_time));
+	w.le_s32(static_cast<int16_t>(Escort_kill_object));
+	w.le_s32(relative_time(Escort_last_path_created));
+	w.le_s32(Escort_goal_object);
+	w.le_s32(Escort_special_goal);
+	w.le_s32(Escort_goal_index);
 	for (const uint8_t id : Stolen_items)
 		w.u8(id);
-	w.i32(static_cast<int32_t>(Point_segs_free_ptr));
-	w.i32(static_cast<int32_t>(Boss_teleport_segs.size()));
-	w.i32(static_cast<int32_t>(Boss_gate_segs.size()));
+	w.le_s32(static_cast<int32_t>(Point_segs_free_ptr));
+	w.le_s32(static_cast<int32_t>(Boss_teleport_segs.size()));
+	w.le_s32(static_cast<int32_t>(Boss_gate_segs.size()));
 	for (const segnum_t s : Boss_gate_segs)
-		w.u16(s);
+		w.le_u16(s);
 	for (const segnum_t s : Boss_teleport_segs)
-		w.u16(s);
+		w.le_u16(s);
 #else
-	w.i32(Boss_hit_this_frame);
-	w.i32(0);
+	w.le_s32(Boss_hit_this_frame);
+	w.le_s32(0);
 #endif // VK_GAME == 2
-	if (PHYSFS_writeBytes(fp, w.b.data(), w.b.size()) != static_cast<PHYSFS_sint64>(w.b.size()))
+	if (PHYSFS_writeBytes(fp, w.bytes().data(), w.bytes().size()) != static_cast<PHYSFS_sint64>(w.bytes().size()))
 		throw PHYSFSX_short_write(fp);
 	return 1;
 }
@@ -342,24 +336,28 @@ int ai_save_state(PHYSFS_File *fp)
 int ai_restore_state(PHYSFS_File *fp, int version, int swap)
 {
 	block_reader r{fp, swap != 0};
+	r.part(8);
 	r.i32();
 	const int32_t agitation = r.i32();
 	auto records = std::make_unique<std::array<record, MAX_OBJECTS>>();
+	r.part(MAX_OBJECTS * AI_LOCAL_RECORD_SIZE);
 	for (record &rec : *records)
 		rec = read_record(r);
 	auto pool = std::make_unique<std::array<point_seg, MAX_POINT_SEGS>>();
 	{
-		std::vector<uint8_t> raw(MAX_POINT_SEGS * POOL_ENTRY_SIZE);
-		r.take(raw.data(), raw.size());
-		for (std::size_t i = 0; i < MAX_POINT_SEGS; ++i)
+		// Little-endian on every machine.
+		serial::byte_reader &le = r.part(MAX_POINT_SEGS * POOL_ENTRY_SIZE);
+		for (point_seg &p : *pool)
 		{
-			const uint8_t *e = raw.data() + i * POOL_ENTRY_SIZE;
-			const auto le32 = [e](unsigned at)
-			{ return static_cast<fix>(static_cast<uint32_t>(e[at]) | static_cast<uint32_t>(e[at + 1]) << 8 | static_cast<uint32_t>(e[at + 2]) << 16 | static_cast<uint32_t>(e[at + 3]) << 24); };
-			(*pool)[i] = {static_cast<segnum_t>(e[0] | e[1] << 8), {le32(4), le32(8), le32(12)}};
+			p.segnum = static_cast<segnum_t>(le.le_u16());
+			le.skip(2);
+			p.point.x = le.le_fix();
+			p.point.y = le.le_fix();
+			p.point.z = le.le_fix();
 		}
 	}
 	std::array<ai_cloak_info, MAX_AI_CLOAK_INFO> cloak{};
+	r.part(MAX_AI_CLOAK_INFO * CLOAK_RECORD_SIZE);
 	for (ai_cloak_info &c : cloak)
 	{
 		c.last_time = r.i32();
@@ -371,6 +369,7 @@ int ai_restore_state(PHYSFS_File *fp, int version, int swap)
 		c.last_position.z = r.i32();
 	}
 	boss_state boss;
+	r.part(BOSS_FIELDS_SIZE);
 	boss.cloak_start = r.i32();
 	r.i32();
 	boss.last_teleport = r.i32();
@@ -396,6 +395,7 @@ int ai_restore_state(PHYSFS_File *fp, int version, int swap)
 	boss_special_segment_array_t gate_segs, teleport_segs;
 	if (version >= 8)
 	{
+		r.part(5 * 4 + MAX_STOLEN_ITEMS);
 		kill_object = r.i32();
 		last_path_created = r.i32();
 		goal_object = r.i32();
@@ -405,6 +405,7 @@ int ai_restore_state(PHYSFS_File *fp, int version, int swap)
 			id = r.u8();
 		if (version >= 15)
 		{
+			r.part(4);
 			const int32_t f = r.i32();
 			if (f < 0 || static_cast<uint32_t>(f) > MAX_POINT_SEGS)
 				return 0;
@@ -412,10 +413,12 @@ int ai_restore_state(PHYSFS_File *fp, int version, int swap)
 			keep_paths = true;
 			if (version >= 21)
 			{
+				r.part(8);
 				const int32_t n_teleport = r.i32();
 				const int32_t n_gate = r.i32();
 				if (n_teleport < 0 || n_gate < 0 || static_cast<uint32_t>(n_teleport) > MAX_BOSS_TELEPORT_SEGS || static_cast<uint32_t>(n_gate) > MAX_BOSS_TELEPORT_SEGS)
 					return 0;
+				r.part(2 * static_cast<std::size_t>(n_gate + n_teleport));
 				for (int32_t i = 0; i < n_gate; ++i)
 					gate_segs.push_back(r.u16());
 				for (int32_t i = 0; i < n_teleport; ++i)
@@ -440,6 +443,7 @@ int ai_restore_state(PHYSFS_File *fp, int version, int swap)
 			fill = std::max<uint32_t>(fill, std::min<uint32_t>(MAX_POINT_SEGS, static_cast<uint32_t>(aip.hide_index) + static_cast<uint32_t>(aip.path_length)));
 	}
 #endif // VK_GAME == 2
+	assert(r.done());
 	if (!r.ok)
 		return 0;
 	// Everything is read: check it against the level before taking any.

@@ -329,3 +329,26 @@ TEST(SerialCursor, RecordsAndValuesFromOneCursor)
 }
 
 } // namespace
+
+namespace
+{
+
+// The byte writer puts values together in little-endian order: the cursor's
+// byte string written value by value, and fill runs.
+TEST(SerialWriter, LittleEndianValuesAndFillRuns)
+{
+	serial::byte_writer w;
+	w.u8(0x81);
+	w.u8(0x02);
+	w.le_s16(-2);
+	w.le_u32(0x78563412);
+	EXPECT_EQ(w.bytes(), std::vector<uint8_t>(cursor_bytes.begin(), cursor_bytes.end()));
+	w.le_u16(0xfffe);
+	w.le_s32(-130431);
+	w.fill(3, 0xcc);
+	w.fill(0, 0);
+	const std::vector<uint8_t> tail(w.bytes().begin() + 8, w.bytes().end());
+	EXPECT_EQ(tail, (std::vector<uint8_t>{0xfe, 0xff, 0x81, 0x02, 0xfe, 0xff, 0xcc, 0xcc, 0xcc}));
+}
+
+} // namespace
