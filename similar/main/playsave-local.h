@@ -6,6 +6,7 @@
 #pragma once
 
 #include "playsave.h"
+#include "serial.h"
 #include "text.h"
 
 #include <cstddef>
@@ -27,8 +28,9 @@ constexpr char PLR_READ_ERROR[] = "Error reading PLR file";
 constexpr char PLR_INVALID[] = "Invalid player file";
 constexpr char PLR_SHORT[] = "the file ends before its last field";
 
-// Reads a ".plr" from its bytes, in either byte order. Any read past the
-// end sets short_read and gives zeros; the caller checks after each step.
+// Reads a ".plr" from its bytes, in either byte order, through the shared
+// byte reader. Any read past the end sets short_read and gives zeros; the
+// caller checks after each step.
 class plr_cursor
 {
       public:
@@ -38,45 +40,28 @@ class plr_cursor
 	}
 	bool swap = false;
 	bool short_read = false;
-	std::size_t pos() const { return m_pos; }
+	std::size_t pos() const { return m_file.tell(); }
 	std::size_t size() const { return m_file.size(); }
 	bool take(void *dst, std::size_t n)
 	{
-		if (short_read || m_file.size() - m_pos < n)
+		if (!have(n))
 		{
-			short_read = true;
 			std::memset(dst, 0, n);
 			return false;
 		}
-		std::memcpy(dst, m_file.data() + m_pos, n);
-		m_pos += n;
+		m_file.copy({static_cast<uint8_t *>(dst), n});
 		return true;
 	}
 	void skip(std::size_t n)
 	{
-		if (short_read || m_file.size() - m_pos < n)
-			short_read = true;
-		else
-			m_pos += n;
+		if (have(n))
+			m_file.skip(n);
 	}
-	uint8_t u8()
-	{
-		uint8_t v;
-		take(&v, 1);
-		return v;
-	}
-	uint16_t u16()
-	{
-		uint8_t b[2];
-		take(b, 2);
-		return swap ? static_cast<uint16_t>(b[0] << 8 | b[1]) : static_cast<uint16_t>(b[1] << 8 | b[0]);
-	}
-	uint32_t u32()
-	{
-		uint8_t b[4];
-		take(b, 4);
-		return swap ? (uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3]) : (uint32_t{b[3]} << 24 | uint32_t{b[2]} << 16 | uint32_t{b[1]} << 8 | b[0]);
-	}
+	uint8_t u8() { return have(1) ? m_file.u8() : 0; }
+	uint16_t u16() { return !have(2) ? 0 : swap ? m_file.be_u16()
+		                                    : m_file.le_u16(); }
+	uint32_t u32() { return !have(4) ? 0 : swap ? m_file.be_u32()
+		                                    : m_file.le_u32(); }
 	int32_t s32() { return static_cast<int32_t>(u32()); }
 	// A zero-terminated string of which at most n characters are kept in
 	// dst (room for n + 1); reading stops at the zero or after n + 1 bytes.
@@ -95,8 +80,14 @@ class plr_cursor
 	}
 
       private:
-	std::span<const uint8_t> m_file;
-	std::size_t m_pos = 0;
+	// Whether the next n bytes are there and no read before fell short.
+	bool have(std::size_t n)
+	{
+		if (!m_file.has(n))
+			short_read = true;
+		return !short_read;
+	}
+	serial::byte_reader m_file;
 };
 
 // A refusal with its message.
