@@ -128,6 +128,11 @@ level_bonus compute_level_bonus(const level_bonus_input &in);
 
 // The secret level a secret exit on a level leads to.
 int secret_level_target(std::span<const uint8_t> secret_level_table, int last_secret_level, int current_level);
+// Game 1's level after the current one when its exit (secret_exit: its
+// secret exit) is taken before the mission's last level: the secret level
+// of a level in the secret-level table, from a secret level the level
+// after its table entry, else the next level.
+int vn1_next_level(std::span<const uint8_t> secret_level_table, int current_level, bool secret_exit);
 
 // End the current level and go on (secret_flag: through a secret exit).
 void PlayerFinishedLevel(int secret_flag);

@@ -1023,6 +1023,23 @@ int secret_level_target(std::span<const uint8_t> table, int last_secret_level, i
 	return -static_cast<int>(n);
 }
 
+int vn1_next_level(std::span<const uint8_t> table, int current_level, bool secret_exit)
+{
+	if (current_level < 0)
+	{
+		// A secret level, by either exit: the level after the one it is
+		// entered from (a secret level the table does not place leads to
+		// the first level).
+		const std::size_t i = static_cast<std::size_t>(-current_level - 1);
+		return i < table.size() ? table[i] + 1 : 1;
+	}
+	if (secret_exit)
+		for (std::size_t i = 0; i < table.size(); ++i)
+			if (table[i] == current_level)
+				return -static_cast<int>(i + 1);
+	return current_level + 1;
+}
+
 void DoEndLevelScoreGlitz(int network)
 {
 	const player &p = Players[Player_num];
@@ -1128,23 +1145,8 @@ void AdvanceLevel(int secret_flag)
 		DoEndGame();
 		return;
 	}
-	int next = Current_level_num + 1;
-	if (Current_mission)
-	{
-		const int n = Current_mission->n_secret_levels;
-		if (secret_flag)
-		{
-			for (int i = 0; i < n; ++i)
-				if (Current_mission->secret_level_table[static_cast<unsigned>(i)] == Current_level_num)
-				{
-					next = -(i + 1);
-					break;
-				}
-		}
-		else if (Current_level_num < 0 && -Current_level_num <= n)
-			next = Current_mission->secret_level_table[static_cast<unsigned>(-Current_level_num - 1)] + 1;
-	}
-	Next_level_num = next;
+	const std::span<const uint8_t> table = Current_mission ? std::span<const uint8_t>(Current_mission->secret_level_table.get(), Current_mission->n_secret_levels) : std::span<const uint8_t>();
+	Next_level_num = vn1_next_level(table, Current_level_num, secret_flag != 0);
 	StartNewLevel(Next_level_num);
 #else
 	(void)secret_flag;

@@ -1,6 +1,6 @@
 // Level sequencing: the score screen's bonuses, the secret level a secret
-// exit leads to, times of any length, the mine checksum, and a death on
-// the sample corridor.
+// exit leads to, game 1's next level, times of any length, the mine
+// checksum, and a death on the sample corridor.
 #include "cheats.h"
 #include "mission.h"
 #include "sample-level.h"
@@ -136,6 +136,22 @@ TEST(SecretLevelTarget, IsTheSecretLevelOfTheLevelsGroup)
 	// A count beyond the table reads only the table.
 	EXPECT_EQ(secret_level_target(table, -5, 25), -2);
 	EXPECT_EQ(secret_level_target({}, -3, 4), 0);
+}
+
+// Game 1's next level from each kind of level and exit; a secret exit on
+// a secret level leads on as its plain exit does.
+TEST(Vn1NextLevel, FollowsTheSecretLevelTable)
+{
+	struct next_case
+	{
+		int level;
+		bool secret_exit;
+		int next;
+	};
+	const uint8_t table[] = {2, 5};
+	for (const next_case c : {next_case{1, false, 2}, {2, false, 3}, {2, true, -1}, {5, true, -2}, {3, true, 4}, {-1, false, 3}, {-2, false, 6}, {-1, true, 3}, {-2, true, 6}, {-3, false, 1}})
+		EXPECT_EQ(vn1_next_level(table, c.level, c.secret_exit), c.next) << "level " << c.level << (c.secret_exit ? ", secret exit" : "");
+	EXPECT_EQ(vn1_next_level({}, 4, true), 5);
 }
 
 TEST(MineChecksum, SumsBytesInTwoRunningSums)
