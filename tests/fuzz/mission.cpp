@@ -31,8 +31,9 @@ std::vector<vkgen::bytes> vkfuzz::seeds()
 	d.extra_lines = {"ham = other.ham"};
 	const auto text = vkgen::mission_file(d);
 	std::vector<vkgen::bytes> s = {vkgen::bytes(text.begin(), text.end()), vkgen::bytes(m.addon.begin(), m.addon.end())};
-	if (!m.builtin.empty())
-		s.push_back(vkgen::bytes(m.builtin.begin(), m.builtin.end()));
+	for (const std::string *t : {&m.builtin, &m.run})
+		if (!t->empty())
+			s.push_back(vkgen::bytes(t->begin(), t->end()));
 	return s;
 }
 

@@ -26,8 +26,13 @@ struct sequence_case
 	// Frames at which Return goes on to the next briefing screen (game 1
 	// walks the four opening screens of its table before level 1's).
 	std::vector<unsigned> briefing_keys;
-	// The sample holds every level of the built-in mission.
-	bool whole_mission;
+	// Down presses in the mission list from its first entry to the
+	// sample's mission: game 2's built-in mission; game 1's "Sample Run",
+	// which lists the sample's levels (game 1's built-in mission lists more
+	// levels than the sample holds).
+	unsigned mission_downs;
+	// The pilot file's record of that mission at level 1.
+	std::string record;
 	// The level files' extension.
 	const char *ext;
 	// What the log tells from level 2 on, in order.
@@ -48,12 +53,17 @@ class SequenceRun : public vktest::x_server_suite<testing::TestWithParam<sequenc
 			VKTEST_MISSING() << "no Xvfb";
 		vkgen::sample_write(m_data / "data", GetParam().game);
 	}
-	// A new pilot, "New game" with the built-in mission at the default
-	// difficulty, and level 1's briefing passed: answers the frame from
-	// which level 1 plays.
+	// A fresh user directory's pilot "alpha", "New game" with the sample's
+	// mission at the default difficulty, and level 1's briefing passed:
+	// answers the frame from which level 1 plays.
 	unsigned new_game(vktest::script &s) const
 	{
-		return vktest::start_sample_game(s, "alpha", GetParam().briefing_keys) + 20;
+		const unsigned level1 = vktest::start_sample_game(s, "alpha", GetParam().briefing_keys);
+		// The mission list opens at the first Return of "New game" (frame
+		// 40); the second (frame 60) takes the mission.
+		for (unsigned i = 0; i < GetParam().mission_downs; ++i)
+			s.key(50 + i, "down");
+		return level1;
 	}
 	// Run the script; answers the log.
 	std::string run(const vktest::script &s, vktest::run_result &r)
@@ -68,7 +78,7 @@ class SequenceRun : public vktest::x_server_suite<testing::TestWithParam<sequenc
 		r = vktest::run_on_display(o);
 		return vktest::read_file(m_home / "gamelog.txt");
 	}
-	// A pilot "alpha" whose highest level of the built-in mission is
+	// A pilot "alpha" whose highest level of the sample's mission is
 	// `level', so that "New game" asks for the level to start at: a first
 	// run makes the pilot and starts level 1, which records level 1 in
 	// the pilot file; the record is then raised.
@@ -81,10 +91,7 @@ class SequenceRun : public vktest::x_server_suite<testing::TestWithParam<sequenc
 		const std::string log = run(s, r);
 		ASSERT_EQ(r.exit_status, 0) << log;
 		std::string plr = vktest::read_file(m_home / "alpha.plr");
-		// The built-in mission's record at level 1: game 2's the only one,
-		// without a name; game 1's named after the mission.
-		const bool game2 = GetParam().game == vkgen::game::vk2;
-		const std::string record = game2 ? std::string("\1\0", 2) + std::string(9, '\0') + '\1' : std::string("vornask\0\0\1", 10);
+		const std::string &record = GetParam().record;
 		const std::size_t at = plr.find(record);
 		ASSERT_NE(at, std::string::npos) << "no level record of the mission";
 		plr[at + record.size() - 1] = static_cast<char>(level);
@@ -92,25 +99,36 @@ class SequenceRun : public vktest::x_server_suite<testing::TestWithParam<sequenc
 		std::filesystem::remove(m_home / "gamelog.txt");
 	}
 	// From the frame at which Escape leaves level 2's briefing: held
-	// thrust flies the ship straight into the secret exit; game 2 enters
-	// the secret level, whose exit leads on to level 3, and level 3's exit
-	// ends the mission: the score screen, the high scores, the menus, and
-	// the program ends; game 1 goes on at level 3, where the run ends.
+	// thrust flies the ship straight into the secret exit, which leads
+	// into the secret level; held thrust flies it into the secret level's
+	// exit, which leads on to level 3, and level 3's exit ends the
+	// mission: the score screen, the high scores (game 2's built-in
+	// mission; game 1's is an add-on, which has none), the menus, and the
+	// program ends. Game 1 shows the secret exit's message and the score
+	// screen before the secret level, and the score screen and level 3's
+	// briefing after it; game 2 the secret level's message before it and
+	// after it the base level's: the base level was not saved, so the game
+	// goes on at level 3.
 	void from_level_2(vktest::script &s, unsigned escape) const
 	{
 		const unsigned e = escape;
 		s.down(e + 50, "a").up(e + 450, "a");
 		s.key(e + 470, "return", 13);
+		if (GetParam().game == vkgen::game::vk1)
+		{
+			s.key(e + 520, "return", 13);
+			s.down(e + 570, "a").up(e + 800, "a");
+			s.key(e + 950, "return", 13).key(e + 1010, "escape", 27);
+			s.down(e + 1060, "a").up(e + 1400, "a");
+			s.key(e + 1500, "return", 13);
+			s.quit(e + 1600).key(e + 1610, "return", 13);
+			return;
+		}
 		s.down(e + 510, "a").up(e + 850, "a");
 		s.key(e + 950, "return", 13);
-		if (GetParam().whole_mission)
-		{
-			s.down(e + 1000, "a").up(e + 1350, "a");
-			s.key(e + 1450, "return", 13).key(e + 1500, "return", 13);
-			s.quit(e + 1600).key(e + 1610, "return", 13);
-		}
-		else
-			s.quit(e + 1050).key(e + 1060, "return", 13);
+		s.down(e + 1000, "a").up(e + 1350, "a");
+		s.key(e + 1450, "return", 13).key(e + 1500, "return", 13);
+		s.quit(e + 1600).key(e + 1610, "return", 13);
 	}
 	// The lines of the log in this order, each after the one before.
 	static void expect_in_order(const std::string &log, const std::vector<std::string> &lines, const sequence_case &c)
@@ -140,7 +158,7 @@ TEST_P(SequenceRun, TheWholeMissionFromNewGame)
 {
 	const auto &c = GetParam();
 	vktest::script s;
-	const unsigned level1 = vktest::start_sample_game(s, "alpha", c.briefing_keys) + 30;
+	const unsigned level1 = new_game(s) + 30;
 	s.down(level1, "left_ctrl").down(level1 + 10, "a").up(level1 + 80, "a");
 	s.up(level1 + 380, "left_ctrl");
 	s.down(level1 + 400, "a").up(level1 + 1000, "a");
@@ -156,25 +174,21 @@ TEST_P(SequenceRun, TheWholeMissionFromNewGame)
 	lines.insert(lines.end(), c.log_lines.begin(), c.log_lines.end());
 	expect_in_order(log, lines, c);
 	EXPECT_EQ(log.find("Ship lost"), std::string::npos) << log;
-	EXPECT_EQ(log.find("Loading level -1") != std::string::npos, c.whole_mission) << log;
 	EXPECT_EQ(log.find("Loading level 4"), std::string::npos) << log;
 }
 
-// From level 2 (a pilot who reached level 3 starts there): held thrust
-// flies the ship straight into the secret exit. Game 2 enters the secret
-// level and its exit leads back; the base level was not saved, so the
-// game goes on at level 3, whose exit ends the mission: the score screen,
-// the high scores and the menus. Game 1 shows the secret exit's message,
-// the score screen and goes on at level 3 (its built-in mission lists more
-// levels than the sample holds, so the run ends there).
+// From level 2 (a pilot who reached level 3 starts there), as in the run
+// above: the secret exit, the secret level, its exit on to level 3, and
+// level 3's exit ending the mission.
 TEST_P(SequenceRun, TheSecretExitAndTheLevelsAfterIt)
 {
 	const auto &c = GetParam();
 	pilot_reached(3);
 	vktest::script s;
 	s.key(10, "return", 13);
-	// New game, the built-in mission, level 2, the default difficulty,
-	// then level 2's briefing left.
+	// New game, the sample's mission (the list opens at the mission last
+	// played), level 2, the default difficulty, then level 2's briefing
+	// left.
 	s.key(30, "return", 13).key(50, "return", 13);
 	s.key(70, "backspace", 8).key(71, "2", '2').key(72, "return", 13);
 	s.key(90, "return", 13);
@@ -185,16 +199,12 @@ TEST_P(SequenceRun, TheSecretExitAndTheLevelsAfterIt)
 	EXPECT_FALSE(r.timed_out);
 	ASSERT_EQ(r.exit_status, 0) << r.out << r.err << log;
 	expect_in_order(log, c.log_lines, c);
-	EXPECT_EQ(log.find("Loading level -1") != std::string::npos, c.whole_mission) << log;
-	if (c.whole_mission)
-	{
-		EXPECT_EQ(log.find("Loading level 4"), std::string::npos) << log;
-	}
+	EXPECT_EQ(log.find("Loading level 4"), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, SequenceRun, testing::ValuesIn(std::vector<sequence_case>{
-                                                    {"game2", vkgen::game::vk2, VK2_EXE, "VK2_SORVALE_HOME", {}, true, ".rl2", {"Loading level 2 from <level02.rl2>", "Screen message: You have entered the secret level!", "Loading level -1 from <secret01.rl2>", "Screen message: Base level destroyed.\nAdvancing to level 3", "Loading level 3 from <level03.rl2>", "End of the mission after level 3", "Score screen: bonus "}},
-                                                    {"game1", vkgen::game::vk1, VK1_EXE, "VK1_SORVALE_HOME", {140, 180, 220, 260}, false, ".rdl", {"Loading level 2 from <level02.rdl>", "Screen message: You found the secret exit!", "Score screen: bonus ", "Loading level 3 from <level03.rdl>"}},
+                                                    {"game2", vkgen::game::vk2, VK2_EXE, "VK2_SORVALE_HOME", {}, 0, std::string("\1\0", 2) + std::string(9, '\0') + '\1', ".rl2", {"Loading level 2 from <level02.rl2>", "Screen message: You have entered the secret level!", "Loading level -1 from <secret01.rl2>", "Screen message: Base level destroyed.\nAdvancing to level 3", "Loading level 3 from <level03.rl2>", "End of the mission after level 3", "Score screen: bonus "}},
+                                                    {"game1", vkgen::game::vk1, VK1_EXE, "VK1_SORVALE_HOME", {140, 180, 220, 260}, 1, std::string("sample\0\0\0\1", 10), ".rdl", {"Loading level 2 from <level02.rdl>", "Screen message: You found the secret exit!", "Score screen: bonus ", "Loading level -1 from <levels1.rdl>", "Score screen: bonus ", "Loading level 3 from <level03.rdl>", "End of the mission after level 3", "Score screen: bonus "}},
                                                 }),
                          [](const testing::TestParamInfo<sequence_case> &i)
                          { return std::string(i.param.what); });

@@ -34,8 +34,11 @@ struct mission_desc
 std::string mission_file(const mission_desc &d);
 
 // The sample data's missions for game g: the built-in mission file of game 2
-// ("vn2.mn2", empty name for game 1) and the add-on mission with its archive,
-// as files relative to the sample folder.
+// ("vn2.mn2", empty name for game 1), the add-on mission with its archive,
+// and for game 1 the sample run ("missions/sample.msn", empty for game 2):
+// the main archive's three levels and its secret level, entered from level
+// 2, as a mission whose level list ends (game 1's built-in mission lists
+// more levels than the sample holds). Files relative to the sample folder.
 struct sample_mission_files
 {
 	std::string builtin_name;
@@ -44,6 +47,8 @@ struct sample_mission_files
 	std::string addon;
 	std::string addon_hog_name;
 	bytes addon_hog;
+	std::string run_name;
+	std::string run;
 };
 sample_mission_files sample_missions(game g);
 

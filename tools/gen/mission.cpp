@@ -50,6 +50,20 @@ sample_mission_files sample_missions(game g)
 		f.builtin_name = "vn2.mn2";
 		f.builtin = mission_file(b);
 	}
+	else
+	{
+		// Game 1's built-in mission has a fixed list of more levels than
+		// the sample holds: the sample's levels played to the end of the
+		// game, with the built-in briefing, found in the main archive.
+		mission_desc r;
+		r.title = "Sample Run";
+		r.briefing = "briefing.txb";
+		for (int i = 1; i <= 3; ++i)
+			r.levels.push_back("level0" + std::to_string(i) + ext);
+		r.secrets.push_back({std::string("levels1") + ext, 2});
+		f.run_name = "missions/sample.msn";
+		f.run = mission_file(r);
+	}
 	mission_desc a;
 	a.title = "Sample Shafts";
 	a.levels = {std::string("shaft01") + ext, std::string("shaft02") + ext};

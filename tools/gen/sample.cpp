@@ -91,6 +91,8 @@ void sample_write(const std::string &dir, game g, vn1_form form)
 	const auto m = sample_missions(g);
 	write_file(dir + "/" + m.addon_name, m.addon);
 	write_file(dir + "/" + m.addon_hog_name, m.addon_hog);
+	if (!m.run_name.empty())
+		write_file(dir + "/" + m.run_name, m.run);
 	// Game 2's movie libraries beside its archive.
 	if (g == game::vk2)
 		for (const auto &lib : sample_movie_libraries())
