@@ -3,11 +3,7 @@
 // on the virtual clock, its laser fired at what stands in the way and at
 // the reactor, the flight out of the mine, the levels' exits, the score
 // screen, the secret level and the end of the game, told by the log.
-#include "new-game.h"
-#include "process.h"
-#include "script-run.h"
-#include "gen-pilot.h"
-#include "vkgen.h"
+#include "sample-run.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +13,8 @@
 namespace
 {
 
-struct sequence_case
+struct sequence_case : vktest::sample_program
 {
-	const char *what;
-	vkgen::game game;
-	const char *exe;
-	const char *home_variable;
-	// Frames at which Return goes on to the next briefing screen (game 1
-	// walks the four opening screens of its table before level 1's).
-	std::vector<unsigned> briefing_keys;
 	// Down presses in the mission list from its first entry to the
 	// sample's mission: game 2's built-in mission; game 1's "Sample Run",
 	// which lists the sample's levels (game 1's built-in mission lists more
@@ -39,44 +28,27 @@ struct sequence_case
 	std::vector<std::string> log_lines;
 };
 
-std::ostream &operator<<(std::ostream &o, const sequence_case &c)
-{
-	return o << c.what;
-}
-
-class SequenceRun : public vktest::x_server_suite<testing::TestWithParam<sequence_case>>
+class SequenceRun : public vktest::sample_run_suite<sequence_case>
 {
       protected:
-	void SetUp() override
-	{
-		if (display().empty())
-			VKTEST_MISSING() << "no Xvfb";
-		vkgen::sample_write(m_data / "data", GetParam().game);
-	}
 	// A fresh user directory's pilot "alpha", "New game" with the sample's
 	// mission at the default difficulty, and level 1's briefing passed:
 	// answers the frame from which level 1 plays.
 	unsigned new_game(vktest::script &s) const
 	{
-		const unsigned level1 = vktest::start_sample_game(s, "alpha", GetParam().briefing_keys);
+		const unsigned level1 = start_game(s, "alpha");
 		// The mission list opens at the first Return of "New game" (frame
 		// 40); the second (frame 60) takes the mission.
 		for (unsigned i = 0; i < GetParam().mission_downs; ++i)
 			s.key(50 + i, "down");
 		return level1;
 	}
-	// Run the script; answers the log.
+	// Run the script, for up to two minutes; answers the log.
 	std::string run(const vktest::script &s, vktest::run_result &r)
 	{
-		const auto &c = GetParam();
-		std::vector<std::string> extra = {"-notitles", "-debug"};
-		if (c.game == vkgen::game::vk2)
-			extra.push_back("-nomovies");
-		auto o = vktest::sample_run_options(c.exe, c.home_variable, m_home.path(), m_data / "data", display(), extra);
-		o.timeout = std::chrono::milliseconds(120000);
-		vktest::run_scripted(o, s, m_data / "run.script");
-		r = vktest::run_on_display(o);
-		return vktest::read_file(m_home / "gamelog.txt");
+		std::string log;
+		r = sample_run_suite::run(s, log, debug_words(), std::chrono::minutes(2));
+		return log;
 	}
 	// A pilot "alpha" whose highest level of the sample's mission is
 	// `level', so that "New game" asks for the level to start at: a first
@@ -90,13 +62,7 @@ class SequenceRun : public vktest::x_server_suite<testing::TestWithParam<sequenc
 		vktest::run_result r;
 		const std::string log = run(s, r);
 		ASSERT_EQ(r.exit_status, 0) << log;
-		std::string plr = vktest::read_file(m_home / "alpha.plr");
-		const std::string &record = GetParam().record;
-		const std::size_t at = plr.find(record);
-		ASSERT_NE(at, std::string::npos) << "no level record of the mission";
-		plr[at + record.size() - 1] = static_cast<char>(level);
-		vkgen::write_file(m_home / "alpha.plr", std::string_view(plr));
-		std::filesystem::remove(m_home / "gamelog.txt");
+		raise_level_record("alpha", GetParam().record, level);
 	}
 	// From the frame at which Escape leaves level 2's briefing: held
 	// thrust flies the ship straight into the secret exit, which leads
@@ -130,20 +96,6 @@ class SequenceRun : public vktest::x_server_suite<testing::TestWithParam<sequenc
 		s.key(e + 1450, "return", 13).key(e + 1500, "return", 13);
 		s.quit(e + 1600).key(e + 1610, "return", 13);
 	}
-	// The lines of the log in this order, each after the one before.
-	static void expect_in_order(const std::string &log, const std::vector<std::string> &lines, const sequence_case &c)
-	{
-		std::size_t at = 0;
-		for (const std::string &line : lines)
-		{
-			const std::size_t next = log.find(line, at);
-			EXPECT_NE(next, std::string::npos) << c << ": no \"" << line << "\" after the lines before it\n"
-			                                   << log;
-			if (next != std::string::npos)
-				at = next + line.size();
-		}
-	}
-	vktest::temp_dir m_data, m_home;
 };
 
 // The whole mission from "New game": in level 1 the ship creeps up the
@@ -172,7 +124,7 @@ TEST_P(SequenceRun, TheWholeMissionFromNewGame)
 	ASSERT_EQ(r.exit_status, 0) << r.out << r.err << log;
 	std::vector<std::string> lines = {"Loading level 1 from <level01" + std::string(c.ext) + ">", "Reactor destroyed: ", "You have escaped the mine!", "Out of the mine: the exit blows up", "Score screen: bonus "};
 	lines.insert(lines.end(), c.log_lines.begin(), c.log_lines.end());
-	expect_in_order(log, lines, c);
+	EXPECT_TRUE(vktest::lines_in_order(log, lines)) << c;
 	EXPECT_EQ(log.find("Ship lost"), std::string::npos) << log;
 	EXPECT_EQ(log.find("Loading level 4"), std::string::npos) << log;
 }
@@ -198,15 +150,14 @@ TEST_P(SequenceRun, TheSecretExitAndTheLevelsAfterIt)
 	const std::string log = run(s, r);
 	EXPECT_FALSE(r.timed_out);
 	ASSERT_EQ(r.exit_status, 0) << r.out << r.err << log;
-	expect_in_order(log, c.log_lines, c);
+	EXPECT_TRUE(vktest::lines_in_order(log, c.log_lines)) << c;
 	EXPECT_EQ(log.find("Loading level 4"), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, SequenceRun, testing::ValuesIn(std::vector<sequence_case>{
-                                                    {"game2", vkgen::game::vk2, VK2_EXE, "VK2_SORVALE_HOME", {}, 0, std::string("\1\0", 2) + std::string(9, '\0') + '\1', ".rl2", {"Loading level 2 from <level02.rl2>", "Screen message: You have entered the secret level!", "Loading level -1 from <secret01.rl2>", "Screen message: Base level destroyed.\nAdvancing to level 3", "Loading level 3 from <level03.rl2>", "End of the mission after level 3", "Score screen: bonus "}},
-                                                    {"game1", vkgen::game::vk1, VK1_EXE, "VK1_SORVALE_HOME", {140, 180, 220, 260}, 1, std::string("sample\0\0\0\1", 10), ".rdl", {"Loading level 2 from <level02.rdl>", "Screen message: You found the secret exit!", "Score screen: bonus ", "Loading level -1 from <levels1.rdl>", "Score screen: bonus ", "Loading level 3 from <level03.rdl>", "End of the mission after level 3", "Score screen: bonus "}},
+                                                    {vktest::game2_sample(), 0, std::string("\1\0", 2) + std::string(9, '\0') + '\1', ".rl2", {"Loading level 2 from <level02.rl2>", "Screen message: You have entered the secret level!", "Loading level -1 from <secret01.rl2>", "Screen message: Base level destroyed.\nAdvancing to level 3", "Loading level 3 from <level03.rl2>", "End of the mission after level 3", "Score screen: bonus "}},
+                                                    {vktest::game1_sample(), 1, std::string("sample\0\0\0\1", 10), ".rdl", {"Loading level 2 from <level02.rdl>", "Screen message: You found the secret exit!", "Score screen: bonus ", "Loading level -1 from <levels1.rdl>", "Score screen: bonus ", "Loading level 3 from <level03.rdl>", "End of the mission after level 3", "Score screen: bonus "}},
                                                 }),
-                         [](const testing::TestParamInfo<sequence_case> &i)
-                         { return std::string(i.param.what); });
+                         vktest::sample_case_name());
 
 } // namespace

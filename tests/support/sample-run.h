@@ -15,8 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vktest
@@ -130,6 +133,19 @@ class sample_run_base : public x_server_suite<Base>
 		EXPECT_FALSE(r.timed_out);
 		EXPECT_EQ(r.exit_status, 0) << r.out << r.err << log;
 		return log;
+	}
+	// Raises to `level` the highest level that pilot `name`'s file records
+	// for a mission, whose record is `record` (the bytes up to its level,
+	// at level 1), and removes the log of the run that made the file.
+	void raise_level_record(const std::string &name, const std::string &record, uint8_t level)
+	{
+		const std::string path = m_home / (name + ".plr");
+		std::string plr = read_file(path);
+		const std::size_t at = plr.find(record);
+		ASSERT_NE(at, std::string::npos) << "no level record of the mission";
+		plr[at + record.size() - 1] = static_cast<char>(level);
+		vkgen::write_file(path, std::string_view(plr));
+		std::filesystem::remove(m_home / "gamelog.txt");
 	}
 	temp_dir m_data, m_home;
 };
