@@ -202,17 +202,16 @@ void init_boss_for_level()
 		Boss_teleport_interval = F1_0 * 7;
 		Boss_cloak_interval = F1_0 * 10;
 	}
-	init_boss_segments(Boss_gate_segs, 0, 0);
-	init_boss_segments(Boss_teleport_segs, 1, 0);
-	if (Boss_teleport_segs.size() == 1)
-		init_boss_segments(Boss_teleport_segs, 1, 1);
 #else
 	Gate_interval = F1_0 * (10 - Difficulty_level) / 2;
 	Boss_teleport_interval = F1_0 * 8;
 	Boss_cloak_interval = F1_0 * 10;
+#endif // VK_GAME == 2
 	init_boss_segments(Boss_gate_segs, 0, 0);
 	init_boss_segments(Boss_teleport_segs, 1, 0);
-#endif // VK_GAME == 2
+	// A boss boxed into its own segment may teleport through one wall.
+	if (Boss_teleport_segs.size() == 1)
+		init_boss_segments(Boss_teleport_segs, 1, 1);
 }
 
 void teleport_boss(vmobjptridx_t objp)
@@ -251,8 +250,15 @@ imobjptridx_t create_gated_robot(segnum_t segnum, uint8_t object_id, const vms_v
 {
 	if (GameTime64 - Last_gate_time < Gate_interval)
 		return imobjptridx_t{};
-	if (segnum >= Segments.get_count() || object_id >= Robot_info.size())
+	if (segnum >= Segments.get_count())
 		return imobjptridx_t{};
+	// A type the tables do not hold (the gate list names types 0 to 22)
+	// makes no robot: the attempt fails as an occupied spot does.
+	if (object_id >= N_robot_types || object_id >= Robot_info.size())
+	{
+		Last_gate_time = GameTime64 - 3 * Gate_interval / 4;
+		return imobjptridx_t{};
+	}
 	unsigned boss_made = 0;
 	for (const object &o : Objects)
 		if (o.type == OBJ_ROBOT && o.matcen_creator == -1)

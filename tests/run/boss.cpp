@@ -1,8 +1,10 @@
-// The boss of the sample mission's second level, fought on a scripted run
-// of game 2: a pilot who reached level 2 starts there, a cheat stops the
-// robots' firing, and the ship's lasers, fired with the fire key, strike
-// the boss; it cloaks, teleports and dies in its death roll. The log tells
-// it in that order.
+// The boss of the sample mission's second level, fought on scripted runs
+// of both programs: a pilot who reached level 2 starts there, a cheat stops
+// the robots' firing, and the ship's lasers, fired with the fire key, open
+// the door of the boss's room straight ahead and strike the boss; it
+// cloaks, teleports (game 2's also gates in robots) and dies in its death
+// roll, which starts the mine's self-destruct. The log tells it in that
+// order.
 #include "new-game.h"
 #include "process.h"
 #include "script-run.h"
@@ -11,27 +13,56 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace
 {
 
-class BossRun : public vktest::x_server_suite<testing::Test>
+struct boss_case
+{
+	const char *what;
+	vkgen::game game;
+	const char *exe;
+	const char *home_variable;
+	// Frames at which Return goes on to the next briefing screen of the
+	// first run (game 1 walks the four opening screens of its table).
+	std::vector<unsigned> briefing_keys;
+	// The built-in mission's level record in the pilot file, at level 1.
+	std::string level_record;
+	// What is typed to stop the robots' firing.
+	const char *cheat;
+	// The boss gates in robots (a super boss): into its room only.
+	bool gates;
+	// What the log tells, in order.
+	std::vector<std::string> lines;
+};
+
+std::ostream &operator<<(std::ostream &o, const boss_case &c)
+{
+	return o << c.what;
+}
+
+class BossRun : public vktest::x_server_suite<testing::TestWithParam<boss_case>>
 {
       protected:
 	void SetUp() override
 	{
 		if (display().empty())
 			VKTEST_MISSING() << "no Xvfb";
-		vkgen::sample_write(m_data / "data", vkgen::game::vk2);
+		vkgen::sample_write(m_data / "data", GetParam().game);
 	}
 	// Run the script; answers the log.
 	std::string run(vktest::script &s, unsigned end)
 	{
+		const auto &c = GetParam();
 		// Quitting asks whether to leave the game: Return takes "yes".
 		s.quit(end).key(end + 10, "return", 13);
-		auto o = vktest::sample_run_options(VK2_EXE, "VK2_SORVALE_HOME", m_home.path(), m_data / "data", display(), {"-notitles", "-nomovies", "-debug"});
+		std::vector<std::string> extra = {"-notitles", "-debug"};
+		if (c.game == vkgen::game::vk2)
+			extra.push_back("-nomovies");
+		auto o = vktest::sample_run_options(c.exe, c.home_variable, m_home.path(), m_data / "data", display(), extra);
 		vktest::run_scripted(o, s, m_data / "run.script");
 		const auto r = vktest::run_on_display(o);
 		const std::string log = vktest::read_file(m_home / "gamelog.txt");
@@ -46,9 +77,9 @@ class BossRun : public vktest::x_server_suite<testing::Test>
 	void pilot_reached_level_2()
 	{
 		vktest::script s;
-		run(s, vktest::start_sample_game(s, "alpha", {}) + 20);
+		run(s, vktest::start_sample_game(s, "alpha", GetParam().briefing_keys) + 20);
 		std::string plr = vktest::read_file(m_home / "alpha.plr");
-		const std::string record = std::string("\1\0", 2) + std::string(9, '\0') + '\1';
+		const std::string &record = GetParam().level_record;
 		const std::size_t at = plr.find(record);
 		ASSERT_NE(at, std::string::npos) << "no level record of the mission";
 		plr[at + record.size() - 1] = 2;
@@ -58,8 +89,9 @@ class BossRun : public vktest::x_server_suite<testing::Test>
 	vktest::temp_dir m_data, m_home;
 };
 
-TEST_F(BossRun, TheShipShootsTheBossWhichCloaksTeleportsAndDies)
+TEST_P(BossRun, TheShipShootsTheBossWhichCloaksTeleportsAndDies)
 {
+	const auto &c = GetParam();
 	pilot_reached_level_2();
 	vktest::script s;
 	// The pilot, "New game", the built-in mission, level 2, the default
@@ -70,27 +102,18 @@ TEST_F(BossRun, TheShipShootsTheBossWhichCloaksTeleportsAndDies)
 	s.key(90, "return", 13);
 	s.key(150, "escape", 27);
 	unsigned f = 180;
-	for (const char ch : std::string("corbylunet"))
+	for (const char ch : std::string(c.cheat))
 		s.key(f++, std::string(1, ch), static_cast<unsigned char>(ch));
-	// The boss waits at the corner straight ahead. The fire key is held
-	// for as long as the ship's energy lasts: the first hits make the boss
-	// cloak, and further hits in its cloak bring its teleport nearer; it
-	// then faces the ship from a segment of the level's straight arm, or,
-	// out of sight, teleports again after its next cloak.
+	// The boss waits in its room straight ahead, beyond the secret exit
+	// and a door that the first shots open. The fire key is held for as
+	// long as the ship's energy lasts: the first hits make the boss cloak,
+	// and further hits in its cloak bring its teleport nearer; it then
+	// stands in the other cube of its room, still in the line of fire.
 	s.down(220, "left_ctrl").up(1350, "left_ctrl");
 	// The death roll lasts 6 s.
 	const std::string log = run(s, 1700);
-	const std::vector<std::string> lines{
-	    "Loading level 2 from <level02.rl2>",
-	    "Robot firing OFF!",
-	    "Boss 3 cloaks",
-	    "Boss 3 teleports from segment 3 to segment ",
-	    "Boss 3 starts its death roll",
-	    "Boss 3 explodes at the end of its death roll",
-	    "Leave the current game?",
-	};
 	std::size_t at = 0;
-	for (const std::string &line : lines)
+	for (const std::string &line : c.lines)
 	{
 		const std::size_t next = log.find(line, at);
 		ASSERT_NE(next, std::string::npos) << "no \"" << line << "\" after the lines before it\n"
@@ -100,6 +123,22 @@ TEST_F(BossRun, TheShipShootsTheBossWhichCloaksTeleportsAndDies)
 	// One death roll.
 	const std::size_t roll = log.find("starts its death roll");
 	EXPECT_EQ(log.find("starts its death roll", roll + 1), std::string::npos) << log;
+	// The robots come into the two cubes of the boss's room, which the door
+	// closed off when the level started.
+	unsigned gated = 0;
+	for (std::size_t g = log.find("Boss gates in robot "); g != std::string::npos; g = log.find("Boss gates in robot ", g + 1), ++gated)
+	{
+		const std::string line = log.substr(g, log.find('\n', g) - g);
+		EXPECT_TRUE(line.ends_with(" in segment 8") || line.ends_with(" in segment 9")) << line;
+	}
+	EXPECT_EQ(gated > 0, c.gates) << log;
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, BossRun, testing::ValuesIn(std::vector<boss_case>{
+                                                {"game2", vkgen::game::vk2, VK2_EXE, "VK2_SORVALE_HOME", {}, std::string("\1\0", 2) + std::string(9, '\0') + '\1', "corbylunet", true, {"Loading level 2 from <level02.rl2>", "Robot firing OFF!", "Boss gates in robot ", "Boss 3 cloaks", "Boss 3 teleports from segment 9 to segment ", "Boss 3 starts its death roll", "Boss 3 explodes at the end of its death roll", "Reactor destroyed: ", "Leave the current game?"}},
+                                                {"game1", vkgen::game::vk1, VK1_EXE, "VK1_SORVALE_HOME", {140, 180, 220, 260}, std::string("vornask\0\0\1", 10), "plinkorattuvmtropen", false, {"Loading level 2 from <level02.rdl>", "Robot firing OFF!", "Boss 4 cloaks", "Boss 4 teleports from segment 9 to segment ", "Boss 4 starts its death roll", "Boss 4 explodes at the end of its death roll", "Reactor destroyed: ", "Leave the current game?"}},
+                                            }),
+                         [](const testing::TestParamInfo<boss_case> &i)
+                         { return std::string(i.param.what); });
 
 } // namespace

@@ -42,14 +42,16 @@ class boss : public vktest::physfs_test
 {
       protected:
 	std::array<robot_info, MAX_ROBOT_TYPES> saved_robots;
-	unsigned saved_powerup_types = 0;
+	unsigned saved_powerup_types = 0, saved_robot_types = 0;
 	objnum_t boss_num = object_none;
 	void SetUp() override
 	{
 		vktest::physfs_test::SetUp();
 		saved_robots = Robot_info;
 		saved_powerup_types = N_powerup_types;
+		saved_robot_types = N_robot_types;
 		N_powerup_types = MAX_POWERUP_TYPES;
+		N_robot_types = 2;
 		ControlCenterTriggers.num_links = 0;
 		Control_center_destroyed = 0;
 		robot_fixture::row_with_ship(mine_fixture::cube_row(6), 5);
@@ -83,6 +85,7 @@ class boss : public vktest::physfs_test
 	{
 		Robot_info = saved_robots;
 		N_powerup_types = saved_powerup_types;
+		N_robot_types = saved_robot_types;
 		Control_center_destroyed = 0;
 		Boss_dying = 0;
 		Boss_dying_start_time = 0;
@@ -164,6 +167,31 @@ TEST_F(boss, LevelStartFindsTheBossesSegmentsAndIntervals)
 	EXPECT_EQ(Gate_interval, F1 * 4);
 	EXPECT_EQ(Boss_teleport_interval, 8 * F1);
 #endif // VK_GAME == 2
+}
+
+TEST_F(boss, ABossBoxedInTeleportsThroughOneWall)
+{
+	// Closed walls on both open sides of the boss's cube 1.
+	auto d = mine_fixture::cube_row(6);
+	for (const unsigned side : {4u, 5u})
+	{
+		vkgen::lvl_wall w;
+		w.segnum = 1;
+		w.sidenum = static_cast<int8_t>(side);
+		w.type = WALL_CLOSED;
+		d.segments[1].sides[side].wall = static_cast<uint8_t>(d.walls.size());
+		d.walls.push_back(w);
+	}
+	robot_fixture::row_with_ship(d, 5);
+	boss_num = make_robot(0, 1);
+	init_ai_objects();
+	EXPECT_EQ(Boss_gate_segs.size(), 1u) << "the gate list stays in the box";
+	// Built once more: the first side followed (side 4, to cube 2) passes
+	// its wall, and the row beyond it is open; cube 0 stays out.
+	ASSERT_EQ(Boss_teleport_segs.size(), 5u);
+	for (unsigned i = 0; i < 5; ++i)
+		EXPECT_EQ(Boss_teleport_segs[i], i + 1);
+	EXPECT_EQ(the_boss().segnum, 1) << "the boss is put back";
 }
 
 struct teleport_case
@@ -261,6 +289,18 @@ TEST_F(boss, GatingIntoAnOccupiedSpotWaitsAQuarterInterval)
 	const vms_vector p = the_boss().pos;
 	EXPECT_EQ(create_gated_robot(the_boss().segnum, 1, &p), object_none);
 	EXPECT_EQ(Last_gate_time, GameTime64 - 3 * Gate_interval / 4);
+}
+
+TEST_F(boss, ATypeTheTablesDoNotHoldIsNotGatedAndWaitsAQuarterInterval)
+{
+	Last_gate_time = GameTime64 - 10 * F1;
+	const vms_vector p = at(10, 10, 50);
+	const unsigned before = Objects.get_count();
+	EXPECT_EQ(create_gated_robot(2, 2, &p), object_none) << "2 types loaded";
+	EXPECT_EQ(Last_gate_time, GameTime64 - 3 * Gate_interval / 4);
+	EXPECT_EQ(Objects.get_count(), before);
+	Last_gate_time = GameTime64 - 10 * F1;
+	EXPECT_NE(create_gated_robot(2, 1, &p), object_none);
 }
 
 TEST_F(boss, DeathRollEndsInTheSelfDestruct)

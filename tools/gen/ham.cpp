@@ -412,11 +412,11 @@ ham_tables sample_ham_tables()
 		r.circle_distance.fill(0x140000);
 		t.robots.push_back(r);
 	}
-	// Type 2, the second level's boss: it cloaks and teleports. Type 3,
-	// the first level's thief.
+	// Type 2, the second level's boss: it cloaks, teleports and gates in
+	// robots. Type 3, the first level's thief.
 	{
 		ham_robot b = t.robots[1];
-		b.boss_flag = 1;
+		b.boss_flag = 2;
 		b.strength = 0xc80000;
 		b.score_value = 5000;
 		t.robots.push_back(b);
@@ -444,6 +444,10 @@ ham_tables sample_ham_tables()
 		r.behavior = 131;
 		t.robots.push_back(r);
 	}
+	// Types 6 to 22 as the first: every type the boss may gate in.
+	const ham_robot plain = t.robots[0];
+	while (t.robots.size() < 23)
+		t.robots.push_back(plain);
 	t.joints.push_back({});
 	// Weapons 0 to 40, enough for every slot of the ship; blobs with the
 	// laser clip.

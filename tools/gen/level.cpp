@@ -728,28 +728,41 @@ level_desc sample_level(int n, game g)
 		// Beyond the reactor the exit; straight ahead of the start the
 		// secret exit (level 2) or a second exit.
 		const uint16_t outside = m.add(3, 0, 3);
-		m.add(0, 0, 4);
+		const uint16_t ahead = m.add(0, 0, 4);
+		// Level 2: beyond the secret exit, behind a door, the boss's room
+		// of two cubes, in line with the start.
+		const uint16_t boss_room = n == 2 ? m.add(0, 0, 5) : lvl_no_child;
+		if (n == 2)
+			m.add(0, 0, 6);
 		m.into(d);
 		d.segments[outside].children[2] = lvl_exit_child;
 		add_trigger_wall(d, reactor, 2, trigger_of(3, 8));
 		add_trigger_wall(d, 3, 4, n == 2 ? trigger_of(4, 256) : trigger_of(3, 8));
+		if (n == 2)
+			add_wall_pair(d, ahead, 4, WALL_DOOR, 0, KEY_NONE, 0, TEX_DOOR);
 		d.segments[reactor].special = SEGMENT_IS_CONTROLCEN;
 		d.objects.push_back(player_start(m, 0, 0));
 		d.objects.push_back(player_start(m, 1, 1));
 		// The robot waits in the bend, out of the straight way.
 		d.objects.push_back(robot(m, 4, 0));
-		if (g == game::vk2 && n == 2)
+		// The second level's boss waits at the far end of its room: type
+		// 2, in game 1 listed after the reactor.
+		const auto add_boss = [&]
 		{
-			// The second level's boss, at the corner.
-			lvl_object boss = robot(m, 3, 2);
+			lvl_object boss = robot(m, static_cast<uint16_t>(boss_room + 1), 2);
 			boss.model_num = 2;
+			boss.orient = {-0x10000, 0, 0, 0, 0x10000, 0, 0, 0, -0x10000};
 			d.objects.push_back(boss);
-		}
+		};
+		if (n == 2 && g == game::vk2)
+			add_boss();
 		lvl_object r = make_object(m, reactor, OBJ_CNTRLCEN, 0);
 		r.control_type = CT_CNTRLCEN;
 		r.render_type = RT_POLYOBJ;
 		r.model_num = 3;
 		d.objects.push_back(r);
+		if (n == 2 && g == game::vk1)
+			add_boss();
 	}
 	to_game(d, g);
 	return d;

@@ -178,9 +178,11 @@ std::vector<pig_bitmap> vn1_sample_bitmaps()
 // door frames (door animation 0). Clips 0 explosion, 1 laser, 2 powerup.
 // Sound numbers 0-4 are the archive's sounds 1-5. Robot 0 on model 0;
 // models 1 the reactor, 2 and 3 the exit (whole, destroyed), 4 the ship;
-// robot 1, the fleeing robot, on model 5 (last in the text table).
+// robot 1, the fleeing robot, on model 5 and robot 2, the boss, on model 6
+// (last in the text table).
 // Object bitmaps: 0 robot, 1 reactor, 2-4 and 5-7 the exit's, 8 and 9 the
-// ship's (9 for the multiplayer colours), 10 the fleeing robot's.
+// ship's (9 for the multiplayer colours), 10 the fleeing robot's, 11 the
+// boss's.
 bytes vn1_sample_tables()
 {
 	const auto bms = vn1_sample_bitmaps();
@@ -263,11 +265,11 @@ bytes vn1_sample_tables()
 		}
 		write_wclip(w, c, 20);
 	}
-	w.s32(2);
+	w.s32(3);
 	for (unsigned i = 0; i < 30; ++i)
 	{
 		ham_robot r;
-		if (i < 2)
+		if (i < 3)
 		{
 			r.model_num = 0;
 			r.n_guns = 2;
@@ -289,6 +291,15 @@ bytes vn1_sample_tables()
 		{
 			r.model_num = 5;
 			r.strength = 100 * F1;
+		}
+		if (i == 2)
+		{
+			// Robot 2, the second level's boss, on its own copy of the
+			// robot model: it cloaks and teleports.
+			r.model_num = 6;
+			r.boss_flag = 1;
+			r.score_value = 5000;
+			r.strength = 200 * F1;
 		}
 		write_vn1_robot(w, r);
 	}
@@ -317,7 +328,7 @@ bytes vn1_sample_tables()
 		p.hit_sound = 3;
 		write_powerup(w, p);
 	}
-	std::vector<ham_model> models = {ham_model_of(sample_robot_model(), 1, 0), ham_model_of(sample_reactor_model(), 1, 1), ham_model_of(sample_exit_model(false), 3, 2), ham_model_of(sample_exit_model(true), 3, 5), ham_model_of(sample_ship_model(), 1, 8), ham_model_of(sample_robot_model(), 1, 10)};
+	std::vector<ham_model> models = {ham_model_of(sample_robot_model(), 1, 0), ham_model_of(sample_reactor_model(), 1, 1), ham_model_of(sample_exit_model(false), 3, 2), ham_model_of(sample_exit_model(true), 3, 5), ham_model_of(sample_ship_model(), 1, 8), ham_model_of(sample_robot_model(), 1, 10), ham_model_of(sample_robot_model(), 1, 11)};
 	w.s32(static_cast<int32_t>(models.size()));
 	for (const auto &m : models)
 		write_polymodel_header(w, m);
@@ -330,7 +341,7 @@ bytes vn1_sample_tables()
 		w.s32(-1);
 	for (unsigned i = 0; i < 85; ++i)
 		w.s32(i == 2 ? 3 : -1);
-	const std::vector<std::string> obj = {"rbot001", "reactor", "steel1", "rbot061", "rbot062", "steel1", "rbot061", "rbot063", "ship01", "ship01", "rbot001"};
+	const std::vector<std::string> obj = {"rbot001", "reactor", "steel1", "rbot061", "rbot062", "steel1", "rbot061", "rbot063", "ship01", "ship01", "rbot001", "rbot001"};
 	for (unsigned i = 0; i < 210; ++i)
 		w.le16(i < obj.size() ? bi(obj[i]) : 0);
 	for (unsigned i = 0; i < 210; ++i)
@@ -348,8 +359,8 @@ bytes vn1_sample_tables()
 		w.le16(i < 3 ? bi(cockpits[i]) : 0);
 	sound_maps();
 	// Object kinds: the ship, robot 0, powerup 0, hostage 0, the reactor,
-	// the exit (by model) and robot 1.
-	const std::vector<std::array<int32_t, 3>> types = {{5, 0, 0}, {1, 0, 0}, {3, 0, 0}, {2, 0, 0}, {4, 1, 200 * F1}, {7, 2, 0}, {1, 1, 0}};
+	// the exit (by model), robots 1 and 2.
+	const std::vector<std::array<int32_t, 3>> types = {{5, 0, 0}, {1, 0, 0}, {3, 0, 0}, {2, 0, 0}, {4, 1, 200 * F1}, {7, 2, 0}, {1, 1, 0}, {1, 2, 0}};
 	w.s32(static_cast<int32_t>(types.size()));
 	for (unsigned i = 0; i < 100; ++i)
 		w.u8(i < types.size() ? static_cast<uint8_t>(types[i][0]) : 0);
@@ -418,6 +429,9 @@ std::vector<std::string> vn1_sample_tbl_lines(bool pc_shareware)
 	    "$ROBOT robot.pof rbot001.bbm exp1_vclip=0 score_value=100 \\",
 	    "\tstrength=100 mass=4.0 drag=0.5 name=Fleeing",
 	    "$ROBOT_AI 1 90 90 90 90 90  1 1 1 1 1  0 0 0 0 0  1 1 1 1 1  0 0 0 0 0  0 0 0 0 0  20 20 20 20 20  0 0 0 0 0  0 0 0 0 0",
+	    "$ROBOT robot.pof rbot001.bbm exp1_vclip=0 score_value=5000 \\",
+	    "\tstrength=200 mass=4.0 drag=0.5 boss=1 name=Boss",
+	    "$ROBOT_AI 2 90 90 90 90 90  1 1 1 1 1  0 0 0 0 0  1 1 1 1 1  0 0 0 0 0  0 0 0 0 0  20 20 20 20 20  0 0 0 0 0  0 0 0 0 0",
 	};
 	lines.insert(lines.end(), rest.begin(), rest.end());
 	return lines;
