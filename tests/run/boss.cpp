@@ -5,30 +5,19 @@
 // cloaks, teleports (game 2's also gates in robots) and dies in its death
 // roll, which starts the mine's self-destruct. The log tells it in that
 // order.
-#include "new-game.h"
-#include "process.h"
-#include "script-run.h"
-#include "vkgen.h"
+#include "sample-run.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <ostream>
 #include <string>
 #include <vector>
 
 namespace
 {
 
-struct boss_case
+struct boss_case : vktest::sample_program
 {
-	const char *what;
-	vkgen::game game;
-	const char *exe;
-	const char *home_variable;
-	// Frames at which Return goes on to the next briefing screen of the
-	// first run (game 1 walks the four opening screens of its table).
-	std::vector<unsigned> briefing_keys;
 	// The built-in mission's level record in the pilot file, at level 1.
 	std::string level_record;
 	// What is typed to stop the robots' firing.
@@ -39,37 +28,9 @@ struct boss_case
 	std::vector<std::string> lines;
 };
 
-std::ostream &operator<<(std::ostream &o, const boss_case &c)
-{
-	return o << c.what;
-}
-
-class BossRun : public vktest::x_server_suite<testing::TestWithParam<boss_case>>
+class BossRun : public vktest::sample_run_suite<boss_case>
 {
       protected:
-	void SetUp() override
-	{
-		if (display().empty())
-			VKTEST_MISSING() << "no Xvfb";
-		vkgen::sample_write(m_data / "data", GetParam().game);
-	}
-	// Run the script; answers the log.
-	std::string run(vktest::script &s, unsigned end)
-	{
-		const auto &c = GetParam();
-		// Quitting asks whether to leave the game: Return takes "yes".
-		s.quit(end).key(end + 10, "return", 13);
-		std::vector<std::string> extra = {"-notitles", "-debug"};
-		if (c.game == vkgen::game::vk2)
-			extra.push_back("-nomovies");
-		auto o = vktest::sample_run_options(c.exe, c.home_variable, m_home.path(), m_data / "data", display(), extra);
-		vktest::run_scripted(o, s, m_data / "run.script");
-		const auto r = vktest::run_on_display(o);
-		const std::string log = vktest::read_file(m_home / "gamelog.txt");
-		EXPECT_FALSE(r.timed_out);
-		EXPECT_EQ(r.exit_status, 0) << r.out << r.err << log;
-		return log;
-	}
 	// A pilot "alpha" whose highest level of the built-in mission is 2, so
 	// that "New game" asks for the level to start at: a first run makes
 	// the pilot and starts level 1, which records level 1 in the pilot
@@ -77,7 +38,7 @@ class BossRun : public vktest::x_server_suite<testing::TestWithParam<boss_case>>
 	void pilot_reached_level_2()
 	{
 		vktest::script s;
-		run(s, vktest::start_sample_game(s, "alpha", GetParam().briefing_keys) + 20);
+		run_and_quit(s, start_game(s, "alpha") + 20, debug_words());
 		std::string plr = vktest::read_file(m_home / "alpha.plr");
 		const std::string &record = GetParam().level_record;
 		const std::size_t at = plr.find(record);
@@ -86,7 +47,6 @@ class BossRun : public vktest::x_server_suite<testing::TestWithParam<boss_case>>
 		vkgen::write_file(m_home / "alpha.plr", std::string_view(plr));
 		std::filesystem::remove(m_home / "gamelog.txt");
 	}
-	vktest::temp_dir m_data, m_home;
 };
 
 TEST_P(BossRun, TheShipShootsTheBossWhichCloaksTeleportsAndDies)
@@ -111,15 +71,8 @@ TEST_P(BossRun, TheShipShootsTheBossWhichCloaksTeleportsAndDies)
 	// stands in the other cube of its room, still in the line of fire.
 	s.down(220, "left_ctrl").up(1350, "left_ctrl");
 	// The death roll lasts 6 s.
-	const std::string log = run(s, 1700);
-	std::size_t at = 0;
-	for (const std::string &line : c.lines)
-	{
-		const std::size_t next = log.find(line, at);
-		ASSERT_NE(next, std::string::npos) << "no \"" << line << "\" after the lines before it\n"
-		                                   << log;
-		at = next + line.size();
-	}
+	const std::string log = run_and_quit(s, 1700, debug_words());
+	EXPECT_TRUE(vktest::lines_in_order(log, c.lines));
 	// One death roll.
 	const std::size_t roll = log.find("starts its death roll");
 	EXPECT_EQ(log.find("starts its death roll", roll + 1), std::string::npos) << log;
@@ -135,10 +88,9 @@ TEST_P(BossRun, TheShipShootsTheBossWhichCloaksTeleportsAndDies)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, BossRun, testing::ValuesIn(std::vector<boss_case>{
-                                                {"game2", vkgen::game::vk2, VK2_EXE, "VK2_SORVALE_HOME", {}, std::string("\1\0", 2) + std::string(9, '\0') + '\1', "corbylunet", true, {"Loading level 2 from <level02.rl2>", "Robot firing OFF!", "Boss gates in robot ", "Boss 3 cloaks", "Boss 3 teleports from segment 9 to segment ", "Boss 3 starts its death roll", "Boss 3 explodes at the end of its death roll", "Reactor destroyed: ", "Leave the current game?"}},
-                                                {"game1", vkgen::game::vk1, VK1_EXE, "VK1_SORVALE_HOME", {140, 180, 220, 260}, std::string("vornask\0\0\1", 10), "plinkorattuvmtropen", false, {"Loading level 2 from <level02.rdl>", "Robot firing OFF!", "Boss 4 cloaks", "Boss 4 teleports from segment 9 to segment ", "Boss 4 starts its death roll", "Boss 4 explodes at the end of its death roll", "Reactor destroyed: ", "Leave the current game?"}},
+                                                {vktest::game2_sample(), std::string("\1\0", 2) + std::string(9, '\0') + '\1', "corbylunet", true, {"Loading level 2 from <level02.rl2>", "Robot firing OFF!", "Boss gates in robot ", "Boss 3 cloaks", "Boss 3 teleports from segment 9 to segment ", "Boss 3 starts its death roll", "Boss 3 explodes at the end of its death roll", "Reactor destroyed: ", "Leave the current game?"}},
+                                                {vktest::game1_sample(), std::string("vornask\0\0\1", 10), "plinkorattuvmtropen", false, {"Loading level 2 from <level02.rdl>", "Robot firing OFF!", "Boss 4 cloaks", "Boss 4 teleports from segment 9 to segment ", "Boss 4 starts its death roll", "Boss 4 explodes at the end of its death roll", "Reactor destroyed: ", "Leave the current game?"}},
                                             }),
-                         [](const testing::TestParamInfo<boss_case> &i)
-                         { return std::string(i.param.what); });
+                         vktest::sample_case_name{});
 
 } // namespace
