@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -39,13 +38,7 @@ class BossRun : public vktest::sample_run_suite<boss_case>
 	{
 		vktest::script s;
 		run_and_quit(s, start_game(s, "alpha") + 20, debug_words());
-		std::string plr = vktest::read_file(m_home / "alpha.plr");
-		const std::string &record = GetParam().level_record;
-		const std::size_t at = plr.find(record);
-		ASSERT_NE(at, std::string::npos) << "no level record of the mission";
-		plr[at + record.size() - 1] = 2;
-		vkgen::write_file(m_home / "alpha.plr", std::string_view(plr));
-		std::filesystem::remove(m_home / "gamelog.txt");
+		raise_level_record("alpha", GetParam().level_record, 2);
 	}
 };
 
