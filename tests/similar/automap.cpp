@@ -73,13 +73,18 @@ TEST_F(automap_edges_test, WallsAreColouredByWhatTheyAre)
 	visit_all();
 	automap_build_edge_list(m_am, 0, false);
 	ASSERT_GT(m_am.num_edges, 0u);
-	// The blue door leads into the energy centre, whose walls share the
-	// door's edges: a later colour other than the plain wall's wins, and
-	// the door keeps its edges unfaded.
-	const Edge_info *const blue = edge_of(blue_door_seg, WLEFT, 0);
+	// The blue door leads into the reactor room, beside the robot maker,
+	// whose walls share the door's edges: a later colour other than the
+	// plain wall's wins, and the door keeps its edges unfaded.
+	const Edge_info *const blue = edge_of(blue_door_seg, blue_door_side, 0);
 	ASSERT_NE(blue, nullptr);
-	EXPECT_EQ(blue->color, gr_find_closest_color(58, 54, 26));
+	EXPECT_EQ(blue->color, gr_find_closest_color(58, 0, 62));
 	EXPECT_TRUE(blue->flags & EDGE_NO_FADE);
+	// The door into the energy centre shares its edges with the centre's
+	// walls: the centre's colour, a later one than the door's, wins.
+	const Edge_info *const left = edge_of(left_door_seg, WLEFT, 0);
+	ASSERT_NE(left, nullptr);
+	EXPECT_EQ(left->color, gr_find_closest_color(58, 54, 26));
 	const Edge_info *const plain = edge_of(plain_door_seg, WRIGHT, 1);
 	ASSERT_NE(plain, nullptr);
 	EXPECT_EQ(plain->color, m_am.wall_door_color);

@@ -24,11 +24,12 @@ namespace
 
 constexpr fix F1 = 0x10000;
 
-// The sample level: corridor cubes 0 to 7 along z (20.0 each), a locked
-// door on the left of 2 (to 8), a door on the right of 4 (to 10, then 11),
-// a blastable wall on top of 5 (to 12), an illusion on the right of 6 (to
-// 13), the reactor room 14 to 16 across the end, and a closed wall on the
-// back of 14 before the tunnel 17 to 19.
+// The sample level: corridor cubes 0 to 7 along z (20.0 each), a door on
+// the left of 2 (to 8), a door on the right of 4 (to 10, then 11), a
+// blastable wall on top of 5 (to 12), an illusion on the right of 6 (to
+// 13), the blue-key door on the back of 7 into the reactor room 14 to 16
+// across the end, and a closed wall on the back of 14 before the tunnel 17
+// to 19.
 void install_sample()
 {
 	mine_fixture::install(vkgen::sample_level(1, VK_GAME == 1 ? vkgen::game::vk1 : vkgen::game::vk2));
@@ -101,7 +102,8 @@ TEST_P(sample_trace, HitPointSegmentAndSide)
 
 const trace_case trace_cases[] = {
     {"along the corridor", at(10, 10, 10), 0, at(10, 10, 150), 0, false, FVI_HIT_NONE, at(10, 10, 150), 7, -1, 0},
-    {"into the closed wall behind the reactor", at(10, 10, 10), 0, at(10, 10, 200), 0, false, FVI_HIT_WALL, at(10, 10, 180), 14, WBACK, 14},
+    {"into the blue-key door at the corridor's end", at(10, 10, 10), 0, at(10, 10, 200), 0, false, FVI_HIT_WALL, at(10, 10, 160), 7, WBACK, 7},
+    {"into the closed wall behind the reactor", at(10, 10, 170), 14, at(10, 10, 200), 0, false, FVI_HIT_WALL, at(10, 10, 180), 14, WBACK, 14},
     {"into a solid side", at(10, 10, 10), 0, at(-10, 10, 10), 0, false, FVI_HIT_WALL, at(0, 10, 10), 0, WLEFT, 0},
     {"a sphere stops its radius short", at(10, 10, 10), 0, at(10, 10, -10), 2 * F1, false, FVI_HIT_WALL, at(10, 10, 2), 0, WFRONT, 0},
     {"a slanted line into the ceiling", at(10, 10, 10), 0, at(10, 30, 50), 0, false, FVI_HIT_WALL, at(10, 20, 30), 1, WTOP, 1},
@@ -118,10 +120,10 @@ INSTANTIATE_TEST_SUITE_P(SampleLevel, sample_trace, testing::ValuesIn(trace_case
 TEST(fvi_seglist, EndsAtTheSegmentHoldingTheHitPoint)
 {
 	install_sample();
-	const fvi_info along = trace(at(10, 10, 10), 0, at(10, 10, 150), 0, FVI_GET_SEGLIST);
-	EXPECT_EQ(std::vector<segnum_t>(along.seglist.begin(), along.seglist.end()), (std::vector<segnum_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+	const fvi_info along = trace(at(10, 10, 10), 0, at(10, 10, 130), 0, FVI_GET_SEGLIST);
+	EXPECT_EQ(std::vector<segnum_t>(along.seglist.begin(), along.seglist.end()), (std::vector<segnum_t>{0, 1, 2, 3, 4, 5, 6}));
 	const fvi_info wall = trace(at(10, 10, 10), 0, at(10, 10, 200), 0, FVI_GET_SEGLIST);
-	EXPECT_EQ(std::vector<segnum_t>(wall.seglist.begin(), wall.seglist.end()), (std::vector<segnum_t>{0, 1, 2, 3, 4, 5, 6, 7, 14}));
+	EXPECT_EQ(std::vector<segnum_t>(wall.seglist.begin(), wall.seglist.end()), (std::vector<segnum_t>{0, 1, 2, 3, 4, 5, 6, 7}));
 	const fvi_info none = trace(at(10, 10, 10), 0, at(10, 10, 150), 0, 0);
 	EXPECT_TRUE(none.seglist.empty()) << "no list unless asked";
 }

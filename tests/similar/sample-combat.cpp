@@ -211,7 +211,7 @@ TEST_F(sample_combat, EveryPowerupOfTheLevelGivesItsEffect)
 			ADD_FAILURE() << "a powerup the test does not know: " << int(p.id);
 		}
 	}
-	const std::map<int, unsigned> expected{{POW_ENERGY, 1}, {POW_SHIELD_BOOST, 1}, {POW_KEY_BLUE, 1}};
+	const std::map<int, unsigned> expected{{POW_ENERGY, 2}, {POW_SHIELD_BOOST, 2}, {POW_KEY_BLUE, 1}};
 	EXPECT_EQ(taken, expected);
 }
 

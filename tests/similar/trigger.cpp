@@ -106,15 +106,15 @@ INSTANTIATE_TEST_SUITE_P(Kinds, WallChangingTrigger, testing::ValuesIn(wall_kind
 
 TEST_F(TriggerKind, UnlockAndLockTheBlueDoor)
 {
-	const trgnum_t unlock = make_trigger(TRG_UNLOCK_DOOR, {{blue_door_seg, WLEFT}});
+	const trgnum_t unlock = make_trigger(TRG_UNLOCK_DOOR, {{blue_door_seg, blue_door_side}});
 	EXPECT_EQ(check_trigger_sub(unlock, Player_num, 1), 0);
-	EXPECT_FALSE(wall_at(blue_door_seg, WLEFT).flags & WALL_DOOR_LOCKED);
-	EXPECT_EQ(wall_at(blue_door_seg, WLEFT).keys, KEY_NONE);
+	EXPECT_FALSE(wall_at(blue_door_seg, blue_door_side).flags & WALL_DOOR_LOCKED);
+	EXPECT_EQ(wall_at(blue_door_seg, blue_door_side).keys, KEY_NONE);
 	EXPECT_EQ(last_log_line(), "Door unlocked!");
-	const trgnum_t lock = make_trigger(TRG_LOCK_DOOR, {{plain_door_seg, WRIGHT}, {blue_door_seg, WLEFT}});
+	const trgnum_t lock = make_trigger(TRG_LOCK_DOOR, {{plain_door_seg, WRIGHT}, {blue_door_seg, blue_door_side}});
 	EXPECT_EQ(check_trigger_sub(lock, Player_num, 1), 0);
 	EXPECT_TRUE(wall_at(plain_door_seg, WRIGHT).flags & WALL_DOOR_LOCKED);
-	EXPECT_TRUE(wall_at(blue_door_seg, WLEFT).flags & WALL_DOOR_LOCKED);
+	EXPECT_TRUE(wall_at(blue_door_seg, blue_door_side).flags & WALL_DOOR_LOCKED);
 	EXPECT_EQ(last_log_line(), "Doors locked!") << "two links: the plural";
 }
 
@@ -257,7 +257,7 @@ class TriggerFiring : public sample_level_test
 // The sample's robot-maker trigger sits on the blue door.
 trgnum_t maker_trigger()
 {
-	return Walls.data()[Segments.data()[blue_door_seg].sides[WLEFT].wall_num].trigger;
+	return Walls.data()[Segments.data()[blue_door_seg].sides[blue_door_side].wall_num].trigger;
 }
 
 const FuelCenter &maker_station()
@@ -267,7 +267,7 @@ const FuelCenter &maker_station()
 
 TEST_F(TriggerFiring, CrossingTheBlueDoorStartsTheRobotMaker)
 {
-	check_trigger(blue_door_seg, WLEFT, vcobjptridx_t(ConsoleObject), 1);
+	check_trigger(blue_door_seg, blue_door_side, vcobjptridx_t(ConsoleObject), 1);
 	EXPECT_EQ(maker_station().Enabled, 1);
 	EXPECT_EQ(maker_station().Lives, 2);
 }
@@ -276,7 +276,7 @@ TEST_F(TriggerFiring, ARobotCrossingFiresNothing)
 {
 	object &robot = Objects.data()[4];
 	ASSERT_EQ(robot.type, OBJ_ROBOT);
-	check_trigger(blue_door_seg, WLEFT, vcobjptridx_t(&robot), 1);
+	check_trigger(blue_door_seg, blue_door_side, vcobjptridx_t(&robot), 1);
 	EXPECT_EQ(maker_station().Enabled, 0);
 }
 
@@ -336,7 +336,7 @@ TEST_F(TriggerFiring, AOneShotTriggerLosesItsOnBitAfterFiring)
 {
 	trigger &t = Triggers.data()[maker_trigger()];
 	t.flags |= TRIGGER_ONE_SHOT | TRIGGER_ON;
-	check_trigger(blue_door_seg, WLEFT, vcobjptridx_t(ConsoleObject), 1);
+	check_trigger(blue_door_seg, blue_door_side, vcobjptridx_t(ConsoleObject), 1);
 	EXPECT_EQ(maker_station().Enabled, 1);
 	EXPECT_FALSE(t.flags & TRIGGER_ON);
 }

@@ -769,8 +769,10 @@ class sample_level : public walls
 {
       protected:
 	static constexpr vkgen::game this_game = VK_GAME == 1 ? vkgen::game::vk1 : vkgen::game::vk2;
-	// Segments of the sample level.
-	static constexpr segnum_t KEY_DOOR_SEG = 2, AUTO_DOOR_SEG = 4, BLASTABLE_SEG = 5, ILLUSION_SEG = 6, REACTOR_SEG = 14;
+	// Segments of the sample level; the blue door is the back side of
+	// the corridor's end.
+	static constexpr unsigned KEY_DOOR_SIDE = WBACK;
+	static constexpr segnum_t KEY_DOOR_SEG = 7, AUTO_DOOR_SEG = 4, BLASTABLE_SEG = 5, ILLUSION_SEG = 6, REACTOR_SEG = 14;
 	void SetUp() override
 	{
 		walls::SetUp();
@@ -789,15 +791,15 @@ class sample_level : public walls
 TEST_F(sample_level, TheBlueDoorOpensWithTheBlueKeyOnly)
 {
 	object &ship = Objects.data()[0];
-	EXPECT_EQ(wall_hit_process(KEY_DOOR_SEG, 0, F1_0, 0, ship), WHP_NO_KEY);
+	EXPECT_EQ(wall_hit_process(KEY_DOOR_SEG, KEY_DOOR_SIDE, F1_0, 0, ship), WHP_NO_KEY);
 	frames(10);
-	EXPECT_FALSE(flyable(KEY_DOOR_SEG, 0));
+	EXPECT_FALSE(flyable(KEY_DOOR_SEG, KEY_DOOR_SIDE));
 	ship.ctype.player_info.powerup_flags |= PLAYER_FLAGS_BLUE_KEY;
-	EXPECT_EQ(wall_hit_process(KEY_DOOR_SEG, 0, F1_0, 0, ship), WHP_DOOR);
+	EXPECT_EQ(wall_hit_process(KEY_DOOR_SEG, KEY_DOOR_SIDE, F1_0, 0, ship), WHP_DOOR);
 	frames(10);
-	EXPECT_EQ(wall_on(KEY_DOOR_SEG, 0).state, WALL_DOOR_OPEN);
-	EXPECT_TRUE(flyable(KEY_DOOR_SEG, 0));
-	EXPECT_TRUE(flyable(Segments.data()[KEY_DOOR_SEG].children[0], 2)) << "from the room behind it as well";
+	EXPECT_EQ(wall_on(KEY_DOOR_SEG, KEY_DOOR_SIDE).state, WALL_DOOR_OPEN);
+	EXPECT_TRUE(flyable(KEY_DOOR_SEG, KEY_DOOR_SIDE));
+	EXPECT_TRUE(flyable(Segments.data()[KEY_DOOR_SEG].children[KEY_DOOR_SIDE], WFRONT)) << "from the room behind it as well";
 }
 
 TEST_F(sample_level, ThePlainDoorOpensAndClosesByItself)

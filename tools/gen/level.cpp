@@ -20,7 +20,7 @@ constexpr uint8_t RT_NONE = 0, RT_POLYOBJ = 1, RT_HOSTAGE = 4, RT_POWERUP = 5;
 // Wall kinds, flags and keys.
 constexpr uint8_t WALL_BLASTABLE = 1, WALL_DOOR = 2, WALL_ILLUSION = 3, WALL_OPEN = 4, WALL_CLOSED = 5;
 constexpr uint8_t WALL_DOOR_LOCKED = 8, WALL_DOOR_AUTO = 16;
-constexpr uint8_t KEY_NONE = 1, KEY_BLUE = 2;
+constexpr uint8_t KEY_NONE = 1, KEY_BLUE = 2, KEY_RED = 4, KEY_GOLD = 8;
 // Segment kinds.
 constexpr uint8_t SEGMENT_IS_FUELCEN = 1, SEGMENT_IS_CONTROLCEN = 3, SEGMENT_IS_ROBOTMAKER = 4;
 // Sample textures (tools/gen/ham.cpp): 0 rock, 1 metal (lit), 2 floor,
@@ -545,7 +545,8 @@ level_desc sample_level(int n, game g)
 		const uint16_t right2 = m.add(2, 0, 4);
 		const uint16_t above = m.add(0, 1, 5);
 		const uint16_t hidden = m.add(1, 0, 6);
-		// The reactor room: three cubes across the corridor's end.
+		// The reactor room: three cubes across the corridor's end, behind
+		// the blue-key door.
 		const uint16_t reactor = m.add(0, 0, 8);
 		m.add(-1, 0, 8);
 		m.add(1, 0, 8);
@@ -561,17 +562,22 @@ level_desc sample_level(int n, game g)
 		const uint16_t flee_room = m.add(5, 0, 0);
 		for (int z = 1; z <= 5; ++z)
 			m.add(5, 0, z);
+		// The key passage: on from the lava room, a bend of three cubes
+		// with the blue key at its end, past robots.
+		const uint16_t key_bend = m.add(3, 0, 4);
+		const uint16_t key_way = m.add(3, 0, 3);
+		const uint16_t key_room = m.add(3, 0, 2);
 		m.into(d);
 		d.segments[tunnel2].children[4] = lvl_exit_child;
 		// Lava on the floor of the far right room.
 		d.segments[right2].sides[3].tmap_num = TEX_LAVA;
 		// A sign overlay on the corridor's start.
 		d.segments[0].sides[5].tmap_num2 = TEX_SIGN;
-		// Walls: 0/1 blue-key door, 2/3 plain door, 4/5 blastable, 6/7
-		// illusion, 8/9 the force field (a locked door that only the
-		// reactor's destruction opens), 10 the exit; in game 2 11/12 a
-		// cloaking wall into the reactor room's left cube.
-		add_wall_pair(d, 2, 0, WALL_DOOR, 0, KEY_BLUE, 0, TEX_DOOR);
+		// Walls: 0/1 the blue-key door at the corridor's end, 2/3 plain
+		// door, 4/5 blastable, 6/7 illusion, 8/9 the force field (a locked
+		// door that only the reactor's destruction opens), 10 the exit; in
+		// game 2 11/12 a cloaking wall into the reactor room's left cube.
+		add_wall_pair(d, 7, 4, WALL_DOOR, 0, KEY_BLUE, 0, TEX_DOOR);
 		add_wall_pair(d, 4, 2, WALL_DOOR, WALL_DOOR_AUTO, KEY_NONE, 0, TEX_DOOR);
 		add_wall_pair(d, 5, 1, WALL_BLASTABLE, 0, KEY_NONE, 1, TEX_DOOR, 100 << 16);
 		add_wall_pair(d, 6, 2, WALL_ILLUSION, 0, KEY_NONE, -1, 0);
@@ -597,10 +603,10 @@ level_desc sample_level(int n, game g)
 		d.reactor_seg[1] = tunnel0;
 		d.reactor_side[1] = 5;
 		d.segments[reactor].special = SEGMENT_IS_CONTROLCEN;
-		// An energy centre in the first left room and a robot maker in
-		// the far left room.
+		// An energy centre in the first left room, and a robot maker in
+		// the reactor room's right cube.
 		d.segments[left1].special = SEGMENT_IS_FUELCEN;
-		const uint16_t maker = static_cast<uint16_t>(left1 + 1);
+		const uint16_t maker = static_cast<uint16_t>(reactor + 2);
 		d.segments[maker].special = SEGMENT_IS_ROBOTMAKER;
 		d.segments[maker].matcen_num = 0;
 		lvl_matcen mc;
@@ -644,7 +650,7 @@ level_desc sample_level(int n, game g)
 			r.size = 0x80000;
 			d.objects.push_back(r);
 		}
-		d.objects.push_back(powerup(m, right1, 4)); // blue key
+		d.objects.push_back(powerup(m, key_room, 4)); // blue key
 		d.objects.push_back(powerup(m, above, 1));  // energy
 		d.objects.push_back(powerup(m, 3, 2));      // shield
 		{
@@ -685,7 +691,8 @@ level_desc sample_level(int n, game g)
 		// The ceiling light of cube 3 is a light fixture overlay, which the
 		// light trigger switches.
 		d.segments[3].sides[1].tmap_num2 = TEX_METAL;
-		// Opening the blue door (from the corridor) starts the robot maker.
+		// Opening the blue door (from the corridor) starts the robot maker
+		// beside the reactor.
 		{
 			lvl_trigger t = trigger_of(2, 64); // robot maker
 			link(t, maker, 0);
@@ -704,6 +711,21 @@ level_desc sample_level(int n, game g)
 			r.behavior = 0x83;
 			d.objects.push_back(r);
 		}
+		// A plain door into the left rooms, the energy centre's.
+		add_wall_pair(d, 2, 0, WALL_DOOR, WALL_DOOR_AUTO, KEY_NONE, 0, TEX_DOOR);
+		// The robots of the key passage: one at its bend, one on the way
+		// to the key, facing the way in.
+		{
+			lvl_object r = robot(m, key_bend, 0);
+			r.orient = {0, 0, 0x10000, 0, 0x10000, 0, -0x10000, 0, 0};
+			d.objects.push_back(r);
+			r = robot(m, key_way, g == game::vk1 ? 0 : 1);
+			r.orient = {0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x10000};
+			d.objects.push_back(r);
+		}
+		// A shield and an energy powerup on the way back from the key.
+		d.objects.push_back(powerup(m, key_way, 2));
+		d.objects.push_back(powerup(m, right1, 1));
 	}
 	else if (n == 4)
 	{
@@ -712,10 +734,22 @@ level_desc sample_level(int n, game g)
 			m.add(x, 0, 0);
 		// Straight ahead of the start, the exit back to the base level.
 		m.add(0, 0, 1);
+		// Beyond the right end, a hall of two cubes turning back along
+		// the start's way, and a store of powerups behind a door, guarded.
+		m.add(3, 0, 0);
+		const uint16_t hall = m.add(4, 0, 0);
+		const uint16_t hall2 = m.add(4, 0, 1);
+		const uint16_t store = m.add(4, 0, 2);
 		m.into(d);
 		add_trigger_wall(d, 0, 4, trigger_of(3, 8));
+		add_wall_pair(d, hall2, 4, WALL_DOOR, WALL_DOOR_AUTO, KEY_NONE, 0, TEX_DOOR);
 		d.objects.push_back(player_start(m, 0, 0));
 		d.objects.push_back(powerup(m, 2, 2));
+		d.objects.push_back(robot(m, hall, 0));
+		d.objects.push_back(robot(m, hall2, 0));
+		d.objects.push_back(powerup(m, store, 1));
+		d.objects.push_back(powerup(m, store, 2));
+		d.objects.push_back(powerup(m, store, 10));
 	}
 	else
 	{
@@ -734,12 +768,24 @@ level_desc sample_level(int n, game g)
 		const uint16_t boss_room = n == 2 ? m.add(0, 0, 5) : lvl_no_child;
 		if (n == 2)
 			m.add(0, 0, 6);
+		// Left of the start's way two side passages of two cubes: the
+		// first open, the second behind a door off the cube before the
+		// secret exit. Level 2 keeps its gold key in the first and its
+		// red key in the second, behind the gold-key door; the red-key
+		// door stands between the bend and the reactor.
+		const uint16_t side1 = m.add(-1, 0, 1);
+		const uint16_t side1_end = m.add(-2, 0, 1);
+		const uint16_t side2 = m.add(-1, 0, 3);
+		const uint16_t side2_end = m.add(-2, 0, 3);
 		m.into(d);
 		d.segments[outside].children[2] = lvl_exit_child;
 		add_trigger_wall(d, reactor, 2, trigger_of(3, 8));
 		add_trigger_wall(d, 3, 4, n == 2 ? trigger_of(4, 256) : trigger_of(3, 8));
 		if (n == 2)
 			add_wall_pair(d, ahead, 4, WALL_DOOR, 0, KEY_NONE, 0, TEX_DOOR);
+		add_wall_pair(d, 3, 0, WALL_DOOR, WALL_DOOR_AUTO, n == 2 ? KEY_GOLD : KEY_NONE, 0, TEX_DOOR);
+		if (n == 2)
+			add_wall_pair(d, 4, 2, WALL_DOOR, 0, KEY_RED, 0, TEX_DOOR);
 		d.segments[reactor].special = SEGMENT_IS_CONTROLCEN;
 		d.objects.push_back(player_start(m, 0, 0));
 		d.objects.push_back(player_start(m, 1, 1));
@@ -763,6 +809,17 @@ level_desc sample_level(int n, game g)
 		d.objects.push_back(r);
 		if (n == 2 && g == game::vk1)
 			add_boss();
+		// The side passages' robots, each facing the way in, and what they
+		// guard.
+		for (const uint16_t s : {side1, side2_end})
+		{
+			lvl_object guard = robot(m, s, 0);
+			guard.orient = {0, 0, -0x10000, 0, 0x10000, 0, 0x10000, 0, 0};
+			d.objects.push_back(guard);
+		}
+		d.objects.push_back(powerup(m, side1_end, n == 2 ? 6 : 2)); // gold key
+		d.objects.push_back(powerup(m, side2_end, n == 2 ? 5 : 1)); // red key
+		d.objects.push_back(powerup(m, side2, 10));
 	}
 	to_game(d, g);
 	return d;
