@@ -196,7 +196,9 @@ fix weapon_speed(const weapon_info &w)
 
 void do_muzzle_stuff(segnum_t segnum, const vms_vector &pos)
 {
-	Muzzle_data[Muzzle_queue_index] = {vkc::timer_query(), segnum, pos};
+	// On the game's clock, so that a flash stays as it is while the game
+	// is paused; 0 marks a free record.
+	Muzzle_data[Muzzle_queue_index] = {GameTime64 > 0 ? GameTime64 : 1, segnum, pos};
 	Muzzle_queue_index = (Muzzle_queue_index + 1) % MUZZLE_QUEUE_MAX;
 }
 

@@ -405,7 +405,7 @@ void set_dynamic_light(std::span<const segnum_t> render_list)
 		}
 	}
 
-	const fix64 now = timer_query();
+	const fix64 now = GameTime64;
 	for (muzzle_info &m : Muzzle_data)
 	{
 		if (!m.create_time)

@@ -198,7 +198,8 @@ TEST_F(Lighting, RobotWithoutLightcastCastsNoLight)
 
 TEST_F(Lighting, MuzzleFlashFadesOverAThirdOfASecond)
 {
-	const fix64 now = vkc::timer_query();
+	GameTime64 = 100 * F1;
+	const fix64 now = GameTime64;
 	Muzzle_data[3] = {now - 13107, 0, at(1, 1, 1)};
 	relight();
 	const fix l = (21845 - 13107) * 9;
