@@ -81,7 +81,7 @@ TEST_P(BossRun, TheShipShootsTheBossWhichCloaksTeleportsAndDies)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, BossRun, testing::ValuesIn(std::vector<boss_case>{
-                                                {vktest::game2_sample(), std::string("\1\0", 2) + std::string(9, '\0') + '\1', "corbylunet", true, {"Loading level 2 from <level02.rl2>", "Robot firing OFF!", "Boss gates in robot ", "Boss 3 cloaks", "Boss 3 teleports from segment 9 to segment ", "Boss 3 starts its death roll", "Boss 3 explodes at the end of its death roll", "Reactor destroyed: ", "Leave the current game?"}},
+                                                {vktest::game2_sample(), std::string("\1\0", 2) + std::string(9, '\0') + '\1', "corbylunet", true, {"Loading level 2 from <level02.rl2>", "Robot firing OFF!", "Boss 3 cloaks", "Boss gates in robot ", "Boss 3 teleports from segment 9 to segment ", "Boss 3 starts its death roll", "Boss 3 explodes at the end of its death roll", "Reactor destroyed: ", "Leave the current game?"}},
                                                 {vktest::game1_sample(), std::string("vornask\0\0\1", 10), "plinkorattuvmtropen", false, {"Loading level 2 from <level02.rdl>", "Robot firing OFF!", "Boss 4 cloaks", "Boss 4 teleports from segment 9 to segment ", "Boss 4 starts its death roll", "Boss 4 explodes at the end of its death roll", "Reactor destroyed: ", "Leave the current game?"}},
                                             }),
                          vktest::sample_case_name{});

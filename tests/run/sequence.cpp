@@ -26,6 +26,8 @@ struct sequence_case : vktest::sample_program
 	const char *ext;
 	// What the log tells from level 2 on, in order.
 	std::vector<std::string> log_lines;
+	// The code that gives the ship every key.
+	std::string all_keys;
 };
 
 class SequenceRun : public vktest::sample_run_suite<sequence_case>
@@ -98,9 +100,10 @@ class SequenceRun : public vktest::sample_run_suite<sequence_case>
 	}
 };
 
-// The whole mission from "New game": in level 1 the ship creeps up the
-// corridor firing its laser, whose shots break the clutter and the robots
-// in the way and then destroy the reactor; the reactor's destruction opens
+// The whole mission from "New game": in level 1 the ship takes every key
+// by a cheat code, then creeps up the corridor firing its laser, whose
+// shots break the clutter and the robots in the way, open the blue door at
+// the corridor's end and then destroy the reactor behind it; the reactor's destruction opens
 // the exit tunnel's force field and starts the countdown, and held thrust
 // flies the ship through it into the exit, before the countdown ends. The
 // flight out plays (the tunnel, then outside the mine, where the exit
@@ -110,7 +113,10 @@ TEST_P(SequenceRun, TheWholeMissionFromNewGame)
 {
 	const auto &c = GetParam();
 	vktest::script s;
-	const unsigned level1 = new_game(s) + 30;
+	unsigned level1 = new_game(s) + 30;
+	for (const char ch : c.all_keys)
+		s.key(level1++, std::string(1, ch), static_cast<unsigned char>(ch));
+	level1 += 10;
 	s.down(level1, "left_ctrl").down(level1 + 10, "a").up(level1 + 80, "a");
 	s.up(level1 + 380, "left_ctrl");
 	s.down(level1 + 400, "a").up(level1 + 1000, "a");
@@ -155,8 +161,8 @@ TEST_P(SequenceRun, TheSecretExitAndTheLevelsAfterIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, SequenceRun, testing::ValuesIn(std::vector<sequence_case>{
-                                                    {vktest::game2_sample(), 0, std::string("\1\0", 2) + std::string(9, '\0') + '\1', ".rl2", {"Loading level 2 from <level02.rl2>", "Screen message: You have entered the secret level!", "Loading level -1 from <secret01.rl2>", "Screen message: Base level destroyed.\nAdvancing to level 3", "Loading level 3 from <level03.rl2>", "End of the mission after level 3", "Score screen: bonus "}},
-                                                    {vktest::game1_sample(), 1, std::string("sample\0\0\0\1", 10), ".rdl", {"Loading level 2 from <level02.rdl>", "Screen message: You found the secret exit!", "Score screen: bonus ", "Loading level -1 from <levels1.rdl>", "Score screen: bonus ", "Loading level 3 from <level03.rdl>", "End of the mission after level 3", "Score screen: bonus "}},
+                                                    {vktest::game2_sample(), 0, std::string("\1\0", 2) + std::string(9, '\0') + '\1', ".rl2", {"Loading level 2 from <level02.rl2>", "Screen message: You have entered the secret level!", "Loading level -1 from <secret01.rl2>", "Screen message: Base level destroyed.\nAdvancing to level 3", "Loading level 3 from <level03.rl2>", "End of the mission after level 3", "Score screen: bonus "}, "snupteki"},
+                                                    {vktest::game1_sample(), 1, std::string("sample\0\0\0\1", 10), ".rdl", {"Loading level 2 from <level02.rdl>", "Screen message: You found the secret exit!", "Score screen: bonus ", "Loading level -1 from <levels1.rdl>", "Score screen: bonus ", "Loading level 3 from <level03.rdl>", "End of the mission after level 3", "Score screen: bonus "}, "plinkorattuvmpravu"},
                                                 }),
                          vktest::sample_case_name());
 
