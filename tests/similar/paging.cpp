@@ -116,12 +116,8 @@ TEST_F(Paging, SampleLevelPagesInWhatItShowsAndLeavesTheRest)
 		EXPECT_TRUE(in.count(name)) << name;
 	EXPECT_TRUE(paged_out("cockpit")) << "the cockpit is not the level's";
 	EXPECT_TRUE(paged_out("gauge01b")) << "nor are the high-resolution gauges";
-#if VK_GAME == 1
 	// The door animation shows all three door frames.
 	EXPECT_TRUE(in.count("door01#2"));
-#else
-	EXPECT_TRUE(paged_out("door01#2")) << "nor a door frame no door animation shows";
-#endif // VK_GAME == 1
 }
 
 TEST_F(Paging, RobotMakerTouchesExactlyTheRobotTypesOfItsMasks)

@@ -57,7 +57,8 @@ constexpr unsigned W = 640, H = 480;
 // of its 8 x 8 block.
 constexpr unsigned RW = W / 8, RH = H / 8;
 constexpr vkgen::game this_game = VK_GAME == 1 ? vkgen::game::vk1 : vkgen::game::vk2;
-constexpr unsigned N_TEX = 8;
+// Textures 0 to 13: the sample's, up to the sides of its stations and exit.
+constexpr unsigned N_TEX = 14;
 // The bitmap of the objects' sprite: a square of the blue of texture 5,
 // which no side of the sample shows.
 constexpr unsigned SPRITE = N_TEX + 1;
@@ -258,10 +259,10 @@ class RenderDisplay : public testing::Test
 		m_tables = std::make_unique<saved_tables>();
 		m_palette = gr_palette;
 		m_current = gr_current_pal;
-		// Entry 0 black; then eight pairs of colours, one pair a texture.
+		// Entry 0 black; then a pair of colours for each texture.
 		std::fill(gr_palette.begin(), gr_palette.end(), rgb_t{8, 8, 8});
 		gr_palette[0] = {0, 0, 0};
-		const std::array<rgb_t, 2 * N_TEX> colours{{{50, 40, 30}, {30, 20, 15}, {40, 40, 48}, {20, 20, 28}, {20, 50, 20}, {10, 25, 10}, {63, 63, 0}, {40, 40, 0}, {50, 10, 10}, {25, 5, 5}, {8, 8, 60}, {4, 4, 30}, {63, 30, 0}, {40, 15, 0}, {0, 50, 63}, {0, 25, 40}}};
+		const std::array<rgb_t, 2 * N_TEX> colours{{{50, 40, 30}, {30, 20, 15}, {40, 40, 48}, {20, 20, 28}, {20, 50, 20}, {10, 25, 10}, {63, 63, 0}, {40, 40, 0}, {50, 10, 10}, {25, 5, 5}, {8, 8, 60}, {4, 4, 30}, {63, 30, 0}, {40, 15, 0}, {0, 50, 63}, {0, 25, 40}, {63, 63, 0}, {40, 40, 0}, {63, 63, 0}, {40, 40, 0}, {30, 50, 30}, {15, 30, 15}, {50, 30, 30}, {30, 15, 15}, {40, 20, 45}, {20, 10, 25}, {45, 45, 20}, {25, 25, 10}}};
 		std::copy(colours.begin(), colours.end(), gr_palette.begin() + 1);
 		gr_current_pal = gr_palette;
 		vkc::init_computed_colors();

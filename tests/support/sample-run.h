@@ -25,6 +25,34 @@
 namespace vktest
 {
 
+// What a run on the sample's first level (both programs) can rely on. The
+// mine is cubes of 20.0 on a grid, x to the right, y up, z ahead of the
+// start; segment numbers are the cubes' (tools/gen/level.cpp).
+// - The start: player start 0 in cube 0 (the corridor's first), four units
+//   left of its middle, facing down the corridor (z); start 1 beside it,
+//   starts 2 and 3 in cube 1. The corridor runs straight ahead, cubes 0 to
+//   7. Ahead in cube 2 a piece of clutter spins in the way of straight
+//   flight; a robot waits at the corridor's end (cube 7) facing the start
+//   and fires once fired at; in game 2 the thief waits in cube 6.
+// - Doors off the corridor: on the right of cube 0 a blastable wall into a
+//   passage to the fleeing robot's room; on the left of cube 2 a plain door
+//   into the energy centre (cube 8, and cube 9 beyond); on the right of
+//   cube 4 a plain door into the key passage; above cube 5 a blastable wall
+//   (energy beyond); on the right of cube 6 an illusion (the hostage and, in
+//   game 2, the guide robot).
+// - The blue key: through the door on the right of cube 4, along x through
+//   cube 10 and the lava-floored cube 11 (a robot) to the bend, cube 30 (a
+//   robot), then left along -z through cube 31 (a robot, a shield) to cube
+//   32 at the passage's end, which holds the key.
+// - The blue door: the far end of cube 7 (its side 4); locked without the
+//   key ("Blue key needed for this door"), shots or a touch open it with
+//   the key. Behind it the reactor room, cubes 14 (the reactor), 15 (left;
+//   walled off in game 2) and 16 (right, the robot maker, which opening the
+//   blue door starts).
+// - Beyond the reactor, a force field on the far side of cube 14 that the
+//   reactor's destruction drops, and the exit tunnel, cubes 17 to 19, whose
+//   first crossing (17 into 18) is the exit.
+
 // A program on its sample mission. A suite's case holds one (as its first
 // base) and adds what its tests ask of that program.
 struct sample_program

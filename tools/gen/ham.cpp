@@ -337,8 +337,14 @@ ham_tables sample_ham_tables()
 	// Textures 6 and 7, for the sample levels: lava (volatile, lit,
 	// hurting) and a force field, drawn with the floor and metal pictures.
 	t.textures.push_back(sample_bitmap_index("floor01"));
-	t.textures.push_back(sample_bitmap_index("metal01"));
+	t.textures.push_back(sample_bitmap_index("ffield01"));
+	// Textures 8 and 9, the door's later frames; 10 to 13 the sides of
+	// the exit, the reactor room, the robot maker and the energy centre.
+	for (const char *n : {"door01#1", "door01#2", "exit01", "ctrl01", "mkr01", "fuel01"})
+		t.textures.push_back(sample_bitmap_index(n));
 	t.tmap_info.resize(t.textures.size());
+	t.tmap_info[10].lighting = 0x4000;
+	t.tmap_info[11].lighting = 0x4000;
 	t.tmap_info[1].lighting = 0x8000;
 	t.tmap_info[5].eclip_num = 0;
 	t.tmap_info[6].flags = 1; // volatile
@@ -363,11 +369,11 @@ ham_tables sample_ham_tables()
 	e.dest_bm_num = 0;
 	e.dest_vclip = 0;
 	t.eclips.push_back(e);
-	// Door animation 0: the three door frames.
+	// Door animation 0: the three door frames, the door opening.
 	ham_wclip door;
 	door.play_time = 0x10000;
 	door.num_frames = 3;
-	door.frames = {4, 4, 4};
+	door.frames = {4, 8, 9};
 	door.open_sound = 2;
 	door.close_sound = 2;
 	door.flags = 0;

@@ -24,8 +24,10 @@ constexpr uint8_t KEY_NONE = 1, KEY_BLUE = 2, KEY_RED = 4, KEY_GOLD = 8;
 // Segment kinds.
 constexpr uint8_t SEGMENT_IS_FUELCEN = 1, SEGMENT_IS_CONTROLCEN = 3, SEGMENT_IS_ROBOTMAKER = 4;
 // Sample textures (tools/gen/ham.cpp): 0 rock, 1 metal (lit), 2 floor,
-// 3 sign overlay, 4 door, 6 lava, 7 force field.
+// 3 sign overlay, 4 door, 6 lava, 7 force field; 10 to 13 the sides of
+// the exit, the reactor room, the robot maker and the energy centre.
 constexpr int16_t TEX_ROCK = 0, TEX_METAL = 1, TEX_FLOOR = 2, TEX_SIGN = 3, TEX_DOOR = 4, TEX_LAVA = 6, TEX_FORCEFIELD = 7;
+constexpr int16_t TEX_EXIT = 10, TEX_REACTOR = 11, TEX_MAKER = 12, TEX_FUEL = 13;
 
 // A side carries texture data when it is solid or has a wall.
 bool side_has_texture(const lvl_segment &s, unsigned sn)
@@ -512,6 +514,31 @@ void link(lvl_trigger &t, uint16_t seg, int16_t side)
 	++t.num_links;
 }
 
+// The solid walls of a station (the reactor room, a robot maker, an
+// energy centre) and of the cubes that lead out of the mine show what they
+// are; floors stay floors. Game 2's texture numbers.
+void dress_sides(level_desc &d, const std::vector<uint16_t> &exit_way)
+{
+	const auto dress = [&d](uint16_t s, int16_t tmap)
+	{
+		for (unsigned sn = 0; sn < 6; ++sn)
+			if (sn != 3 && d.segments[s].children[sn] == lvl_no_child && d.segments[s].sides[sn].wall == lvl_no_wall)
+				d.segments[s].sides[sn].tmap_num = tmap;
+	};
+	for (uint16_t s = 0; s < d.segments.size(); ++s)
+	{
+		const uint8_t special = d.segments[s].special;
+		if (special == SEGMENT_IS_CONTROLCEN)
+			dress(s, TEX_REACTOR);
+		else if (special == SEGMENT_IS_ROBOTMAKER)
+			dress(s, TEX_MAKER);
+		else if (special == SEGMENT_IS_FUELCEN)
+			dress(s, TEX_FUEL);
+	}
+	for (const uint16_t s : exit_way)
+		dress(s, TEX_EXIT);
+}
+
 // Fit the game-2 samples to game 1: no force fields (a closed wall
 // instead), no light deltas, game-1 trigger records.
 void to_game(level_desc &d, game g)
@@ -529,6 +556,8 @@ level_desc sample_level(int n, game g)
 	// this list.
 	d.pof_names = {"ship.pof", "robot1.pof", "robot2.pof", "reactor.pof"};
 	cube_mine m;
+	// The cubes on the way out of the mine.
+	std::vector<uint16_t> exit_way;
 	if (n == 1)
 	{
 		d.name = "Sample Corridor";
@@ -568,6 +597,7 @@ level_desc sample_level(int n, game g)
 		const uint16_t key_way = m.add(3, 0, 3);
 		const uint16_t key_room = m.add(3, 0, 2);
 		m.into(d);
+		exit_way = {tunnel0, static_cast<uint16_t>(tunnel0 + 1), tunnel2};
 		d.segments[tunnel2].children[4] = lvl_exit_child;
 		// Lava on the floor of the far right room.
 		d.segments[right2].sides[3].tmap_num = TEX_LAVA;
@@ -741,6 +771,7 @@ level_desc sample_level(int n, game g)
 		const uint16_t hall2 = m.add(4, 0, 1);
 		const uint16_t store = m.add(4, 0, 2);
 		m.into(d);
+		exit_way = {3};
 		add_trigger_wall(d, 0, 4, trigger_of(3, 8));
 		add_wall_pair(d, hall2, 4, WALL_DOOR, WALL_DOOR_AUTO, KEY_NONE, 0, TEX_DOOR);
 		d.objects.push_back(player_start(m, 0, 0));
@@ -779,6 +810,7 @@ level_desc sample_level(int n, game g)
 		const uint16_t side2_end = m.add(-2, 0, 3);
 		m.into(d);
 		d.segments[outside].children[2] = lvl_exit_child;
+		exit_way = {outside};
 		add_trigger_wall(d, reactor, 2, trigger_of(3, 8));
 		add_trigger_wall(d, 3, 4, n == 2 ? trigger_of(4, 256) : trigger_of(3, 8));
 		if (n == 2)
@@ -821,6 +853,9 @@ level_desc sample_level(int n, game g)
 		d.objects.push_back(powerup(m, side2_end, n == 2 ? 5 : 1)); // red key
 		d.objects.push_back(powerup(m, side2, 10));
 	}
+	// Game 1's tables hold no textures of the stations' and exit's sides.
+	if (g == game::vk2)
+		dress_sides(d, exit_way);
 	to_game(d, g);
 	return d;
 }

@@ -3,6 +3,9 @@
 
 #include "gen-palette.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace vkgen {
@@ -147,20 +150,183 @@ pig_bitmap pig_solid(const std::string &name, unsigned w, unsigned h, uint8_t fi
 	return b;
 }
 
+namespace {
+
+// A repeatable noise in [0, 255] of a cell and a seed.
+unsigned hash_noise(int x, int y, unsigned seed)
+{
+	uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
+	h = (h ^ (h >> 13)) * 1274126177u;
+	return (h ^ (h >> 16)) & 0xff;
+}
+
+// Smooth noise over cells of `cell` pixels, wrapping at `period` pixels so
+// that the texture tiles.
+unsigned smooth_noise(int x, int y, int cell, int period, unsigned seed)
+{
+	const int n = period / cell;
+	const int cx = x / cell, cy = y / cell;
+	const int fx = x % cell, fy = y % cell;
+	auto at = [&](int i, int j) { return static_cast<int>(hash_noise((i % n + n) % n, (j % n + n) % n, seed)); };
+	const int top = at(cx, cy) * (cell - fx) + at(cx + 1, cy) * fx;
+	const int bottom = at(cx, cy + 1) * (cell - fx) + at(cx + 1, cy + 1) * fx;
+	return static_cast<unsigned>((top * (cell - fy) + bottom * fy) / (cell * cell));
+}
+
+// A bitmap drawn pixel by pixel: f(x, y) answers the colour (0-63 a
+// channel), or a negative red for a see-through pixel.
+template <typename F>
+pig_bitmap pig_drawn(const std::string &name, unsigned w, unsigned h, F &&f)
+{
+	const palette6 pal = sample_palette();
+	pig_bitmap b;
+	b.name = name;
+	b.w = w;
+	b.h = h;
+	b.pixels.resize(static_cast<std::size_t>(w) * h);
+	long sum[3] = {0, 0, 0}, seen = 0;
+	for (unsigned y = 0; y < h; ++y)
+		for (unsigned x = 0; x < w; ++x)
+		{
+			const std::array<int, 3> c = f(static_cast<int>(x), static_cast<int>(y));
+			uint8_t &px = b.pixels[static_cast<std::size_t>(y) * w + x];
+			if (c[0] < 0)
+			{
+				px = 255;
+				b.flags |= pig_transparent;
+				continue;
+			}
+			px = palette_nearest(pal, std::clamp(c[0], 0, 63), std::clamp(c[1], 0, 63), std::clamp(c[2], 0, 63));
+			for (unsigned k = 0; k < 3; ++k)
+				sum[k] += c[k];
+			++seen;
+		}
+	if (seen)
+		b.avg_color = palette_nearest(pal, static_cast<int>(sum[0] / seen), static_cast<int>(sum[1] / seen), static_cast<int>(sum[2] / seen));
+	return b;
+}
+
+using rgb = std::array<int, 3>;
+
+rgb scaled(rgb c, int percent)
+{
+	for (auto &v : c)
+		v = v * percent / 100;
+	return c;
+}
+
+// Rock: brown, mottled at two scales, with dark cracks where the coarse
+// noise crosses its middle.
+rgb rock_pixel(int x, int y)
+{
+	const int coarse = static_cast<int>(smooth_noise(x, y, 16, 64, 1));
+	const int fine = static_cast<int>(smooth_noise(x, y, 4, 64, 2));
+	const int grain = static_cast<int>(hash_noise(x, y, 3) % 7);
+	int shade = 60 + (coarse - 128) / 4 + (fine - 128) / 6 + grain;
+	if (std::abs(coarse - 128) < 6)
+		shade = 35;
+	return scaled({50, 34, 18}, shade);
+}
+
+// A metal panel of 32 pixels: a bevel lit from the top left, dark seams,
+// rivets in the corners.
+rgb panel_pixel(int x, int y, rgb base)
+{
+	const int px = x % 32, py = y % 32;
+	if (px == 0 || py == 0)
+		return scaled(base, 35);
+	if (px == 1 || py == 1)
+		return scaled(base, 135);
+	if (px == 31 || py == 31)
+		return scaled(base, 60);
+	const bool rivet = (px == 4 || px == 27) && (py == 4 || py == 27);
+	if (rivet)
+		return scaled(base, 150);
+	return scaled(base, 92 + static_cast<int>(hash_noise(x, y, 5) % 9));
+}
+
+// The ceiling's metal: panels round a light in the middle of the tile.
+rgb metal_pixel(int x, int y)
+{
+	if (x >= 20 && x < 44 && y >= 26 && y < 38)
+	{
+		if (x == 20 || x == 43 || y == 26 || y == 37)
+			return {20, 20, 22};
+		return (x / 4) % 2 ? rgb{63, 63, 50} : rgb{63, 60, 38};
+	}
+	return panel_pixel(x, y, {34, 36, 40});
+}
+
+// The floor: a grate of bars over a dark pit.
+rgb floor_pixel(int x, int y)
+{
+	const int gx = x % 8, gy = y % 8;
+	if (gx < 2 || gy < 2)
+	{
+		const int light = gx == 0 || gy == 0 ? 120 : 90;
+		return scaled({26, 36, 26}, light);
+	}
+	return scaled({10, 14, 10}, 80 + static_cast<int>(hash_noise(x, y, 7) % 30));
+}
+
+// A door of two leaves that part from the middle: `open` pixels of each
+// leaf gone (see-through), hazard stripes at top and bottom, a frame.
+rgb door_pixel(int x, int y, int open)
+{
+	if (x < 3 || x > 60 || y < 3 || y > 60)
+		return {30, 30, 34};
+	const int from_middle = x < 32 ? 31 - x : x - 32;
+	if (from_middle < open)
+		return {-1, 0, 0};
+	if (y < 10 || y > 53)
+		return ((x + y) / 6) % 2 ? rgb{63, 50, 0} : rgb{8, 8, 8};
+	// The leaves' edges at the seam, and a window on each leaf.
+	if (from_middle == open)
+		return {12, 12, 16};
+	const int leaf_x = x < 32 ? x + open : x - open;
+	if (leaf_x > 10 && leaf_x < 22 && y > 18 && y < 28)
+		return {20, 40, 63};
+	if (leaf_x > 41 && leaf_x < 53 && y > 18 && y < 28)
+		return {20, 40, 63};
+	return panel_pixel(leaf_x, y, {24, 28, 46});
+}
+
+// A force field: blue-white bands that shimmer across the tile.
+rgb forcefield_pixel(int x, int y)
+{
+	const int band = (x + 2 * y) % 16;
+	const int n = static_cast<int>(hash_noise(x, y, 11) % 12);
+	if (band < 3)
+		return {40 + n, 55, 63};
+	return {8 + n, 20 + n, 50};
+}
+
+// A framed plate with a sign: the exit's arrow, the reactor's core, the
+// robot maker's cross of bars, the energy centre's stripes.
+rgb sign_plate(int x, int y, rgb base, rgb mark, bool marked)
+{
+	if (x < 4 || x > 59 || y < 4 || y > 59)
+		return panel_pixel(x, y, {34, 36, 40});
+	if (x < 6 || x > 57 || y < 6 || y > 57)
+		return scaled(base, 50);
+	return marked ? mark : scaled(base, 85 + static_cast<int>(hash_noise(x, y, 13) % 15));
+}
+
+} // namespace
+
 std::vector<pig_bitmap> sample_pig_bitmaps()
 {
 	const palette6 pal = sample_palette();
 	const uint8_t grey = palette_nearest(pal, 32, 32, 32);
-	const uint8_t brown = palette_nearest(pal, 38, 25, 12);
 	const uint8_t red = palette_nearest(pal, 63, 0, 0);
 	const uint8_t green = palette_nearest(pal, 0, 50, 0);
 	const uint8_t blue = palette_nearest(pal, 0, 0, 63);
 	const uint8_t yellow = palette_nearest(pal, 63, 63, 0);
 	std::vector<pig_bitmap> v;
 	// Wall textures, one of them RLE-encoded.
-	v.push_back(pig_solid("rock01", 64, 64, brown, grey));
-	v.push_back(pig_solid("metal01", 64, 64, grey, blue));
-	auto floor = pig_solid("floor01", 64, 64, green, grey);
+	v.push_back(pig_drawn("rock01", 64, 64, rock_pixel));
+	v.push_back(pig_drawn("metal01", 64, 64, metal_pixel));
+	auto floor = pig_drawn("floor01", 64, 64, floor_pixel);
 	floor.rle = true;
 	v.push_back(floor);
 	// An overlay: see-through (255) in the middle, a super-transparent
@@ -174,7 +340,9 @@ std::vector<pig_bitmap> sample_pig_bitmaps()
 	// A door animation of three frames and a wall effect of two.
 	for (int f = 0; f < 3; ++f)
 	{
-		auto d = pig_solid("door01", 64, 64, static_cast<uint8_t>(blue + f), yellow);
+		// Closed, a third open, two thirds open.
+		auto d = pig_drawn("door01", 64, 64, [f](int x, int y)
+		                   { return door_pixel(x, y, f * 10); });
 		d.frame = f;
 		d.rle = f == 1;
 		v.push_back(d);
@@ -185,16 +353,34 @@ std::vector<pig_bitmap> sample_pig_bitmaps()
 		m.frame = f;
 		v.push_back(m);
 	}
-	// Clip frames: an explosion and a weapon blob.
+	// Clip frames: an explosion that swells and cools, and a weapon's bolt:
+	// a white-hot core in a red glow, see-through round it.
 	for (int f = 0; f < 4; ++f)
 	{
-		auto e = pig_solid("expl01", 32, 32, static_cast<uint8_t>(yellow - f), 255);
+		auto e = pig_drawn("expl01", 32, 32, [f](int x, int y)
+		                   {
+			const int dx = x - 16, dy = y - 16;
+			const int r2 = dx * dx + dy * dy;
+			const int radius = 8 + f * 2;
+			const int ragged = static_cast<int>(hash_noise(x, y, 17 + static_cast<unsigned>(f)) % 5);
+			if (r2 > (radius + ragged) * (radius + ragged))
+				return rgb{-1, 0, 0};
+			const int heat = 63 - r2 * 40 / (radius * radius + 1) - f * 8;
+			return rgb{63, std::max(heat, 10), std::max(heat - 30, 0)}; });
 		e.frame = f;
 		e.flags = pig_transparent;
 		e.rle = true;
 		v.push_back(e);
 	}
-	auto blob = pig_solid("laser", 16, 16, red, 255);
+	auto blob = pig_drawn("laser", 16, 16, [](int x, int y)
+	                      {
+		const int dx = 2 * x - 15, dy = 2 * y - 15;
+		const int r2 = dx * dx + dy * dy;
+		if (r2 > 100)
+			return rgb{-1, 0, 0};
+		if (r2 < 20)
+			return rgb{63, 63, 50};
+		return rgb{63, 20 + (100 - r2) / 3, 0}; });
 	blob.frame = 0;
 	blob.flags = pig_transparent;
 	v.push_back(blob);
@@ -218,6 +404,31 @@ std::vector<pig_bitmap> sample_pig_bitmaps()
 	v.push_back(cockpit);
 	for (auto &b : sample_hud_bitmaps())
 		v.push_back(std::move(b));
+	// Later textures: the force field, and the sides of the exit, the
+	// reactor room, the robot maker and the energy centre.
+	v.push_back(pig_drawn("ffield01", 64, 64, forcefield_pixel));
+	v.push_back(pig_drawn("exit01", 64, 64, [](int x, int y)
+	                      {
+		// An arrow pointing up the tile.
+		const bool head = y >= 14 && y < 34 && std::abs(x - 32) <= (y - 14);
+		const bool shaft = y >= 34 && y < 52 && std::abs(x - 32) <= 6;
+		return sign_plate(x, y, {10, 40, 10}, {50, 63, 50}, head || shaft); }));
+	v.push_back(pig_drawn("ctrl01", 64, 64, [](int x, int y)
+	                      {
+		// Rings round a glowing core.
+		const int r2 = (x - 32) * (x - 32) + (y - 32) * (y - 32);
+		const bool core = r2 < 64;
+		const bool ring = r2 > 196 && r2 < 324;
+		return sign_plate(x, y, {40, 10, 10}, core ? rgb{63, 50, 20} : rgb{63, 20, 10}, core || ring); }));
+	v.push_back(pig_drawn("mkr01", 64, 64, [](int x, int y)
+	                      {
+		// A grid of bars.
+		const bool bar = (x % 12) < 3 || (y % 12) < 3;
+		return sign_plate(x, y, {38, 12, 45}, {63, 38, 63}, bar); }));
+	v.push_back(pig_drawn("fuel01", 64, 64, [](int x, int y)
+	                      {
+		// Slanted stripes.
+		return sign_plate(x, y, {45, 40, 12}, {63, 63, 25}, (x + y) % 16 < 5); }));
 	return v;
 }
 
