@@ -772,10 +772,11 @@ TEST_F(ObjDrawPicture, MorphingRobotGrowsIntoItsShape)
 
 TEST_F(ObjDrawPicture, PowerupIsASpriteOfItsSizeAndClipFrame)
 {
-	object &p = make(OBJ_POWERUP, 1, RT_POWERUP, 2 * F1);
+	// Powerup 3 shows the plain powerup clip, a blue square.
+	object &p = make(OBJ_POWERUP, 3, RT_POWERUP, 2 * F1);
 	p.pos.z = 10 * F1;
 	p.rtype.vclip_info = {};
-	p.rtype.vclip_info.vclip_num = Powerup_info[1].vclip_num;
+	p.rtype.vclip_info.vclip_num = Powerup_info[3].vclip_num;
 	PlayerCfg.AlphaEffects = 0;
 	draw(p);
 	// At depth 10 one unit is 24 pixels: the sprite spans 48 pixels each

@@ -214,8 +214,8 @@ TEST_F(PagingGl, LevelTexturesAreUploadedAtItsStart)
 	         "rbot001",   // robots
 	         "reactor",   // the reactor
 	         "ship01",    // the ship
-	         "pwr01#0",   // powerups
-	         "expl01#3",  // explosions
+	         VK_GAME == 1 ? "pwr01#0" : "pwrshd#0", // powerups
+	         "expl01#3",                            // explosions
 	     })
 		EXPECT_TRUE(uploaded(name)) << name;
 	EXPECT_FALSE(uploaded("cockpit")) << "not a texture of the level";

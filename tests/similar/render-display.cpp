@@ -401,8 +401,9 @@ TEST_F(RenderDisplay, TexturesPastTheTableDrawNothing)
 	EXPECT_EQ(lit_pixels(render()), 0u);
 }
 
-// The sample's objects are drawn where they are in the mine. Given a clip,
-// its powerups and hostage show as sprites: from the start only the
+// The sample's objects are drawn where they are in the mine. Given one
+// picture for every clip they show, its powerups and hostage show as
+// sprites: from the start only the
 // shield powerup down the corridor shows, a small blue square a little
 // right of the middle (60 ahead of the eye and 4 to its right); the blue
 // key, the energy and the hostage, with the same clip and in the view's
@@ -430,10 +431,14 @@ TEST_F(RenderDisplay, ObjectsShowWhereTheyAreAndNotBehindWalls)
 		return d;
 	};
 	EXPECT_EQ(sprite_box(render()).n, 0u) << "blue before any object has a picture";
-	vclip &clip = Vclip[2];
-	clip.num_frames = 1;
-	clip.play_time = clip.frame_time = F1_0;
-	clip.frames[0] = bitmap_index{static_cast<uint16_t>(SPRITE)};
+	for (unsigned i = 0; i < Objects.get_count(); ++i)
+		if (const object &o = Objects.data()[i]; o.render_type == RT_POWERUP || o.render_type == RT_HOSTAGE)
+		{
+			vclip &clip = Vclip[o.rtype.vclip_info.vclip_num];
+			clip.num_frames = 1;
+			clip.play_time = clip.frame_time = F1_0;
+			clip.frames[0] = bitmap_index{static_cast<uint16_t>(SPRITE)};
+		}
 	const difference d = sprite_box(render());
 	ASSERT_GE(d.n, 16u) << "the shield powerup was not drawn";
 	// 3 units each way at 60: 6 of the picture's pixels across.

@@ -248,6 +248,11 @@ bytes hxm_file(const hxm_tables &t);
 
 // The sample's tables, over the sample bitmaps and sounds.
 ham_tables sample_ham_tables();
+// The clip game 2's sample shows powerup `id` with (its own picture for
+// energy, shields, the keys and the concussion missile, the plain powerup
+// clip for the rest), and the hostage's clip.
+int32_t sample_powerup_clip(unsigned id);
+constexpr int32_t sample_hostage_clip = 9;
 bytes sample_ham_file();
 
 } // namespace vkgen

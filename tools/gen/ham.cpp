@@ -327,6 +327,27 @@ ham_vclip clip_of(const std::string &name, int frames, int32_t play_time, int16_
 
 } // namespace
 
+int32_t sample_powerup_clip(unsigned id)
+{
+	switch (id)
+	{
+	case 1: // energy
+		return 3;
+	case 2: // shield
+		return 4;
+	case 4: // the blue, red and gold keys
+		return 5;
+	case 5:
+		return 6;
+	case 6:
+		return 7;
+	case 10: // a concussion missile
+		return 8;
+	default:
+		return 2;
+	}
+}
+
 ham_tables sample_ham_tables()
 {
 	ham_tables t;
@@ -362,6 +383,10 @@ ham_tables sample_ham_tables()
 	t.vclips.push_back(clip_of("expl01", 4, 0x10000, 1));
 	t.vclips.push_back(clip_of("laser", 1, 0x10000, -1));
 	t.vclips.push_back(clip_of("pwr01", 1, 0x10000, -1));
+	// Clips 3 to 8, powerups' own pictures: energy, shield, the blue, red
+	// and gold keys, the concussion missile; 9 the hostage.
+	for (const char *n : {"pwrnrg", "pwrshd", "pwrkyb", "pwrkyr", "pwrkyg", "pwrmsl", "hostage"})
+		t.vclips.push_back(clip_of(n, 1, 0x10000, -1));
 	// Effect 0 animates the monitor texture.
 	ham_eclip e;
 	e.vc = clip_of("monitor", 2, 0x20000, -1);
@@ -484,7 +509,7 @@ ham_tables sample_ham_tables()
 	for (int i = 0; i < 48; ++i)
 	{
 		ham_powerup p;
-		p.vclip_num = 2;
+		p.vclip_num = sample_powerup_clip(static_cast<unsigned>(i));
 		p.hit_sound = 3;
 		t.powerups.push_back(p);
 	}

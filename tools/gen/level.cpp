@@ -853,9 +853,17 @@ level_desc sample_level(int n, game g)
 		d.objects.push_back(powerup(m, side2_end, n == 2 ? 5 : 1)); // red key
 		d.objects.push_back(powerup(m, side2, 10));
 	}
-	// Game 1's tables hold no textures of the stations' and exit's sides.
+	// Game 1's tables hold no textures of the stations' and exit's sides
+	// nor the powerups' own pictures.
 	if (g == game::vk2)
+	{
 		dress_sides(d, exit_way);
+		for (auto &o : d.objects)
+			if (o.type == OBJ_POWERUP)
+				o.vclip_num = sample_powerup_clip(o.id);
+			else if (o.type == OBJ_HOSTAGE)
+				o.vclip_num = sample_hostage_clip;
+	}
 	to_game(d, g);
 	return d;
 }

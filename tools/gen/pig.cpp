@@ -429,6 +429,59 @@ std::vector<pig_bitmap> sample_pig_bitmaps()
 	                      {
 		// Slanted stripes.
 		return sign_plate(x, y, {45, 40, 12}, {63, 63, 25}, (x + y) % 16 < 5); }));
+	// Powerups' own pictures, each a single frame, and the hostage.
+	const auto picture = [&v](const char *name, auto &&f)
+	{
+		auto b = pig_drawn(name, 32, 32, f);
+		b.frame = 0;
+		b.flags |= pig_transparent;
+		v.push_back(std::move(b));
+	};
+	// Energy: a yellow bolt of lightning.
+	picture("pwrnrg", [](int x, int y)
+	        {
+		const int c = 20 - (y < 16 ? y / 2 : (y - 16) / 2) + (y < 16 ? 0 : 6);
+		return x >= c - 3 && x <= c + 3 && y > 2 && y < 30 ? rgb{63, 55 - y, 0} : rgb{-1, 0, 0}; });
+	// Shield: a blue ring round a white centre.
+	picture("pwrshd", [](int x, int y)
+	        {
+		const int r2 = (x - 16) * (x - 16) + (y - 16) * (y - 16);
+		if (r2 < 25)
+			return rgb{55, 60, 63};
+		return r2 > 100 && r2 < 196 ? rgb{10, 30, 63} : rgb{-1, 0, 0}; });
+	// The keys: a ring with a toothed bar, in the key's colour.
+	const auto key = [](rgb c)
+	{
+		return [c](int x, int y)
+		{
+			const int r2 = (x - 10) * (x - 10) + (y - 16) * (y - 16);
+			const bool ring = r2 > 16 && r2 < 49;
+			const bool bar = x >= 16 && x < 30 && y >= 14 && y < 18;
+			const bool teeth = (x == 22 || x == 23 || x == 27 || x == 28) && y >= 18 && y < 23;
+			return ring || bar || teeth ? c : rgb{-1, 0, 0};
+		};
+	};
+	picture("pwrkyb", key({15, 25, 63}));
+	picture("pwrkyr", key({63, 10, 10}));
+	picture("pwrkyg", key({63, 50, 0}));
+	// A missile: a grey body, a red nose and fins.
+	picture("pwrmsl", [](int x, int y)
+	        {
+		const bool body = x >= 6 && x < 24 && std::abs(y - 16) <= 2;
+		const bool nose = x >= 24 && x < 29 && std::abs(y - 16) <= (28 - x) / 2;
+		const bool fins = x >= 6 && x < 11 && std::abs(y - 16) <= 11 - x + 6 && std::abs(y - 16) > 2;
+		return nose ? rgb{63, 10, 0} : body ? rgb{45, 45, 48} : fins ? rgb{50, 20, 0} : rgb{-1, 0, 0}; });
+	// The hostage: a figure waving, in an orange suit.
+	picture("hostage", [](int x, int y)
+	        {
+		const bool head = (x - 16) * (x - 16) + (y - 6) * (y - 6) < 16;
+		const bool body = x >= 13 && x < 19 && y >= 10 && y < 21;
+		const bool legs = y >= 21 && y < 30 && (x == 13 || x == 14 || x == 17 || x == 18);
+		const bool arms = (y == 12 || y == 13) && x >= 7 && x < 25;
+		const bool wave = x >= 23 && x < 25 && y >= 5 && y < 13;
+		if (head)
+			return rgb{60, 45, 30};
+		return body || legs || arms || wave ? rgb{63, 35, 0} : rgb{-1, 0, 0}; });
 	return v;
 }
 
