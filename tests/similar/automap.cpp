@@ -73,12 +73,12 @@ TEST_F(automap_edges_test, WallsAreColouredByWhatTheyAre)
 	visit_all();
 	automap_build_edge_list(m_am, 0, false);
 	ASSERT_GT(m_am.num_edges, 0u);
-	// The blue door leads into the reactor room, beside the robot maker,
-	// whose walls share the door's edges: a later colour other than the
-	// plain wall's wins, and the door keeps its edges unfaded.
+	// The blue door leads into the reactor room, whose walls share the
+	// door's edges and, with no reactor present, give them no colour of
+	// their own: the door keeps its blue and its edges unfaded.
 	const Edge_info *const blue = edge_of(blue_door_seg, blue_door_side, 0);
 	ASSERT_NE(blue, nullptr);
-	EXPECT_EQ(blue->color, gr_find_closest_color(58, 0, 62));
+	EXPECT_EQ(blue->color, m_am.wall_door_blue);
 	EXPECT_TRUE(blue->flags & EDGE_NO_FADE);
 	// The door into the energy centre shares its edges with the centre's
 	// walls: the centre's colour, a later one than the door's, wins.

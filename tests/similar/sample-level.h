@@ -33,12 +33,12 @@ using vkc::F1_0;
 constexpr vkgen::game this_game = VK_GAME == 1 ? vkgen::game::vk1 : vkgen::game::vk2;
 
 // Segments and walls of the sample corridor.
-constexpr vks::segnum_t blue_door_seg = 7;    // the corridor's end: the blue-key door
+constexpr vks::segnum_t blue_door_seg = 7;      // the corridor's end: the blue-key door
 constexpr unsigned blue_door_side = vks::WBACK; // into the reactor room
 constexpr vks::segnum_t plain_door_seg = 4;   // its WRIGHT side: the plain door
 constexpr vks::segnum_t illusion_seg = 6;     // its WRIGHT side: the illusion wall
 constexpr vks::segnum_t fuel_seg = 8;         // the energy centre
-constexpr vks::segnum_t maker_seg = 16;       // the robot maker, beside the reactor
+constexpr vks::segnum_t maker_seg = 9;        // the robot maker
 constexpr vks::segnum_t reactor_seg = 14;     // its WBACK side: the force field
 constexpr vks::segnum_t exit_seg = 17;        // its WBACK side: the exit trigger, into the tunnel
 constexpr vks::segnum_t corridor_end_seg = 7; // a segment away from the maker

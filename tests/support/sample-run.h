@@ -36,7 +36,8 @@ namespace vktest
 //   and fires once fired at; in game 2 the thief waits in cube 6.
 // - Doors off the corridor: on the right of cube 0 a blastable wall into a
 //   passage to the fleeing robot's room; on the left of cube 2 a plain door
-//   into the energy centre (cube 8, and cube 9 beyond); on the right of
+//   into the energy centre (cube 8, and the robot maker, cube 9, beyond,
+//   which opening the blue door starts); on the right of
 //   cube 4 a plain door into the key passage; above cube 5 a blastable wall
 //   (energy beyond); on the right of cube 6 an illusion (the hostage and, in
 //   game 2, the guide robot).
@@ -47,8 +48,7 @@ namespace vktest
 // - The blue door: the far end of cube 7 (its side 4); locked without the
 //   key ("Blue key needed for this door"), shots or a touch open it with
 //   the key. Behind it the reactor room, cubes 14 (the reactor), 15 (left;
-//   walled off in game 2) and 16 (right, the robot maker, which opening the
-//   blue door starts).
+//   walled off in game 2) and 16 (right).
 // - Beyond the reactor, a force field on the far side of cube 14 that the
 //   reactor's destruction drops, and the exit tunnel, cubes 17 to 19, whose
 //   first crossing (17 into 18) is the exit.

@@ -634,9 +634,9 @@ level_desc sample_level(int n, game g)
 		d.reactor_side[1] = 5;
 		d.segments[reactor].special = SEGMENT_IS_CONTROLCEN;
 		// An energy centre in the first left room, and a robot maker in
-		// the reactor room's right cube.
+		// the far left room.
 		d.segments[left1].special = SEGMENT_IS_FUELCEN;
-		const uint16_t maker = static_cast<uint16_t>(reactor + 2);
+		const uint16_t maker = static_cast<uint16_t>(left1 + 1);
 		d.segments[maker].special = SEGMENT_IS_ROBOTMAKER;
 		d.segments[maker].matcen_num = 0;
 		lvl_matcen mc;
@@ -721,8 +721,8 @@ level_desc sample_level(int n, game g)
 		// The ceiling light of cube 3 is a light fixture overlay, which the
 		// light trigger switches.
 		d.segments[3].sides[1].tmap_num2 = TEX_METAL;
-		// Opening the blue door (from the corridor) starts the robot maker
-		// beside the reactor.
+		// Opening the blue door (from the corridor) starts the robot maker,
+		// whose robots come to the fight at the reactor.
 		{
 			lvl_trigger t = trigger_of(2, 64); // robot maker
 			link(t, maker, 0);

@@ -150,7 +150,8 @@ pig_bitmap pig_solid(const std::string &name, unsigned w, unsigned h, uint8_t fi
 	return b;
 }
 
-namespace {
+namespace
+{
 
 // A repeatable noise in [0, 255] of a cell and a seed.
 unsigned hash_noise(int x, int y, unsigned seed)
@@ -167,7 +168,8 @@ unsigned smooth_noise(int x, int y, int cell, int period, unsigned seed)
 	const int n = period / cell;
 	const int cx = x / cell, cy = y / cell;
 	const int fx = x % cell, fy = y % cell;
-	auto at = [&](int i, int j) { return static_cast<int>(hash_noise((i % n + n) % n, (j % n + n) % n, seed)); };
+	auto at = [&](int i, int j)
+	{ return static_cast<int>(hash_noise((i % n + n) % n, (j % n + n) % n, seed)); };
 	const int top = at(cx, cy) * (cell - fx) + at(cx + 1, cy) * fx;
 	const int bottom = at(cx, cy + 1) * (cell - fx) + at(cx + 1, cy + 1) * fx;
 	return static_cast<unsigned>((top * (cell - fy) + bottom * fy) / (cell * cell));
