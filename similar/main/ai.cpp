@@ -214,11 +214,9 @@ void init_ai_object(object &obj, ai_behavior behavior, segnum_t hide_segment)
 	ail.time_player_seen = GameTime64;
 	ail.time_player_sound_attacked = GameTime64;
 	ail.next_misc_sound_time = GameTime64;
-	ail.goal_segment = segment_none;
-	aip.hide_segment = hide_segment;
-	aip.hide_index = -1;
 	aip.path_length = 0;
-	aip.cur_path_index = 0;
+	// Only the behaviours that keep a home take the segment passed in; the
+	// others keep the hide segment and path place they had.
 	switch (passed)
 	{
 #if VK_GAME == 1

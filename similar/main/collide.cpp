@@ -1113,7 +1113,8 @@ bool apply_damage_to_robot(vmobjptridx_t robot, fix damage, objnum_t killer_objn
 		{
 			if (r.id == 65)
 				special_reactor_stuff();
-			explode_object(robot, ri->kamikaze ? F1_0 : F1_0 / 4);
+			// A kamikaze robot goes off on the next frame: one raw unit of delay.
+			explode_object(robot, ri->kamikaze ? 1 : F1_0 / 4);
 		}
 #else
 		else

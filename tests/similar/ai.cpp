@@ -998,4 +998,53 @@ INSTANTIATE_TEST_SUITE_P(ai, door_rule,
                                          door_case{"red key, not held", 0, KEY_RED, PLAYER_FLAGS_BLUE_KEY, false, false},
                                          door_case{"open", WALL_DOOR_OPENED, KEY_NONE, 0, true, true}));
 
+// The behaviours that keep a home take the segment passed in and start their
+// path afresh; every other behaviour keeps the hide segment and path place
+// the robot had.
+struct home_case
+{
+	const char *what;
+	ai_behavior behavior;
+	bool takes_home;
+	friend std::ostream &operator<<(std::ostream &os, const home_case &c) { return os << c.what; }
+};
+
+class ai_home : public ai, public testing::WithParamInterface<home_case>
+{
+};
+
+TEST_P(ai_home, OnlyHomeKeepingBehavioursTakeTheSegment)
+{
+	const home_case &c = GetParam();
+	object &r = make_robot(2);
+	ai_static &aip = r.ctype.ai_info;
+	aip.hide_segment = 5;
+	aip.hide_index = 3;
+	aip.cur_path_index = 2;
+	init_ai_object(r, c.behavior, 7);
+	if (c.takes_home)
+	{
+		EXPECT_EQ(aip.hide_segment, 7);
+		EXPECT_EQ(aip.ail.goal_segment, 7);
+		EXPECT_EQ(aip.cur_path_index, 0);
+		EXPECT_EQ(aip.hide_index, -1);
+	}
+	else
+	{
+		EXPECT_EQ(aip.hide_segment, 5);
+		EXPECT_EQ(aip.ail.goal_segment, 0) << "the working state starts cleared";
+		EXPECT_EQ(aip.cur_path_index, 2);
+		EXPECT_EQ(aip.hide_index, 3);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(ai, ai_home,
+                         testing::Values(home_case{"still", ai_behavior::AIB_STILL, false},
+                                         home_case{"normal", ai_behavior::AIB_NORMAL, false},
+                                         home_case{"behind", ai_behavior::AIB_BEHIND, VK_GAME == 1},
+                                         home_case{"run from", ai_behavior::AIB_RUN_FROM, true},
+                                         home_case{"snipe", ai_behavior::AIB_SNIPE, true},
+                                         home_case{"station", ai_behavior::AIB_STATION, true},
+                                         home_case{"follow", ai_behavior::AIB_FOLLOW, VK_GAME == 2}));
+
 } // namespace

@@ -281,6 +281,48 @@ TEST_F(collide_test, TheFinalBossHoldsOnWhileTheShipIsDeadThenEndsTheLevel)
 }
 #endif // VK_GAME == 2
 
+#if VK_GAME == 2
+// A killed robot leaves a delayed-explosion marker whose life is the delay:
+// a kamikaze goes off one raw unit later, any other robot a quarter second.
+struct death_delay_case
+{
+	const char *what;
+	int8_t kamikaze;
+	fix delay;
+	friend std::ostream &operator<<(std::ostream &os, const death_delay_case &c) { return os << c.what; }
+};
+
+class robot_death_delay : public collide_test, public testing::WithParamInterface<death_delay_case>
+{
+};
+
+TEST_P(robot_death_delay, TheMarkerLivesForTheDelay)
+{
+	const death_delay_case &c = GetParam();
+	Robot_info[1].kamikaze = c.kamikaze;
+	Robot_info[1].boss_flag = 0;
+	Robot_info[1].death_roll = 0;
+	object &robot = make(OBJ_ROBOT, 1, 1, CT_AI);
+	robot.shields = F1_0;
+	EXPECT_TRUE(apply_damage_to_robot(vmobjptridx(num(robot)), 5 * F1_0, 0));
+	const object *marker = nullptr;
+	for (unsigned i = 0; i < Objects.get_count(); ++i)
+	{
+		const object &o = Objects.data()[i];
+		if (o.type == OBJ_FIREBALL && o.ctype.expl_info.delete_objnum == num(robot))
+			marker = &o;
+	}
+	ASSERT_NE(marker, nullptr);
+	EXPECT_EQ(marker->lifeleft, c.delay);
+}
+
+INSTANTIATE_TEST_SUITE_P(collide, robot_death_delay,
+                         testing::ValuesIn(std::vector<death_delay_case>{
+                             {"kamikaze", 1, 1},
+                             {"other", 0, F1_0 / 4},
+                         }));
+#endif // VK_GAME == 2
+
 // What a destroyed ship leaves, by powerup id.
 struct egg_case
 {
