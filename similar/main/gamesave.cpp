@@ -123,6 +123,26 @@ void remap_saved_model(object &obj, unsigned objnum)
 		}
 }
 
+// Objects whose model the loader takes from the game tables below, so that
+// the number the level stores for them names nothing.
+bool model_from_tables(const object &obj)
+{
+	switch (obj.type)
+	{
+	case OBJ_ROBOT:
+	case OBJ_PLAYER:
+		return true;
+#if VK_GAME == 2
+	case OBJ_WEAPON:
+		return obj.id < N_weapon_types && obj.id == PMINE_ID;
+	case OBJ_CNTRLCEN:
+		return Gamesave_current_version <= 1;
+#endif // VK_GAME == 2
+	default:
+		return false;
+	}
+}
+
 void read_level_name(serial::byte_reader &b, int version)
 {
 	auto &name = Current_level_name;
@@ -781,7 +801,7 @@ void read_object(object &obj, serial::byte_reader &b, int version)
 	}
 	obj.lifeleft = IMMORTAL_TIME;
 	const unsigned objnum = static_cast<unsigned>(&obj - Objects.data());
-	if (obj.type != OBJ_ROBOT && obj.render_type == RT_POLYOBJ)
+	if (obj.render_type == RT_POLYOBJ && !model_from_tables(obj))
 		remap_saved_model(obj, objnum);
 	switch (obj.type)
 	{

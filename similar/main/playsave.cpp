@@ -332,6 +332,10 @@ void clamp_player_config(player_config &cfg)
 		v = clamped(v, 0, MOUSE_OVERRUN_MAX);
 	cfg.MouseFSDead = clamped(cfg.MouseFSDead, 0, MOUSE_FS_DEAD_MAX);
 	cfg.ReticleSize = clamped(cfg.ReticleSize, 0, RETICLE_SIZE_MAX);
+	// The colour is looked up doubled and squared against the palette every
+	// frame: keep each part within a byte.
+	for (int &v : cfg.ReticleRGBA)
+		v = clamped(v, 0, 255);
 	if (cfg.ReticleType > RETICLE_TYPE_MAX)
 		cfg.ReticleType = 0;
 	if (static_cast<unsigned>(cfg.HudMode) > static_cast<unsigned>(HudType::Hidden))

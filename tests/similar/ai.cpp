@@ -207,7 +207,7 @@ TEST_F(ai, InitialModesByBehaviour)
 		EXPECT_EQ(r.ctype.ai_info.behavior, c.stored) << int(c.behavior);
 		EXPECT_EQ(r.ctype.ai_info.flags[AI_FLAG_STATE_GOAL], AI_STATE_SEARCH);
 		EXPECT_EQ(r.ctype.ai_info.flags[AI_FLAG_STATE_NOW], AI_STATE_IDLE);
-		EXPECT_EQ(r.ctype.ai_info.hide_index, -1);
+		EXPECT_EQ(r.ctype.ai_info.path_length, 0) << "no path yet";
 	}
 }
 
@@ -597,7 +597,7 @@ TEST_F(ai, StillRobotHitByThePlayerReactsByTheDraw)
 		// Game 1 leaves a still robot alone.
 		EXPECT_EQ(aip.behavior, static_cast<uint8_t>(ai_behavior::AIB_STILL));
 		EXPECT_EQ(aip.ail.mode, ai_mode::AIM_STILL);
-		EXPECT_EQ(aip.hide_index, -1);
+		EXPECT_EQ(aip.path_length, 0);
 		++ignored;
 #else
 		if (draw < 4096)
@@ -625,7 +625,7 @@ TEST_F(ai, StillRobotHitByThePlayerReactsByTheDraw)
 			++ignored;
 			EXPECT_EQ(aip.behavior, static_cast<uint8_t>(ai_behavior::AIB_STILL)) << seed;
 			EXPECT_EQ(aip.ail.mode, ai_mode::AIM_STILL) << seed;
-			EXPECT_EQ(aip.hide_index, -1) << seed;
+			EXPECT_EQ(aip.path_length, 0) << seed;
 		}
 #endif // VK_GAME == 1
 	}

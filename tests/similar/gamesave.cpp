@@ -185,6 +185,18 @@ TEST_F(level_load, NameAndModelNameEdges)
 	EXPECT_EQ(Gamesave_num_players, 2) << "reading goes on after the name's NUL";
 }
 
+// The ship's model comes from the ship's table, so a level that names no
+// model files still loads with its player start drawn as model 0.
+TEST_F(level_load, APlayerStartNeedsNoModelName)
+{
+	auto d = vkgen::grid_level(8820);
+	d.pof_names.clear();
+	ASSERT_EQ(d.objects.at(0).model_num, 0);
+	ASSERT_EQ(load(vkgen::level_file(d, this_game)), LEVEL_LOADED) << Level_load_error;
+	EXPECT_EQ(Segments.get_count(), 8820u);
+	EXPECT_EQ(Objects.data()[0].type, OBJ_PLAYER);
+}
+
 TEST_F(level_load, OldPowerupRecordsHaveNoCount)
 {
 	auto d = vkgen::sample_level(4, this_game);

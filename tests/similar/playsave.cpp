@@ -422,6 +422,14 @@ TEST(PilotOptions, TheReticleColourIsTakenAsGiven)
 	EXPECT_EQ(cfg.ReticleRGBA, (std::array<int, 4>{255, 0, 0, 128}));
 }
 
+TEST(PilotOptions, AReticleColourPastAByteIsClamped)
+{
+	player_config cfg = defaults();
+	plx_read("[cockpit]\nretrgba=40000,-5,2147483647,300\n[end]\n", cfg);
+	clamp_player_config(cfg);
+	EXPECT_EQ(cfg.ReticleRGBA, (std::array<int, 4>{255, 0, 255, 255}));
+}
+
 TEST(PilotOptions, WeaponKeysNeedAllThreeValues)
 {
 	player_config cfg = defaults();
