@@ -1,11 +1,13 @@
 /*
  * Record serialisation over PhysicsFS files: one packed little-endian record
  * per call, transferred with a single read or write. A short transfer throws
- * PHYSFSX_short_read or PHYSFSX_short_write; nothing catches them, so a
- * truncated file or a full disk ends the program.
+ * PHYSFSX_short_read or PHYSFSX_short_write, whose text names the file
+ * (when it was opened by name through the file layer) and the record reader;
+ * the table readers catch them and end the program naming the file.
  */
 #pragma once
 
+#include "physfsx.h"
 #include "serial.h"
 
 #include <physfs.h>
@@ -13,20 +15,33 @@
 #include <array>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <vector>
+
+// "short read in PHYSFS file", then " <name>" and " by reader" when known.
+inline std::string PHYSFSX_short_transfer_text(const char *what, PHYSFS_File *fp, const char *reader)
+{
+	std::string t = what;
+	const char *const name = fp ? PHYSFSX_file_name(fp) : "";
+	if (*name)
+		t.append(" <").append(name).append(">");
+	if (reader)
+		t.append(" by ").append(reader);
+	return t;
+}
 
 class PHYSFSX_short_read : public std::runtime_error
 {
       public:
-	explicit PHYSFSX_short_read(PHYSFS_File *)
-	    : std::runtime_error("short read in PHYSFS file") {}
+	explicit PHYSFSX_short_read(PHYSFS_File *fp, const char *reader = nullptr)
+	    : std::runtime_error(PHYSFSX_short_transfer_text("short read in PHYSFS file", fp, reader)) {}
 };
 
 class PHYSFSX_short_write : public std::runtime_error
 {
       public:
-	explicit PHYSFSX_short_write(PHYSFS_File *)
-	    : std::runtime_error("short write in PHYSFS file") {}
+	explicit PHYSFSX_short_write(PHYSFS_File *fp, const char *writer = nullptr)
+	    : std::runtime_error(PHYSFSX_short_transfer_text("short write in PHYSFS file", fp, writer)) {}
 };
 
 // Read exactly one packed record; on a short read throw E and leave the
@@ -56,13 +71,14 @@ void PHYSFSX_serialize_write(PHYSFS_File *fp, const T &t)
 }
 
 // Read exactly n bytes in one transfer and hand a cursor over them to
-// parse; on a short read throw E without calling parse.
+// parse; on a short read throw E, naming the reader when given, without
+// calling parse.
 template <typename E = PHYSFSX_short_read, typename F>
-void PHYSFSX_read_through(PHYSFS_File *fp, std::size_t n, F &&parse)
+void PHYSFSX_read_through(PHYSFS_File *fp, std::size_t n, F &&parse, const char *reader = nullptr)
 {
 	std::vector<uint8_t> buf(n);
 	if (n && PHYSFS_readBytes(fp, buf.data(), n) != static_cast<PHYSFS_sint64>(n))
-		throw E(fp);
+		throw E(fp, reader);
 	serial::byte_reader r(buf);
 	parse(r);
 }

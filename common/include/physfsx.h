@@ -31,9 +31,19 @@ constexpr std::size_t PHYSFSX_PATH_MAX = 4096;
 // terminating zero).
 constexpr std::size_t PHYSFSX_PRINTF_MAX = 1024;
 
+// The name a file of PHYSFSX_openReadBuffered was opened by, so that a
+// message about a damaged file can say which it is; "" for a handle opened
+// otherwise. PHYSFSX_forget_file_name drops the name when the file closes.
+const char *PHYSFSX_file_name(PHYSFS_File *f);
+void PHYSFSX_forget_file_name(PHYSFS_File *f);
+
 struct PHYSFS_File_deleter
 {
-	void operator()(PHYSFS_File *f) const { PHYSFS_close(f); }
+	void operator()(PHYSFS_File *f) const
+	{
+		PHYSFSX_forget_file_name(f);
+		PHYSFS_close(f);
+	}
 };
 
 // Owning handle of one open file; destroying or resetting it closes the

@@ -17,6 +17,9 @@
 #include <stdexcept>
 #include <string>
 #include <strings.h>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 const std::array<file_extension_t, ARCHIVE_EXTS_COUNT> archive_exts{{{"vka"}}};
 
@@ -162,6 +165,55 @@ int PHYSFSX_fsize(const char *name)
 	return static_cast<int>(PHYSFS_fileLength(fp));
 }
 
+namespace
+{
+
+// The names of the files open for reading, by handle. Few are open at once;
+// music may open and close files on the audio thread.
+struct open_file_names
+{
+	std::mutex lock;
+	std::vector<std::pair<PHYSFS_File *, std::string>> names;
+};
+
+open_file_names &file_names()
+{
+	static open_file_names n;
+	return n;
+}
+
+void remember_file_name(PHYSFS_File *f, const char *name)
+{
+	open_file_names &n = file_names();
+	const std::lock_guard<std::mutex> hold(n.lock);
+	for (auto &e : n.names)
+		if (e.first == f)
+		{
+			e.second = name;
+			return;
+		}
+	n.names.emplace_back(f, name);
+}
+
+} // namespace
+
+const char *PHYSFSX_file_name(PHYSFS_File *f)
+{
+	open_file_names &n = file_names();
+	const std::lock_guard<std::mutex> hold(n.lock);
+	for (const auto &e : n.names)
+		if (e.first == f)
+			return e.second.c_str();
+	return "";
+}
+
+void PHYSFSX_forget_file_name(PHYSFS_File *f)
+{
+	open_file_names &n = file_names();
+	const std::lock_guard<std::mutex> hold(n.lock);
+	std::erase_if(n.names, [f](const auto &e) { return e.first == f; });
+}
+
 RAIIPHYSFS_File PHYSFSX_openReadBuffered(const char *name)
 {
 	// A leading byte 1 marks a name that callers built from a table.
@@ -173,6 +225,7 @@ RAIIPHYSFS_File PHYSFSX_openReadBuffered(const char *name)
 	RAIIPHYSFS_File fp{PHYSFS_openRead(buf.data())};
 	if (!fp)
 		return fp;
+	remember_file_name(fp, name);
 	const PHYSFS_sint64 len = PHYSFS_fileLength(fp);
 	for (PHYSFS_uint64 size = len > 0 ? static_cast<PHYSFS_uint64>(len) : 0; size && !PHYSFS_setBuffer(fp, size); size /= 2)
 	{
@@ -369,7 +422,7 @@ int8_t PHYSFSX_readByte(const char *filename, unsigned line, const char *func, P
 {
 	int8_t v;
 	if (PHYSFS_readBytes(file, &v, 1) != 1)
-		Error(filename, line, func, "reading sbyte in PHYSFSX_readByte() at %lu", static_cast<unsigned long>(PHYSFS_tell(file)));
+		Error(filename, line, func, "reading sbyte in PHYSFSX_readByte() at %lu of <%s>", static_cast<unsigned long>(PHYSFS_tell(file)), PHYSFSX_file_name(file));
 	return v;
 }
 
@@ -377,7 +430,7 @@ int16_t PHYSFSX_readShort(const char *filename, unsigned line, const char *func,
 {
 	PHYSFS_sint16 v;
 	if (!PHYSFS_readSLE16(file, &v))
-		Error(filename, line, func, "reading int16_t in PHYSFSX_readShort() at %lu", static_cast<unsigned long>(PHYSFS_tell(file)));
+		Error(filename, line, func, "reading int16_t in PHYSFSX_readShort() at %lu of <%s>", static_cast<unsigned long>(PHYSFS_tell(file)), PHYSFSX_file_name(file));
 	return v;
 }
 
@@ -385,7 +438,7 @@ int32_t PHYSFSX_readInt(const char *filename, unsigned line, const char *func, P
 {
 	PHYSFS_sint32 v;
 	if (!PHYSFS_readSLE32(file, &v))
-		Error(filename, line, func, "reading int in PHYSFSX_readInt() at %lu", static_cast<unsigned long>(PHYSFS_tell(file)));
+		Error(filename, line, func, "reading int in PHYSFSX_readInt() at %lu of <%s>", static_cast<unsigned long>(PHYSFS_tell(file)), PHYSFSX_file_name(file));
 	return v;
 }
 
@@ -393,7 +446,7 @@ vkc::fix PHYSFSX_readFix(const char *filename, unsigned line, const char *func, 
 {
 	PHYSFS_sint32 v;
 	if (!PHYSFS_readSLE32(file, &v))
-		Error(filename, line, func, "reading fix in PHYSFSX_readFix() at %lu", static_cast<unsigned long>(PHYSFS_tell(file)));
+		Error(filename, line, func, "reading fix in PHYSFSX_readFix() at %lu of <%s>", static_cast<unsigned long>(PHYSFS_tell(file)), PHYSFSX_file_name(file));
 	return v;
 }
 
@@ -401,6 +454,6 @@ vkc::fixang PHYSFSX_readFixAng(const char *filename, unsigned line, const char *
 {
 	PHYSFS_sint16 v;
 	if (!PHYSFS_readSLE16(file, &v))
-		Error(filename, line, func, "reading fixang in PHYSFSX_readFixAng() at %lu", static_cast<unsigned long>(PHYSFS_tell(file)));
+		Error(filename, line, func, "reading fixang in PHYSFSX_readFixAng() at %lu of <%s>", static_cast<unsigned long>(PHYSFS_tell(file)), PHYSFSX_file_name(file));
 	return v;
 }

@@ -26,6 +26,7 @@
 #include "wall.h"
 #include "weapon.h"
 
+#include <exception>
 #include <span>
 
 namespace vks {
@@ -130,9 +131,7 @@ void check_model(int32_t m, const char *what)
 	check(m >= -1 && m < static_cast<int32_t>(N_polygon_models), what, m);
 }
 
-} // namespace
-
-void properties_read_cmp(PHYSFS_File *fp)
+void read_tables(PHYSFS_File *fp)
 {
 	NumTextures = read_count(fp, VN1_MAX_TEXTURES, "textures");
 	bitmap_index_read_n(fp, std::span(Textures.data(), VN1_MAX_TEXTURES));
@@ -227,7 +226,7 @@ void properties_read_cmp(PHYSFS_File *fp)
 	for (unsigned i = 0; i < VN1_MAX_OBJ_BITMAPS; ++i)
 	{
 		check_bitmap(ObjBitmaps[i], "Object bitmap");
-		const int16_t p = PHYSFSX_readShort(src, __LINE__, __func__, fp);
+		const int16_t p = PHYSFSX_readShort(src, __LINE__, "properties_read_cmp", fp);
 		check(p >= 0 && static_cast<std::size_t>(p) < VN1_MAX_OBJ_BITMAPS, "Object bitmap pointer", p);
 		ObjBitmapPtrs[i] = static_cast<uint16_t>(p);
 	}
@@ -247,7 +246,7 @@ void properties_read_cmp(PHYSFS_File *fp)
 	read_bytes(fp, std::span(reinterpret_cast<uint8_t *>(ObjType.data()), MAX_OBJTYPE));
 	read_bytes(fp, std::span(reinterpret_cast<uint8_t *>(ObjId.data()), MAX_OBJTYPE));
 	for (fix &s : ObjStrength)
-		s = PHYSFSX_readFix(src, __LINE__, __func__, fp);
+		s = PHYSFSX_readFix(src, __LINE__, "properties_read_cmp", fp);
 
 	First_multi_bitmap_num = read_int(fp);
 	check(First_multi_bitmap_num >= -1 && First_multi_bitmap_num < static_cast<int>(VN1_MAX_OBJ_BITMAPS), "First multiplayer bitmap", First_multi_bitmap_num);
@@ -266,6 +265,22 @@ void properties_read_cmp(PHYSFS_File *fp)
 	destroyed_exit_modelnum = read_int(fp);
 	check_model(exit_modelnum, "Exit model");
 	check_model(destroyed_exit_modelnum, "Destroyed exit model");
+}
+
+} // namespace
+
+void properties_read_cmp(PHYSFS_File *fp)
+{
+	// A record reader that runs out of file throws; the archive is cut
+	// inside its tables.
+	try
+	{
+		read_tables(fp);
+	}
+	catch (const std::exception &e)
+	{
+		Error(src, __LINE__, __func__, "The tables of <%s> end early: %s", pig_name, e.what());
+	}
 }
 
 } // namespace vks

@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <locale>
 #include <string_view>
 
@@ -109,9 +110,8 @@ void preselect_pilot()
 	WriteConfigFile();
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// Start-up, the event loop and shut-down.
+int run(int argc, char *argv[])
 {
 #if defined(VK_USE_OGLES)
 	// The Raspberry Pi's kernel would report every unaligned access.
@@ -191,4 +191,25 @@ int main(int argc, char *argv[])
 	Current_mission.reset();
 	PHYSFSX_removeArchiveContent();
 	return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+	// The readers turn bad data into messages; an exception that still
+	// gets here ends the program through the error path with its text
+	// rather than without a word.
+	try
+	{
+		return run(argc, argv);
+	}
+	catch (const std::exception &e)
+	{
+		Error("similar/main/inferno", __LINE__, __func__, "%s", e.what());
+	}
+	catch (...)
+	{
+		Error("similar/main/inferno", __LINE__, __func__, "An unknown exception ended the program");
+	}
 }

@@ -15,6 +15,7 @@
 #include "gen-text.h"
 #include "gen-vn1.h"
 #include "physfs-fixture.h"
+#include "physfsx.h"
 #include "piggy.h"
 #include "piggysnd.h"
 #include "playership.h"
@@ -247,6 +248,62 @@ const std::vector<vn1_fault> vn1_faults = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Messages, Vn1Faults, testing::ValuesIn(vn1_faults));
+
+// A table block cut inside a record: the record reader's short read ends
+// the program through the error path, naming the file and the reader.
+struct vn1_cut
+{
+	const char *what;
+	std::size_t at; // the cut, in the table block's archive
+	const char *message;
+};
+
+std::ostream &operator<<(std::ostream &os, const vn1_cut &c)
+{
+	return os << c.what;
+}
+
+class Vn1Cut : public Vn1Data, public testing::WithParamInterface<vn1_cut>
+{
+};
+
+TEST_P(Vn1Cut, EndsNamingTheFileAndTheReader)
+{
+	const vn1_cut &c = GetParam();
+	auto pig = vkgen::vn1_sample_data_files(vkgen::vn1_form::table_block).front().data;
+	ASSERT_LT(c.at, pig.size());
+	pig.resize(c.at);
+	put("cut.pig", pig);
+	EXPECT_DEATH(
+	    {
+		    error_init(vktest::error_to_stderr);
+		    const RAIIPHYSFS_File fp = PHYSFSX_openReadBuffered("cut.pig");
+		    PHYSFS_seek(fp, 4);
+		    properties_read_cmp(fp);
+	    },
+	    c.message);
+}
+
+// From the clip count on: clips, effects, door animations, robots and
+// joints, each a count and a whole table.
+constexpr std::size_t robots_at = clips_count + 4 + VCLIP_MAXNUM * VCLIP_RECORD_SIZE + 4 + MAX_EFFECTS * ECLIP_RECORD_SIZE + 4 + VN1_MAX_WALL_ANIMS * WCLIP_RECORD_SIZE + 4;
+constexpr std::size_t joints_at = robots_at + MAX_ROBOT_TYPES * ROBOT_INFO_RECORD_SIZE + 4;
+// The ship is followed by the cockpits, the sound maps, the object types,
+// the first multiplayer bitmap, the reactor and the exit models.
+constexpr std::size_t after_ship = 4 + 2 * VN1_MAX_COCKPITS + 2 * VN1_MAX_SOUNDS + 4 + 6 * MAX_OBJTYPE + 4 + 4 + 2 * 12 * VN1_MAX_REACTOR_GUNS + 8;
+std::size_t ship_at()
+{
+	const auto pig = vkgen::vn1_sample_data_files(vkgen::vn1_form::table_block).front().data;
+	const std::size_t directory = static_cast<std::size_t>(pig.at(0) | pig.at(1) << 8 | pig.at(2) << 16 | pig.at(3) << 24);
+	return directory - after_ship - PLAYER_SHIP_RECORD_SIZE;
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, Vn1Cut,
+                         testing::ValuesIn(std::vector<vn1_cut>{
+                             {"inside a robot", robots_at + 5 * ROBOT_INFO_RECORD_SIZE + 100, "The tables of <vornask.pig> end early: short read in PHYSFS file <cut.pig> by robot_info_read"},
+                             {"inside a joint", joints_at + 17 * JOINTPOS_RECORD_SIZE + 3, "The tables of <vornask.pig> end early: short read in PHYSFS file <cut.pig> by jointpos_read"},
+                             {"inside the ship", ship_at() + 40, "The tables of <vornask.pig> end early: short read in PHYSFS file <cut.pig> by player_ship_read"},
+                         }));
 
 } // namespace
 #endif // VK_GAME == 1
