@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 console_lines con_buffer;
 
@@ -31,20 +32,25 @@ void con_add_buffer_line(int priority, const char *text, unsigned len)
 	l.priority = priority;
 }
 
-void con_print_file(int priority, const char *text)
+void con_print_file(const char *text)
 {
 	std::puts(text);
 	if (!gamelog_fp)
 		return;
+	// The whole line, stamp and text, goes to the file in one unbuffered
+	// write, so that a program killed at any moment leaves its log whole up
+	// to its last line.
+	std::string line;
 	const std::time_t t = std::time(nullptr);
 	struct tm lt;
 	if (localtime_r(&t, &lt))
-		PHYSFSX_printf(gamelog_fp, "%02i:%02i:%02i ", lt.tm_hour, lt.tm_min, lt.tm_sec);
-	PHYSFSX_printf(gamelog_fp, "%s\n", text);
-	// An exit message is followed by abort() or exit(): it must be on disk
-	// before the process ends, whatever the write buffer holds.
-	if (priority <= CON_CRITICAL)
-		PHYSFS_flush(gamelog_fp);
+	{
+		char stamp[16];
+		std::snprintf(stamp, sizeof(stamp), "%02i:%02i:%02i ", lt.tm_hour, lt.tm_min, lt.tm_sec);
+		line = stamp;
+	}
+	line.append(text).push_back('\n');
+	PHYSFS_writeBytes(gamelog_fp, line.data(), line.size());
 }
 
 } // namespace
@@ -78,7 +84,7 @@ void con_printf(int priority, const char *fmt, ...)
 	va_end(ap);
 	con_add_buffer_line(priority, buf, len < 0 ? 0 : static_cast<unsigned>(len));
 	con_scrub_markup(buf);
-	con_print_file(priority, buf);
+	con_print_file(buf);
 }
 
 void con_puts(int priority, const char *text, unsigned len)
@@ -86,7 +92,7 @@ void con_puts(int priority, const char *text, unsigned len)
 	if (priority > CGameArg.DbgVerbose)
 		return;
 	con_add_buffer_line(priority, text, len);
-	con_print_file(priority, text);
+	con_print_file(text);
 }
 
 void con_puts(int priority, char *text, unsigned len)
@@ -95,7 +101,7 @@ void con_puts(int priority, char *text, unsigned len)
 		return;
 	con_add_buffer_line(priority, text, len);
 	con_scrub_markup(text);
-	con_print_file(priority, text);
+	con_print_file(text);
 }
 
 void con_init()
@@ -103,11 +109,9 @@ void con_init()
 	con_buffer = {};
 	// A log opened earlier is closed before the file is truncated again.
 	gamelog_fp.reset();
-	// With -safelog every line reaches the disk at once.
-	if (CGameArg.DbgSafelog)
-		gamelog_fp.reset(PHYSFS_openWrite("gamelog.txt"));
-	else
-		gamelog_fp = PHYSFSX_openWriteBuffered("gamelog.txt");
+	// Unbuffered, with or without -safelog: each line reaches the file as it
+	// is logged.
+	gamelog_fp.reset(PHYSFS_openWrite("gamelog.txt"));
 	cli_init();
 	cmd_init();
 	cvar_init();

@@ -243,13 +243,27 @@ window_event_result MovieHandler(window *, const d_event &event, void *data)
 	return window_event_result::ignored;
 }
 
+// A movie the data does not have is skipped with a verbose line; one that is
+// there but cannot be opened is reported with the reason, when asked.
+void report_unopened_movie(const char *filename, bool report)
+{
+	if (!PHYSFSX_exists_ignorecase(filename))
+	{
+		con_printf(CON_VERBOSE, "Movie <%s> is not in the data: skipped", filename);
+		return;
+	}
+	if (!report)
+		return;
+	const char *const why = PHYSFS_getLastError();
+	con_printf(CON_URGENT, "Can't open movie <%s>: %s", filename, why && *why ? why : "the file cannot be opened");
+}
+
 int RunMovie(const char *filename, int must_have)
 {
 	RWops_ptr filehndl = PHYSFSRWOPS_openRead(filename);
 	if (!filehndl)
 	{
-		if (must_have)
-			con_printf(CON_URGENT, "Can't open movie <%s>: %s", filename, PHYSFS_getLastError());
+		report_unopened_movie(filename, must_have);
 		return MOVIE_NOT_PLAYED;
 	}
 	con_printf(CON_DEBUG, "Playing movie <%s>", filename);
@@ -454,7 +468,7 @@ int InitRobotMovie(const char *filename, MVESTREAM_ptr_t &movie)
 	RoboFile = PHYSFSRWOPS_openRead(filename);
 	if (!RoboFile)
 	{
-		con_printf(CON_URGENT, "Can't open movie <%s>: %s", filename, PHYSFS_getLastError());
+		report_unopened_movie(filename, true);
 		return 0;
 	}
 	const int x = static_cast<int>(grd_curscreen->get_screen_width() / 2.3), y = static_cast<int>(grd_curscreen->get_screen_height() / 2.3);

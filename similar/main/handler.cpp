@@ -37,7 +37,11 @@ window_event_result standard_handler(const d_event &event)
 		if (front == Game_wind)
 		{
 			Quitting = 0;
-			if (nm_messagebox_str(nullptr, {Text_string[32], Text_string[33]}, Text_string[103]) != 0)
+			const int choice = nm_messagebox_str(nullptr, {Text_string[32], Text_string[33]}, Text_string[103]);
+			// A second quit while the question is up (a terminate signal,
+			// the window closed again) closed the question and set
+			// Quitting again: it answers yes.
+			if (choice != 0 && !Quitting)
 				return window_event_result::ignored;
 			Quitting = 1;
 			CGameArg.SysAutoDemo = false;

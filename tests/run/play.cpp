@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -79,6 +80,8 @@ TEST_P(PlayRun, TheKeyBindingsFlyTheShip)
 	const auto r = run(s, log);
 	EXPECT_FALSE(r.timed_out);
 	ASSERT_EQ(r.exit_status, 0) << r.out << r.err << log;
+	EXPECT_EQ(log.find("Can't open movie"), std::string::npos) << c << ": a movie the data lacks is skipped quietly\n"
+	                                                           << log;
 	const auto still1 = shot("still1.ppm"), still2 = shot("still2.ppm"), left = shot("left.ppm"), right = shot("right.ppm"), ahead = shot("ahead.ppm");
 	ASSERT_EQ(still1.width, left.width);
 	// The 3D view of the full cockpit: the top two thirds.
@@ -169,6 +172,53 @@ TEST_P(PlayRun, PauseHelpScreenshotAndTheGameMenu)
 	EXPECT_GT(vktest::pixels_differing(menu, ended, 8), 1000u) << c << ": the game did not end";
 	EXPECT_TRUE(std::filesystem::exists(m_home / "screenshots")) << c << ": no screenshot";
 	EXPECT_FALSE(std::filesystem::is_empty(m_home / "screenshots")) << c;
+}
+
+// A second quit while "Leave the current game?" is up (a terminate signal,
+// or the window closed again) quits as the first does when no game runs.
+TEST_P(PlayRun, ASecondQuitWhileAskingEndsTheProgram)
+{
+	const auto &c = GetParam();
+	for (const bool by_signal : {false, true})
+	{
+		vktest::script s;
+		const unsigned f = start_level(s);
+		s.quit(f + 5);
+		if (by_signal)
+			s.signal(f + 15, SIGTERM);
+		else
+			s.quit(f + 15);
+		std::string log;
+		const auto r = run(s, log);
+		EXPECT_FALSE(r.timed_out) << c << (by_signal ? ", terminated" : ", closed twice");
+		EXPECT_EQ(r.exit_status, 0) << c << r.out << r.err << log;
+	}
+}
+
+// A program killed at the menu or in play leaves its log whole up to the
+// last line it logged.
+TEST_P(PlayRun, AKilledProgramLeavesItsLogToTheLastLine)
+{
+	const auto &c = GetParam();
+	for (const bool in_play : {false, true})
+	{
+		vktest::script s;
+		const unsigned f = in_play ? start_level(s) : 10;
+		s.signal(f + 5, SIGKILL);
+		std::string log;
+		const auto r = run(s, log, {"-notitles", "-verbose"});
+		const std::string where = in_play ? ", in play" : ", at the menu";
+		EXPECT_EQ(r.term_signal, SIGKILL) << c << where << r.out << r.err;
+		ASSERT_FALSE(log.empty()) << c << where;
+		EXPECT_EQ(log.back(), '\n') << c << where;
+		EXPECT_NE(log.find("Going into graphics mode..."), std::string::npos) << c << where << "\n"
+		                                                                      << log;
+		// The last line, without its time stamp, is the last the program
+		// printed of its log.
+		const std::size_t start = log.rfind('\n', log.size() - 2);
+		const std::string last = log.substr(start == std::string::npos ? 0 : start + 1).substr(9);
+		EXPECT_NE(r.out.find(last), std::string::npos) << c << where << ": " << last;
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, PlayRun, testing::Values(vktest::game2_sample(), vktest::game1_sample()), vktest::sample_case_name());

@@ -55,6 +55,12 @@ script &script::quit(unsigned frame)
 	return *this;
 }
 
+script &script::signal(unsigned frame, int number)
+{
+	m_text += "signal " + std::to_string(frame) + " " + std::to_string(number) + "\n";
+	return *this;
+}
+
 script &script::shot(unsigned frame, const std::string &path)
 {
 	m_text += "shot " + std::to_string(frame) + " " + path + "\n";

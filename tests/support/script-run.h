@@ -30,6 +30,8 @@ class script
 	script &quit(unsigned frame);
 	// Write the picture of that frame as a PPM file.
 	script &shot(unsigned frame, const std::string &path);
+	// Send the program a signal (SIGTERM, SIGKILL) as that frame is presented.
+	script &signal(unsigned frame, int number);
 	const std::string &text() const { return m_text; }
 
       private:

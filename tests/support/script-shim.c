@@ -27,6 +27,8 @@
  *   up FRAME NAME             release it
  *   quit FRAME                SDL's quit event
  *   shot FRAME PATH           write the picture of that frame
+ *   signal FRAME NUMBER       send the program that signal as the frame is
+ *                             presented (15: terminate, 9: kill)
  * Lines starting with '#' and blank lines are skipped. Without VK_SCRIPT
  * the library passes everything through to SDL.
  */
@@ -34,17 +36,20 @@
 #include <SDL.h>
 
 #include <dlfcn.h>
+#include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 enum script_kind
 {
 	script_down,
 	script_up,
 	script_quit,
-	script_shot
+	script_shot,
+	script_signal
 };
 
 struct script_line
@@ -178,6 +183,13 @@ static void load_script(void)
 			l.kind = script_shot;
 			l.path = strdup(b);
 		}
+		else if (strcmp(command, "signal") == 0)
+		{
+			if (n < 3)
+				script_fail("signal needs a number", number);
+			l.kind = script_signal;
+			l.unicode = (unsigned)strtoul(b, NULL, 10);
+		}
 		else if (strcmp(command, "key") == 0 || strcmp(command, "down") == 0 || strcmp(command, "up") == 0)
 		{
 			if (n < 3)
@@ -247,7 +259,7 @@ int SDL_PollEvent(SDL_Event *event)
 	while (vs.next_event < vs.count && vs.lines[vs.next_event].frame <= vs.frame)
 	{
 		const struct script_line *const l = &vs.lines[vs.next_event];
-		if (l->kind == script_shot)
+		if (l->kind == script_shot || l->kind == script_signal)
 		{
 			++vs.next_event;
 			continue;
@@ -314,6 +326,9 @@ static void before_swap(void)
 	for (size_t i = 0; i < vs.count; ++i)
 		if (vs.lines[i].kind == script_shot && vs.lines[i].frame == vs.frame)
 			write_shot(vs.lines[i].path);
+	for (size_t i = 0; i < vs.count; ++i)
+		if (vs.lines[i].kind == script_signal && vs.lines[i].frame == vs.frame)
+			kill(getpid(), (int)vs.lines[i].unicode);
 }
 
 static void after_swap(void)
