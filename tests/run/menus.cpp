@@ -323,6 +323,29 @@ TEST_P(MenuRun, TheResolutionMenuResizesTheScreen)
 		EXPECT_NE(cfg.find(line), std::string::npos) << c << ": " << line << cfg;
 }
 
+// A resolution in the configuration file that the display refuses gives
+// way to the default mode with a warning naming the file and the keys; the
+// program goes on and the file keeps the default afterwards.
+TEST_P(MenuRun, ARefusedResolutionFallsBackToTheDefaultMode)
+{
+	const auto &c = GetParam();
+	vkgen::write_file(m_home / "vornask.cfg", std::string_view("ResolutionX=30000\nResolutionY=30000\n"));
+	vktest::script s;
+	s.shot(20, m_data / "menu.ppm").quit(30);
+	std::string log;
+	const auto r = sample_run_suite::run(s, log);
+	EXPECT_FALSE(r.timed_out);
+	ASSERT_EQ(r.exit_status, 0) << r.out << r.err << log;
+	EXPECT_NE(log.find("the display refuses 30000x30000, ResolutionX and ResolutionY of \"vornask.cfg\": using 640x480"), std::string::npos) << c << "\n"
+	                                                                                                                             << log;
+	vktest::rgb_picture menu;
+	ASSERT_TRUE(vktest::read_ppm(m_data / "menu.ppm", menu));
+	EXPECT_EQ(menu.width, 640u) << c;
+	EXPECT_EQ(menu.height, 480u) << c;
+	const std::string cfg = vktest::read_file(m_home / "vornask.cfg");
+	EXPECT_NE(cfg.find("ResolutionX=640\n"), std::string::npos) << c << cfg;
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, MenuRun, testing::ValuesIn(std::vector<menu_case>{{vktest::game2_sample(), 200}, {vktest::game1_sample(), 320}}), vktest::sample_case_name());
 
 } // namespace

@@ -120,8 +120,13 @@ void ogl_backend_set_attributes(bool multisample)
 
 bool ogl_backend_open(unsigned w, unsigned h)
 {
+	// The caller falls back to the default mode when the display refuses
+	// this one.
 	if (!SDL_SetVideoMode(w, h, CGameArg.DbgBpp, sdl_video_flags))
-		Error("common/arch/ogl/gr", __LINE__, __func__, "Could not set %dx%dx%d opengl video mode: %s\n", w, h, CGameArg.DbgBpp, SDL_GetError());
+	{
+		con_printf(CON_URGENT, "Could not set %dx%dx%d opengl video mode: %s", w, h, CGameArg.DbgBpp, SDL_GetError());
+		return false;
+	}
 	return true;
 }
 

@@ -7,6 +7,7 @@
 #include "cargs.h"
 #include "cgamecfg.h"
 #include "config.h"
+#include "console.h"
 #include "display.h"
 #include "errors.h"
 #include "gamefont.h"
@@ -53,7 +54,22 @@ int gr_set_mode(screen_mode mode)
 		return 0;
 	gr_set_window_caption(g_vornask_version, window_icon_title, window_icon_file);
 	if (gr_set_mode_display(mode.width, mode.height) < 0)
-		UserError("Could not set up the display: no window surface and GL context to draw on.");
+	{
+		// A resolution the display refuses (most often one written into the
+		// configuration file by hand) gives way to the default mode, which
+		// the configuration file then keeps.
+		constexpr screen_mode fallback{640, 480};
+		if (mode.width == fallback.width && mode.height == fallback.height)
+			UserError("Could not set up the display: no window surface and GL context to draw on.");
+		if (mode.width == GameCfg.ResolutionX && mode.height == GameCfg.ResolutionY)
+			con_printf(CON_URGENT, "Warning: the display refuses %ux%u, ResolutionX and ResolutionY of \"vornask.cfg\": using %ux%u", mode.width, mode.height, fallback.width, fallback.height);
+		else
+			con_printf(CON_URGENT, "Warning: the display refuses %ux%u: using %ux%u", mode.width, mode.height, fallback.width, fallback.height);
+		Game_screen_mode = fallback;
+		GameCfg.ResolutionX = fallback.width;
+		GameCfg.ResolutionY = fallback.height;
+		return gr_set_mode(fallback);
+	}
 	gamefont_choose_game_font(mode.width, mode.height);
 	return 0;
 }
