@@ -829,6 +829,17 @@ struct gameplay_menu_items
 	}
 };
 
+// A main-menu entry whose part of the program is not in it yet says so in
+// a message box (and the log); each call gives way to the real entry when
+// that part lands.
+void menu_entry_not_built(const char *what)
+{
+	std::array<char, 128> text;
+	std::snprintf(text.data(), text.size(), "%s is not available yet.", what);
+	con_printf(CON_NORMAL, "%s", text.data());
+	nm_messagebox_str(nullptr, {Text_string[TXT_OK]}, text.data());
+}
+
 } // namespace
 
 namespace vks
@@ -914,10 +925,10 @@ int do_option(int select)
 	case MENU_QUIT:
 		return 0;
 	case MENU_LOAD_GAME:
-		state_restore_all(0, secret_restore::none, nullptr, blind_save::no);
+		menu_entry_not_built("Loading a saved game");
 		break;
 	case MENU_DEMO_PLAY:
-		select_demo();
+		menu_entry_not_built("Playing a demo");
 		break;
 	case MENU_CONFIG:
 		do_options_menu();
@@ -929,22 +940,22 @@ int do_option(int select)
 		do_multi_player_menu();
 		break;
 	case MENU_SHOW_CREDITS:
-		credits_show();
+		menu_entry_not_built("The credits");
 		break;
 	case MENU_ORDER_INFO:
 		show_order_form();
 		break;
 	case MENU_START_UDP_NETGAME:
 		multi_protocol = MULTI_PROTO_UDP;
-		select_mission(1, menu_text(553), net_udp_setup_game);
+		menu_entry_not_built("Hosting a network game");
 		break;
 	case MENU_JOIN_MANUAL_UDP_NETGAME:
 		multi_protocol = MULTI_PROTO_UDP;
-		net_udp_manual_join_game();
+		menu_entry_not_built("Joining a network game");
 		break;
 	case MENU_JOIN_LIST_UDP_NETGAME:
 		multi_protocol = MULTI_PROTO_UDP;
-		net_udp_list_join_game();
+		menu_entry_not_built("Finding network games");
 		break;
 	default:
 		Error("similar/main/menu", __LINE__, __func__, "Unknown option %d in do_option", select);

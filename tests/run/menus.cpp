@@ -323,6 +323,31 @@ TEST_P(MenuRun, TheResolutionMenuResizesTheScreen)
 		EXPECT_NE(cfg.find(line), std::string::npos) << c << ": " << line << cfg;
 }
 
+// The main-menu entries whose part of the program comes later say so in a
+// message box, which Return closes; the menu goes on.
+TEST_P(MenuRun, EntriesNotBuiltYetSaySo)
+{
+	const auto &c = GetParam();
+	vktest::script s;
+	unsigned f = new_pilot(s, 10, "kappa") + 20;
+	// "Load game", the second entry.
+	s.key(f, "down").key(f + 1, "return", 13);
+	s.shot(f + 10, m_data / "box.ppm").key(f + 11, "return", 13);
+	// "Multiplayer", the next entry, then "HOST GAME".
+	s.key(f + 20, "down").key(f + 21, "return", 13).key(f + 31, "return", 13);
+	s.key(f + 41, "return", 13).key(f + 45, "escape", 27);
+	s.shot(f + 60, m_data / "menu.ppm").quit(f + 70);
+	std::string log;
+	const auto r = sample_run_suite::run(s, log);
+	EXPECT_FALSE(r.timed_out);
+	ASSERT_EQ(r.exit_status, 0) << r.out << r.err << log;
+	EXPECT_TRUE(vktest::lines_in_order(log, {"Loading a saved game is not available yet.", "Hosting a network game is not available yet."})) << c;
+	vktest::rgb_picture box, menu;
+	ASSERT_TRUE(vktest::read_ppm(m_data / "box.ppm", box));
+	ASSERT_TRUE(vktest::read_ppm(m_data / "menu.ppm", menu));
+	EXPECT_GT(vktest::pixels_differing(box, menu, 8), 1000u) << c << ": no message box";
+}
+
 // A resolution in the configuration file that the display refuses gives
 // way to the default mode with a warning naming the file and the keys; the
 // program goes on and the file keeps the default afterwards.
