@@ -451,7 +451,7 @@ void bm_read_vclip(const char *name)
 		if (c.num_frames != NO_FRAMES && clip_count == 0)
 		{
 			tbl_where();
-			Error(src, __LINE__, __func__, "Vclip %d is already used!", clip_num);
+			Error(src, __LINE__, __func__, "Vclip %d is already used! (line %d of <%s>)", clip_num, linenum, tbl_name);
 		}
 		check_frame_slot(VCLIP_MAX_FRAMES, "vclip");
 		const uint32_t nf = single_frames(VCLIP_MAX_FRAMES, "vclip");
@@ -474,7 +474,7 @@ void bm_read_vclip(const char *name)
 	if (c.num_frames != NO_FRAMES)
 	{
 		tbl_where();
-		Error(src, __LINE__, __func__, "AB_Vclip %d is already used!", clip_num);
+		Error(src, __LINE__, __func__, "AB_Vclip %d is already used! (line %d of <%s>)", clip_num, linenum, tbl_name);
 	}
 	std::array<bitmap_index, MAX_BITMAPS_PER_BRUSH> bm;
 	unsigned n;
@@ -587,7 +587,7 @@ void bm_read_eclip(const char *name)
 		if (dest_vclip == -1 || dest_size == -1)
 		{
 			tbl_where();
-			Error(src, __LINE__, __func__, "Desctuction vclip missing on line %d", linenum);
+			Error(src, __LINE__, __func__, "Desctuction vclip missing on line %d (<%s>)", linenum, tbl_name);
 		}
 		e.dest_vclip = dest_vclip;
 		e.dest_size = dest_size;
@@ -621,7 +621,7 @@ void bm_read_wclip(const char *name)
 		if (w.num_frames >= 0)
 		{
 			tbl_where();
-			Error(src, __LINE__, __func__, "AB_Wall clip %d is already used!", clip_num);
+			Error(src, __LINE__, __func__, "AB_Wall clip %d is already used! (line %d of <%s>)", clip_num, linenum, tbl_name);
 		}
 		abm_flag = 0;
 		std::array<bitmap_index, MAX_BITMAPS_PER_BRUSH> bm;
@@ -652,7 +652,7 @@ void bm_read_wclip(const char *name)
 	if (w.num_frames >= 0 && clip_count == 0)
 	{
 		tbl_where();
-		Error(src, __LINE__, __func__, "Wall Clip %d is already used!", clip_num);
+		Error(src, __LINE__, __func__, "Wall Clip %d is already used! (line %d of <%s>)", clip_num, linenum, tbl_name);
 	}
 	check_frame_slot(MAX_CLIP_FRAMES, "wall clip");
 	w.play_time = t;
@@ -734,7 +734,7 @@ void bm_read_sound()
 	if (id > static_cast<int>(VN1_MAX_SOUNDS) - 1)
 	{
 		tbl_where();
-		Error_puts(src, __LINE__, __func__, "Too many sound files.\n");
+		Error(src, __LINE__, __func__, "Too many sound files. (line %d of <%s>)\n", linenum, tbl_name);
 	}
 	if (id < 0)
 		tbl_error(__func__, "Sound number %d out of range 0..%zu", id, VN1_MAX_SOUNDS - 1);
@@ -858,7 +858,7 @@ void check_lighting(fix lighting)
 	if (lighting < 0 || lighting > F1_0)
 	{
 		tbl_where();
-		Error(src, __LINE__, "gamedata_read_tbl", "In bitmaps.tbl, lighting value of %.2f is out of range 0..1.\n", static_cast<double>(lighting) / 65536.0);
+		Error(src, __LINE__, "gamedata_read_tbl", "In bitmaps.tbl, lighting value of %.2f is out of range 0..1. (line %d of <%s>)\n", static_cast<double>(lighting) / 65536.0, linenum, tbl_name);
 	}
 }
 
@@ -1248,7 +1248,7 @@ void bm_read_object()
 	if (type == -1)
 	{
 		tbl_where();
-		Error(src, __LINE__, __func__, "No object type specfied for object in BITMAPS.TBL on line %d\n", linenum);
+		Error(src, __LINE__, __func__, "No object type specfied for object in BITMAPS.TBL on line %d (<%s>)\n", linenum, tbl_name);
 	}
 	add_object_type(static_cast<int8_t>(type), model, strength);
 	if (type == OL_EXIT)
@@ -1593,7 +1593,7 @@ int gamedata_read_tbl(int pc_shareware)
 		remove_char(line.data(), '\n');
 		remove_char(line.data(), ';');
 		if (std::strlen(line.data()) == LINEBUF_SIZE - 1)
-			Error(src, __LINE__, __func__, "Possible line truncation in BITMAPS.TBL on line %d\n", linenum);
+			Error(src, __LINE__, __func__, "Possible line truncation in BITMAPS.TBL on line %d (<%s>)\n", linenum, tbl_name);
 		read_superx(line.data());
 		tok.rest = line.data();
 		char *arg = tok.next(space_tab);
@@ -1617,13 +1617,13 @@ int gamedata_read_tbl(int pc_shareware)
 	{
 		const grs_bitmap &bm = GameBitmaps[Textures[i].index];
 		if (bm.bm_w != 64 || bm.bm_h != 64 || bm.bm_rowsize != 64)
-			Error_puts(src, __LINE__, __func__, "There are game textures that are not 64x64");
+			Error(src, __LINE__, __func__, "There are game textures that are not 64x64 (<%s>)", tbl_name);
 	}
 	for (unsigned i = 0; i < MAX_EFFECTS; ++i)
 	{
 		const eclip &e = Effects[i];
 		if ((e.changing_wall_texture != -1 || e.changing_object_texture != -1) && e.vc.num_frames == NO_FRAMES)
-			Error(src, __LINE__, __func__, "EClip %u referenced (by polygon object?), but not defined", i);
+			Error(src, __LINE__, __func__, "EClip %u referenced (by polygon object?), but not defined (<%s>)", i, tbl_name);
 	}
 	return 0;
 }

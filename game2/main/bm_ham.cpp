@@ -244,10 +244,10 @@ void read_extra_tables(serial::byte_reader &f, const char *fname)
 void read_replacements(serial::byte_reader &f, const char *name)
 {
 	if (f.le_s32() != HXM_SIGNATURE)
-		Error(src, __LINE__, "load_robot_replacements", "ID of HXM! file incorrect");
+		Error(src, __LINE__, "load_robot_replacements", "ID of HXM! file incorrect (<%s>)", name);
 	const int32_t version = f.le_s32();
 	if (version < 1)
-		Error(src, __LINE__, "load_robot_replacements", "HXM! version too old (%d)", version);
+		Error(src, __LINE__, "load_robot_replacements", "HXM! version too old (%d) (<%s>)", version, name);
 	auto count = [&f, name](const char *what)
 	{ return read_extra_count(f, what, name, "load_robot_replacements"); };
 

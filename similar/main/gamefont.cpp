@@ -190,7 +190,7 @@ void gamefont_choose_game_font(int scrx, int scry)
 			}
 		}
 		if (m < 0)
-			Error("similar/main/gamefont", __LINE__, __func__, "no gamefont found for %ix%i\n", scrx, scry);
+			Error("similar/main/gamefont", __LINE__, __func__, "no gamefont found for %ix%i (<%s> is not in the data)\n", scrx, scry, Gamefont_filenames_l[gf].data());
 		if (m >= c.num)
 		{
 			// The index carried over from an earlier font is not one of

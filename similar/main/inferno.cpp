@@ -35,6 +35,8 @@
 #endif // defined(VK_USE_OGLES)
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -58,18 +60,54 @@ void log_line(int priority, const char (&text)[N])
 	con_puts(priority, text, N - 1);
 }
 
+// A HOG archive cut short still mounts, and the members past the cut are
+// simply missing: say so at once, naming the archive and the member it
+// ends in, so that the error a missing member leads to has its cause in the
+// log just before it.
+void check_hog_whole(const char *hog)
+{
+	const RAIIPHYSFS_File f{PHYSFS_openRead(hog)};
+	if (!f)
+		return;
+	const PHYSFS_sint64 length = PHYSFS_fileLength(f);
+	char signature[3];
+	if (length < 3 || PHYSFS_readBytes(f, signature, 3) != 3 || std::memcmp(signature, "DHF", 3))
+		return;
+	PHYSFS_sint64 at = 3;
+	while (at < length)
+	{
+		std::array<char, 14> name{};
+		std::array<uint8_t, 4> size;
+		const bool header = PHYSFS_readBytes(f, name.data(), 13) == 13 && PHYSFS_readBytes(f, size.data(), 4) == 4;
+		name[13] = 0;
+		at += 17 + (header ? static_cast<PHYSFS_sint64>(size[0] | size[1] << 8 | size[2] << 16 | static_cast<uint32_t>(size[3]) << 24) : 0);
+		if (!header || at > length)
+		{
+			con_printf(CON_URGENT, "The archive <%s> is cut short: it ends inside %s <%s>; the members after it are missing", hog, header ? "its member" : "the header of member", name.data());
+			return;
+		}
+		if (!PHYSFS_seek(f, static_cast<PHYSFS_uint64>(at)))
+			return;
+	}
+}
+
 // Mount the main game archive; without one the program cannot run.
 void mount_main_hog()
 {
 #if VK_GAME == 1
 	if (!PHYSFSX_addRelToSearchPath("vornask.hog", 1))
 		UserError_puts(hog_missing, sizeof(hog_missing) - 1);
+	check_hog_whole("vornask.hog");
 	// The sizes of the two Macintosh editions' archives.
 	const int size = PHYSFSX_fsize("vornask.hog");
 	if (size == 3370339 || size == 7456179)
 		MacHog = 1;
 #else
-	if (!PHYSFSX_addRelToSearchPath("vornask2.hog", 1) && !PHYSFSX_addRelToSearchPath("vn2demo.hog", 1))
+	if (PHYSFSX_addRelToSearchPath("vornask2.hog", 1))
+		check_hog_whole("vornask2.hog");
+	else if (PHYSFSX_addRelToSearchPath("vn2demo.hog", 1))
+		check_hog_whole("vn2demo.hog");
+	else
 		UserError_puts(hog_missing, sizeof(hog_missing) - 1);
 #endif // VK_GAME == 1
 }

@@ -128,7 +128,7 @@ void load_text_bytes(std::span<const uint8_t> file, bool encoded, const char *fi
 				return;
 			}
 #endif // VK_GAME == 2
-			Error("similar/main/text", __LINE__, __func__, "Not enough strings in text file - expecting %d, found %d\n", N_TEXT_STRINGS, n);
+			Error("similar/main/text", __LINE__, __func__, "Not enough strings in text file - expecting %d, found %d (<%s>)\n", N_TEXT_STRINGS, n, filename);
 		}
 		*eol = 0;
 		if (encoded)

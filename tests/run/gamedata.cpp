@@ -45,6 +45,8 @@ struct data_case
 	std::optional<vkgen::bytes> change; // its new bytes, or none to drop it
 	bool norun;                         // the fault shows before -norun stops
 	const char *message;
+	std::size_t keep = 0;  // when not 0, the member is cut to its first keep bytes
+	bool cut_hog = false;  // the main archive itself is cut to a third
 };
 
 std::ostream &operator<<(std::ostream &os, const data_case &c)
@@ -68,13 +70,19 @@ TEST_P(GameData, EndsWithTheMessage)
 	{
 		if (m.name == c.member)
 		{
-			if (!c.change)
+			if (c.keep)
+				m.data.resize(c.keep);
+			else if (!c.change)
 				continue;
-			m.data = *c.change;
+			else
+				m.data = *c.change;
 		}
 		members.push_back(std::move(m));
 	}
-	vkgen::write_file(hog, vkgen::hog_build(members));
+	vkgen::bytes built = vkgen::hog_build(members);
+	if (c.cut_hog)
+		built.resize(built.size() / 3);
+	vkgen::write_file(hog, built);
 	vktest::run_options o;
 	o.argv = {VK2_EXE, "-window", "-nosound", "-notitles", "-hogdir", data.path()};
 	if (c.norun)
@@ -101,6 +109,12 @@ INSTANTIATE_TEST_SUITE_P(Faults, GameData,
                              {"a foreign game-table signature", "vornask2.ham", vkgen::ham_file(vkgen::sample_ham_tables(), {"HAX!", 3, {}}), true, "Cannot open ham file vornask2.ham or vn2demo.ham"},
                              {"no game-table file", "vornask2.ham", std::nullopt, true, "Cannot open ham file"},
                              {"sound files of version 2", "vornask2.s22", vkgen::sound_file(vkgen::sample_sounds(), 2), true, "Cannot open sound file: vornask2.s22"},
+                             // A damaged file's message names it.
+                             {"a text table cut short", "vornask.txb", std::nullopt, true, "Not enough strings in text file - expecting 649, found 322 (<vornask.txb>)", 4900},
+                             {"a game-table file cut in its header", "vornask2.ham", std::nullopt, true, "reading int in PHYSFSX_readInt() at 7 of <vornask2.ham>", 7},
+                             {"a sound file cut in its header", "vornask2.s22", std::nullopt, true, "of <vornask2.s22>", 6},
+                             {"a bitmap archive cut in its header", "groupa.pig", std::nullopt, false, "of <groupa.pig>", 6},
+                             {"a main archive cut short", "", std::nullopt, false, "The archive <vornask2.hog> is cut short: it ends inside its member <groupa.pig>", 0, true},
                          }));
 
 } // namespace
