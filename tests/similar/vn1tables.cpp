@@ -277,6 +277,7 @@ TEST_P(Vn1Cut, EndsNamingTheFileAndTheReader)
 	EXPECT_DEATH(
 	    {
 		    error_init(vktest::error_to_stderr);
+		    MacPig = 0; // a PC archive: 80 gauges
 		    const RAIIPHYSFS_File fp = PHYSFSX_openReadBuffered("cut.pig");
 		    PHYSFS_seek(fp, 4);
 		    properties_read_cmp(fp);
