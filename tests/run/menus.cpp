@@ -371,6 +371,50 @@ TEST_P(MenuRun, ARefusedResolutionFallsBackToTheDefaultMode)
 	EXPECT_NE(cfg.find("ResolutionX=640\n"), std::string::npos) << c << cfg;
 }
 
+// Game 1's briefing robot ("$R" of the sample's level-1 screen) turns in
+// its window beside the text.
+class GameOneBriefing : public vktest::sample_run_base<testing::Test>
+{
+      protected:
+	const vktest::sample_program &program() const override { return m_program; }
+
+      private:
+	vktest::sample_program m_program = vktest::game1_sample();
+};
+
+TEST_F(GameOneBriefing, TheRobotWindowDrawsItsRobot)
+{
+	vktest::script s;
+	new_game(s, new_pilot(s, 10, "omega") + 20);
+	// The four opening screens, then level 1's screen with its robot.
+	for (const unsigned f : program().briefing_keys)
+		s.key(f, "return", 13);
+	const unsigned robot = program().briefing_keys.back() + 50;
+	s.shot(robot, m_data / "robot.ppm");
+	s.quit(robot + 10).key(robot + 20, "return", 13);
+	std::string log;
+	const auto r = run(s, log);
+	EXPECT_FALSE(r.timed_out);
+	ASSERT_EQ(r.exit_status, 0) << r.out << r.err << log;
+	vktest::rgb_picture p;
+	ASSERT_TRUE(vktest::read_ppm(m_data / "robot.ppm", p));
+	ASSERT_EQ(p.width, 640u);
+	// The window: 166 x 138 at (138, 55) of the 320 x 200 layout.
+	const unsigned left = 138 * 2, top = 55 * 480 / 200, right = left + 166 * 2, bottom = top + 138 * 480 / 200;
+	std::size_t lit = 0, corner = 0;
+	for (unsigned y = top + 2; y + 2 < bottom; ++y)
+		for (unsigned x = left + 2; x + 2 < right; ++x)
+		{
+			const uint8_t *const px = &p.rgb[(static_cast<std::size_t>(y) * p.width + x) * 3];
+			const bool on = px[0] > 16 || px[1] > 16 || px[2] > 16;
+			lit += on;
+			if (y < top + 20 && x < left + 20)
+				corner += on;
+		}
+	EXPECT_EQ(corner, 0u) << "the window's corner is its black background";
+	EXPECT_GT(lit, 2000u) << "the robot window is empty";
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, MenuRun, testing::ValuesIn(std::vector<menu_case>{{vktest::game2_sample(), 200}, {vktest::game1_sample(), 320}}), vktest::sample_case_name());
 
 } // namespace
