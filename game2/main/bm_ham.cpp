@@ -26,6 +26,7 @@
 #include "effects.h"
 
 #include <cstring>
+#include <exception>
 
 namespace vks
 {
@@ -355,16 +356,24 @@ int load_exit_models()
 		destroyed_exit_modelnum = static_cast<int>(N_polygon_models + 1);
 		N_polygon_models += 2;
 		polymodel &whole = Polygon_models[exit_modelnum], &destroyed = Polygon_models[destroyed_exit_modelnum];
-		if (headers_at)
-			PHYSFS_seek(fp, headers_at);
-		bm::read_model(whole, fp, fname);
-		bm::read_model(destroyed, fp, fname);
-		whole.first_texture = static_cast<uint16_t>(start_num);
-		destroyed.first_texture = static_cast<uint16_t>(start_num + 3);
-		if (data_at)
-			PHYSFS_seek(fp, data_at);
-		polygon_model_data_read(&whole, fp, fname);
-		polygon_model_data_read(&destroyed, fp, fname);
+		// A file that ends inside a model throws from the record readers.
+		try
+		{
+			if (headers_at)
+				PHYSFS_seek(fp, headers_at);
+			bm::read_model(whole, fp, fname);
+			bm::read_model(destroyed, fp, fname);
+			whole.first_texture = static_cast<uint16_t>(start_num);
+			destroyed.first_texture = static_cast<uint16_t>(start_num + 3);
+			if (data_at)
+				PHYSFS_seek(fp, data_at);
+			polygon_model_data_read(&whole, fp, fname);
+			polygon_model_data_read(&destroyed, fp, fname);
+		}
+		catch (const std::exception &e)
+		{
+			Error(src, __LINE__, "load_exit_models", "The exit models of <%s> end early: %s", fname, e.what());
+		}
 	};
 	if (auto fp = PHYSFSX_openReadBuffered("exit.ham"))
 		append_two(fp, "exit.ham", 0, 0);
