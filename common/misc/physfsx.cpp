@@ -211,7 +211,8 @@ void PHYSFSX_forget_file_name(PHYSFS_File *f)
 {
 	open_file_names &n = file_names();
 	const std::lock_guard<std::mutex> hold(n.lock);
-	std::erase_if(n.names, [f](const auto &e) { return e.first == f; });
+	std::erase_if(n.names, [f](const auto &e)
+	              { return e.first == f; });
 }
 
 RAIIPHYSFS_File PHYSFSX_openReadBuffered(const char *name)

@@ -30,8 +30,10 @@ void player_ship_read(player_ship *ps, serial::byte_reader &f)
 
 void player_ship_read(player_ship *ps, PHYSFS_File *fp)
 {
-	PHYSFSX_read_through(fp, PLAYER_SHIP_RECORD_SIZE, [ps](serial::byte_reader &f)
-	                     { player_ship_read(ps, f); }, __func__);
+	PHYSFSX_read_through(
+	    fp, PLAYER_SHIP_RECORD_SIZE, [ps](serial::byte_reader &f)
+	    { player_ship_read(ps, f); },
+	    __func__);
 }
 
 } // namespace vks

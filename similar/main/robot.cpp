@@ -183,8 +183,10 @@ void robot_info_read_vn2(serial::byte_reader &file, robot_info &r)
 
 void robot_info_read(PHYSFS_File *fp, robot_info &r)
 {
-	PHYSFSX_read_through(fp, ROBOT_INFO_RECORD_SIZE, [&r](serial::byte_reader &f)
-	                     { robot_info_read(f, r); }, __func__);
+	PHYSFSX_read_through(
+	    fp, ROBOT_INFO_RECORD_SIZE, [&r](serial::byte_reader &f)
+	    { robot_info_read(f, r); },
+	    __func__);
 }
 
 void jointpos_read(serial::byte_reader &f, jointpos &jp)
@@ -209,8 +211,10 @@ void jointpos_read(serial::byte_reader &f, jointpos &jp)
 
 void jointpos_read(PHYSFS_File *fp, jointpos &jp)
 {
-	PHYSFSX_read_through(fp, JOINTPOS_RECORD_SIZE, [&jp](serial::byte_reader &f)
-	                     { jointpos_read(f, jp); }, __func__);
+	PHYSFSX_read_through(
+	    fp, JOINTPOS_RECORD_SIZE, [&jp](serial::byte_reader &f)
+	    { jointpos_read(f, jp); },
+	    __func__);
 }
 
 void calc_gun_point(vms_vector &gun_point, const object &obj, unsigned gun_num)

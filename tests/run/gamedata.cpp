@@ -45,8 +45,8 @@ struct data_case
 	std::optional<vkgen::bytes> change; // its new bytes, or none to drop it
 	bool norun;                         // the fault shows before -norun stops
 	const char *message;
-	std::size_t keep = 0;  // when not 0, the member is cut to its first keep bytes
-	bool cut_hog = false;  // the main archive itself is cut to a third
+	std::size_t keep = 0; // when not 0, the member is cut to its first keep bytes
+	bool cut_hog = false; // the main archive itself is cut to a third
 };
 
 std::ostream &operator<<(std::ostream &os, const data_case &c)

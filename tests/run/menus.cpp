@@ -362,7 +362,7 @@ TEST_P(MenuRun, ARefusedResolutionFallsBackToTheDefaultMode)
 	EXPECT_FALSE(r.timed_out);
 	ASSERT_EQ(r.exit_status, 0) << r.out << r.err << log;
 	EXPECT_NE(log.find("the display refuses 30000x30000, ResolutionX and ResolutionY of \"vornask.cfg\": using 640x480"), std::string::npos) << c << "\n"
-	                                                                                                                             << log;
+	                                                                                                                                         << log;
 	vktest::rgb_picture menu;
 	ASSERT_TRUE(vktest::read_ppm(m_data / "menu.ppm", menu));
 	EXPECT_EQ(menu.width, 640u) << c;
