@@ -247,10 +247,12 @@ TEST_F(Log, LinesBeforeInitReachStandardOutputOnly)
 	EXPECT_TRUE(log_matches(closed_log(), {"late"}));
 }
 
-TEST_F(Log, SafelogWritesEachLineAtOnce)
+// Each line reaches the file as it is logged, with or without -safelog, so
+// that a killed program leaves its log whole.
+TEST_F(Log, EachLineReachesTheFileAtOnce)
 {
-	con_printf(0, "buffered");
-	EXPECT_EQ(log_on_disk(), "");
+	con_printf(0, "at once");
+	EXPECT_TRUE(log_matches(log_on_disk(), {"at once"}));
 	CGameArg.DbgSafelog = true;
 	con_init();
 	con_printf(0, "safe");

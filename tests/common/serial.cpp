@@ -105,7 +105,7 @@ TEST_F(Serial, ShortReadLeavesTheRecordUntouched)
 	}
 	catch (const PHYSFSX_short_read &e)
 	{
-		EXPECT_STREQ(e.what(), "short read in PHYSFS file");
+		EXPECT_STREQ(e.what(), "short read in PHYSFS file <w.bin>") << "the file is named";
 	}
 	EXPECT_TRUE(target == before);
 }
@@ -121,7 +121,7 @@ TEST_F(Serial, ShortWriteThrows)
 	}
 	catch (const PHYSFSX_short_write &e)
 	{
-		EXPECT_STREQ(e.what(), "short write in PHYSFS file");
+		EXPECT_STREQ(e.what(), "short write in PHYSFS file <w.bin>") << "the file is named";
 	}
 }
 
