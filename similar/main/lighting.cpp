@@ -21,8 +21,11 @@
 #include "vclip.h"
 #include "weapon.h"
 
+#include <algorithm>
 #include <bitset>
 #include <cstdlib>
+#include <limits>
+#include <utility>
 
 namespace vks
 {
@@ -53,6 +56,7 @@ std::array<object_signature_t, MAX_OBJECTS> object_sig;
 std::array<int, MAX_VERTICES> render_vertices;
 std::array<segnum_t, MAX_VERTICES> vert_segnum_list;
 std::bitset<MAX_VERTICES> render_vertex_seen;
+std::array<std::pair<int, segnum_t>, MAX_VERTICES> render_vertex_order;
 
 // Nearer than this a light is as strong as at this distance.
 constexpr fix MIN_LIGHT_DIST = 4 * F1_0;
@@ -347,13 +351,39 @@ void apply_light(g3s_lrgb light, segnum_t segnum, const vms_vector &pos, unsigne
 		reach = headlight_reach(*obj, objnum);
 	}
 #endif // VK_GAME == 2
-	const unsigned n = std::min<std::size_t>(n_render_vertices, verts.size());
-	for (unsigned i = 0; i < n; ++i)
+	// A vertex is lit when its quick distance, shifted, is below the
+	// intensity. The quick distance is at least the largest of the
+	// coordinates' differences (as far as a fix holds), so a vertex that
+	// far away along one axis is not lit: the list, ascending in x, is
+	// narrowed to the light's reach in x, and y and z are tested before the
+	// distance.
+	const fix64 reach_box = intensity << shift;
+	const auto beyond = [reach_box](fix a, fix b)
+	{
+		const uint32_t d = static_cast<uint32_t>(a) - static_cast<uint32_t>(b);
+		const uint32_t magnitude = d & 0x80000000u ? 0u - d : d;
+		return std::min<fix64>(magnitude, std::numeric_limits<fix>::max()) >= reach_box;
+	};
+	std::size_t first = 0, last = std::min<std::size_t>(n_render_vertices, verts.size());
+	const auto x_of = [](int v)
+	{ return is_render_vertex(v) ? Vertices[static_cast<std::size_t>(v)].x : std::numeric_limits<fix>::min(); };
+	constexpr fix no_wrap = 1 << 30;
+	if (first < last && pos.x > -no_wrap && pos.x < no_wrap && x_of(verts[first]) > -no_wrap && x_of(verts[last - 1]) < no_wrap && reach_box < no_wrap)
+	{
+		// Differences in x here fit a fix: no wrapping to mind.
+		const fix lo = static_cast<fix>(pos.x - reach_box), hi = static_cast<fix>(pos.x + reach_box);
+		const auto b = verts.begin();
+		first = static_cast<std::size_t>(std::upper_bound(b + static_cast<std::ptrdiff_t>(first), b + static_cast<std::ptrdiff_t>(last), lo, [&](fix x, int v) { return x < x_of(v); }) - b);
+		last = static_cast<std::size_t>(std::lower_bound(b + static_cast<std::ptrdiff_t>(first), b + static_cast<std::ptrdiff_t>(last), hi, [&](int v, fix x) { return x_of(v) < x; }) - b);
+	}
+	for (std::size_t i = first; i < last; ++i)
 	{
 		const int v = verts[i];
 		if (!is_render_vertex(v))
 			continue;
 		const vms_vector &vp = Vertices[static_cast<std::size_t>(v)];
+		if (beyond(vp.y, pos.y) || beyond(vp.z, pos.z) || beyond(vp.x, pos.x))
+			continue;
 		fix dist = vm_vec_dist_quick(pos, vp);
 		if ((fix64{dist} >> shift) >= intensity)
 			continue;
@@ -402,6 +432,20 @@ void set_dynamic_light(std::span<const segnum_t> render_list)
 			render_vertices[n_render_vertices] = v;
 			vert_segnum_list[n_render_vertices] = s;
 			++n_render_vertices;
+		}
+	}
+	// Ascending in x, so that each light looks only at the vertices within
+	// its reach along x (apply_light).
+	{
+		std::array<std::pair<int, segnum_t>, MAX_VERTICES> &order = render_vertex_order;
+		for (unsigned i = 0; i < n_render_vertices; ++i)
+			order[i] = {render_vertices[i], vert_segnum_list[i]};
+		std::sort(order.begin(), order.begin() + n_render_vertices, [](const std::pair<int, segnum_t> &a, const std::pair<int, segnum_t> &b)
+		          { return Vertices[static_cast<std::size_t>(a.first)].x < Vertices[static_cast<std::size_t>(b.first)].x; });
+		for (unsigned i = 0; i < n_render_vertices; ++i)
+		{
+			render_vertices[i] = order[i].first;
+			vert_segnum_list[i] = order[i].second;
 		}
 	}
 
