@@ -11,6 +11,7 @@ calls. Prints the collected total and the engine's count, and with
 """
 import argparse
 import collections
+import os
 import re
 import sys
 
@@ -29,6 +30,7 @@ def main():
     a = ap.parse_args()
 
     names = {"ob": {}, "fn": {}}
+    real = {}
     total = 0
     program = None
     engine = 0
@@ -42,7 +44,7 @@ def main():
             if not line:
                 continue
             if line.startswith("cmd:"):
-                program = line.split()[1]
+                program = os.path.realpath(line.split()[1])
                 continue
             key, eq, rest = line.partition("=")
             if eq and key in ("ob", "fn", "cob", "cfn", "fl", "fi", "fe", "cfi", "cfl", "calls", "jump", "jcnd"):
@@ -55,6 +57,10 @@ def main():
                         value = table.get(m.group(1), rest)
                     else:
                         value = rest
+                    if key in ("ob", "cob") and value not in real:
+                        real[value] = os.path.realpath(value) if value.startswith("/") else value
+                    if key in ("ob", "cob"):
+                        value = real[value]
                     if key == "ob":
                         ob = value
                         cob = None

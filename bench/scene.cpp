@@ -99,6 +99,12 @@ class screen
 		init_game();
 		m_data_ok = true;
 	}
+	// The archives close before the file system stops with the window.
+	~screen()
+	{
+		if (m_data_ok)
+			gamedata_close();
+	}
 	vkbench::screen_window m_window;
 	vktest::temp_dir m_data;
 	bool m_data_ok = false;
