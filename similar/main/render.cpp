@@ -425,7 +425,11 @@ bool render_compare(const render_compare_element &a, const render_compare_elemen
 
 void sort_segment_object_list(std::vector<render_state_t::distant_object> &objects)
 {
-	std::vector<render_compare_element> e;
+	if (objects.size() < 2)
+		return;
+	// Kept from call to call: no allocation per segment.
+	static std::vector<render_compare_element> e;
+	e.clear();
 	e.reserve(objects.size());
 	for (const auto &d : objects)
 	{
