@@ -41,10 +41,7 @@
 #include <valgrind/callgrind.h>
 #define VK_BENCH_COLLECT() CALLGRIND_TOGGLE_COLLECT
 #else
-#define VK_BENCH_COLLECT() \
-	do                     \
-	{                      \
-	} while (0)
+#define VK_BENCH_COLLECT() ((void)0)
 #endif // __has_include(<valgrind/callgrind.h>)
 
 using namespace vks;

@@ -82,7 +82,8 @@ constexpr fix no_wrap = 1 << 30;
 
 fix64 coord(const vms_vector &v, unsigned axis)
 {
-	return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+	return axis == 0 ? v.x : axis == 1 ? v.y
+	                                   : v.z;
 }
 
 // Sorts the render vertices by grid cells.
@@ -428,12 +429,12 @@ void apply_light(g3s_lrgb light, segnum_t segnum, const vms_vector &pos, unsigne
 		reach = headlight_reach(*obj, objnum);
 	}
 #endif // VK_GAME == 2
-	// A vertex is lit when its quick distance, shifted, is below the
-	// intensity. The quick distance is at least the largest of the
-	// coordinates' differences (as far as a fix holds), so a vertex that
-	// far away along one axis is not lit: of the list set_dynamic_light
-	// made, only the grid's cells within that reach are looked at, and each
-	// vertex is tested on its coordinates before its distance.
+       // A vertex is lit when its quick distance, shifted, is below the
+       // intensity. The quick distance is at least the largest of the
+       // coordinates' differences (as far as a fix holds), so a vertex that
+       // far away along one axis is not lit: of the list set_dynamic_light
+       // made, only the grid's cells within that reach are looked at, and each
+       // vertex is tested on its coordinates before its distance.
 	const fix64 reach_box = intensity << shift;
 	const auto beyond = [reach_box](fix a, fix b)
 	{

@@ -301,11 +301,11 @@ void _g3_draw_tmap(unsigned nv, const g3s_point *const *pointlist, const g3s_uvl
 	case tmap_drawer_constant::polygon:
 	{
 		tex_coords tc(nv);
-	texture_coords(tc, nv, uvl_list, 0);
+		texture_coords(tc, nv, uvl_list, 0);
 		bind_texture(bm, false, GL_REPEAT);
 		++r_tpolyc;
 		colours col(nv);
-	lit_colours(col, nv, light_rgb, bm, fade_alpha());
+		lit_colours(col, nv, light_rgb, bm, fade_alpha());
 		const ogl_client_states cs(GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY);
 		glVertexPointer(3, GL_FLOAT, 0, v.data());
 		glColorPointer(4, GL_FLOAT, 0, col.data());
@@ -320,7 +320,7 @@ void _g3_draw_tmap(unsigned nv, const g3s_point *const *pointlist, const g3s_uvl
 		ogl_texture_2d_disable();
 		const float alpha = 1.0f - static_cast<float>(grd_curcanv->cv_fade_level) / 32.0f;
 		colours col(nv);
-	uniform_colours(col, nv, 0, 0, 0, alpha);
+		uniform_colours(col, nv, 0, 0, 0, alpha);
 		const ogl_client_states cs(GL_VERTEX_ARRAY, GL_COLOR_ARRAY);
 		glVertexPointer(3, GL_FLOAT, 0, v.data());
 		glColorPointer(4, GL_FLOAT, 0, col.data());
