@@ -28,13 +28,26 @@ int canvas_width()
 	return grd_curcanv->cv_bitmap.bm_w;
 }
 
+// The glyphs of one string, gathered into one draw; the quads' arrays are
+// kept from string to string.
+struct glyph_batch
+{
+	const grs_font &font;
+	ogl_quad_batch &quads;
+};
+
 void ogl_draw_op(void *context, const text_draw_op &op)
 {
-	const grs_font &font = *static_cast<const grs_font *>(context);
+	glyph_batch &batch = *static_cast<glyph_batch *>(context);
+	const grs_font &font = batch.font;
 	if (op.glyph < 0)
 	{
 		if (op.color >= 0)
+		{
+			// The underline goes over the glyphs before it.
+			batch.quads.flush();
 			gr_rect(op.x, op.y, op.x + op.w, op.y + op.h, op.color);
+		}
 		return;
 	}
 	if (!font.ft_bitmaps)
@@ -42,7 +55,7 @@ void ogl_draw_op(void *context, const text_draw_op &op)
 	// Coloured glyphs keep their own colours; mono glyphs take the
 	// foreground colour (white for a transparent one).
 	const int colour = (font.ft_flags & FT_COLOR) ? -1 : op.color;
-	ogl_ubitmapm_cs(op.x, op.y, op.w, op.h, font.ft_bitmaps[op.glyph], colour, F1_0);
+	batch.quads.add(op.x, op.y, op.w, op.h, font.ft_bitmaps[op.glyph], colour, F1_0);
 }
 
 using pixel_fn = void (*)(int x, int y, int color);
@@ -210,7 +223,10 @@ void ogl_internal_string(int x, int y, const char *s)
 	const grs_canvas &cv = *grd_curcanv;
 	if (!cv.cv_font || !s)
 		return;
-	ogl_string_layout(*cv.cv_font, x, y, s, cv.cv_bitmap.bm_w, cv.cv_font_fg_color, ogl_draw_op, const_cast<grs_font *>(cv.cv_font));
+	static ogl_quad_batch quads;
+	glyph_batch batch{*cv.cv_font, quads};
+	ogl_string_layout(*cv.cv_font, x, y, s, cv.cv_bitmap.bm_w, cv.cv_font_fg_color, ogl_draw_op, &batch);
+	batch.quads.flush();
 }
 
 void gr_string(int x, int y, const char *s)

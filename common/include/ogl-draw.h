@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace vkc
 {
@@ -72,6 +73,23 @@ void ogl_ulinec(int left, int top, int right, int bot, int c);
 int ogl_ubitmapm_cs(int x, int y, int dw, int dh, grs_bitmap &bm, const ogl_colors::array_type &colours, fix scale);
 // The same with every corner in palette colour c, or white for c = -1.
 int ogl_ubitmapm_cs(int x, int y, int dw, int dh, grs_bitmap &bm, int c, fix scale);
+// Quads of ogl_ubitmapm_cs in palette colour c (white for -1) gathered
+// while they share one texture and drawn in one call when the texture
+// changes and at flush: the text of a string in one draw.
+class ogl_quad_batch
+{
+      public:
+	ogl_quad_batch() = default;
+	ogl_quad_batch(const ogl_quad_batch &) = delete;
+	ogl_quad_batch &operator=(const ogl_quad_batch &) = delete;
+	~ogl_quad_batch() { flush(); }
+	void add(int x, int y, int dw, int dh, grs_bitmap &bm, int c, fix scale);
+	void flush();
+
+      private:
+	ogl_texture *m_texture = nullptr;
+	std::vector<GLfloat> m_vertices, m_colours, m_texcoords;
+};
 // The texture coordinates (s0, t0, s1, t1) that ogl_ubitmapm_cs draws bm
 // with: a sub-bitmap gets its part of its root's texture. Needs the root's
 // texture record (after ogl_bindbmtex).

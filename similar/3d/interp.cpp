@@ -11,7 +11,12 @@
 
 #include "palette.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <vector>
 #include <stdexcept>
 
 namespace vks
@@ -545,12 +550,335 @@ struct get_chunks_state : interpreter_base
 	void op_subcall(const subcall_record &r, program_walker &) { add(r.pos, 16); }
 };
 
+// A model's programs decoded once: each program a run of records with
+// their fields read out and their branches turned into program numbers,
+// so that a draw does not read the byte code again. Only a model whose
+// every program decodes within the walker's limits is decoded; a draw of
+// it then meets no fault of the byte code, and the walker's draw (which
+// throws where it meets one) serves the rest.
+struct decoded_record
+{
+	uint16_t op;
+	uint16_t a = 0;     // points: count; polygons: corners; glow: index; rod: bitmap; subcall: sub-model
+	uint16_t b = 0;     // points: first slot; polygons: colour or texture slot
+	uint32_t at = 0;    // points: first in points; polygons: first in slots and uvs
+	uint32_t next0 = 0; // sort plane: front program; subcall: the program
+	uint32_t next1 = 0; // sort plane: back program
+	vms_vector v0{}, v1{};
+	fix f0 = 0, f1 = 0;
+};
+
+struct decoded_model
+{
+	std::vector<uint8_t> bytes; // what was decoded, to know it again
+	std::size_t start = 0;
+	std::vector<std::vector<decoded_record>> programs; // program 0 starts at start
+	std::vector<vms_vector> points;
+	std::vector<uint16_t> slots;
+	std::vector<std::array<fix, 2>> uvs;
+};
+
+class model_decoder
+{
+      public:
+	explicit model_decoder(decoded_model &m)
+	    : bytes{m.bytes}, budget(m.bytes.size() / 2 + 1), model(m)
+	{
+	}
+	// The number of the program at pos; false when the walker would refuse
+	// the model somewhere.
+	bool decode(std::size_t pos, uint32_t &number)
+	{
+		try
+		{
+			number = program(pos);
+			return true;
+		}
+		catch (const std::runtime_error &)
+		{
+			return false;
+		}
+	}
+
+      private:
+	model_bytes bytes;
+	std::size_t budget;
+	unsigned depth = 0;
+	decoded_model &model;
+	uint32_t program(std::size_t pos)
+	{
+		if (depth >= MAX_POLYGON_MODEL_PROGRAM_DEPTH)
+			invalid_model();
+		++depth;
+		const auto number = static_cast<uint32_t>(model.programs.size());
+		model.programs.emplace_back();
+		std::vector<decoded_record> records;
+		for (;;)
+		{
+			if (!budget)
+				invalid_model();
+			--budget;
+			bytes.need(pos, 2);
+			decoded_record r{bytes.u16(pos)};
+			std::size_t size = 0;
+			switch (r.op)
+			{
+			case OP_EOF:
+				records.push_back(r);
+				model.programs[number] = std::move(records);
+				--depth;
+				return number;
+			case OP_DEFPOINTS:
+			case OP_DEFP_START:
+			{
+				const bool with_start = r.op == OP_DEFP_START;
+				const std::size_t header = with_start ? 8 : 4;
+				bytes.need(pos, header);
+				r.a = bytes.u16(pos + 2);
+				r.b = with_start ? bytes.u16(pos + 4) : 0;
+				if (unsigned{r.a} + r.b > MAX_POLYGON_VECS)
+					invalid_model();
+				size = header + 12 * std::size_t{r.a};
+				bytes.need(pos, size);
+				r.at = static_cast<uint32_t>(model.points.size());
+				for (unsigned i = 0; i < r.a; ++i)
+					model.points.push_back(bytes.vec(pos + header + 12 * i));
+				break;
+			}
+			case OP_FLATPOLY:
+			case OP_TMAPPOLY:
+			{
+				const bool textured = r.op == OP_TMAPPOLY;
+				bytes.need(pos, 30);
+				r.a = bytes.u16(pos + 2);
+				if (r.a < 3 || r.a > MAX_MODEL_POLY_POINTS)
+					invalid_model();
+				const std::size_t flat_size = (30 + 2 * std::size_t{r.a} + 3) & ~std::size_t{3};
+				size = textured ? flat_size + 12 * std::size_t{r.a} : flat_size;
+				bytes.need(pos, size);
+				r.v0 = bytes.vec(pos + 4);
+				r.v1 = bytes.vec(pos + 16);
+				r.b = bytes.u16(pos + 28);
+				r.at = static_cast<uint32_t>(model.slots.size());
+				for (unsigned i = 0; i < r.a; ++i)
+				{
+					const uint16_t slot = bytes.u16(pos + 30 + 2 * i);
+					if (slot >= MAX_POLYGON_VECS)
+						invalid_model();
+					model.slots.push_back(slot);
+					if (textured)
+						model.uvs.push_back({bytes.i32(pos + flat_size + 12 * i), bytes.i32(pos + flat_size + 12 * i + 4)});
+					else
+						model.uvs.push_back({});
+				}
+				break;
+			}
+			case OP_SORTNORM:
+				size = SORTNORM_SIZE;
+				bytes.need(pos, size);
+				r.v0 = bytes.vec(pos + 4);  // normal
+				r.v1 = bytes.vec(pos + 16); // point
+				{
+					const std::size_t front = bytes.target(pos, 28), back = bytes.target(pos, 30);
+					r.next0 = program(front);
+					r.next1 = program(back);
+				}
+				break;
+			case OP_RODBM:
+				size = RODBM_SIZE;
+				bytes.need(pos, size);
+				r.a = bytes.u16(pos + 2);
+				r.v0 = bytes.vec(pos + 4);
+				r.v1 = bytes.vec(pos + 20);
+				r.f0 = bytes.s16(pos + 16);
+				r.f1 = bytes.s16(pos + 32);
+				break;
+			case OP_SUBCALL:
+				size = SUBCALL_SIZE;
+				bytes.need(pos, size);
+				r.a = bytes.u16(pos + 2);
+				r.v0 = bytes.vec(pos + 4);
+				{
+					const std::size_t target = bytes.target(pos, 16);
+					if (r.a >= MAX_SUBMODELS)
+						invalid_model();
+					r.next0 = program(target);
+				}
+				break;
+			case OP_GLOW:
+				size = GLOW_SIZE;
+				bytes.need(pos, size);
+				r.a = bytes.u16(pos + 2);
+				break;
+			default:
+				invalid_model();
+			}
+			records.push_back(r);
+			pos += size;
+		}
+	}
+};
+
+// Draws a decoded model as g3_draw_polygon_model_state draws the byte code.
+class decoded_drawer
+{
+      public:
+	decoded_drawer(const decoded_model &m, g3_draw_polygon_model_state &s)
+	    : model(m), state(s)
+	{
+	}
+	void run(uint32_t number)
+	{
+		const int saved = state.begin_program();
+		for (const decoded_record &r : model.programs[number])
+		{
+			switch (r.op)
+			{
+			case OP_EOF:
+				state.end_program(saved);
+				return;
+			case OP_DEFPOINTS:
+			case OP_DEFP_START:
+				for (unsigned i = 0; i < r.a; ++i)
+					g3_rotate_point(state.Interp_point_list[r.b + i], model.points[r.at + i]);
+				break;
+			case OP_FLATPOLY:
+				flatpoly(r);
+				break;
+			case OP_TMAPPOLY:
+				tmappoly(r);
+				break;
+			case OP_SORTNORM:
+				if (g3_check_normal_facing(r.v1, r.v0))
+				{
+					run(r.next1);
+					run(r.next0);
+				}
+				else
+				{
+					run(r.next0);
+					run(r.next1);
+				}
+				break;
+			case OP_RODBM:
+				state.op_rodbm({r.a, r.v0, r.v1, r.f0, r.f1});
+				break;
+			case OP_SUBCALL:
+			{
+				const instance_guard instance(r.v0, state.angles_of(r.a));
+				run(r.next0);
+				break;
+			}
+			case OP_GLOW:
+				state.op_glow(r.a);
+				break;
+			default:
+				break;
+			}
+		}
+	}
+
+      private:
+	const decoded_model &model;
+	g3_draw_polygon_model_state &state;
+	void flatpoly(const decoded_record &r)
+	{
+		if (!g3_check_normal_facing(r.v0, r.v1))
+			return;
+		uint8_t colour;
+		const fix *const g = game1 ? nullptr : state.glow();
+		if (g && *g == -3)
+			return;
+		else if (g && *g == -2)
+			colour = 255;
+		else
+			colour = flat_colour(r.b);
+		std::array<const g3s_point *, MAX_MODEL_POLY_POINTS> list;
+		for (unsigned i = 0; i < r.a; ++i)
+			list[i] = &state.Interp_point_list[model.slots[r.at + i]];
+		g3_model_drawer.poly(r.a, list.data(), colour);
+	}
+	void tmappoly(const decoded_record &r)
+	{
+		grs_bitmap *const bm = state.bitmap(r.b);
+		if (!g3_check_normal_facing(r.v0, r.v1))
+			return;
+		g3s_lrgb light;
+		if (const fix *const g = state.glow())
+		{
+			light = {*g, *g, *g};
+			state.glow_num = -1;
+		}
+		else
+			light = facing_light(r.v1, state.model_light);
+		const fix l = static_cast<fix>((int64_t{light.r} + light.g + light.b) / 3);
+		std::array<const g3s_point *, MAX_MODEL_POLY_POINTS> list;
+		std::array<g3s_uvl, MAX_MODEL_POLY_POINTS> uvls;
+		std::array<g3s_lrgb, MAX_MODEL_POLY_POINTS> lights;
+		for (unsigned i = 0; i < r.a; ++i)
+		{
+			list[i] = &state.Interp_point_list[model.slots[r.at + i]];
+			uvls[i] = {model.uvs[r.at + i][0], model.uvs[r.at + i][1], l};
+			lights[i] = light;
+		}
+		if (bm)
+			g3_model_drawer.tmap(r.a, list.data(), uvls.data(), lights.data(), *bm);
+	}
+};
+
+// Models decoded so far, by where their byte code lies and the program
+// drawn; an entry whose bytes no longer match is decoded afresh.
+class decoded_models
+{
+      public:
+	// The decoded model, or null when the walker must draw it.
+	const decoded_model *find(std::span<const uint8_t> data, std::size_t start)
+	{
+		const key k{data.data(), data.size(), start};
+		auto it = m_models.find(k);
+		if (it != m_models.end())
+		{
+			const decoded_model *const m = it->second.get();
+			if (m && std::equal(data.begin(), data.end(), m->bytes.begin(), m->bytes.end()))
+				return m;
+			m_models.erase(it);
+		}
+		if (m_models.size() >= max_models)
+			m_models.clear();
+		auto m = std::make_unique<decoded_model>();
+		m->bytes.assign(data.begin(), data.end());
+		m->start = start;
+		uint32_t first = 0;
+		if (!model_decoder(*m).decode(start, first) || first != 0)
+		{
+			// The walker draws it, as far as its byte code allows; its bytes
+			// are kept to know it again.
+			m->programs.clear();
+		}
+		const decoded_model *const found = m->programs.empty() ? nullptr : m.get();
+		m_models[k] = std::move(m);
+		return found;
+	}
+
+      private:
+	using key = std::tuple<const uint8_t *, std::size_t, std::size_t>;
+	static constexpr std::size_t max_models = 512;
+	std::map<key, std::unique_ptr<decoded_model>> m_models;
+};
+
+decoded_models s_decoded_models;
+
 } // namespace
 
 void g3_draw_polygon_model(std::span<const uint8_t> data, std::size_t start, std::span<grs_bitmap *const> model_bitmaps, submodel_angles anim_angles, g3s_lrgb light, const glow_values_t *glow_values, polygon_model_points &points)
 {
-	program_walker w(data);
 	g3_draw_polygon_model_state s(model_bitmaps, points, anim_angles, light, glow_values);
+	if (const decoded_model *const m = s_decoded_models.find(data, start))
+	{
+		decoded_drawer(*m, s).run(0);
+		return;
+	}
+	program_walker w(data);
 	w.run(s, start);
 }
 

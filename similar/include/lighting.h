@@ -46,7 +46,8 @@ void start_lighting_frame(const object &viewer);
 void set_dynamic_light(std::span<const segnum_t> render_list);
 
 // Add one light at pos in segnum to the render vertices (with their
-// segments); objnum is the object that casts it, object_none for none.
+// segments), listed in ascending x of their positions as set_dynamic_light
+// lists them; objnum is the object that casts it, object_none for none.
 void apply_light(g3s_lrgb light, segnum_t segnum, const vms_vector &pos, unsigned n_render_vertices, std::span<const int> render_vertices, std::span<const segnum_t> vert_segnum_list, objnum_t objnum);
 
 // The light an object is drawn with (1.0 on a channel is normal light):

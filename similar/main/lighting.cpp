@@ -21,8 +21,11 @@
 #include "vclip.h"
 #include "weapon.h"
 
+#include <algorithm>
 #include <bitset>
 #include <cstdlib>
+#include <limits>
+#include <utility>
 
 namespace vks
 {
@@ -53,6 +56,85 @@ std::array<object_signature_t, MAX_OBJECTS> object_sig;
 std::array<int, MAX_VERTICES> render_vertices;
 std::array<segnum_t, MAX_VERTICES> vert_segnum_list;
 std::bitset<MAX_VERTICES> render_vertex_seen;
+
+// The render vertices by cells of a grid over their box, so that a light
+// looks only at the cells within its reach: cell c holds the list's
+// entries cell_start[c] to cell_start[c + 1] - 1. It stands for the list
+// set_dynamic_light made (grid.n_vertices entries) while grid.ok.
+constexpr unsigned GRID_CELLS_PER_AXIS = 32;
+std::array<unsigned, GRID_CELLS_PER_AXIS * GRID_CELLS_PER_AXIS * GRID_CELLS_PER_AXIS + 1> cell_start;
+std::array<std::pair<int, segnum_t>, MAX_VERTICES> render_vertex_order;
+std::array<uint16_t, MAX_VERTICES> vertex_cell;
+// The grid is made for the third light that reaches further than its own
+// segment: for fewer, looking at every vertex costs less than the grid.
+constexpr unsigned GRID_AFTER_LIGHTS = 2;
+struct vertex_grid
+{
+	bool ok = false;
+	unsigned lights = 0; // lights of this list so far
+	unsigned n_vertices = 0;
+	std::array<fix64, 3> low{};
+	fix64 cell = 1;
+	std::array<unsigned, 3> cells{};
+} grid;
+// Coordinates within this of the origin never wrap when subtracted.
+constexpr fix no_wrap = 1 << 30;
+
+fix64 coord(const vms_vector &v, unsigned axis)
+{
+	return axis == 0 ? v.x : axis == 1 ? v.y
+	                                   : v.z;
+}
+
+// Sorts the render vertices by grid cells.
+void make_vertex_grid(unsigned n)
+{
+	grid.ok = false;
+	grid.n_vertices = n;
+	if (!n)
+		return;
+	std::array<fix64, 3> low{no_wrap, no_wrap, no_wrap}, high{-no_wrap, -no_wrap, -no_wrap};
+	for (unsigned i = 0; i < n; ++i)
+	{
+		const vms_vector &p = Vertices[static_cast<std::size_t>(render_vertices[i])];
+		for (unsigned a = 0; a < 3; ++a)
+		{
+			low[a] = std::min(low[a], coord(p, a));
+			high[a] = std::max(high[a], coord(p, a));
+		}
+	}
+	for (unsigned a = 0; a < 3; ++a)
+		if (low[a] <= -no_wrap || high[a] >= no_wrap)
+			return;
+	const fix64 extent = std::max({high[0] - low[0], high[1] - low[1], high[2] - low[2]});
+	grid.cell = std::max<fix64>(extent / GRID_CELLS_PER_AXIS + 1, 8 * F1_0);
+	grid.low = low;
+	for (unsigned a = 0; a < 3; ++a)
+		grid.cells[a] = static_cast<unsigned>((high[a] - low[a]) / grid.cell) + 1;
+	const unsigned n_cells = grid.cells[0] * grid.cells[1] * grid.cells[2];
+	std::fill(cell_start.begin(), cell_start.begin() + n_cells + 1, 0u);
+	for (unsigned i = 0; i < n; ++i)
+	{
+		const vms_vector &p = Vertices[static_cast<std::size_t>(render_vertices[i])];
+		const unsigned c = static_cast<unsigned>((p.x - low[0]) / grid.cell) + grid.cells[0] * (static_cast<unsigned>((p.y - low[1]) / grid.cell) + grid.cells[1] * static_cast<unsigned>((p.z - low[2]) / grid.cell));
+		vertex_cell[i] = static_cast<uint16_t>(c);
+		++cell_start[c + 1];
+	}
+	for (unsigned c = 0; c < n_cells; ++c)
+		cell_start[c + 1] += cell_start[c];
+	for (unsigned i = 0; i < n; ++i)
+		render_vertex_order[cell_start[vertex_cell[i]]++] = {render_vertices[i], vert_segnum_list[i]};
+	// Each start moved to the next cell's: shift back.
+	for (unsigned c = n_cells; c > 0; --c)
+		cell_start[c] = cell_start[c - 1];
+	cell_start[0] = 0;
+	for (unsigned i = 0; i < n; ++i)
+	{
+		render_vertices[i] = render_vertex_order[i].first;
+		vert_segnum_list[i] = render_vertex_order[i].second;
+	}
+	grid.ok = true;
+}
 
 // Nearer than this a light is as strong as at this distance.
 constexpr fix MIN_LIGHT_DIST = 4 * F1_0;
@@ -347,22 +429,35 @@ void apply_light(g3s_lrgb light, segnum_t segnum, const vms_vector &pos, unsigne
 		reach = headlight_reach(*obj, objnum);
 	}
 #endif // VK_GAME == 2
-	const unsigned n = std::min<std::size_t>(n_render_vertices, verts.size());
-	for (unsigned i = 0; i < n; ++i)
+       // A vertex is lit when its quick distance, shifted, is below the
+       // intensity. The quick distance is at least the largest of the
+       // coordinates' differences (as far as a fix holds), so a vertex that
+       // far away along one axis is not lit: of the list set_dynamic_light
+       // made, only the grid's cells within that reach are looked at, and each
+       // vertex is tested on its coordinates before its distance.
+	const fix64 reach_box = intensity << shift;
+	const auto beyond = [reach_box](fix a, fix b)
 	{
-		const int v = verts[i];
+		const uint32_t d = static_cast<uint32_t>(a) - static_cast<uint32_t>(b);
+		const uint32_t magnitude = d & 0x80000000u ? 0u - d : d;
+		return std::min<fix64>(magnitude, std::numeric_limits<fix>::max()) >= reach_box;
+	};
+	const auto light_vertex = [&](int v)
+	{
 		if (!is_render_vertex(v))
-			continue;
+			return;
 		const vms_vector &vp = Vertices[static_cast<std::size_t>(v)];
+		if (beyond(vp.y, pos.y) || beyond(vp.z, pos.z) || beyond(vp.x, pos.x))
+			return;
 		fix dist = vm_vec_dist_quick(pos, vp);
 		if ((fix64{dist} >> shift) >= intensity)
-			continue;
+			return;
 		dist = std::max(dist, MIN_LIGHT_DIST);
 		g3s_lrgb &dl = Dynamic_light[static_cast<std::size_t>(v)];
 		if (!shift)
 		{
 			add_divided(dl, light, dist);
-			continue;
+			return;
 		}
 		vms_vector u;
 		vm_vec_normalized_dir_quick(u, vp, pos);
@@ -376,7 +471,33 @@ void apply_light(g3s_lrgb light, segnum_t segnum, const vms_vector &pos, unsigne
 			dl.g += fixmul(d2, light.g) / 8;
 			dl.b += fixmul(d2, light.b) / 8;
 		}
+	};
+	const unsigned n = static_cast<unsigned>(std::min<std::size_t>(n_render_vertices, verts.size()));
+	const bool own_list = verts.data() == render_vertices.data() && n == grid.n_vertices;
+	if (own_list && !grid.ok && grid.lights++ == GRID_AFTER_LIGHTS)
+		make_vertex_grid(n);
+	if (grid.ok && own_list && pos.x > -no_wrap && pos.x < no_wrap && pos.y > -no_wrap && pos.y < no_wrap && pos.z > -no_wrap && pos.z < no_wrap && reach_box < no_wrap)
+	{
+		std::array<unsigned, 3> first, last;
+		for (unsigned a = 0; a < 3; ++a)
+		{
+			const fix64 lo = coord(pos, a) - reach_box - grid.low[a], hi = coord(pos, a) + reach_box - grid.low[a];
+			if (hi < 0 || lo / grid.cell >= grid.cells[a])
+				return;
+			first[a] = lo < 0 ? 0 : static_cast<unsigned>(lo / grid.cell);
+			last[a] = std::min(static_cast<unsigned>(hi / grid.cell), grid.cells[a] - 1);
+		}
+		for (unsigned z = first[2]; z <= last[2]; ++z)
+			for (unsigned y = first[1]; y <= last[1]; ++y)
+			{
+				const unsigned row = grid.cells[0] * (y + grid.cells[1] * z);
+				for (unsigned i = cell_start[row + first[0]], end = cell_start[row + last[0] + 1]; i < end; ++i)
+					light_vertex(render_vertices[i]);
+			}
+		return;
 	}
+	for (unsigned i = 0; i < n; ++i)
+		light_vertex(verts[i]);
 }
 
 void set_dynamic_light(std::span<const segnum_t> render_list)
@@ -404,6 +525,8 @@ void set_dynamic_light(std::span<const segnum_t> render_list)
 			++n_render_vertices;
 		}
 	}
+	grid = {};
+	grid.n_vertices = n_render_vertices;
 
 	const fix64 now = GameTime64;
 	for (muzzle_info &m : Muzzle_data)

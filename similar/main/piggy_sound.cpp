@@ -15,7 +15,9 @@
 #include "errors.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace vks
 {
@@ -124,6 +126,24 @@ void piggy_read_sounds()
 		return;
 	// The samples go straight from the file into the block.
 	PHYSFS_setBuffer(fp, 0);
+	// The area of the file that holds the needed samples is read in one go
+	// and each sample copied from it; should that read fail, each sample
+	// is read by itself, which names the one that cannot be read.
+	uint64_t area_start = UINT64_MAX, area_end = 0;
+	for (unsigned i = 0; i < Num_sound_files; ++i)
+		if (SoundOffset[i] > 0 && piggy_is_needed(i))
+		{
+			area_start = std::min<uint64_t>(area_start, static_cast<uint64_t>(SoundOffset[i]));
+			area_end = std::max<uint64_t>(area_end, static_cast<uint64_t>(SoundOffset[i]) + static_cast<uint64_t>(GameSounds[i].length));
+		}
+	std::unique_ptr<uint8_t[]> area;
+	if (area_start < area_end && area_end - area_start <= 2 * uint64_t{Sound_block_size} + (1u << 20) && PHYSFS_seek(fp, area_start))
+	{
+		const auto n = static_cast<std::size_t>(area_end - area_start);
+		area = std::make_unique_for_overwrite<uint8_t[]>(n);
+		if (PHYSFS_readBytes(fp, area.get(), n) != static_cast<PHYSFS_sint64>(n))
+			area.reset();
+	}
 	std::size_t next = 0;
 	for (unsigned i = 0; i < Num_sound_files; ++i)
 	{
@@ -136,9 +156,16 @@ void piggy_read_sounds()
 			continue;
 		}
 		const auto n = static_cast<std::size_t>(snd.length);
-		if (next + n > Sound_block_size || !PHYSFS_seek(fp, static_cast<PHYSFS_uint64>(SoundOffset[i])))
+		if (next + n > Sound_block_size)
 			Error(src, __LINE__, __func__, "Cannot read sound %s from <%s>", AllSounds[i].data(), sound_file_name());
-		read_exact(fp, SoundBits.get() + next, n, AllSounds[i].data(), sound_file_name());
+		if (area)
+			std::memcpy(SoundBits.get() + next, area.get() + (static_cast<uint64_t>(SoundOffset[i]) - area_start), n);
+		else
+		{
+			if (!PHYSFS_seek(fp, static_cast<PHYSFS_uint64>(SoundOffset[i])))
+				Error(src, __LINE__, __func__, "Cannot read sound %s from <%s>", AllSounds[i].data(), sound_file_name());
+			read_exact(fp, SoundBits.get() + next, n, AllSounds[i].data(), sound_file_name());
+		}
 		snd.data = SoundBits.get() + next;
 		next += n;
 	}

@@ -263,14 +263,21 @@ void build_segment_list(render_state_t &rstate, segnum_t start_seg, int w, int h
 		st.processed = false;
 		st.render_window = {0, 0, static_cast<int16_t>(w - 1), static_cast<int16_t>(h - 1)};
 	}
+	// Entries before first_open are all processed, so a pass starts there;
+	// a pass that processes nothing leaves every later pass the same, so the
+	// passes stop there.
+	unsigned first_open = 0;
 	for (int l = 0; l < Render_depth; ++l)
 	{
-		for (scnt = 0; scnt < ecnt; ++scnt)
+		bool any = false;
+		unsigned next_open = ecnt;
+		for (scnt = first_open; scnt < ecnt; ++scnt)
 		{
 			auto &st = rstate.render_seg_map[scnt];
 			if (st.processed)
 				continue;
 			st.processed = true;
+			any = true;
 			const segnum_t segnum = rstate.Render_list[scnt];
 			const segment &seg = segment_at(segnum);
 			const uint8_t cc_or = static_cast<uint8_t>(rotate_list(8, seg.verts.data()));
@@ -372,10 +379,16 @@ void build_segment_list(render_state_t &rstate, segnum_t start_seg, int w, int h
 						continue;
 					old_w = {std::min(old_w.left, new_w.left), std::min(old_w.top, new_w.top), std::max(old_w.right, new_w.right), std::max(old_w.bot, new_w.bot)};
 					cst.processed = false;
+					// One this pass has gone by waits for the next.
+					if (static_cast<unsigned>(rp) <= scnt)
+						next_open = std::min(next_open, static_cast<unsigned>(rp));
 				}
 			}
 		}
 		ecnt = lcnt;
+		if (!any)
+			break;
+		first_open = next_open;
 	}
 done:
 	rstate.N_render_segs = lcnt;
@@ -412,7 +425,11 @@ bool render_compare(const render_compare_element &a, const render_compare_elemen
 
 void sort_segment_object_list(std::vector<render_state_t::distant_object> &objects)
 {
-	std::vector<render_compare_element> e;
+	if (objects.size() < 2)
+		return;
+	// Kept from call to call: no allocation per segment.
+	static std::vector<render_compare_element> e;
+	e.clear();
 	e.reserve(objects.size());
 	for (const auto &d : objects)
 	{

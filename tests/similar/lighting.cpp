@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <ostream>
 #include <vector>
@@ -172,6 +173,42 @@ INSTANTIATE_TEST_SUITE_P(Distances, LightingDistance,
                              {F1 / 10, at(1, 1, 1), true, false, 4 * F1},
                              {F1 / 10, at(10, 10, 10), false, false, 0},
                          }));
+
+// Several lights, near and far, strong and weak: every drawn corner gets
+// the sum of what each light within its reach gives it, however the lights
+// narrow down the corners they look at.
+TEST_F(Lighting, ManyLightsAddUpAtEveryCorner)
+{
+	struct light
+	{
+		fix intensity;
+		vms_vector p;
+		segnum_t seg;
+	};
+	const std::array<light, 7> lights{{
+	    {F1, at(10, 10, 10), 0},
+	    {F1 / 2, at(2, 18, 3), 0},
+	    {2 * F1, at(15, 5, 30), 1},
+	    {F1 / 4, at(10, 10, 50), 2},
+	    {F1 / 3, at(19, 1, 59), 2},
+	    {3 * F1 / 4, at(5, 15, 25), 1},
+	    {F1 / 2, at(10, 10, 40), 2},
+	}};
+	for (const light &l : lights)
+		make(OBJ_LIGHT, 0, l.p, l.seg).ctype.light_info.intensity = l.intensity;
+	relight();
+	for (unsigned v = 0; v <= static_cast<unsigned>(Highest_vertex_index); ++v)
+	{
+		fix want = 0;
+		for (const light &l : lights)
+		{
+			const fix d = dist(static_cast<int>(v), l.p);
+			if (fix64{d} < fix64{l.intensity} * 64)
+				want += fixdiv(l.intensity, std::max(d, 4 * F1));
+		}
+		EXPECT_EQ(Dynamic_light[v].r, want) << "corner " << v << " at (" << Vertices[v].x / 65536.0 << ", " << Vertices[v].y / 65536.0 << ", " << Vertices[v].z / 65536.0 << ")";
+	}
+}
 
 TEST_F(Lighting, DimLightLeavesCornersThatAreNotDrawn)
 {

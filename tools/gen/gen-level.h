@@ -211,6 +211,13 @@ public:
 level_desc sample_level(int n, game g);
 // A level of n cubes in a grid of corridors (for benchmarks).
 level_desc grid_level(unsigned n);
+// One open room of 7 x 5 x 14 cubes with the ship at the middle of its
+// near end facing along it, and 120 robots and 80 powerups in its far half
+// (for benchmarks of busy views).
+level_desc busy_room_level();
+// A solid block of wide x high x deep cubes, every cube joined to those
+// beside it, with the ship in the corner cube (for benchmarks).
+level_desc open_block_level(int wide, int high, int deep);
 
 // The sample levels' file names and files for game g.
 std::vector<hog_entry> sample_level_files(game g);

@@ -884,6 +884,51 @@ level_desc grid_level(unsigned n)
 	return d;
 }
 
+level_desc busy_room_level()
+{
+	level_desc d;
+	d.name = "Busy Room";
+	d.pof_names = {"ship.pof", "robot1.pof", "robot2.pof", "reactor.pof"};
+	cube_mine m;
+	// One open room 7 cubes wide, 5 high and 14 deep.
+	constexpr int wide = 7, high = 5, deep = 14;
+	for (int z = 0; z < deep; ++z)
+		for (int y = 0; y < high; ++y)
+			for (int x = 0; x < wide; ++x)
+				m.add(x, y, z);
+	m.into(d);
+	d.objects.push_back(player_start(m, m.at(wide / 2, high / 2, 0), 0));
+	d.objects.back().pos = d.objects.back().last_pos = m.centre(m.at(wide / 2, high / 2, 0));
+	// 120 robots and 80 powerups spread over the far half, one a cube: of
+	// each five, three robots (both types in turn) and two powerups.
+	constexpr int first_z = 6, cells = wide * high * (deep - first_z), count = 200;
+	for (int k = 0; k < count; ++k)
+	{
+		const int c = k * cells / count;
+		const uint16_t seg = m.at(c % wide, c / wide % high, first_z + c / (wide * high));
+		if (k % 5 < 3)
+			d.objects.push_back(robot(m, seg, static_cast<uint8_t>(k / 5 % 2)));
+		else
+			d.objects.push_back(powerup(m, seg, static_cast<uint8_t>(k % 5 == 3 ? 1 : 2)));
+	}
+	return d;
+}
+
+level_desc open_block_level(int wide, int high, int deep)
+{
+	level_desc d;
+	d.name = "Open Block";
+	d.pof_names = {"ship.pof"};
+	cube_mine m;
+	for (int z = 0; z < deep; ++z)
+		for (int y = 0; y < high; ++y)
+			for (int x = 0; x < wide; ++x)
+				m.add(x, y, z);
+	m.into(d);
+	d.objects.push_back(player_start(m, 0, 0));
+	return d;
+}
+
 std::vector<hog_entry> sample_level_files(game g)
 {
 	const char *const ext = g == game::vk2 ? ".rl2" : ".rdl";

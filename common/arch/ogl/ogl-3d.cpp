@@ -17,9 +17,10 @@
 #include "ogl_init.h"
 #include "palette.h"
 
+#include <array>
 #include <cmath>
+#include <memory>
 #include <numbers>
-#include <vector>
 
 namespace vkc
 {
@@ -49,10 +50,35 @@ void palette_colour(const palette_array_t &pal, uint8_t c, float &r, float &g, f
 	b = ogl_palette_component(pal[c].b);
 }
 
-// Positions of nv rotated points by the 3D convention.
-std::vector<GLfloat> vertex_positions(unsigned nv, const g3s_point *const *pointlist)
+// One attribute array of a primitive, k floats a corner: the corners of
+// a polygon of the mine or of a model fit in place, larger ones go to the
+// heap.
+template <unsigned k>
+class corner_array
 {
-	std::vector<GLfloat> v(static_cast<std::size_t>(nv) * 3);
+	static constexpr unsigned in_place = 32;
+	std::array<GLfloat, in_place * k> m_place;
+	std::unique_ptr<GLfloat[]> m_heap;
+
+      public:
+	explicit corner_array(unsigned nv)
+	{
+		if (nv > in_place)
+			m_heap = std::make_unique<GLfloat[]>(std::size_t{nv} * k);
+	}
+	corner_array(const corner_array &) = delete;
+	corner_array &operator=(const corner_array &) = delete;
+	GLfloat &operator[](std::size_t i) { return (m_heap ? m_heap.get() : m_place.data())[i]; }
+	const GLfloat *data() const { return m_heap ? m_heap.get() : m_place.data(); }
+};
+
+using positions = corner_array<3>;
+using colours = corner_array<4>;
+using tex_coords = corner_array<2>;
+
+// Positions of nv rotated points by the 3D convention.
+void vertex_positions(positions &v, unsigned nv, const g3s_point *const *pointlist)
+{
 	for (unsigned i = 0; i < nv; ++i)
 	{
 		const vms_vector &p = pointlist[i]->p3_vec;
@@ -60,13 +86,11 @@ std::vector<GLfloat> vertex_positions(unsigned nv, const g3s_point *const *point
 		v[i * 3 + 1] = fix_to_float(p.y);
 		v[i * 3 + 2] = -fix_to_float(p.z);
 	}
-	return v;
 }
 
 // nv copies of one RGBA colour.
-std::vector<GLfloat> uniform_colours(unsigned nv, float r, float g, float b, float a)
+void uniform_colours(colours &c, unsigned nv, float r, float g, float b, float a)
 {
-	std::vector<GLfloat> c(static_cast<std::size_t>(nv) * 4);
 	for (unsigned i = 0; i < nv; ++i)
 	{
 		c[i * 4 + 0] = r;
@@ -74,16 +98,17 @@ std::vector<GLfloat> uniform_colours(unsigned nv, float r, float g, float b, flo
 		c[i * 4 + 2] = b;
 		c[i * 4 + 3] = a;
 	}
-	return c;
 }
 
 // The corner colours of a textured pass: white for a bitmap drawn at full
 // brightness, else each corner's coloured light; the given alpha.
-std::vector<GLfloat> lit_colours(unsigned nv, const g3s_lrgb *light_rgb, const grs_bitmap &bm, float alpha)
+void lit_colours(colours &c, unsigned nv, const g3s_lrgb *light_rgb, const grs_bitmap &bm, float alpha)
 {
 	if (bm.bm_flags & BM_FLAG_NO_LIGHTING)
-		return uniform_colours(nv, 1, 1, 1, alpha);
-	std::vector<GLfloat> c(static_cast<std::size_t>(nv) * 4);
+	{
+		uniform_colours(c, nv, 1, 1, 1, alpha);
+		return;
+	}
 	for (unsigned i = 0; i < nv; ++i)
 	{
 		c[i * 4 + 0] = fix_to_float(light_rgb[i].r);
@@ -91,13 +116,11 @@ std::vector<GLfloat> lit_colours(unsigned nv, const g3s_lrgb *light_rgb, const g
 		c[i * 4 + 2] = fix_to_float(light_rgb[i].b);
 		c[i * 4 + 3] = alpha;
 	}
-	return c;
 }
 
 // Texture coordinates of nv corners turned by orient quarter turns.
-std::vector<GLfloat> texture_coords(unsigned nv, const g3s_uvl *uvl_list, int orient)
+void texture_coords(tex_coords &t, unsigned nv, const g3s_uvl *uvl_list, int orient)
 {
-	std::vector<GLfloat> t(static_cast<std::size_t>(nv) * 2);
 	for (unsigned i = 0; i < nv; ++i)
 	{
 		const float u = fix_to_float(uvl_list[i].u);
@@ -123,7 +146,6 @@ std::vector<GLfloat> texture_coords(unsigned nv, const g3s_uvl *uvl_list, int or
 		t[i * 2 + 0] = s;
 		t[i * 2 + 1] = r;
 	}
-	return t;
 }
 
 // Bind bm's texture (uploading it on first use) with texturing on and the
@@ -209,10 +231,12 @@ void g3_draw_line(const g3s_point &p0, const g3s_point &p1, uint8_t c)
 {
 	ogl_texture_2d_disable();
 	const g3s_point *const points[2] = {&p0, &p1};
-	const std::vector<GLfloat> v = vertex_positions(2, points);
+	positions v(2);
+	vertex_positions(v, 2, points);
 	float r, g, b;
 	palette_colour(*ogl_pal, c, r, g, b);
-	const std::vector<GLfloat> col = uniform_colours(2, r, g, b, 1.0f);
+	colours col(2);
+	uniform_colours(col, 2, r, g, b, 1.0f);
 	const ogl_client_states cs(GL_VERTEX_ARRAY, GL_COLOR_ARRAY);
 	glVertexPointer(3, GL_FLOAT, 0, v.data());
 	glColorPointer(4, GL_FLOAT, 0, col.data());
@@ -224,7 +248,8 @@ void g3_draw_sphere(g3s_point &pnt, fix rad, uint8_t c)
 	const ogl_vertex_array &circle = sphere_circle();
 	float r, g, b;
 	palette_colour(gr_current_pal, c, r, g, b);
-	const std::vector<GLfloat> col = uniform_colours(SPHERE_POINTS, r, g, b, 1.0f);
+	colours col(SPHERE_POINTS);
+	uniform_colours(col, SPHERE_POINTS, r, g, b, 1.0f);
 	ogl_texture_2d_disable();
 	glDisable(GL_CULL_FACE);
 	glPushMatrix();
@@ -255,10 +280,12 @@ void _g3_draw_poly(unsigned nv, const g3s_point *const *pointlist, uint8_t c)
 {
 	++r_polyc;
 	ogl_texture_2d_disable();
-	const std::vector<GLfloat> v = vertex_positions(nv, pointlist);
+	positions v(nv);
+	vertex_positions(v, nv, pointlist);
 	float r, g, b;
 	palette_colour(*ogl_pal, c, r, g, b);
-	const std::vector<GLfloat> col = uniform_colours(nv, r, g, b, fade_alpha());
+	colours col(nv);
+	uniform_colours(col, nv, r, g, b, fade_alpha());
 	const ogl_client_states cs(GL_VERTEX_ARRAY, GL_COLOR_ARRAY);
 	glVertexPointer(3, GL_FLOAT, 0, v.data());
 	glColorPointer(4, GL_FLOAT, 0, col.data());
@@ -267,15 +294,18 @@ void _g3_draw_poly(unsigned nv, const g3s_point *const *pointlist, uint8_t c)
 
 void _g3_draw_tmap(unsigned nv, const g3s_point *const *pointlist, const g3s_uvl *uvl_list, const g3s_lrgb *light_rgb, grs_bitmap &bm)
 {
-	const std::vector<GLfloat> v = vertex_positions(nv, pointlist);
+	positions v(nv);
+	vertex_positions(v, nv, pointlist);
 	switch (tmap_drawer_ptr.kind)
 	{
 	case tmap_drawer_constant::polygon:
 	{
-		const std::vector<GLfloat> tc = texture_coords(nv, uvl_list, 0);
+		tex_coords tc(nv);
+		texture_coords(tc, nv, uvl_list, 0);
 		bind_texture(bm, false, GL_REPEAT);
 		++r_tpolyc;
-		const std::vector<GLfloat> col = lit_colours(nv, light_rgb, bm, fade_alpha());
+		colours col(nv);
+		lit_colours(col, nv, light_rgb, bm, fade_alpha());
 		const ogl_client_states cs(GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY);
 		glVertexPointer(3, GL_FLOAT, 0, v.data());
 		glColorPointer(4, GL_FLOAT, 0, col.data());
@@ -289,7 +319,8 @@ void _g3_draw_tmap(unsigned nv, const g3s_point *const *pointlist, const g3s_uvl
 		// as the transparency.
 		ogl_texture_2d_disable();
 		const float alpha = 1.0f - static_cast<float>(grd_curcanv->cv_fade_level) / 32.0f;
-		const std::vector<GLfloat> col = uniform_colours(nv, 0, 0, 0, alpha);
+		colours col(nv);
+		uniform_colours(col, nv, 0, 0, 0, alpha);
 		const ogl_client_states cs(GL_VERTEX_ARRAY, GL_COLOR_ARRAY);
 		glVertexPointer(3, GL_FLOAT, 0, v.data());
 		glColorPointer(4, GL_FLOAT, 0, col.data());
@@ -308,10 +339,13 @@ void _g3_draw_tmap_2(unsigned nv, const g3s_point *const *pointlist, const g3s_u
 	if (!bm)
 		return;
 	++r_tpolyc;
-	const std::vector<GLfloat> v = vertex_positions(nv, pointlist);
-	const std::vector<GLfloat> tc = texture_coords(nv, uvl_list, orient);
+	positions v(nv);
+	vertex_positions(v, nv, pointlist);
+	tex_coords tc(nv);
+	texture_coords(tc, nv, uvl_list, orient);
 	bind_texture(*bm, true, GL_REPEAT);
-	const std::vector<GLfloat> col = lit_colours(nv, light_rgb, *bm, fade_alpha());
+	colours col(nv);
+	lit_colours(col, nv, light_rgb, *bm, fade_alpha());
 	const ogl_client_states cs(GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY);
 	glVertexPointer(3, GL_FLOAT, 0, v.data());
 	glColorPointer(4, GL_FLOAT, 0, col.data());
@@ -336,7 +370,8 @@ void g3_draw_bitmap(const vms_vector &pos, fix width, fix height, grs_bitmap &bm
 	const float z = -fix_to_float(p.z);
 	const GLfloat vertices[] = {x0, y0, z, x1, y0, z, x1, y1, z, x0, y1, z};
 	const GLfloat texcoords[] = {0, 0, u, 0, u, tv, 0, tv};
-	const std::vector<GLfloat> col = uniform_colours(4, 1, 1, 1, fade_alpha());
+	colours col(4);
+	uniform_colours(col, 4, 1, 1, 1, fade_alpha());
 	const ogl_client_states cs(GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY);
 	glVertexPointer(3, GL_FLOAT, 0, vertices);
 	glColorPointer(4, GL_FLOAT, 0, col.data());

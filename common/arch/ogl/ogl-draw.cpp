@@ -9,6 +9,7 @@
  * on small client arrays that are enabled for that call only.
  */
 #include "ogl-draw.h"
+#include "cgamecfg.h"
 #include "ogl-arrays.h"
 #include "ogl-colours.h"
 #include "ogl-backend.h"
@@ -250,7 +251,17 @@ std::array<float, 4> ogl_bitmap_texcoords(const grs_bitmap &bm)
 	return {s[0], v[0], s[1], v[1]};
 }
 
-int ogl_ubitmapm_cs(int x, int y, int dw, int dh, grs_bitmap &bm, const ogl_colors::array_type &colours, fix scale)
+namespace
+{
+
+// The corners of the quad ogl_ubitmapm_cs draws: positions (x, y) and
+// texture coordinates (s, t) from the top left clockwise.
+struct bitmap_quad
+{
+	std::array<GLfloat, 8> vertices, texcoords;
+};
+
+bitmap_quad quad_of(int x, int y, int dw, int dh, const grs_bitmap &bm, fix scale)
 {
 	const grs_canvas &cv = *grd_curcanv;
 	if (dw < 0)
@@ -266,20 +277,90 @@ int ogl_ubitmapm_cs(int x, int y, int dw, int dh, grs_bitmap &bm, const ogl_colo
 	const float s = static_cast<float>(scale) / 65536.0f;
 	const float w = static_cast<float>(last_width) * s, h = static_cast<float>(last_height) * s;
 	const float X0 = x0 / w, X1 = x1 / w, Y0 = 1.0f - y0 / h, Y1 = 1.0f - y1 / h;
-	const GLfloat vertices[8] = {X0, Y0, X1, Y0, X1, Y1, X0, Y1};
+	const auto tc = ogl_bitmap_texcoords(bm);
+	return {{X0, Y0, X1, Y0, X1, Y1, X0, Y1}, {tc[0], tc[1], tc[2], tc[1], tc[2], tc[3], tc[0], tc[3]}};
+}
 
+// Bind bm's texture for a quad, clamped at its edges; its record.
+ogl_texture &bind_quad_texture(grs_bitmap &bm)
+{
 	ogl_texture_2d_enable();
 	ogl_bindbmtex(bm, false);
-	ogl_texwrap(*ogl_bitmap_texture(bm), GL_CLAMP_TO_EDGE);
-	const auto tc = ogl_bitmap_texcoords(bm);
-	const GLfloat texcoords[8] = {tc[0], tc[1], tc[2], tc[1], tc[2], tc[3], tc[0], tc[3]};
+	ogl_texture &t = *ogl_bitmap_texture(bm);
+	ogl_texwrap(t, GL_CLAMP_TO_EDGE);
+	return t;
+}
 
+} // namespace
+
+int ogl_ubitmapm_cs(int x, int y, int dw, int dh, grs_bitmap &bm, const ogl_colors::array_type &colours, fix scale)
+{
+	const ogl_texture &t = bind_quad_texture(bm);
+	const bitmap_quad q = quad_of(x, y, dw, dh, bm, scale);
+	// A texture without alpha (every texel opaque) drawn in white: blending
+	// and the colour array change none of its pixels, so it goes without
+	// them.
+	if (&colours == &ogl_colors::white && t.handle && t.format == GL_RGB)
+	{
+		const bool blend = glIsEnabled(GL_BLEND);
+		if (blend)
+			glDisable(GL_BLEND);
+		glColor4f(1, 1, 1, 1);
+		{
+			const ogl_client_states arrays(GL_VERTEX_ARRAY, GL_TEXTURE_COORD_ARRAY);
+			glVertexPointer(2, GL_FLOAT, 0, q.vertices.data());
+			glTexCoordPointer(2, GL_FLOAT, 0, q.texcoords.data());
+			glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+		}
+		if (blend)
+			glEnable(GL_BLEND);
+		return 0;
+	}
 	const ogl_client_states arrays(GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY);
-	glVertexPointer(2, GL_FLOAT, 0, vertices);
+	glVertexPointer(2, GL_FLOAT, 0, q.vertices.data());
 	glColorPointer(4, GL_FLOAT, 0, colours.data());
-	glTexCoordPointer(2, GL_FLOAT, 0, texcoords);
+	glTexCoordPointer(2, GL_FLOAT, 0, q.texcoords.data());
 	glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
 	return 0;
+}
+
+void ogl_quad_batch::add(int x, int y, int dw, int dh, grs_bitmap &bm, int c, fix scale)
+{
+	ogl_loadbmtexture_f(bm, CGameCfg.TexFilt, CGameCfg.TexAnisotropy, false);
+	ogl_texture *const t = ogl_bitmap_texture(bm);
+	if (t != m_texture || !m_texture)
+	{
+		flush();
+		bind_quad_texture(bm);
+		m_texture = t;
+	}
+	else
+		++t->numrend;
+	const bitmap_quad q = quad_of(x, y, dw, dh, bm, scale);
+	const auto colour = c < 0 ? ogl_colors::white : repeated_colour<4>(gr_current_pal, static_cast<unsigned>(c), 1.0f);
+	// The fan's two triangles (0, 1, 2) and (0, 2, 3).
+	for (const unsigned k : {0u, 1u, 2u, 0u, 2u, 3u})
+	{
+		m_vertices.insert(m_vertices.end(), {q.vertices[2 * k], q.vertices[2 * k + 1]});
+		m_texcoords.insert(m_texcoords.end(), {q.texcoords[2 * k], q.texcoords[2 * k + 1]});
+		m_colours.insert(m_colours.end(), colour.begin() + 4 * k, colour.begin() + 4 * k + 4);
+	}
+}
+
+void ogl_quad_batch::flush()
+{
+	if (!m_vertices.empty())
+	{
+		const ogl_client_states arrays(GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY);
+		glVertexPointer(2, GL_FLOAT, 0, m_vertices.data());
+		glColorPointer(4, GL_FLOAT, 0, m_colours.data());
+		glTexCoordPointer(2, GL_FLOAT, 0, m_texcoords.data());
+		glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m_vertices.size() / 2));
+	}
+	m_vertices.clear();
+	m_colours.clear();
+	m_texcoords.clear();
+	m_texture = nullptr;
 }
 
 int ogl_ubitmapm_cs(int x, int y, int dw, int dh, grs_bitmap &bm, int c, fix scale)
