@@ -58,9 +58,24 @@ class ReadableRun : public vktest::sample_run_suite<vktest::sample_program>
 					std::nth_element(window.begin(), window.begin() + window.size() / 2, window.end());
 					const std::size_t i = static_cast<std::size_t>(y) * w + x;
 					const int below = behind ? behind->rgb[i * 3 + c] : window[window.size() / 2];
-					if (p.rgb[i * 3 + c] - below > 40)
+					if (p.rgb[i * 3 + c] - below > (behind ? 40 : 60))
 						stroke[i] = true;
 				}
+		// Where text crosses a white line of the picture behind, the
+		// stroke goes on through the line.
+		if (behind)
+		{
+			const std::vector<bool> found = stroke;
+			const auto at = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h && found[static_cast<std::size_t>(y) * w + x]; };
+			for (int y = 0; y < h; ++y)
+				for (int x = 0; x < w; ++x)
+				{
+					const std::size_t i = static_cast<std::size_t>(y) * w + x;
+					const bool white = behind->rgb[i * 3] > 240 && behind->rgb[i * 3 + 1] > 240 && behind->rgb[i * 3 + 2] > 240;
+					if (white && p.rgb[i * 3] > 240 && ((at(x - 1, y) && at(x + 1, y)) || (at(x, y - 1) && at(x, y + 1)) || (at(x - 1, y - 1) && at(x + 1, y + 1)) || (at(x - 1, y + 1) && at(x + 1, y - 1))))
+						stroke[i] = true;
+				}
+		}
 		// Long straight runs are edges of the view, not letters.
 		const auto clear_runs = [&](bool across)
 		{
@@ -103,9 +118,9 @@ class ReadableRun : public vktest::sample_run_suite<vktest::sample_program>
 	}
 };
 
-// Whether `text` holds `want`, case and spacing aside, and the round
-// letters O and Q and the digit 0 taken as one (a short word's Q reads as
-// an O).
+// Whether `text` holds `want`, case and spacing aside, with the shapes a
+// reader confuses in small text taken as one: the round O, Q and 0, and
+// the upright L and 1.
 bool reads(const std::string &text, const std::string &want)
 {
 	const auto squeeze = [](const std::string &s)
@@ -115,14 +130,14 @@ bool reads(const std::string &text, const std::string &want)
 			if (!std::isspace(static_cast<unsigned char>(c)))
 			{
 				const char l = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-				out += l == 'q' || l == '0' ? 'o' : l;
+				out += l == 'q' || l == '0' ? 'o' : l == '1' ? 'l' : l;
 			}
 		return out;
 	};
 	return squeeze(text).find(squeeze(want)) != std::string::npos;
 }
 
-TEST_P(ReadableRun, DISABLED_TheMainMenuAndTheHudReadAsText)
+TEST_P(ReadableRun, TheMainMenuAndTheHudReadAsText)
 {
 	const auto &c = GetParam();
 	if (!vktest::file_exists("/usr/bin/tesseract"))

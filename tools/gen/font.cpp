@@ -366,7 +366,7 @@ std::vector<hog_entry> sample_font_files()
 		std::vector<hog_entry> out;
 		for (const sample_font_kind &k : sample_font_kinds())
 		{
-			const raster_mode mode = raster_mode::grey;
+			const raster_mode mode = k.shade ? raster_mode::grey : raster_mode::mono;
 			const std::string path = sample_outline_font(k.bold);
 			out.push_back({k.low, font_from_raster(font_rasterise(path, k.h, mode), k.shade)});
 			out.push_back({k.high, font_from_raster(font_rasterise(path, k.h * 2, mode), k.shade)});
