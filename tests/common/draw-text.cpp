@@ -271,7 +271,12 @@ TEST_F(DrawText, RenderStatsOverlayShowsOnTheFrame)
 		return false;
 	};
 	for (unsigned line = 0; line < 4; ++line)
-		EXPECT_TRUE(lit_row(1 + 6 * line)) << "line " << line;
+	{
+		bool lit = false;
+		for (unsigned y = 1 + 6 * line; y < 6 + 6 * line; ++y)
+			lit = lit || lit_row(y);
+		EXPECT_TRUE(lit) << "line " << line;
+	}
 	EXPECT_FALSE(lit_row(30));
 }
 

@@ -247,11 +247,15 @@ raster_font font_rasterise(const std::string &path, unsigned h, raster_mode mode
 		// The advance, widened where the ink reaches past it.
 		g.width = std::max({1, static_cast<int>(slot->advance.x >> 6), slot->bitmap_left + static_cast<int>(b.width)});
 		g.coverage.assign(static_cast<std::size_t>(g.width) * h, 0);
+		// Signs that reach below the rows (the underscore) are raised to
+		// end on the last one.
+		const int below = static_cast<int>(f.baseline) - slot->bitmap_top + static_cast<int>(b.rows) - static_cast<int>(h);
+		const int raise = std::clamp(below, 0, std::max(0, static_cast<int>(f.baseline) - slot->bitmap_top));
 		for (unsigned y = 0; y < b.rows; ++y)
 			for (unsigned x = 0; x < b.width; ++x)
 			{
 				const int gx = slot->bitmap_left + static_cast<int>(x);
-				const int gy = static_cast<int>(f.baseline) - slot->bitmap_top + static_cast<int>(y);
+				const int gy = static_cast<int>(f.baseline) - slot->bitmap_top + static_cast<int>(y) - raise;
 				if (gx >= 0 && gx < g.width && gy >= 0 && gy < static_cast<int>(h))
 					g.coverage[static_cast<std::size_t>(gy) * g.width + gx] = slot_coverage(b, x, y);
 			}
