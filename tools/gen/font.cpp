@@ -288,7 +288,15 @@ bytes font_from_raster(const raster_font &r, const font_shade *shade)
 	// The nominal width, from which the menus take their units of
 	// spacing (a seventh of the small font's, so one pixel at 640 x 480).
 	s.w = static_cast<int16_t>(r.h * 3 / 4 + 1);
-	const palette6 palette = sample_palette();
+	// The coloured fonts' own palette: a ramp of 64 colours from blue
+	// through grey to yellow, each in four entries, which the engine
+	// matches to the palette in use at each palette change.
+	palette6 palette{};
+	for (unsigned i = 0; i < palette.size(); ++i)
+	{
+		const auto v = static_cast<uint8_t>(i / 4);
+		palette[i] = {v, v, static_cast<uint8_t>(63 - v)};
+	}
 	// Each row's colour, from the top of the capitals to the bottom row.
 	std::vector<rgb6> rows(r.h);
 	if (shade)
@@ -347,11 +355,11 @@ std::string sample_outline_font(bool bold)
 const std::vector<sample_font_kind> &sample_font_kinds()
 {
 	// The big titles in gold, the chosen menu item in yellow and the
-	// third medium font in pale blue-grey; the other two fonts take the
-	// text colour.
-	static const font_shade gold{{63, 50, 12}, {50, 25, 0}};
-	static const font_shade pale{{63, 63, 63}, {38, 38, 50}};
-	static const font_shade yellow{{63, 63, 25}, {63, 50, 12}};
+	// third medium font in blue; the other two fonts take the text
+	// colour.
+	static const font_shade gold{{63, 63, 0}, {44, 44, 19}};
+	static const font_shade pale{{28, 28, 35}, {14, 14, 49}};
+	static const font_shade yellow{{63, 63, 0}, {56, 56, 7}};
 	static const std::vector<sample_font_kind> kinds = {
 	    {"font1-1.fnt", "font1-1h.fnt", 9, true, &gold},
 	    {"font2-1.fnt", "font2-1h.fnt", 8, true, nullptr},

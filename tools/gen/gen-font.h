@@ -83,10 +83,12 @@ struct font_shade
 	rgb6 top, bottom;
 };
 
-// The font file of r, proportional and kerned: mono when shade is null
-// (set where the coverage reaches half), else coloured in the sample
-// palette, shaded from top to bottom and darkened where the coverage is
-// partial.
+// The font file of r, proportional and kerned where r has pairs: mono
+// when shade is null (set where the coverage reaches a third), else
+// coloured in a palette of its own (a ramp from blue through grey to
+// yellow), shaded from top to bottom, darkened where the coverage is
+// partial and with the ramp's darkest colour as a shadow one pixel below
+// and right.
 bytes font_from_raster(const raster_font &r, const font_shade *shade);
 
 // The outline fonts the sample's fonts are made from (of the Debian
