@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -110,9 +111,12 @@ class ReadableRun : public vktest::sample_run_suite<vktest::sample_program>
 		out.close();
 		vktest::run_options o;
 		o.argv = {"/usr/bin/tesseract", page, "stdout", "--psm", "11", "-l", "eng"};
+		// One thread: the tests run side by side.
+		o.env = {{"OMP_THREAD_LIMIT", "1"}};
+		o.timeout = std::chrono::minutes(3);
 		const auto r = vktest::run_program(o);
 		if (r.exit_status != 0)
-			return "tesseract failed: " + r.err;
+			return "tesseract failed (status " + std::to_string(r.exit_status) + ", signal " + std::to_string(r.term_signal) + (r.timed_out ? ", timed out" : "") + "): " + r.err;
 		return r.out;
 	}
 };

@@ -64,7 +64,8 @@ TEST(SampleFont, GlyphsMatchTheOutlineFont)
 	// The space is empty, and the font file holds every glyph's width.
 	for (const uint8_t v : f.glyphs[0].coverage)
 		EXPECT_EQ(v, 0);
-	const vkgen::bytes file = vkgen::font_from_raster(f, nullptr);
+	const vkgen::bytes file = vkgen::font_from_raster(f, nullptr, 14);
+	EXPECT_EQ(file[8], 14); // the nominal width
 	EXPECT_EQ(file[16], 32);
 	EXPECT_EQ(file[17], 255);
 }

@@ -276,7 +276,7 @@ raster_font font_rasterise(const std::string &path, unsigned h, raster_mode mode
 	return f;
 }
 
-bytes font_from_raster(const raster_font &r, const font_shade *shade)
+bytes font_from_raster(const raster_font &r, const font_shade *shade, int16_t nominal_width)
 {
 	font_spec s;
 	s.h = static_cast<int16_t>(r.h);
@@ -285,9 +285,7 @@ bytes font_from_raster(const raster_font &r, const font_shade *shade)
 	s.maxchar = r.maxchar;
 	s.flags = static_cast<int16_t>(2 | (shade ? 1 : 0) | (r.kerning.empty() ? 0 : 4));
 	s.kerning = r.kerning;
-	// The nominal width, from which the menus take their units of
-	// spacing (a seventh of the small font's, so one pixel at 640 x 480).
-	s.w = static_cast<int16_t>(r.h * 3 / 4 + 1);
+	s.w = nominal_width;
 	// The coloured fonts' own palette: a ramp of 64 colours from blue
 	// through grey to yellow, each in four entries, which the engine
 	// matches to the palette in use at each palette change.
@@ -361,11 +359,11 @@ const std::vector<sample_font_kind> &sample_font_kinds()
 	static const font_shade pale{{28, 28, 35}, {14, 14, 49}};
 	static const font_shade yellow{{63, 63, 0}, {56, 56, 7}};
 	static const std::vector<sample_font_kind> kinds = {
-	    {"font1-1.fnt", "font1-1h.fnt", 9, true, &gold},
-	    {"font2-1.fnt", "font2-1h.fnt", 8, true, nullptr},
-	    {"font2-2.fnt", "font2-2h.fnt", 8, true, &yellow},
-	    {"font2-3.fnt", "font2-3h.fnt", 8, true, &pale},
-	    {"font3-1.fnt", "font3-1h.fnt", 5, false, nullptr},
+	    {"font1-1.fnt", "font1-1h.fnt", 9, 7, true, &gold},
+	    {"font2-1.fnt", "font2-1h.fnt", 8, 7, true, nullptr},
+	    {"font2-2.fnt", "font2-2h.fnt", 8, 7, true, &yellow},
+	    {"font2-3.fnt", "font2-3h.fnt", 8, 7, true, &pale},
+	    {"font3-1.fnt", "font3-1h.fnt", 5, 7, false, nullptr},
 	};
 	return kinds;
 }
@@ -380,8 +378,8 @@ std::vector<hog_entry> sample_font_files()
 		{
 			const raster_mode mode = k.shade ? raster_mode::grey : raster_mode::mono;
 			const std::string path = sample_outline_font(k.bold);
-			out.push_back({k.low, font_from_raster(font_rasterise(path, k.h, mode), k.shade)});
-			out.push_back({k.high, font_from_raster(font_rasterise(path, k.h * 2, mode), k.shade)});
+			out.push_back({k.low, font_from_raster(font_rasterise(path, k.h, mode), k.shade, static_cast<int16_t>(k.w))});
+			out.push_back({k.high, font_from_raster(font_rasterise(path, k.h * 2, mode), k.shade, static_cast<int16_t>(k.w * 2))});
 		}
 		return out;
 	}();

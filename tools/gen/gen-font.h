@@ -89,19 +89,22 @@ struct font_shade
 // yellow), shaded from top to bottom, darkened where the coverage is
 // partial and with the ramp's darkest colour as a shadow one pixel below
 // and right.
-bytes font_from_raster(const raster_font &r, const font_shade *shade);
+// Its nominal width is nominal_width (the small font's sets the menus'
+// horizontal unit: a seventh of it, as a fifth of its height sets the
+// vertical one).
+bytes font_from_raster(const raster_font &r, const font_shade *shade, int16_t nominal_width);
 
 // The outline fonts the sample's fonts are made from (of the Debian
 // package fonts-dejavu-core).
 std::string sample_outline_font(bool bold);
 
-// One game font of the sample: its file names, height in the
-// low-resolution file (twice that in the high-resolution one), whether
-// it is bold and its shading (null: mono).
+// One game font of the sample: its file names, height and nominal width
+// in the low-resolution file (twice those in the high-resolution one),
+// whether it is bold and its shading (null: mono).
 struct sample_font_kind
 {
 	const char *low, *high;
-	unsigned h;
+	unsigned h, w;
 	bool bold;
 	const font_shade *shade;
 };
