@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cctype>
 #include <cstdlib>
@@ -29,8 +30,9 @@ class ReadableRun : public vktest::sample_run_suite<vktest::sample_program>
 	// at the strokes of the text and white elsewhere, whatever the picture
 	// behind.
 	// When `behind` (a picture of the screen's size) is given, the strokes
-	// are where the screen is brighter than it.
-	std::string read_text(const std::string &name, const vktest::rgb_picture *behind = nullptr)
+	// are where the screen is brighter than it; when `ink` is, where the
+	// screen shows that colour.
+	std::string read_text(const std::string &name, const vktest::rgb_picture *behind = nullptr, const std::array<int, 3> *ink = nullptr)
 	{
 		vktest::rgb_picture p;
 		if (!vktest::read_ppm(m_data / name, p))
@@ -44,7 +46,9 @@ class ReadableRun : public vktest::sample_run_suite<vktest::sample_program>
 		// the text's own shadow, never brighter).
 		std::vector<bool> stroke(n);
 		std::vector<int> window;
-		for (int y = 0; y < h; ++y)
+		for (std::size_t i = 0; ink && i < n; ++i)
+			stroke[i] = std::abs(p.rgb[i * 3] - (*ink)[0]) < 60 && std::abs(p.rgb[i * 3 + 1] - (*ink)[1]) < 60 && std::abs(p.rgb[i * 3 + 2] - (*ink)[2]) < 60;
+		for (int y = 0; !ink && y < h; ++y)
 			for (int x = 0; x < w; ++x)
 				for (unsigned c = 0; c < 3; ++c)
 				{
@@ -166,7 +170,9 @@ TEST_P(ReadableRun, TheMainMenuAndTheHudReadAsText)
 	for (const int item : {0, 343, 344, 345, 346, 347, 1, 348, 2})
 		EXPECT_TRUE(reads(menu, texts.at(item))) << c << ": no \"" << texts.at(item) << "\" in the menu's text:\n"
 		                                         << menu;
-	const std::string hud = read_text("hud.ppm");
+	// The HUD writes in green, over the mine's walls.
+	const std::array<int, 3> green{0, 255, 0};
+	const std::string hud = read_text("hud.ppm", nullptr, &green);
 	// The ship starts with full shield and energy.
 	for (const int word : {19, 18})
 		EXPECT_TRUE(reads(hud, texts.at(word) + ": 100")) << c << ": no \"" << texts.at(word) << ": 100\" in the HUD's text:\n"
