@@ -247,7 +247,7 @@ TEST_F(Console, SlidesOpenThenShiftEscSlidesItClosedInEighteenSteps)
 		return false;
 	};
 	EXPECT_TRUE(lit_line(1, 0, 60)) << "title";
-	EXPECT_TRUE(lit_line(1, 578, W)) << "scroll hint";
+	EXPECT_TRUE(lit_line(1, W / 2, W)) << "scroll hint";
 	EXPECT_TRUE(lit_line(97, 0, 60)) << "newest log line";
 	EXPECT_TRUE(lit_line(103, 0, 6)) << "prompt";
 	EXPECT_TRUE(lit(f, 108, 0, 20) || lit(f, 109, 0, 20) || lit(f, 110, 0, 20)) << "cursor";
