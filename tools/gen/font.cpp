@@ -72,7 +72,7 @@ namespace vkgen
 namespace
 {
 
-// The outline font file opened at one size.
+// An outline font file, open for rasterising.
 class outline_face
 {
       public:
