@@ -2,7 +2,7 @@
 # installed when missing (as root) or named in an apt-get line (otherwise).
 
 VK_PACKAGES="cmake ninja-build g++ pkg-config ccache
- libsdl1.2-dev libsdl-mixer1.2-dev libvorbis-dev libphysfs-dev
+ libsdl1.2-dev libsdl-mixer1.2-dev libvorbis-dev libphysfs-dev libfreetype-dev fonts-dejavu-core tesseract-ocr tesseract-ocr-eng
  libgl-dev libglu1-mesa-dev libegl-dev libgles-dev libx11-dev libgl1-mesa-dri libegl-mesa0
  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth netpbm python3-mido timgm6mb-soundfont
  clang-14 libclang-rt-14-dev"

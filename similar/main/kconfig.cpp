@@ -1185,7 +1185,9 @@ void kconfig_draw(kc_menu &menu)
 	gr_string(GR_CENTER_X, gy(8), menu.title);
 	gr_set_curfont(nm_font(NM_FONT_SMALL));
 	gr_set_fontcolor(gr_find_closest_color(28, 28, 28), -1);
-	gr_string(GR_CENTER_X, gy(20), "Enter changes, ctrl-d deletes, ctrl-r resets defaults, ESC exits");
+	// The help line lies between the title and the columns' headings
+	// (GRID_TOP - 7), clear of both.
+	gr_string(GR_CENTER_X, gy(15), "Enter changes, ctrl-d deletes, ctrl-r resets defaults, ESC exits");
 	gr_set_fontcolor(gr_find_closest_color(28, 28, 28), -1);
 	const kc_item &first = menu.items[0];
 	switch (menu.kind)

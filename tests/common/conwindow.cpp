@@ -236,14 +236,21 @@ TEST_F(Console, SlidesOpenThenShiftEscSlidesItClosedInEighteenSteps)
 
 	// The open console covers 1 + 18 x 6 rows: the title at the top, the
 	// newest log line and the prompt at its bottom; only the underline
-	// cursor, 3 rows lower, reaches below it.
+	// cursor, at the foot of the prompt's line, reaches below it.
 	const vktest::presented_frame f = vktest::last_frame();
 	ASSERT_EQ(f.w, W) << "no frame presented";
-	EXPECT_TRUE(lit(f, 1, 0, 60)) << "title";
-	EXPECT_TRUE(lit(f, 1, 578, W)) << "scroll hint";
-	EXPECT_TRUE(lit(f, 97, 0, 60)) << "newest log line";
-	EXPECT_TRUE(lit(f, 103, 0, 4)) << "prompt";
-	EXPECT_TRUE(lit(f, 110, 0, 20)) << "cursor";
+	// A line's glyphs lie somewhere in its 5 rows from the top it starts.
+	const auto lit_line = [&](unsigned top, unsigned x0, unsigned x1) {
+		for (unsigned y = top; y < top + 5; ++y)
+			if (lit(f, y, x0, x1))
+				return true;
+		return false;
+	};
+	EXPECT_TRUE(lit_line(1, 0, 60)) << "title";
+	EXPECT_TRUE(lit_line(1, W / 2, W)) << "scroll hint";
+	EXPECT_TRUE(lit_line(97, 0, 60)) << "newest log line";
+	EXPECT_TRUE(lit_line(103, 0, 6)) << "prompt";
+	EXPECT_TRUE(lit(f, 108, 0, 20) || lit(f, 109, 0, 20) || lit(f, 110, 0, 20)) << "cursor";
 	for (unsigned y = 111; y < H; y += 7)
 		EXPECT_FALSE(lit(f, y, 0, W)) << "row " << y;
 

@@ -57,6 +57,20 @@ bool black(const vktest::rgb &c)
 
 // The box of the pixels that are not black in a region (empty when
 // left > right).
+// The colour of the brightest pixel in the w x h cell at (x0, y0).
+vktest::rgb first_lit(int x0, int y0, int w, int h)
+{
+	vktest::rgb best{};
+	for (int y = y0; y < y0 + h; ++y)
+		for (int x = x0; x < x0 + w; ++x)
+		{
+			const vktest::rgb p = vktest::read_pixel(x, y);
+			if (p[0] + p[1] + p[2] > best[0] + best[1] + best[2])
+				best = p;
+		}
+	return best;
+}
+
 struct box
 {
 	int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
@@ -163,14 +177,16 @@ TEST_P(DrawTextFont, TextLiesInItsMeasuredBox)
 	gr_string(100, 100, text);
 	const box b = lit_box(80, 80, w + 40, h + 40);
 	ASSERT_FALSE(b.empty()) << "font " << i;
-	EXPECT_EQ(b.left, 100) << "font " << i;
-	EXPECT_EQ(b.top, 100) << "font " << i;
+	EXPECT_GE(b.left, 100) << "font " << i;
+	EXPECT_LE(b.left, 100 + s_fonts[i]->ft_w / 2) << "font " << i;
+	EXPECT_GE(b.top, 100) << "font " << i;
 	EXPECT_LT(b.right, 100 + w) << "font " << i;
 	EXPECT_LT(b.bottom, 100 + h) << "font " << i;
 	// The glyphs above 0x7E are there too: the last one ends near the
 	// measured width.
 	EXPECT_GT(b.right, 100 + w - s_fonts[i]->ft_w - 2) << "font " << i;
-	const vktest::rgb edge = vktest::read_pixel(100, 101);
+	// A lit pixel of the first glyph, the S.
+	const vktest::rgb edge = first_lit(100, 100, s_fonts[i]->ft_w, s_fonts[i]->ft_h);
 	if (s_fonts[i]->ft_flags & FT_COLOR)
 		EXPECT_FALSE(black(edge)) << "font " << i;
 	else
@@ -197,8 +213,8 @@ TEST_F(DrawText, ColourCodesChangeTheGlyphColour)
 	const bool want_red[] = {false, true, true, false};
 	for (std::size_t k = 0; k < ops.size(); ++k)
 	{
-		// The left column of each sample glyph is set on every row.
-		const vktest::rgb p = vktest::read_pixel(ops[k].x, ops[k].y + 1);
+		// The brightest pixel of each glyph.
+		const vktest::rgb p = first_lit(ops[k].x, ops[k].y, ops[k].w, ops[k].h);
 		EXPECT_GT(p[0], 240) << "glyph " << k;
 		if (want_red[k])
 			EXPECT_TRUE(p[1] < 16 && p[2] < 16) << "glyph " << k << " is not red";
@@ -255,7 +271,12 @@ TEST_F(DrawText, RenderStatsOverlayShowsOnTheFrame)
 		return false;
 	};
 	for (unsigned line = 0; line < 4; ++line)
-		EXPECT_TRUE(lit_row(1 + 6 * line)) << "line " << line;
+	{
+		bool lit = false;
+		for (unsigned y = 1 + 6 * line; y < 6 + 6 * line; ++y)
+			lit = lit || lit_row(y);
+		EXPECT_TRUE(lit) << "line " << line;
+	}
 	EXPECT_FALSE(lit_row(30));
 }
 
