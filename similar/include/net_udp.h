@@ -1,9 +1,21 @@
 /*
- * The UDP network game: setting up, finding and joining games.
+ * The UDP network game: sockets and addresses, the packet listener, the
+ * game-info exchange and the game list, and the message data that carries
+ * the game's messages between machines.
  */
 #pragma once
 
 #include "vkconfig.h"
+#include "maths.h"
+#include "net_udp-addr.h"
+#include "net_udp-packet.h"
+#include "object.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
 
 namespace vks
 {
@@ -17,5 +29,105 @@ int net_udp_setup_game();
 void net_udp_manual_join_game();
 // The list of games on the LAN and at the tracker.
 void net_udp_list_join_game();
+
+// Where the network game stands on this machine.
+constexpr int NET_STATUS_MENU = 0, NET_STATUS_PLAYING = 1, NET_STATUS_BROWSING = 2, NET_STATUS_WAITING = 3, NET_STATUS_STARTING = 4, NET_STATUS_ENDLEVEL = 5;
+extern int Network_status;
+
+// The port LAN games are announced on and the tracker's default port.
+constexpr uint16_t UDP_PORT_DEFAULT = 42424;
+constexpr uint16_t TRACKER_PORT_DEFAULT = 42420;
+
+// One socket descriptor, closed (-1) or open; closed when it goes.
+class RAIIsocket
+{
+	int m_fd = -1;
+
+      public:
+	RAIIsocket() = default;
+	RAIIsocket(const RAIIsocket &) = delete;
+	RAIIsocket &operator=(const RAIIsocket &) = delete;
+	~RAIIsocket() { reset(); }
+	void reset(int fd = -1);
+	int get() const { return m_fd; }
+	explicit operator bool() const { return m_fd >= 0; }
+};
+
+// The game socket, the LAN discovery socket (port 42424 when the game
+// port is another) and the tracker socket.
+extern std::array<RAIIsocket, 3> UDP_Socket;
+// The game socket's port.
+extern uint16_t UDP_MyPort;
+// The LAN broadcast address (port 42424) and the tracker's address.
+extern _sockaddr GBcast, TrackerSocket;
+// Datagrams and bytes sent and received since the last statistics line.
+extern uint32_t UDP_num_sendto, UDP_len_sendto, UDP_num_recvfrom, UDP_len_recvfrom;
+
+// How the UDP layer shows a failure to the user: a message box with one
+// button by default; tests put their own in its place (null restores it).
+using net_udp_messagebox_fn = void (*)(const char *text);
+void net_udp_set_messagebox(net_udp_messagebox_fn fn);
+
+// The game port from the command line's: below 1024 it is 42424.
+uint16_t udp_port_from_arg(uint16_t arg);
+// Open sock on port (closing what it held): 0, or -1 after showing why.
+int udp_open_socket(RAIIsocket &sock, uint16_t port);
+// A port typed by the user: 1 and port set when text is a whole decimal
+// number of 16 bits, at least 1024 unless privileged ports are allowed;
+// otherwise 0 after showing "Illegal port".
+int convert_text_portstring(std::string_view text, uint16_t &port, bool allow_privileged);
+// Resolve host and port into addr (IPv4): 0, or negative after showing why.
+int udp_dns_filladdr(_sockaddr &addr, std::size_t addrlen, int family, const char *host, uint16_t port);
+void udp_init_broadcast_addresses();
+// One waiting datagram into buf (at most 1024 bytes, a zero after a shorter
+// one) and its source: its length, 0 when none waits, -1 on a closed socket.
+int udp_receive_packet(RAIIsocket &sock, std::span<uint8_t, UPKT_MAX_SIZE + 1> buf, _sockaddr &from);
+// Send one datagram from fd (counted when sent).
+void vkz_sendto_t(int fd, std::span<const uint8_t> data, const _sockaddr &to);
+// Drop every datagram waiting on sock.
+void net_udp_flush(RAIIsocket &sock);
+void net_udp_close();
+// Reset before a network game is hosted or joined.
+void net_udp_init();
+// Once a second: the traffic line of the log.
+void udp_traffic_stat();
+
+// Drain sock, handling each datagram.
+void net_udp_listen(RAIIsocket &sock);
+// Handle one datagram that came from from on socket slot sock.
+void net_udp_process_packet(std::span<const uint8_t> data, const _sockaddr &from, unsigned sock);
+
+// The games the game list knows: their lite records and source addresses.
+constexpr std::size_t UDP_MAX_NETGAMES = 900;
+struct UDP_netgame_info_lite
+{
+	_sockaddr game_addr;
+	upk_lite_info info;
+};
+extern std::array<UDP_netgame_info_lite, UDP_MAX_NETGAMES> Active_udp_games;
+extern unsigned num_active_udp_games;
+extern int num_active_udp_changed;
+
+// Build and send a full (or sync) or lite record to to; the addressee's
+// slot comes from player_address when it is one of the players.
+void net_udp_send_game_info_t(const _sockaddr &to, const _sockaddr *player_address, upk_type type);
+void net_udp_update_netgame();
+void net_udp_send_netgame_update();
+// The game status a record reports.
+uint8_t net_udp_game_status();
+// Add a lite record from from to the game list.
+void net_udp_process_lite_info(const upk_lite_info &info, const _sockaddr &from);
+
+// Messages for the other machines: appended to the message data, which
+// leaves with the next frame's packet or at once (priority 1 and 2).
+void net_udp_send_data(const uint8_t *data, unsigned len, int priority);
+void net_udp_send_mdata_direct(const uint8_t *data, unsigned len, unsigned pnum, int needack);
+// The network frame: listen, send what is due.
+void net_udp_do_frame(int force, int listen);
+void net_udp_leave_game();
+void net_udp_disconnect_player(unsigned pnum);
+int net_udp_objnum_is_past(objnum_t objnum);
+void net_udp_level_sync();
+void net_udp_send_endlevel_packet();
 
 } // namespace vks

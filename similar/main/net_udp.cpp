@@ -1,13 +1,657 @@
 /*
- * The UDP network game. Not written yet: hosting, finding and joining open
- * nothing.
+ * The UDP network game: the three sockets and their addresses, the packet
+ * listener with the size and sender checks of every packet type, the
+ * game-info exchange, the game list and the message data. Hosting, finding
+ * and joining from the menus open nothing yet.
  */
 #include "net_udp.h"
+
+#include "args.h"
+#include "cntrlcen.h"
+#include "console.h"
+#include "game-seams.h"
+#include "gameseq.h"
+#include "multi.h"
+#include "newmenu.h"
+#include "player.h"
+#include "text.h"
+#include "timer.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <netdb.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace vks
 {
 
 int WaitForRefuseAnswer, RefuseThisPlayer, RefuseTeam;
+int Network_status;
+std::array<RAIIsocket, 3> UDP_Socket;
+uint16_t UDP_MyPort;
+_sockaddr GBcast, TrackerSocket;
+uint32_t UDP_num_sendto, UDP_len_sendto, UDP_num_recvfrom, UDP_len_recvfrom;
+std::array<UDP_netgame_info_lite, UDP_MAX_NETGAMES> Active_udp_games;
+unsigned num_active_udp_games;
+int num_active_udp_changed;
+
+namespace
+{
+
+net_udp_messagebox_fn messagebox_hook;
+
+void show_message(const char *text)
+{
+	if (messagebox_hook)
+	{
+		messagebox_hook(text);
+		return;
+	}
+	const char *const title = Text_string[TXT_ERROR] ? Text_string[TXT_ERROR] : "Error";
+	const char *const ok = Text_string[TXT_OK] ? Text_string[TXT_OK] : "OK";
+	nm_messagebox_str(title, cstring_tie<5>(ok), text);
+}
+
+template <typename... Args>
+void show_messagef(const char *fmt, Args... args)
+{
+	char text[256];
+	std::snprintf(text, sizeof(text), fmt, args...);
+	show_message(text);
+}
+
+// The outgoing message data and its length; when it was last sent.
+std::array<uint8_t, UPKT_MDATA_MAX> UDP_MData;
+std::size_t UDP_MData_len;
+vkc::fix64 last_mdata_time, last_traffic_time, last_full_request_time, last_lite_request_time;
+bool full_request_seen, lite_request_seen;
+
+bool is_host()
+{
+	return Player_num == 0;
+}
+
+bool from_host(const _sockaddr &from)
+{
+	return from == Netgame.players[0].addr;
+}
+
+bool in_level()
+{
+	return Network_status == NET_STATUS_PLAYING || Network_status == NET_STATUS_ENDLEVEL;
+}
+
+void send_bytes(const std::vector<uint8_t> &bytes, const _sockaddr &to)
+{
+	vkz_sendto_t(UDP_Socket[0].get(), bytes, to);
+}
+
+// The slot whose address is addr, or -1.
+int slot_of(const _sockaddr &addr)
+{
+	for (unsigned i = 0; i < MAX_PLAYERS; ++i)
+		if (Netgame.players[i].addr == addr)
+			return static_cast<int>(i);
+	return -1;
+}
+
+// The message data to every machine that must see it: the host's to each
+// connected player, a client's to the host.
+void send_mdata_packet(std::span<const uint8_t> data, unsigned origin, int except)
+{
+	const std::vector<uint8_t> packet = udp_write_mdata(false, static_cast<uint8_t>(origin), 0, data);
+	if (!is_host())
+	{
+		send_bytes(packet, Netgame.players[0].addr);
+		return;
+	}
+	for (unsigned i = 1; i < N_players && i < MAX_PLAYERS; ++i)
+		if (Players[i].connected != CONN_STATE_DISCONNECTED && static_cast<int>(i) != except)
+			send_bytes(packet, Netgame.players[i].addr);
+}
+
+void flush_mdata()
+{
+	if (UDP_MData_len == 0)
+		return;
+	send_mdata_packet({UDP_MData.data(), UDP_MData_len}, Player_num, -1);
+	UDP_MData_len = 0;
+}
+
+// Message data from another machine: from the slot it names (a client
+// hears only the host, which relays the others'), from a player in the
+// game. The host passes it on to the rest.
+void process_mdata(const upk_mdata &m, const _sockaddr &from)
+{
+	const unsigned origin = m.origin;
+	if (origin >= N_players || origin >= MAX_PLAYERS || origin == Player_num)
+	{
+		con_printf(CON_VERBOSE, "UDP: message data names player %u, not in the game", origin);
+		return;
+	}
+	if (is_host() ? !(Netgame.players[origin].addr == from) : !from_host(from))
+	{
+		con_printf(CON_VERBOSE, "UDP: message data from an address that is not player %u's", origin);
+		return;
+	}
+	if (Players[origin].connected == CONN_STATE_DISCONNECTED)
+		return;
+	if (m.needack)
+		send_bytes(udp_write_mdata_ack({static_cast<uint8_t>(Player_num), m.origin, m.pkt_num}), from);
+	if (is_host())
+		send_mdata_packet(m.data, origin, static_cast<int>(origin));
+	multi_process_bigdata(origin, m.data.data(), static_cast<unsigned>(m.data.size()));
+}
+
+// The host answers a request for game info, at most once in a window of
+// time for all requesters together.
+void answer_info_request(std::span<const uint8_t> data, const _sockaddr &from, bool lite)
+{
+	const vkc::fix64 now = vkc::timer_query();
+	vkc::fix64 &last = lite ? last_lite_request_time : last_full_request_time;
+	bool &seen = lite ? lite_request_seen : full_request_seen;
+	const vkc::fix64 window = lite ? 0x1fff : 0x7fff;
+	if (seen && now <= last + window)
+		return;
+	seen = true;
+	last = now;
+	const int check = net_udp_check_game_info_request(data, lite);
+	if (check == 1)
+		net_udp_send_game_info_t(from, &from, lite ? UPK_LITE_INFO : UPK_FULL_INFO);
+	else if (check == -1 && !lite)
+		send_bytes(udp_write_version_reply(), from);
+}
+
+} // namespace
+
+void RAIIsocket::reset(int fd)
+{
+	if (m_fd >= 0)
+		close(m_fd);
+	m_fd = fd;
+}
+
+void net_udp_set_messagebox(net_udp_messagebox_fn fn)
+{
+	messagebox_hook = fn;
+}
+
+uint16_t udp_port_from_arg(uint16_t arg)
+{
+	return arg < 1024 ? UDP_PORT_DEFAULT : arg;
+}
+
+int udp_open_socket(RAIIsocket &sock, uint16_t port)
+{
+	sock.reset();
+	const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+	if (fd < 0)
+	{
+		con_printf(CON_URGENT, "udp_open_socket: socket creation failed (port %i)", port);
+		show_messagef("Port: %i\nCould not create socket.", port);
+		return -1;
+	}
+	sock.reset(fd);
+	_sockaddr sa{};
+	sa.sin.sin_family = AF_INET;
+	sa.sin.sin_addr.s_addr = htonl(INADDR_ANY);
+	sa.sin.sin_port = htons(port);
+	if (bind(fd, &sa.sa, sizeof(sa)) < 0)
+	{
+		con_printf(CON_URGENT, "udp_open_socket: bind name to socket failed (port %i)", port);
+		show_messagef("Port: %i\nCould not bind name to socket.", port);
+		sock.reset();
+		return -1;
+	}
+	const int bcast = 1;
+	setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &bcast, sizeof(bcast));
+	return 0;
+}
+
+int convert_text_portstring(std::string_view text, uint16_t &port, bool allow_privileged)
+{
+	unsigned long value = 0;
+	const char *const end = text.data() + text.size();
+	const auto r = std::from_chars(text.data(), end, value, 10);
+	if (text.empty() || r.ec != std::errc{} || r.ptr != end || value > 0xffff || (!allow_privileged && value < 1024))
+	{
+		const std::string shown(text);
+		show_messagef("Illegal port \"%s\"", shown.c_str());
+		return 0;
+	}
+	port = static_cast<uint16_t>(value);
+	return 1;
+}
+
+int udp_dns_filladdr(_sockaddr &addr, std::size_t addrlen, int family, const char *host, uint16_t port)
+{
+	char service[8];
+	std::snprintf(service, sizeof(service), "%hu", port);
+	addrinfo hints{};
+	hints.ai_family = family;
+	hints.ai_socktype = SOCK_DGRAM;
+	addrinfo *result = nullptr;
+	if (getaddrinfo(host, service, &hints, &result) != 0 || !result)
+	{
+		con_printf(CON_URGENT, "udp_dns_filladdr (getaddrinfo) failed for host %s", host);
+		show_messagef("Could not resolve address\n%s", host);
+		addr.sa.sa_family = 0;
+		if (result)
+			freeaddrinfo(result);
+		return -1;
+	}
+	if (result->ai_addrlen > addrlen)
+	{
+		con_printf(CON_URGENT, "Address too big for host %s", host);
+		show_messagef("Address too big for host\n%s", host);
+		addr.sa.sa_family = 0;
+		freeaddrinfo(result);
+		return EAI_BADFLAGS;
+	}
+	addr = {};
+	std::memcpy(&addr, result->ai_addr, result->ai_addrlen);
+	freeaddrinfo(result);
+	return 0;
+}
+
+void udp_init_broadcast_addresses()
+{
+	udp_dns_filladdr(GBcast, sizeof(GBcast), AF_INET, "255.255.255.255", UDP_PORT_DEFAULT);
+}
+
+int udp_receive_packet(RAIIsocket &sock, std::span<uint8_t, UPKT_MAX_SIZE + 1> buf, _sockaddr &from)
+{
+	if (!sock)
+		return -1;
+	from = {};
+	socklen_t fromlen = sizeof(from);
+	const ssize_t n = recvfrom(sock.get(), buf.data(), UPKT_MAX_SIZE, MSG_DONTWAIT, &from.sa, &fromlen);
+	if (n < 0)
+		return 0;
+	// Only datagrams that arrived count in the statistics.
+	++UDP_num_recvfrom;
+	UDP_len_recvfrom += static_cast<uint32_t>(n);
+	if (static_cast<std::size_t>(n) < UPKT_MAX_SIZE)
+		buf[static_cast<std::size_t>(n)] = 0;
+	return static_cast<int>(n);
+}
+
+void vkz_sendto_t(int fd, std::span<const uint8_t> data, const _sockaddr &to)
+{
+	if (fd < 0)
+		return;
+	const ssize_t n = sendto(fd, data.data(), data.size(), 0, &to.sa, sizeof(to));
+	if (n > 0)
+	{
+		++UDP_num_sendto;
+		UDP_len_sendto += static_cast<uint32_t>(n);
+	}
+}
+
+void net_udp_flush(RAIIsocket &sock)
+{
+	if (!sock)
+		return;
+	std::array<uint8_t, UPKT_MAX_SIZE + 1> buf;
+	_sockaddr from;
+	unsigned count = 0;
+	while (udp_receive_packet(sock, buf, from) > 0)
+		++count;
+	if (count)
+		con_printf(CON_VERBOSE, "Flushed %u UDP packets from socket %i", count, sock.get());
+}
+
+void net_udp_close()
+{
+	for (auto &s : UDP_Socket)
+		s.reset();
+}
+
+void net_udp_init()
+{
+	UDP_Socket[0].reset();
+	UDP_Socket[1].reset();
+	Netgame = {};
+	UDP_MData_len = 0;
+	full_request_seen = lite_request_seen = false;
+	multi_new_game();
+	net_udp_flush(UDP_Socket[0]);
+	net_udp_flush(UDP_Socket[1]);
+	if (!CGameArg.MplTrackerAddr.empty())
+	{
+		int port;
+		do
+			port = d_rand() % 65535;
+		while (port <= 1024);
+		if (udp_open_socket(UDP_Socket[2], static_cast<uint16_t>(port)) == 0)
+			udp_dns_filladdr(TrackerSocket, sizeof(TrackerSocket), AF_INET, CGameArg.MplTrackerAddr.c_str(), CGameArg.MplTrackerPort);
+	}
+}
+
+void udp_traffic_stat()
+{
+	const vkc::fix64 now = vkc::timer_query();
+	if (now <= last_traffic_time + 65535)
+		return;
+	last_traffic_time = now;
+	con_printf(CON_DEBUG, "P#%u TRAFFIC - OUT: %fKB/s %iPPS IN: %fKB/s %iPPS", Player_num, UDP_len_sendto / 1024.0, static_cast<int>(UDP_num_sendto), UDP_len_recvfrom / 1024.0, static_cast<int>(UDP_num_recvfrom));
+	UDP_num_sendto = UDP_len_sendto = UDP_num_recvfrom = UDP_len_recvfrom = 0;
+}
+
+void net_udp_listen(RAIIsocket &sock)
+{
+	if (!sock)
+		return;
+	const unsigned slot = static_cast<unsigned>(&sock - UDP_Socket.data());
+	std::array<uint8_t, UPKT_MAX_SIZE + 1> buf;
+	_sockaddr from;
+	for (int n; (n = udp_receive_packet(sock, buf, from)) > 0;)
+		net_udp_process_packet({buf.data(), static_cast<std::size_t>(n)}, from, slot);
+}
+
+void net_udp_process_packet(std::span<const uint8_t> data, const _sockaddr &from, unsigned)
+{
+	if (data.empty())
+		return;
+	const std::size_t len = data.size();
+	const bool host = is_host();
+	const auto refused = [&](const char *why)
+	{
+		con_printf(CON_VERBOSE, "UDP: packet type %u of %u bytes ignored: %s", data[0], static_cast<unsigned>(len), why);
+	};
+	switch (data[0])
+	{
+	case UPK_VERSION_REPLY:
+		if (host || !from_host(from))
+			return refused("not from the host");
+		if (const auto v = udp_read_version_reply(data))
+		{
+			Netgame.protocol.program_iver = {v->major, v->minor, v->micro, v->protocol};
+			Netgame.protocol.valid = -1;
+		}
+		break;
+	case UPK_FULL_INFO_REQUEST:
+	case UPK_LITE_INFO_REQUEST:
+		if (!host || len != UPKT_INFO_REQUEST_SIZE)
+			return refused("not a request to a host");
+		answer_info_request(data, from, data[0] == UPK_LITE_INFO_REQUEST);
+		break;
+	case UPK_FULL_INFO:
+		if (host)
+			return refused("the host asks nobody for game info");
+		if (udp_read_full_info(data, Netgame))
+		{
+			Netgame.players[0].addr = from;
+			Netgame.protocol.valid = 1;
+		}
+		break;
+	case UPK_LITE_INFO:
+		if (host)
+			return refused("the host asks nobody for game info");
+		if (const auto l = udp_read_lite_info(data))
+			net_udp_process_lite_info(*l, from);
+		break;
+	case UPK_DUMP:
+		if (host || !from_host(from) || (Network_status != NET_STATUS_PLAYING && Network_status != NET_STATUS_WAITING))
+			return refused("not from the host of a game being joined or played");
+		if (const auto reason = udp_read_dump(data))
+			con_printf(CON_NORMAL, "The host ended the connection (reason %u)", *reason);
+		break;
+	case UPK_ADD_PLAYER:
+		if (host || !from_host(from) || !udp_read_sequence(data))
+			return refused("not a new player from the host");
+		break;
+	case UPK_REQUEST:
+	case UPK_QUIT_JOINING:
+		if (!host || !udp_read_sequence(data))
+			return refused("not a join request to a host");
+		break;
+	case UPK_SYNC:
+		if (host || !from_host(from) || Network_status != NET_STATUS_WAITING || len > UPKT_FULL_INFO_MAX)
+			return refused("not a level start from the host");
+		break;
+	case UPK_OBJECT_DATA:
+		if (host || !from_host(from) || Network_status != NET_STATUS_WAITING || !udp_read_object_data(data))
+			return refused("not object data from the host");
+		break;
+	case UPK_PING:
+		if (host || !from_host(from))
+			return refused("not a ping from the host");
+		if (const auto p = udp_read_ping(data))
+			send_bytes(udp_write_pong({static_cast<uint8_t>(Player_num), p->host_time}), from);
+		break;
+	case UPK_PONG:
+		if (!host)
+			return refused("a pong to a client");
+		if (const auto p = udp_read_pong(data))
+		{
+			const unsigned pnum = p->pnum;
+			if (pnum == 0 || pnum >= N_players || pnum >= MAX_PLAYERS || !(Netgame.players[pnum].addr == from))
+				return refused("a pong from an address that is not its player's");
+			const vkc::fix64 ms = (vkc::timer_query() - p->host_time) * 1000 / 65536;
+			Netgame.players[pnum].ping = static_cast<int>(std::clamp<vkc::fix64>(ms, 0, 9999));
+		}
+		break;
+	case UPK_ENDLEVEL_HOST:
+		if (host || !in_level() || !from_host(from) || !udp_read_endlevel_host(data))
+			return refused("not the host's end of level");
+		break;
+	case UPK_ENDLEVEL_CLIENT:
+		if (!host || !in_level())
+			return refused("not a client's end of level to a host in a level");
+		if (const auto e = udp_read_endlevel_client(data); !e || e->pnum == 0 || e->pnum >= N_players || e->pnum >= MAX_PLAYERS || !(Netgame.players[e->pnum].addr == from))
+			return refused("names a player not in the game");
+		break;
+	case UPK_PDATA:
+		if (!(Game_mode & GM_NETWORK) || !in_level())
+			return refused("no level is played");
+		if (const auto p = udp_read_pdata(data))
+		{
+			const unsigned pnum = p->pnum;
+			if (pnum >= N_players || pnum >= MAX_PLAYERS || pnum == Player_num)
+			{
+				multi_consistency_error(0);
+				return refused("names a player not in the game");
+			}
+			if (host ? !(Netgame.players[pnum].addr == from) : !from_host(from))
+				return refused("not from that player's address");
+			Netgame.players[pnum].LastPacketTime = vkc::timer_query();
+		}
+		break;
+	case UPK_MDATA:
+	case UPK_MDATA_NEEDACK:
+		if (const auto m = udp_read_mdata(data))
+			process_mdata(*m, from);
+		else
+			refused("message data of a wrong size");
+		break;
+	case UPK_MDATA_ACK:
+		if (const auto a = udp_read_mdata_ack(data); !a || a->sender >= MAX_PLAYERS || !(Netgame.players[a->sender].addr == from))
+			return refused("not an acknowledgement from its player's address");
+		break;
+	case UPK_TRACKER_VERIFIED:
+	case UPK_TRACKER_GAME:
+		if (!(from == TrackerSocket))
+			return refused("not from the tracker");
+		break;
+	default:
+		con_printf(CON_DEBUG, "unknown packet type received - type %i", data[0]);
+		break;
+	}
+}
+
+void net_udp_process_lite_info(const upk_lite_info &info, const _sockaddr &from)
+{
+	if (info.version != std::array<uint16_t, 3>{UDP_VERSION_MAJOR, UDP_VERSION_MINOR, UDP_VERSION_MICRO})
+		return;
+	UDP_netgame_info_lite entry{from, info};
+	num_active_udp_changed = 1;
+	unsigned i = 0;
+	for (; i < num_active_udp_games; ++i)
+		if (strcasecmp(Active_udp_games[i].info.game_name.data(), info.game_name.data()) == 0 && Active_udp_games[i].info.GameID == info.GameID)
+			break;
+	if (i == UDP_MAX_NETGAMES)
+		return;
+#if VK_GAME == 2
+	if (entry.info.game_flag & 0x08)
+	{
+		entry.info.game_status = NET_STATUS_PLAYING;
+		entry.info.gamemode = (entry.info.game_flag & 0x10) ? 6 : 5;
+	}
+	if (entry.info.game_flag & 0x20)
+		entry.info.game_status = NET_STATUS_ENDLEVEL;
+	if (entry.info.game_flag & 0x40)
+		entry.info.game_status = NET_STATUS_STARTING;
+#endif // VK_GAME == 2
+	const bool is_new = i == num_active_udp_games;
+	Active_udp_games[i] = entry;
+	if (is_new)
+	{
+		if (entry.info.numconnected)
+			++num_active_udp_games;
+	}
+	else if (entry.info.numconnected == 0)
+	{
+		std::move(Active_udp_games.begin() + i + 1, Active_udp_games.begin() + num_active_udp_games, Active_udp_games.begin() + i);
+		--num_active_udp_games;
+	}
+}
+
+void net_udp_update_netgame()
+{
+	unsigned connected = 0;
+	for (unsigned i = 0; i < N_players && i < MAX_PLAYERS; ++i)
+		if (Players[i].connected)
+			++connected;
+	Netgame.numconnected = static_cast<uint8_t>(connected);
+	if (Network_status == NET_STATUS_STARTING)
+		return;
+	Netgame.numplayers = static_cast<uint8_t>(N_players);
+	Netgame.game_status = static_cast<uint8_t>(Network_status);
+	for (unsigned i = 0; i < MAX_PLAYERS; ++i)
+	{
+		Netgame.kills[i] = kill_matrix[i];
+		Netgame.players[i].connected = Players[i].connected;
+		Netgame.killed[i] = Players[i].net_killed_total;
+		Netgame.player_kills[i] = Players[i].net_kills_total;
+#if VK_GAME == 2
+		Netgame.player_score[i] = Players[i].score;
+#endif // VK_GAME == 2
+	}
+	Netgame.team_kills = team_kills;
+	Netgame.levelnum = Current_level_num;
+}
+
+uint8_t net_udp_game_status()
+{
+	if (Network_status == NET_STATUS_ENDLEVEL || Control_center_destroyed)
+		return NET_STATUS_ENDLEVEL;
+	if (Netgame.PlayTimeAllowed && static_cast<vkc::fix64>(Netgame.PlayTimeAllowed) * 300 * 65536 - ThisLevelTime < 30 * 65536)
+		return NET_STATUS_ENDLEVEL;
+	return Netgame.game_status;
+}
+
+void net_udp_send_game_info_t(const _sockaddr &to, const _sockaddr *player_address, upk_type type)
+{
+	if (is_host())
+		net_udp_update_netgame();
+	const uint8_t status = net_udp_game_status();
+	if (type == UPK_LITE_INFO)
+	{
+		upk_lite_info l{};
+		l.version = {UDP_VERSION_MAJOR, UDP_VERSION_MINOR, UDP_VERSION_MICRO};
+		l.GameID = Netgame.protocol.GameID;
+		l.levelnum = Netgame.levelnum;
+		l.gamemode = Netgame.gamemode;
+		l.RefusePlayers = Netgame.RefusePlayers;
+		l.difficulty = Netgame.difficulty;
+		l.game_status = status;
+		l.numconnected = Netgame.numconnected;
+		l.max_numplayers = Netgame.max_numplayers;
+		l.game_flag = Netgame.game_flag;
+		l.game_name = Netgame.game_name;
+		l.mission_title = Netgame.mission_title;
+		l.mission_name = Netgame.mission_name;
+		send_bytes(udp_write_lite_info(l), to);
+		return;
+	}
+	const int slot = player_address ? slot_of(*player_address) : -1;
+	send_bytes(udp_write_full_info(type, Netgame, slot < 0 ? UDP_NOT_A_PLAYER : static_cast<uint8_t>(slot), status), to);
+}
+
+void net_udp_send_netgame_update()
+{
+	for (unsigned i = 1; i < N_players && i < MAX_PLAYERS; ++i)
+		if (Players[i].connected)
+			net_udp_send_game_info_t(Netgame.players[i].addr, &Netgame.players[i].addr, UPK_FULL_INFO);
+	net_udp_send_game_info_t(GBcast, nullptr, UPK_LITE_INFO);
+}
+
+void net_udp_send_data(const uint8_t *data, unsigned len, int priority)
+{
+	if (len > UDP_MData.size())
+		return;
+	if (UDP_MData_len + len > UDP_MData.size())
+		flush_mdata();
+	std::copy(data, data + len, UDP_MData.begin() + static_cast<std::ptrdiff_t>(UDP_MData_len));
+	UDP_MData_len += len;
+	if (priority > 0)
+		flush_mdata();
+}
+
+void net_udp_send_mdata_direct(const uint8_t *data, unsigned len, unsigned pnum, int)
+{
+	if (pnum >= MAX_PLAYERS || len > UPKT_MDATA_MAX)
+		return;
+	send_bytes(udp_write_mdata(false, static_cast<uint8_t>(Player_num), 0, {data, len}), Netgame.players[pnum].addr);
+}
+
+void net_udp_do_frame(int force, int listen)
+{
+	if (listen)
+		for (auto &s : UDP_Socket)
+			net_udp_listen(s);
+	const vkc::fix64 now = vkc::timer_query();
+	if (force || now >= last_mdata_time + 65536 / 10)
+	{
+		flush_mdata();
+		last_mdata_time = now;
+	}
+	udp_traffic_stat();
+}
+
+void net_udp_leave_game()
+{
+	flush_mdata();
+	Game_mode = GM_GAME_OVER;
+	Network_status = NET_STATUS_MENU;
+	net_udp_close();
+}
+
+void net_udp_disconnect_player(unsigned pnum)
+{
+	if (pnum < MAX_PLAYERS)
+		Netgame.players[pnum].connected = CONN_STATE_DISCONNECTED;
+}
+
+int net_udp_objnum_is_past(objnum_t)
+{
+	return 0;
+}
+
+void net_udp_level_sync()
+{
+}
+
+void net_udp_send_endlevel_packet()
+{
+}
 
 int net_udp_setup_game()
 {

@@ -1,0 +1,560 @@
+// The UDP network game: every packet's bytes (a golden table), the short
+// strings, the info-request checks, the game list, the port rules, the
+// sockets on the loopback interface and the listener's refusals.
+#include "cargs.h"
+#include "console.h"
+#include "fake-clock.h"
+#include "multi.h"
+#include "net_udp.h"
+#include "player.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace vks;
+using bytes = std::vector<uint8_t>;
+
+std::string hex(const bytes &b)
+{
+	std::string s;
+	char t[4];
+	for (const uint8_t c : b)
+	{
+		std::snprintf(t, sizeof(t), "%02x ", c);
+		s += t;
+	}
+	return s;
+}
+
+bytes le16(uint16_t v)
+{
+	return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+}
+
+bytes cat(std::initializer_list<bytes> parts)
+{
+	bytes out;
+	for (const auto &p : parts)
+		out.insert(out.end(), p.begin(), p.end());
+	return out;
+}
+
+callsign_t callsign(const char *s)
+{
+	callsign_t c{};
+	for (std::size_t i = 0; i < CALLSIGN_LEN && s[i]; ++i)
+		c[i] = s[i];
+	return c;
+}
+
+struct golden_case
+{
+	const char *name;
+	bytes written, expected;
+};
+
+std::ostream &operator<<(std::ostream &os, const golden_case &c)
+{
+	return os << c.name << ": " << hex(c.written);
+}
+
+bytes version_bytes()
+{
+	return cat({le16(0), le16(58), le16(1)});
+}
+
+std::vector<golden_case> golden_cases()
+{
+	const bytes id(UDP_GAME_ID.begin(), UDP_GAME_ID.end());
+	upk_ping ping{0x0102030405060708, {{1, 2, 3, 4, 5, 6, -1}}};
+	bytes ping_bytes{UPK_PING, 8, 7, 6, 5, 4, 3, 2, 1};
+	for (int v : {1, 2, 3, 4, 5, 6})
+		ping_bytes.insert(ping_bytes.end(), {static_cast<uint8_t>(v), 0, 0, 0});
+	ping_bytes.insert(ping_bytes.end(), {0xff, 0xff, 0xff, 0xff});
+	upk_pdata pd{};
+	pd.pnum = 2;
+	pd.connected = 1;
+	pd.qpp.orient = {1, -1, 2, 3};
+	pd.qpp.pos = {0x10000, 2, 3};
+	pd.qpp.segment = 7;
+	pd.qpp.vel = {4, 5, 6};
+	pd.qpp.rotvel = {7, 8, -2};
+	bytes pd_bytes{UPK_PDATA, 2, 1, 1, 0, 0xff, 0xff, 2, 0, 3, 0, 0, 0, 1, 0, 2, 0, 0, 0, 3, 0, 0, 0, 7, 0};
+	for (int v : {4, 5, 6, 7, 8})
+		pd_bytes.insert(pd_bytes.end(), {static_cast<uint8_t>(v), 0, 0, 0});
+	pd_bytes.insert(pd_bytes.end(), {0xfe, 0xff, 0xff, 0xff});
+	upk_endlevel_client ec{3, CONN_STATE_ESCAPED, 9, 10, -1, {{1, 2, 3, 4, 5, 6, 7, 8}}};
+	bytes ec_bytes{UPK_ENDLEVEL_CLIENT, 3, 5, 9, 10, 0, 0xff, 0xff};
+	for (int v = 1; v <= 8; ++v)
+		ec_bytes.insert(ec_bytes.end(), {static_cast<uint8_t>(v), 0});
+	upk_endlevel_host eh{};
+	eh.seconds_left = 30;
+	eh.players[1] = {CONN_STATE_PLAYING, 2, 3};
+	eh.kill_matrix[7][7] = 0x0102;
+	bytes eh_bytes(UPKT_ENDLEVEL_HOST_SIZE, 0);
+	eh_bytes[0] = UPK_ENDLEVEL_HOST;
+	eh_bytes[1] = 30;
+	eh_bytes[2 + 5] = 1;
+	eh_bytes[2 + 5 + 1] = 2;
+	eh_bytes[2 + 5 + 3] = 3;
+	eh_bytes[168] = 2;
+	eh_bytes[169] = 1;
+	upk_lite_info lite{};
+	lite.version = {0, 58, 1};
+	lite.GameID = 0x11223344;
+	lite.levelnum = -1;
+	lite.gamemode = 3;
+	lite.RefusePlayers = 1;
+	lite.difficulty = 2;
+	lite.game_status = NET_STATUS_PLAYING;
+	lite.numconnected = 2;
+	lite.max_numplayers = 8;
+	lite.game_flag = 0xff;
+	std::strcpy(lite.game_name.data(), "abcdefghijklmno");
+	std::strcpy(lite.mission_title.data(), "");
+	std::strcpy(lite.mission_name.data(), "m1");
+	const uint8_t flag = UDP_GAME_FLAG_MASK;
+	bytes lite_bytes = cat({{UPK_LITE_INFO}, version_bytes(), {0x44, 0x33, 0x22, 0x11, 0xff, 0xff, 0xff, 0xff, 3, 1, 2, 1, 2, 8, flag}, bytes{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o'}, {0}, {'m', '1', 0}});
+	const upk_object_record records[] = {{-1, 2, 0, {}}, {-2, 2, 0, {}}};
+	return {
+	    {"full info request", udp_write_info_request(UPK_FULL_INFO_REQUEST), cat({{2}, id, version_bytes(), le16(26)})},
+	    {"lite info request", udp_write_info_request(UPK_LITE_INFO_REQUEST), cat({{4}, id, version_bytes(), le16(26)})},
+	    {"version reply", udp_write_version_reply(), {1, 0, 0, 58, 0, 1, 0, 26, 0}},
+	    {"dump", udp_write_dump(DUMP_REASON_FULL), {6, 1}},
+	    {"join request", udp_write_sequence({UPK_REQUEST, callsign("pilot"), 1, 3}), {8, 'p', 'i', 'l', 'o', 't', 0, 0, 0, 0, 1, 3}},
+	    {"add player", udp_write_sequence({UPK_ADD_PLAYER, callsign("eightchr"), 4, 9}), {7, 'e', 'i', 'g', 'h', 't', 'c', 'h', 'r', 0, 4, 9}},
+	    {"ping", udp_write_ping(ping), ping_bytes},
+	    {"pong", udp_write_pong({5, -2}), {13, 5, 0xfe, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}},
+	    {"end of level, host", udp_write_endlevel_host(eh), eh_bytes},
+	    {"end of level, client", udp_write_endlevel_client(ec), ec_bytes},
+	    {"ship position", udp_write_pdata(pd), pd_bytes},
+	    {"message data", udp_write_mdata(false, 1, 0, bytes{8, 1}), {17, 1, 8, 1}},
+	    {"message data to acknowledge", udp_write_mdata(true, 1, 0x01020304, bytes{8, 1}), {18, 1, 4, 3, 2, 1, 8, 1}},
+	    {"acknowledgement", udp_write_mdata_ack({2, 1, 0x10}), {19, 2, 1, 0x10, 0, 0, 0}},
+	    {"lite info", udp_write_lite_info(lite), lite_bytes},
+	    {"object data boundaries", udp_write_object_data(records), {11, 2, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 2, 0, 0, 0, 0, 0xfe, 0xff, 0xff, 0xff, 2, 0, 0, 0, 0}},
+	};
+}
+
+class PacketBytes : public testing::TestWithParam<golden_case>
+{
+};
+
+TEST_P(PacketBytes, AsLaidOut)
+{
+	const auto &c = GetParam();
+	EXPECT_EQ(hex(c.written), hex(c.expected)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Udp, PacketBytes, testing::ValuesIn(golden_cases()));
+
+// Each packet read back from its bytes; cut by one byte or one longer, it
+// is refused.
+TEST(UdpPackets, ReadBackAndRefusedAtAnyOtherSize)
+{
+	const upk_sequence seq{UPK_REQUEST, callsign("pilot"), 1, 3};
+	const bytes s = udp_write_sequence(seq);
+	EXPECT_EQ(udp_read_sequence(s), seq);
+	const upk_ping ping{77, {{1, 2, 3, 4, 5, 6, 7}}};
+	const upk_endlevel_client ec{3, 5, 9, 10, -1, {{1, 2, 3, 4, 5, 6, 7, 8}}};
+	const upk_mdata_ack ack{2, 1, 9};
+	EXPECT_EQ(udp_read_ping(udp_write_ping(ping)), ping);
+	EXPECT_EQ(udp_read_endlevel_client(udp_write_endlevel_client(ec)), ec);
+	EXPECT_EQ(udp_read_mdata_ack(udp_write_mdata_ack(ack)), ack);
+	for (bytes b : {s, udp_write_ping(ping), udp_write_endlevel_client(ec), udp_write_mdata_ack(ack), udp_write_version_reply(), udp_write_pdata({})})
+	{
+		bytes shorter(b.begin(), b.end() - 1), longer = b;
+		longer.push_back(0);
+		for (const bytes &x : {shorter, longer})
+		{
+			EXPECT_FALSE(udp_read_sequence(x)) << hex(x);
+			EXPECT_FALSE(udp_read_ping(x)) << hex(x);
+			EXPECT_FALSE(udp_read_endlevel_client(x)) << hex(x);
+			EXPECT_FALSE(udp_read_mdata_ack(x)) << hex(x);
+			EXPECT_FALSE(udp_read_version_reply(x)) << hex(x);
+			EXPECT_FALSE(udp_read_pdata(x)) << hex(x);
+		}
+	}
+	EXPECT_FALSE(udp_read_mdata(bytes(UPKT_MDATA_MAX + 3, UPK_MDATA)));
+	EXPECT_TRUE(udp_read_mdata(bytes(UPKT_MDATA_MAX + 2, UPK_MDATA)));
+	EXPECT_FALSE(udp_read_mdata(bytes{UPK_MDATA_NEEDACK, 1, 2}));
+}
+
+TEST(UdpPackets, ObjectDataCountsMustFitThePacket)
+{
+	EXPECT_FALSE(udp_read_object_data(bytes{11, 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0}));
+	bytes one{11, 1, 0, 0, 0, 5, 0, 0, 0, 1, 7, 0, 0, 0};
+	EXPECT_FALSE(udp_read_object_data(one)) << "a record without its object";
+	one.resize(one.size() + UPKT_OBJECT_RW_SIZE, 0xaa);
+	const auto r = udp_read_object_data(one);
+	ASSERT_TRUE(r);
+	ASSERT_EQ(r->size(), 1u);
+	EXPECT_EQ((*r)[0].objnum, 5);
+	EXPECT_EQ((*r)[0].remote_objnum, 7);
+	EXPECT_EQ((*r)[0].object.size(), UPKT_OBJECT_RW_SIZE);
+}
+
+TEST(UdpPackets, ShortStrings)
+{
+	bytes out;
+	udp_write_short_string(out, "abcdefghijklmno", 15);
+	EXPECT_EQ(out.size(), 15u) << "a name of the limit's length has no zero";
+	out.clear();
+	udp_write_short_string(out, "", 15);
+	EXPECT_EQ(out, bytes{0});
+	upk_lite_info l{};
+	l.version = {0, 58, 1};
+	std::strcpy(l.game_name.data(), "abcdefghijklmno");
+	std::strcpy(l.mission_title.data(), "Title");
+	std::strcpy(l.mission_name.data(), "abcdefgh");
+	const bytes b = udp_write_lite_info(l);
+	EXPECT_EQ(udp_read_lite_info(b), l);
+	// Cut in the last name: the rest reads as zeros.
+	const auto cut = udp_read_lite_info(bytes(b.begin(), b.end() - 4));
+	ASSERT_TRUE(cut);
+	EXPECT_STREQ(cut->mission_name.data(), "abcd");
+}
+
+TEST(UdpPackets, FullInfoReadsBackWithLowerCaseCallsigns)
+{
+	netgame_info ng{};
+	std::strcpy(ng.game_name.data(), "Game");
+	std::strcpy(ng.mission_title.data(), "Sample");
+	std::strcpy(ng.mission_name.data(), "sample");
+	ng.players[1].callsign = callsign("PiLoT");
+	ng.players[1].connected = CONN_STATE_PLAYING;
+	ng.players[1].rank = 4;
+	ng.levelnum = 1;
+	ng.gamemode = 1;
+	ng.max_numplayers = 8;
+	ng.locations = {{0, 1, 2, 3, 4, 5, 6, 7}};
+	ng.kills[2][3] = 9;
+	ng.segments_checksum = 0xbeef;
+	ng.PacketsPerSec = 10;
+	ng.PacketLossPrevention = 1;
+	ng.player_score[7] = 12345;
+	ng.net_player_flags[0] = 0x1ff;
+	const bytes b = udp_write_full_info(UPK_SYNC, ng, 1, NET_STATUS_PLAYING);
+#if VK_GAME == 2
+	EXPECT_EQ(b.size(), 408u + 5 + 7 + 7);
+	EXPECT_EQ(b[306], 0xef);
+	EXPECT_EQ(b[404], 10);
+#else
+	EXPECT_EQ(b.size(), 402u + 5 + 7 + 7);
+	EXPECT_EQ(b[300], 0xef);
+	EXPECT_EQ(b[398], 10);
+#endif // VK_GAME == 2
+	EXPECT_EQ(b[7], 1);
+	EXPECT_EQ(b[8 + 11 + 9], CONN_STATE_PLAYING);
+	netgame_info back{};
+	ASSERT_TRUE(udp_read_full_info(b, back));
+	EXPECT_STREQ(back.players[1].callsign.data(), "pilot");
+	EXPECT_EQ(back.protocol.your_index, 1);
+	EXPECT_EQ(back.game_status, NET_STATUS_PLAYING);
+	EXPECT_EQ(back.locations, ng.locations);
+	EXPECT_EQ(back.kills, ng.kills);
+	EXPECT_EQ(back.segments_checksum, 0xbeef);
+	EXPECT_EQ(back.player_score[7], 12345);
+	EXPECT_EQ(back.net_player_flags[0], 0xffu);
+	EXPECT_STREQ(back.mission_name.data(), "sample");
+	EXPECT_FALSE(udp_read_full_info(bytes(b.begin(), b.begin() + 300), back));
+}
+
+struct request_case
+{
+	const char *name;
+	bytes request;
+	bool lite;
+	int expected;
+};
+
+std::ostream &operator<<(std::ostream &os, const request_case &c)
+{
+	return os << c.name;
+}
+
+std::vector<request_case> request_cases()
+{
+	const bytes good = udp_write_info_request(UPK_FULL_INFO_REQUEST);
+	bytes foreign = good, old = good, proto = good;
+	foreign[2] = 'X';
+	old[7] = 57;
+	proto[11] = 25;
+	return {{"this game", good, false, 1}, {"another game", foreign, false, 0}, {"another version", old, true, -1}, {"another protocol, full", proto, false, -1}, {"another protocol, lite", proto, true, 1}};
+}
+
+class InfoRequest : public testing::TestWithParam<request_case>
+{
+};
+
+TEST_P(InfoRequest, Checked)
+{
+	EXPECT_EQ(net_udp_check_game_info_request(GetParam().request, GetParam().lite), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Udp, InfoRequest, testing::ValuesIn(request_cases()));
+
+std::string g_shown;
+void note_message(const char *text)
+{
+	g_shown = text;
+}
+
+struct port_case
+{
+	const char *text;
+	bool privileged;
+	int result;
+	uint16_t port;
+};
+
+std::ostream &operator<<(std::ostream &os, const port_case &c)
+{
+	return os << '"' << c.text << "\" privileged " << c.privileged;
+}
+
+class PortText : public testing::TestWithParam<port_case>
+{
+      protected:
+	void SetUp() override
+	{
+		g_shown.clear();
+		net_udp_set_messagebox(note_message);
+	}
+	void TearDown() override { net_udp_set_messagebox(nullptr); }
+};
+
+TEST_P(PortText, Rules)
+{
+	const auto &c = GetParam();
+	uint16_t port = 1;
+	EXPECT_EQ(convert_text_portstring(c.text, port, c.privileged), c.result);
+	EXPECT_EQ(port, c.port);
+	if (c.result)
+		EXPECT_EQ(g_shown, "");
+	else
+		EXPECT_EQ(g_shown, std::string("Illegal port \"") + c.text + "\"");
+}
+
+INSTANTIATE_TEST_SUITE_P(Udp, PortText, testing::ValuesIn(std::vector<port_case>{
+                                            {"80", false, 0, 1},
+                                            {"80", true, 1, 80},
+                                            {"42424x", false, 0, 1},
+                                            {"42424x", true, 0, 1},
+                                            {"70000", false, 0, 1},
+                                            {"70000", true, 0, 1},
+                                            {"1024", false, 1, 1024},
+                                            {"65535", false, 1, 65535},
+                                            {"", true, 0, 1},
+                                            {"-5", true, 0, 1},
+                                            {" 2000", false, 0, 1},
+                                        }));
+
+TEST(UdpPort, FromTheCommandLine)
+{
+	EXPECT_EQ(udp_port_from_arg(0), 42424);
+	EXPECT_EQ(udp_port_from_arg(1023), 42424);
+	EXPECT_EQ(udp_port_from_arg(1024), 1024);
+}
+
+// Sockets on the loopback interface, on ports the system chooses.
+class UdpSockets : public testing::Test
+{
+      protected:
+	RAIIsocket a, b;
+	_sockaddr to_b{};
+	void SetUp() override
+	{
+		net_udp_set_messagebox(note_message);
+		ASSERT_EQ(udp_open_socket(a, 0), 0);
+		ASSERT_EQ(udp_open_socket(b, 0), 0);
+		socklen_t len = sizeof(to_b);
+		getsockname(b.get(), &to_b.sa, &len);
+		to_b.sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	}
+	void TearDown() override { net_udp_set_messagebox(nullptr); }
+	// Send and wait (without a clock) until the datagram is there.
+	int send_and_receive(const bytes &data, std::array<uint8_t, UPKT_MAX_SIZE + 1> &buf, _sockaddr &from)
+	{
+		vkz_sendto_t(a.get(), data, to_b);
+		int n = 0;
+		for (int tries = 0; tries < 100000 && (n = udp_receive_packet(b, buf, from)) == 0; ++tries)
+			;
+		return n;
+	}
+};
+
+TEST_F(UdpSockets, WholeAndCutDatagrams)
+{
+	std::array<uint8_t, UPKT_MAX_SIZE + 1> buf;
+	_sockaddr from;
+	EXPECT_EQ(udp_receive_packet(b, buf, from), 0) << "nothing waits";
+	buf.fill(0xaa);
+	EXPECT_EQ(send_and_receive(bytes(10, 1), buf, from), 10);
+	EXPECT_EQ(buf[10], 0);
+	buf.fill(0xaa);
+	EXPECT_EQ(send_and_receive(bytes(1024, 2), buf, from), 1024);
+	EXPECT_EQ(buf[1024], 0xaa) << "no zero after a whole 1024 bytes";
+	EXPECT_EQ(send_and_receive(bytes(1500, 3), buf, from), 1024);
+	RAIIsocket closed;
+	EXPECT_EQ(udp_receive_packet(closed, buf, from), -1);
+}
+
+TEST_F(UdpSockets, FlushingAnEmptySocketLogsNothing)
+{
+	con_buffer = {};
+	CGameArg.DbgVerbose = CON_DEBUG;
+	net_udp_flush(b);
+	CGameArg.DbgVerbose = 0;
+	for (const auto &l : con_buffer)
+		EXPECT_EQ(l.line[0], 0) << l.line.data();
+}
+
+TEST_F(UdpSockets, ABoundPortIsRefused)
+{
+	RAIIsocket c;
+	g_shown.clear();
+	EXPECT_EQ(udp_open_socket(c, ntohs(to_b.sin.sin_port)), -1);
+	EXPECT_FALSE(c);
+	EXPECT_EQ(g_shown, "Port: " + std::to_string(ntohs(to_b.sin.sin_port)) + "\nCould not bind name to socket.");
+}
+
+TEST(UdpAddress, Resolution)
+{
+	net_udp_set_messagebox(note_message);
+	_sockaddr addr{};
+	EXPECT_EQ(udp_dns_filladdr(addr, sizeof(addr), AF_INET, "127.0.0.1", 4000), 0);
+	EXPECT_EQ(addr.sin.sin_family, AF_INET);
+	EXPECT_EQ(ntohs(addr.sin.sin_port), 4000);
+	EXPECT_EQ(ntohl(addr.sin.sin_addr.s_addr), INADDR_LOOPBACK);
+	g_shown.clear();
+	EXPECT_LT(udp_dns_filladdr(addr, sizeof(addr), AF_INET, "no such host.invalid", 4000), 0);
+	EXPECT_EQ(addr.sin.sin_family, 0);
+	EXPECT_EQ(g_shown, "Could not resolve address\nno such host.invalid");
+	net_udp_set_messagebox(nullptr);
+}
+
+upk_lite_info lite_game(const char *name, uint32_t id, uint8_t connected)
+{
+	upk_lite_info l{};
+	l.version = {0, 58, 1};
+	l.GameID = id;
+	l.numconnected = connected;
+	std::strcpy(l.game_name.data(), name);
+	return l;
+}
+
+class GameList : public testing::Test
+{
+      protected:
+	_sockaddr from{};
+	void SetUp() override { num_active_udp_games = 0; }
+	void TearDown() override { num_active_udp_games = 0; }
+};
+
+TEST_F(GameList, AddUpdateAndRemove)
+{
+	net_udp_process_lite_info(lite_game("one", 1, 0), from);
+	EXPECT_EQ(num_active_udp_games, 0u) << "a new game with nobody in it is not listed";
+	net_udp_process_lite_info(lite_game("one", 1, 1), from);
+	net_udp_process_lite_info(lite_game("two", 2, 1), from);
+	net_udp_process_lite_info(lite_game("ONE", 1, 3), from);
+	ASSERT_EQ(num_active_udp_games, 2u);
+	EXPECT_EQ(Active_udp_games[0].info.numconnected, 3);
+	auto old = lite_game("three", 3, 1);
+	old.version[1] = 57;
+	net_udp_process_lite_info(old, from);
+	EXPECT_EQ(num_active_udp_games, 2u) << "another version is not listed";
+	net_udp_process_lite_info(lite_game("one", 1, 0), from);
+	ASSERT_EQ(num_active_udp_games, 1u);
+	EXPECT_STREQ(Active_udp_games[0].info.game_name.data(), "two");
+}
+
+TEST_F(GameList, AFullList)
+{
+	num_active_udp_games = UDP_MAX_NETGAMES;
+	for (unsigned i = 0; i < UDP_MAX_NETGAMES; ++i)
+		Active_udp_games[i].info = lite_game("g", i, 1);
+	net_udp_process_lite_info(lite_game("new", 5000, 1), from);
+	EXPECT_EQ(num_active_udp_games, UDP_MAX_NETGAMES);
+	net_udp_process_lite_info(lite_game("g", 7, 4), from);
+	EXPECT_EQ(Active_udp_games[7].info.numconnected, 4) << "a listed game is still updated";
+}
+
+// A host on a socket of its own answers requests through the listener:
+// the right game's full request once in half a second, another
+// protocol's with a version reply, a foreign one never.
+class UdpHost : public UdpSockets
+{
+      protected:
+	vktest::fake_clock clock{1000};
+	void SetUp() override
+	{
+		UdpSockets::SetUp();
+		Player_num = 0;
+		N_players = 1;
+		Netgame = {};
+		UDP_Socket[0].reset(dup(a.get()));
+	}
+	void TearDown() override
+	{
+		UDP_Socket[0].reset();
+		UdpSockets::TearDown();
+	}
+	// What the host sent back to b after it heard request from b.
+	static void wait(uint32_t ms)
+	{
+		vktest::fake_clock::advance(ms);
+		vkc::timer_update();
+	}
+	bytes answer(const bytes &request)
+	{
+		net_udp_process_packet(request, to_b, 0);
+		std::array<uint8_t, UPKT_MAX_SIZE + 1> buf;
+		_sockaddr from;
+		int n = 0;
+		for (int tries = 0; tries < 20000 && (n = udp_receive_packet(b, buf, from)) == 0; ++tries)
+			;
+		return bytes(buf.begin(), buf.begin() + std::max(n, 0));
+	}
+};
+
+TEST_F(UdpHost, AnswersFullRequestsAtMostTwiceASecond)
+{
+	bytes proto = udp_write_info_request(UPK_FULL_INFO_REQUEST);
+	proto[11] = 25;
+	EXPECT_EQ(answer(proto), (bytes{1, 0, 0, 58, 0, 1, 0, 26, 0}));
+	wait(300);
+	EXPECT_TRUE(answer(udp_write_info_request(UPK_FULL_INFO_REQUEST)).empty()) << "0.3 s after the last";
+	wait(300);
+	const bytes full = answer(udp_write_info_request(UPK_FULL_INFO_REQUEST));
+	ASSERT_FALSE(full.empty());
+	EXPECT_EQ(full[0], UPK_FULL_INFO);
+	EXPECT_EQ(full[7], UDP_NOT_A_PLAYER);
+	wait(600);
+	bytes foreign = udp_write_info_request(UPK_FULL_INFO_REQUEST);
+	foreign[1] = 'Z';
+	EXPECT_TRUE(answer(foreign).empty());
+}
+
+TEST_F(UdpHost, IgnoresWhatAHostIsNeverSent)
+{
+	con_buffer = {};
+	CGameArg.DbgVerbose = CON_DEBUG;
+	for (const bytes &b : {bytes{}, bytes{UPK_VERSION_REPLY, 0}, bytes{UPK_FULL_INFO_REQUEST}, bytes{UPK_PONG, 9, 0, 0, 0, 0, 0, 0, 0, 0}, bytes{UPK_MDATA, 200, 1}, bytes{UPK_MDATA, 0, 8, 0}, bytes{UPK_PDATA}, bytes{UPK_OBJECT_DATA, 0xff, 0xff, 0xff, 0x7f}, bytes{UPK_MDATA_ACK, 9, 0, 0, 0, 0, 0}, bytes{20}, bytes{255, 1, 2}})
+		EXPECT_TRUE(answer(b).empty()) << hex(b);
+	CGameArg.DbgVerbose = 0;
+	bool unknown = false;
+	for (const auto &l : con_buffer)
+		unknown |= std::string(l.line.data()) == "unknown packet type received - type 255";
+	EXPECT_TRUE(unknown);
+}
+
+} // namespace
