@@ -130,4 +130,43 @@ int net_udp_objnum_is_past(objnum_t objnum);
 void net_udp_level_sync();
 void net_udp_send_endlevel_packet();
 
+// Loss prevention: per receiver, packets numbered 1 to 102400 (then 1
+// again); the store of sent packets not yet acknowledged by all their
+// receivers, resent every quarter second and given up after 5 s.
+constexpr uint32_t UDP_MDATA_PKT_NUM_MAX = 102400;
+constexpr std::size_t UDP_MDATA_STOR_QUEUE_SIZE = 1024;
+constexpr std::size_t UDP_MDATA_STOR_MIN_FREE_2JOIN = 384;
+// What this machine has received from one slot, and the next number it
+// gives a packet for that slot.
+struct UDP_mdata_check
+{
+	std::array<uint32_t, UDP_MDATA_STOR_QUEUE_SIZE> pkt_num;
+	unsigned cur_slot;
+	uint32_t pkt_num_torecv, pkt_num_tosend;
+};
+struct UDP_mdata_store
+{
+	vkc::fix64 pkt_initial_timestamp;
+	std::array<vkc::fix64, MAX_PLAYERS> pkt_timestamp;
+	std::array<uint32_t, MAX_PLAYERS> pkt_num;
+	uint8_t used, Player_num;
+	uint16_t data_size;
+	std::array<uint8_t, MAX_PLAYERS> player_ack;
+	std::array<uint8_t, UPKT_MDATA_MAX> data;
+};
+extern std::array<UDP_mdata_check, MAX_PLAYERS> UDP_mdata_trace;
+extern std::array<UDP_mdata_store, UDP_MDATA_STOR_QUEUE_SIZE> UDP_mdata_queue;
+extern unsigned UDP_mdata_queue_highest;
+void net_udp_noloss_init_mdata_queue();
+void net_udp_noloss_clear_mdata_trace(unsigned slot);
+// Store a packet sent to the slots whose flag in player_ack is 0.
+void net_udp_noloss_add_queue_pkt(vkc::fix64 time, std::span<const uint8_t> data, uint8_t originator, const std::array<uint8_t, MAX_PLAYERS> &player_ack);
+// Resend what is due and drop what was acknowledged or given up.
+void net_udp_noloss_process_queue(vkc::fix64 now);
+// A numbered packet from trace slot t arrived from from: acknowledged when
+// it is the next one or one already had; true when it is to be processed.
+bool net_udp_noloss_validate_mdata(uint32_t pkt_num, unsigned t, uint8_t originator, const _sockaddr &from);
+// Slot a acknowledged packet pkt_num of originator o.
+void net_udp_noloss_got_ack(unsigned a, uint8_t o, uint32_t pkt_num);
+
 } // namespace vks

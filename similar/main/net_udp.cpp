@@ -40,6 +40,9 @@ uint32_t UDP_num_sendto, UDP_len_sendto, UDP_num_recvfrom, UDP_len_recvfrom;
 std::array<UDP_netgame_info_lite, UDP_MAX_NETGAMES> Active_udp_games;
 unsigned num_active_udp_games;
 int num_active_udp_changed;
+std::array<UDP_mdata_check, MAX_PLAYERS> UDP_mdata_trace;
+std::array<UDP_mdata_store, UDP_MDATA_STOR_QUEUE_SIZE> UDP_mdata_queue;
+unsigned UDP_mdata_queue_highest;
 
 namespace
 {
@@ -142,8 +145,8 @@ void process_mdata(const upk_mdata &m, const _sockaddr &from)
 	}
 	if (Players[origin].connected == CONN_STATE_DISCONNECTED)
 		return;
-	if (m.needack)
-		send_bytes(udp_write_mdata_ack({static_cast<uint8_t>(Player_num), m.origin, m.pkt_num}), from);
+	if (m.needack && !net_udp_noloss_validate_mdata(m.pkt_num, is_host() ? origin : 0, m.origin, from))
+		return;
 	if (is_host())
 		send_mdata_packet(m.data, origin, static_cast<int>(origin));
 	multi_process_bigdata(origin, m.data.data(), static_cast<unsigned>(m.data.size()));
@@ -168,7 +171,205 @@ void answer_info_request(std::span<const uint8_t> data, const _sockaddr &from, b
 		send_bytes(udp_write_version_reply(), from);
 }
 
+uint32_t next_pkt_num(uint32_t n)
+{
+	return n >= UDP_MDATA_PKT_NUM_MAX ? 1 : n + 1;
+}
+
+bool noloss_active()
+{
+	return (Game_mode & GM_NETWORK) && UDP_Socket[0] && Netgame.PacketLossPrevention;
+}
+
+// Important packets could not be delivered: a client leaves the game, the
+// host removes the players that did not answer.
+void noloss_give_up(const UDP_mdata_store &e)
+{
+	if (is_host())
+	{
+		for (unsigned i = 1; i < N_players && i < MAX_PLAYERS; ++i)
+			if (!e.player_ack[i])
+				send_bytes(udp_write_dump(DUMP_REASON_PKTLOSS), Netgame.players[i].addr);
+		return;
+	}
+	Netgame.PacketLossPrevention = 0;
+	if (Network_status == NET_STATUS_PLAYING)
+		multi_leave_game();
+	show_message("You left the game. You failed\nsending important packets.\nSorry.");
+	multi_quit_game = 1;
+	multi_reset_stuff();
+}
+
+void noloss_drop_front(unsigned n)
+{
+	std::move(UDP_mdata_queue.begin() + n, UDP_mdata_queue.begin() + UDP_mdata_queue_highest, UDP_mdata_queue.begin());
+	UDP_mdata_queue_highest -= n;
+	std::fill(UDP_mdata_queue.begin() + UDP_mdata_queue_highest, UDP_mdata_queue.begin() + UDP_mdata_queue_highest + n, UDP_mdata_store{});
+}
+
+// A priority-2 message: numbered per receiver, sent to each and stored.
+void send_mdata_needack(std::span<const uint8_t> data)
+{
+	std::array<uint8_t, MAX_PLAYERS> ack;
+	ack.fill(1);
+	const auto send_to = [&](unsigned r)
+	{
+		ack[r] = 0;
+		send_bytes(udp_write_mdata(true, static_cast<uint8_t>(Player_num), UDP_mdata_trace[r].pkt_num_tosend, data), Netgame.players[r].addr);
+	};
+	if (!is_host())
+		send_to(0);
+	else
+		for (unsigned i = 1; i < N_players && i < MAX_PLAYERS; ++i)
+			if (Players[i].connected != CONN_STATE_DISCONNECTED)
+				send_to(i);
+	net_udp_noloss_add_queue_pkt(vkc::timer_query(), data, static_cast<uint8_t>(Player_num), ack);
+}
+
 } // namespace
+
+void net_udp_noloss_init_mdata_queue()
+{
+	con_printf(CON_VERBOSE, "P#%u: Clearing MData store/trace list", Player_num);
+	UDP_mdata_queue_highest = 0;
+	UDP_mdata_queue.fill({});
+	for (unsigned i = 0; i < MAX_PLAYERS; ++i)
+		UDP_mdata_trace[i] = {{}, 0, 1, 1};
+}
+
+void net_udp_noloss_clear_mdata_trace(unsigned slot)
+{
+	if (slot >= MAX_PLAYERS)
+		return;
+	con_printf(CON_VERBOSE, "P#%u: Clearing trace list for %i", Player_num, slot);
+	UDP_mdata_trace[slot] = {{}, 0, 1, 1};
+}
+
+void net_udp_noloss_add_queue_pkt(vkc::fix64 time, std::span<const uint8_t> data, uint8_t originator, const std::array<uint8_t, MAX_PLAYERS> &player_ack)
+{
+	if (!noloss_active() || data.size() > UPKT_MDATA_MAX)
+		return;
+	if (UDP_mdata_queue_highest == UDP_MDATA_STOR_QUEUE_SIZE)
+	{
+		con_printf(CON_VERBOSE, "P#%u: MData store list is full!", Player_num);
+		if (!is_host())
+		{
+			noloss_give_up(UDP_mdata_queue[0]);
+			return;
+		}
+		noloss_give_up(UDP_mdata_queue[0]);
+		noloss_drop_front(1);
+	}
+	const auto &t = UDP_mdata_trace;
+	con_printf(CON_VERBOSE, "P#%u: Adding MData pkt_num [%i,%i,%i,%i,%i,%i,%i,%i], type %i from P#%i to MData store list", Player_num, t[0].pkt_num_tosend, t[1].pkt_num_tosend, t[2].pkt_num_tosend, t[3].pkt_num_tosend, t[4].pkt_num_tosend, t[5].pkt_num_tosend, t[6].pkt_num_tosend, t[7].pkt_num_tosend, data.empty() ? -1 : data[0], originator);
+	UDP_mdata_store &e = UDP_mdata_queue[UDP_mdata_queue_highest];
+	e = {};
+	e.used = 1;
+	e.pkt_initial_timestamp = time;
+	for (unsigned i = 0; i < MAX_PLAYERS; ++i)
+	{
+		if (i == Player_num || player_ack[i] || Players[i].connected == CONN_STATE_DISCONNECTED)
+			continue;
+		e.pkt_timestamp[i] = time;
+		e.pkt_num[i] = UDP_mdata_trace[i].pkt_num_tosend;
+		UDP_mdata_trace[i].pkt_num_tosend = next_pkt_num(UDP_mdata_trace[i].pkt_num_tosend);
+	}
+	e.Player_num = originator;
+	e.player_ack = player_ack;
+	e.data_size = static_cast<uint16_t>(data.size());
+	std::copy(data.begin(), data.end(), e.data.begin());
+	++UDP_mdata_queue_highest;
+}
+
+void net_udp_noloss_process_queue(vkc::fix64 now)
+{
+	if (!noloss_active() || UDP_mdata_queue_highest == 0)
+		return;
+	std::size_t resent = 0;
+	for (unsigned q = 0; q < UDP_mdata_queue_highest && resent < 512; ++q)
+	{
+		UDP_mdata_store &e = UDP_mdata_queue[q];
+		if (!e.used)
+			continue;
+		unsigned missing = 0;
+		for (unsigned r = 0; r < MAX_PLAYERS; ++r)
+		{
+			const bool addressed = Players[r].connected == CONN_STATE_PLAYING && r != Player_num && (r == 0 || is_host());
+			if (!addressed)
+			{
+				e.player_ack[r] = 1;
+				continue;
+			}
+			if (e.player_ack[r])
+				continue;
+			++missing;
+			if (now > e.pkt_timestamp[r] + 0x3fff)
+			{
+				con_printf(CON_VERBOSE, "P#%u: Resending pkt_num %i from pnum %i to pnum %i", Player_num, e.pkt_num[r], e.Player_num, r);
+				e.pkt_timestamp[r] = now;
+				const auto packet = udp_write_mdata(true, e.Player_num, e.pkt_num[r], {e.data.data(), e.data_size});
+				send_bytes(packet, Netgame.players[r].addr);
+				resent += packet.size();
+			}
+		}
+		const bool failed = missing && now > e.pkt_initial_timestamp + 0x4ffff;
+		if (failed)
+			noloss_give_up(e);
+		if (!missing || failed)
+		{
+			con_printf(CON_VERBOSE, "P#%u: Removing stored pkt_num [%i,%i,%i,%i,%i,%i,%i,%i] - missing ACKs: %i", Player_num, e.pkt_num[0], e.pkt_num[1], e.pkt_num[2], e.pkt_num[3], e.pkt_num[4], e.pkt_num[5], e.pkt_num[6], e.pkt_num[7], missing);
+			e.used = 0;
+		}
+		if (failed && !is_host())
+			break;
+	}
+	unsigned unused = 0;
+	while (unused < UDP_mdata_queue_highest && !UDP_mdata_queue[unused].used)
+		++unused;
+	if (unused)
+		noloss_drop_front(unused);
+}
+
+bool net_udp_noloss_validate_mdata(uint32_t pkt_num, unsigned t, uint8_t originator, const _sockaddr &from)
+{
+	if (t >= MAX_PLAYERS)
+		return false;
+	UDP_mdata_check &c = UDP_mdata_trace[t];
+	const auto ack = udp_write_mdata_ack({static_cast<uint8_t>(Player_num), originator, pkt_num});
+	if (pkt_num == c.pkt_num_torecv)
+	{
+		con_printf(CON_VERBOSE, "P#%u: Sending MData ACK for pkt %i by pnum %i", Player_num, pkt_num, t);
+		send_bytes(ack, from);
+		c.cur_slot = (c.cur_slot + 1) % UDP_MDATA_STOR_QUEUE_SIZE;
+		c.pkt_num[c.cur_slot] = pkt_num;
+		c.pkt_num_torecv = next_pkt_num(c.pkt_num_torecv);
+		return true;
+	}
+	if (pkt_num != 0 && std::find(c.pkt_num.begin(), c.pkt_num.end(), pkt_num) != c.pkt_num.end())
+	{
+		con_printf(CON_VERBOSE, "P#%u: Resending MData ACK for pkt %i we already got by pnum %i", Player_num, pkt_num, t);
+		send_bytes(ack, from);
+		return false;
+	}
+	con_printf(CON_VERBOSE, "P#%u: Rejecting MData pkt %i - expected %i by pnum %i", Player_num, pkt_num, c.pkt_num_torecv, t);
+	return false;
+}
+
+void net_udp_noloss_got_ack(unsigned a, uint8_t o, uint32_t pkt_num)
+{
+	if (a >= MAX_PLAYERS)
+		return;
+	for (unsigned q = 0; q < UDP_mdata_queue_highest; ++q)
+	{
+		UDP_mdata_store &e = UDP_mdata_queue[q];
+		if (e.used && e.pkt_num[a] == pkt_num && e.Player_num == o)
+		{
+			e.player_ack[a] = 1;
+			con_printf(CON_VERBOSE, "P#%u: Got MData ACK for pkt_num %i from pnum %i for pnum %i", Player_num, pkt_num, a, o);
+			return;
+		}
+	}
+}
 
 void RAIIsocket::reset(int fd)
 {
@@ -319,6 +520,7 @@ void net_udp_init()
 	UDP_Socket[1].reset();
 	Netgame = {};
 	UDP_MData_len = 0;
+	net_udp_noloss_init_mdata_queue();
 	full_request_seen = lite_request_seen = false;
 	multi_new_game();
 	net_udp_flush(UDP_Socket[0]);
@@ -434,8 +636,13 @@ void net_udp_process_packet(std::span<const uint8_t> data, const _sockaddr &from
 			const unsigned pnum = p->pnum;
 			if (pnum == 0 || pnum >= N_players || pnum >= MAX_PLAYERS || !(Netgame.players[pnum].addr == from))
 				return refused("a pong from an address that is not its player's");
-			const vkc::fix64 ms = (vkc::timer_query() - p->host_time) * 1000 / 65536;
-			Netgame.players[pnum].ping = static_cast<int>(std::clamp<vkc::fix64>(ms, 0, 9999));
+			// The time is the host's own, returned: one that is not in the
+			// past is not an answer to a ping.
+			const vkc::fix64 now = vkc::timer_query();
+			if (p->host_time < 0 || p->host_time > now)
+				return refused("a pong with a time that is not the host's");
+			const vkc::fix64 ms = std::min<vkc::fix64>(now - p->host_time, vkc::fix64{10} * 65536) * 1000 / 65536;
+			Netgame.players[pnum].ping = static_cast<int>(std::min<vkc::fix64>(ms, 9999));
 		}
 		break;
 	case UPK_ENDLEVEL_HOST:
@@ -474,6 +681,8 @@ void net_udp_process_packet(std::span<const uint8_t> data, const _sockaddr &from
 	case UPK_MDATA_ACK:
 		if (const auto a = udp_read_mdata_ack(data); !a || a->sender >= MAX_PLAYERS || !(Netgame.players[a->sender].addr == from))
 			return refused("not an acknowledgement from its player's address");
+		else
+			net_udp_noloss_got_ack(a->sender, a->origin, a->pkt_num);
 		break;
 	case UPK_TRACKER_VERIFIED:
 	case UPK_TRACKER_GAME:
@@ -601,7 +810,12 @@ void net_udp_send_data(const uint8_t *data, unsigned len, int priority)
 		flush_mdata();
 	std::copy(data, data + len, UDP_MData.begin() + static_cast<std::ptrdiff_t>(UDP_MData_len));
 	UDP_MData_len += len;
-	if (priority > 0)
+	if (priority == MULTI_PRIO_ACKED && noloss_active())
+	{
+		send_mdata_needack({UDP_MData.data(), UDP_MData_len});
+		UDP_MData_len = 0;
+	}
+	else if (priority > 0)
 		flush_mdata();
 }
 
@@ -623,6 +837,7 @@ void net_udp_do_frame(int force, int listen)
 		flush_mdata();
 		last_mdata_time = now;
 	}
+	net_udp_noloss_process_queue(now);
 	udp_traffic_stat();
 }
 

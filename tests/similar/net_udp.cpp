@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <numeric>
+#include <random>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -555,6 +557,172 @@ TEST_F(UdpHost, IgnoresWhatAHostIsNeverSent)
 	for (const auto &l : con_buffer)
 		unknown |= std::string(l.line.data()) == "unknown packet type received - type 255";
 	EXPECT_TRUE(unknown);
+}
+
+} // namespace
+
+namespace
+{
+
+// Loss prevention between a host and the player in slot 1, through a
+// relay in the test that drops, duplicates and holds back datagrams by a
+// seeded rule. The player's side is the receiver's trace of the same
+// process: its acknowledgements go to a socket of the relay, which passes
+// them back as slot 1's.
+class LossPrevention : public UdpSockets
+{
+      protected:
+	vktest::fake_clock clock{1000};
+	RAIIsocket acks;
+	_sockaddr to_acks{};
+	std::mt19937 rule{44};
+	std::vector<bytes> held_data, held_acks;
+	std::vector<unsigned> delivered;
+	void SetUp() override
+	{
+		UdpSockets::SetUp();
+		ASSERT_EQ(udp_open_socket(acks, 0), 0);
+		socklen_t len = sizeof(to_acks);
+		getsockname(acks.get(), &to_acks.sa, &len);
+		to_acks.sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		Player_num = 0;
+		N_players = 2;
+		Game_mode = GM_NETWORK;
+		Netgame = {};
+		Netgame.PacketLossPrevention = 1;
+		Netgame.players[1].addr = to_b;
+		Players[1].connected = CONN_STATE_PLAYING;
+		UDP_Socket[0].reset(dup(a.get()));
+		net_udp_noloss_init_mdata_queue();
+	}
+	void TearDown() override
+	{
+		UDP_Socket[0].reset();
+		Game_mode = GM_GAME_OVER;
+		Players[1].connected = CONN_STATE_DISCONNECTED;
+		N_players = 1;
+		UdpSockets::TearDown();
+	}
+	static std::vector<bytes> drain(RAIIsocket &s)
+	{
+		std::vector<bytes> out;
+		std::array<uint8_t, UPKT_MAX_SIZE + 1> buf;
+		_sockaddr from;
+		for (int n; (n = udp_receive_packet(s, buf, from)) > 0;)
+			out.emplace_back(buf.begin(), buf.begin() + n);
+		return out;
+	}
+	// What the rule lets through this step, duplicated or held back.
+	std::vector<bytes> relay(std::vector<bytes> in, std::vector<bytes> &held, unsigned loss_percent)
+	{
+		std::vector<bytes> out;
+		for (auto &d : in)
+		{
+			const unsigned roll = rule() % 100;
+			if (roll < loss_percent)
+				continue;
+			if (roll < loss_percent + 10)
+				held.push_back(d);
+			else
+				out.push_back(d);
+			if (roll >= 90)
+				out.push_back(d);
+		}
+		if (!held.empty() && rule() % 3 == 0)
+		{
+			out.push_back(held.front());
+			held.erase(held.begin());
+		}
+		return out;
+	}
+	void step(unsigned loss_percent)
+	{
+		for (const bytes &d : relay(drain(b), held_data, loss_percent))
+			if (const auto m = udp_read_mdata(d); m && m->needack && net_udp_noloss_validate_mdata(m->pkt_num, 1, m->origin, to_acks))
+				delivered.push_back(m->data[1] | m->data[2] << 8);
+		for (bytes ack : relay(drain(acks), held_acks, loss_percent))
+		{
+			ack[1] = 1;
+			net_udp_process_packet(ack, to_b, 0);
+		}
+		vktest::fake_clock::advance(50);
+		vkc::timer_update();
+		net_udp_noloss_process_queue(vkc::timer_query());
+	}
+	static void send_numbered(unsigned i)
+	{
+		const uint8_t m[4] = {MULTI_REAPPEAR, static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), 0};
+		net_udp_send_data(m, sizeof(m), MULTI_PRIO_ACKED);
+	}
+};
+
+TEST_F(LossPrevention, EveryMessageOnceAndInOrder)
+{
+	// A message each half second: a lost one holds up those after it
+	// until its resend gets through, well within the give-up time.
+	constexpr unsigned messages = 40;
+	for (unsigned i = 0; i < 10 * messages + 200; ++i)
+	{
+		if (i % 10 == 0 && i / 10 < messages)
+			send_numbered(i / 10);
+		step(20);
+	}
+	std::vector<unsigned> expected(messages);
+	std::iota(expected.begin(), expected.end(), 0);
+	EXPECT_EQ(delivered, expected) << delivered.size() << " delivered";
+	EXPECT_EQ(UDP_mdata_queue_highest, 0u) << "every packet was acknowledged";
+}
+
+TEST_F(LossPrevention, GivenUpAfterFiveSeconds)
+{
+	send_numbered(1);
+	bool dumped = false;
+	for (unsigned i = 0; i < 120 && !dumped; ++i)
+	{
+		for (const bytes &d : drain(b))
+			dumped |= d == udp_write_dump(DUMP_REASON_PKTLOSS);
+		vktest::fake_clock::advance(50);
+		vkc::timer_update();
+		net_udp_noloss_process_queue(vkc::timer_query());
+	}
+	EXPECT_TRUE(dumped) << "the silent player is removed";
+	EXPECT_EQ(UDP_mdata_queue_highest, 0u);
+}
+
+TEST_F(LossPrevention, NumbersWrapAfterTheLast)
+{
+	UDP_mdata_trace[1].pkt_num_tosend = UDP_MDATA_PKT_NUM_MAX;
+	UDP_mdata_trace[1].pkt_num_torecv = UDP_MDATA_PKT_NUM_MAX;
+	send_numbered(7);
+	send_numbered(8);
+	std::vector<uint32_t> numbers;
+	for (const bytes &d : drain(b))
+		if (const auto m = udp_read_mdata(d))
+		{
+			numbers.push_back(m->pkt_num);
+			EXPECT_TRUE(net_udp_noloss_validate_mdata(m->pkt_num, 1, m->origin, to_acks));
+		}
+	EXPECT_EQ(numbers, (std::vector<uint32_t>{UDP_MDATA_PKT_NUM_MAX, 1}));
+}
+
+TEST_F(LossPrevention, DuplicatesAreAcknowledgedAndDropped)
+{
+	EXPECT_TRUE(net_udp_noloss_validate_mdata(1, 1, 1, to_acks));
+	EXPECT_FALSE(net_udp_noloss_validate_mdata(1, 1, 1, to_acks)) << "the same packet again";
+	EXPECT_FALSE(net_udp_noloss_validate_mdata(3, 1, 1, to_acks)) << "a packet ahead of the next";
+	EXPECT_EQ(drain(acks).size(), 2u) << "the packet ahead is not acknowledged";
+	EXPECT_TRUE(net_udp_noloss_validate_mdata(2, 1, 1, to_acks));
+	EXPECT_TRUE(net_udp_noloss_validate_mdata(3, 1, 1, to_acks));
+}
+
+TEST_F(LossPrevention, OffSendsPlainMessageData)
+{
+	Netgame.PacketLossPrevention = 0;
+	send_numbered(1);
+	const auto sent = drain(b);
+	ASSERT_EQ(sent.size(), 1u);
+	EXPECT_EQ(sent[0][0], UPK_MDATA);
+	EXPECT_EQ(UDP_mdata_queue_highest, 0u);
 }
 
 } // namespace
