@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <string_view>
 
 namespace vks
@@ -168,5 +169,36 @@ void net_udp_noloss_process_queue(vkc::fix64 now);
 bool net_udp_noloss_validate_mdata(uint32_t pkt_num, unsigned t, uint8_t originator, const _sockaddr &from);
 // Slot a acknowledged packet pkt_num of originator o.
 void net_udp_noloss_got_ack(unsigned a, uint8_t o, uint32_t pkt_num);
+
+// Joining and the level start. The game mode of a game's mode number
+// (anarchy 0 to bounty 7), with the kill list's mode.
+void net_udp_set_game_mode(int gamemode);
+// The host's join record of the local pilot (an UPK_REQUEST).
+extern upk_sequence UDP_Seq;
+// Host, select-players step: take a join request into the next slot.
+void net_udp_add_player(const upk_sequence &their, const _sockaddr &from);
+// Host, in a game: answer a join request (refusals go out as UPK_DUMP).
+void net_udp_welcome_player(const upk_sequence &their, const _sockaddr &from);
+// Client: the host announced a player in slot their.connected.
+void net_udp_new_player(const upk_sequence &their);
+// Send UPK_DUMP with reason; on the host every slot of that address
+// leaves the game.
+void net_udp_dump_player(const _sockaddr &to, uint8_t reason);
+// Host, level start: give each playing slot a start position (its own in
+// co-operative games, distinct ones otherwise) among count positions.
+void net_udp_assign_start_positions(unsigned count);
+// Apply a synchronisation record (null: the current Netgame, on the host).
+// Throws level_checksum_mismatch or local_player_not_playing.
+struct level_checksum_mismatch : std::runtime_error
+{
+	level_checksum_mismatch()
+	    : std::runtime_error("level checksum mismatch") {}
+};
+struct local_player_not_playing : std::runtime_error
+{
+	local_player_not_playing()
+	    : std::runtime_error("local player not playing") {}
+};
+void net_udp_read_sync_packet(std::span<const uint8_t> data, bool from_record, const _sockaddr &from);
 
 } // namespace vks

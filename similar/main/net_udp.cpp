@@ -10,7 +10,10 @@
 #include "cntrlcen.h"
 #include "console.h"
 #include "game-seams.h"
+#include "game.h"
+#include "gamecntl.h"
 #include "gameseq.h"
+#include "hudmsg.h"
 #include "multi.h"
 #include "newmenu.h"
 #include "player.h"
@@ -43,6 +46,7 @@ int num_active_udp_changed;
 std::array<UDP_mdata_check, MAX_PLAYERS> UDP_mdata_trace;
 std::array<UDP_mdata_store, UDP_MDATA_STOR_QUEUE_SIZE> UDP_mdata_queue;
 unsigned UDP_mdata_queue_highest;
+upk_sequence UDP_Seq;
 
 namespace
 {
@@ -104,19 +108,30 @@ int slot_of(const _sockaddr &addr)
 	return -1;
 }
 
+void noloss_store(std::span<const uint8_t> data, uint8_t originator, const std::array<uint8_t, MAX_PLAYERS> &ack);
+
 // The message data to every machine that must see it: the host's to each
-// connected player, a client's to the host.
-void send_mdata_packet(std::span<const uint8_t> data, unsigned origin, int except)
+// connected player but except, a client's to the host; numbered for each
+// receiver and stored until acknowledged when needack and loss prevention
+// are on.
+void send_mdata_packet(std::span<const uint8_t> data, unsigned origin, int except, bool needack = false)
 {
-	const std::vector<uint8_t> packet = udp_write_mdata(false, static_cast<uint8_t>(origin), 0, data);
-	if (!is_host())
+	needack = needack && (Game_mode & GM_NETWORK) && UDP_Socket[0] && Netgame.PacketLossPrevention;
+	std::array<uint8_t, MAX_PLAYERS> ack;
+	ack.fill(1);
+	const auto send_to = [&](unsigned r)
 	{
-		send_bytes(packet, Netgame.players[0].addr);
-		return;
-	}
-	for (unsigned i = 1; i < N_players && i < MAX_PLAYERS; ++i)
-		if (Players[i].connected != CONN_STATE_DISCONNECTED && static_cast<int>(i) != except)
-			send_bytes(packet, Netgame.players[i].addr);
+		ack[r] = 0;
+		send_bytes(udp_write_mdata(needack, static_cast<uint8_t>(origin), UDP_mdata_trace[r].pkt_num_tosend, data), Netgame.players[r].addr);
+	};
+	if (!is_host())
+		send_to(0);
+	else
+		for (unsigned i = 1; i < N_players && i < MAX_PLAYERS; ++i)
+			if (Players[i].connected != CONN_STATE_DISCONNECTED && static_cast<int>(i) != except)
+				send_to(i);
+	if (needack)
+		noloss_store(data, static_cast<uint8_t>(origin), ack);
 }
 
 void flush_mdata()
@@ -148,8 +163,9 @@ void process_mdata(const upk_mdata &m, const _sockaddr &from)
 	if (m.needack && !net_udp_noloss_validate_mdata(m.pkt_num, is_host() ? origin : 0, m.origin, from))
 		return;
 	if (is_host())
-		send_mdata_packet(m.data, origin, static_cast<int>(origin));
-	multi_process_bigdata(origin, m.data.data(), static_cast<unsigned>(m.data.size()));
+		send_mdata_packet(m.data, origin, static_cast<int>(origin), m.needack);
+	if (Network_status == NET_STATUS_PLAYING || Network_status == NET_STATUS_WAITING || Network_status == NET_STATUS_ENDLEVEL)
+		multi_process_bigdata(origin, m.data.data(), static_cast<unsigned>(m.data.size()));
 }
 
 // The host answers a request for game info, at most once in a window of
@@ -169,6 +185,93 @@ void answer_info_request(std::span<const uint8_t> data, const _sockaddr &from, b
 		net_udp_send_game_info_t(from, &from, lite ? UPK_LITE_INFO : UPK_FULL_INFO);
 	else if (check == -1 && !lite)
 		send_bytes(udp_write_version_reply(), from);
+}
+
+bool same_callsign_nocase(const callsign_t &a, const callsign_t &b)
+{
+	return strncasecmp(a.data(), b.data(), CALLSIGN_LEN) == 0;
+}
+
+uint8_t clip_rank(uint8_t rank)
+{
+	return rank > 9 ? 0 : rank;
+}
+
+// A client is sent away by the host.
+void process_dump(uint8_t reason)
+{
+	if (reason == DUMP_REASON_KICKED || reason == DUMP_REASON_PKTLOSS)
+	{
+		if (Network_status == NET_STATUS_PLAYING)
+			multi_leave_game();
+		show_message(reason == DUMP_REASON_KICKED ? "You were kicked by Host!" : "You were removed from the game.\nYou failed receiving important\npackets. Sorry.");
+		multi_quit_game = 1;
+		multi_reset_stuff();
+		return;
+	}
+	if (reason > DUMP_REASON_LEVEL)
+		return;
+	Network_status = NET_STATUS_MENU;
+	if (const char *const text = Text_string[206 + reason])
+		show_message(text);
+	else
+		con_printf(CON_NORMAL, "The host refused the connection (reason %u)", reason);
+	multi_reset_stuff();
+}
+
+void send_netgame_update_if_host()
+{
+	if (is_host())
+		net_udp_send_netgame_update();
+}
+
+// A join request at the host, by where the game stands.
+void process_request(const upk_sequence &their, const _sockaddr &from)
+{
+	switch (Network_status)
+	{
+	case NET_STATUS_STARTING:
+		net_udp_add_player(their, from);
+		break;
+	case NET_STATUS_WAITING:
+		for (unsigned i = 1; i < N_players && i < MAX_PLAYERS; ++i)
+			if (Netgame.players[i].addr == from && same_callsign_nocase(Netgame.players[i].callsign, their.callsign) && Players[i].connected != CONN_STATE_DISCONNECTED)
+			{
+				Players[i].connected = CONN_STATE_PLAYING;
+				Netgame.players[i].LastPacketTime = vkc::timer_query();
+			}
+		break;
+	case NET_STATUS_PLAYING:
+	case NET_STATUS_ENDLEVEL:
+		net_udp_welcome_player(their, from);
+		break;
+	default:
+		break;
+	}
+}
+
+// A client withdraws while the host picks its players.
+void process_quit_joining(const _sockaddr &from)
+{
+	if (Network_status != NET_STATUS_STARTING)
+		return;
+	for (unsigned i = 1; i < N_players && i < MAX_PLAYERS; ++i)
+		if (Netgame.players[i].addr == from)
+		{
+			for (unsigned j = i; j + 1 < N_players && j + 1 < MAX_PLAYERS; ++j)
+			{
+				Netgame.players[j].addr = Netgame.players[j + 1].addr;
+				Netgame.players[j].callsign = Netgame.players[j + 1].callsign;
+				Netgame.players[j].rank = clip_rank(Netgame.players[j + 1].rank);
+				Players[j].callsign = Netgame.players[j].callsign;
+			}
+			--N_players;
+			Netgame.players[N_players] = {};
+			Players[N_players].connected = CONN_STATE_DISCONNECTED;
+			Netgame.numplayers = static_cast<uint8_t>(N_players);
+			send_netgame_update_if_host();
+			return;
+		}
 }
 
 uint32_t next_pkt_num(uint32_t n)
@@ -207,23 +310,9 @@ void noloss_drop_front(unsigned n)
 	std::fill(UDP_mdata_queue.begin() + UDP_mdata_queue_highest, UDP_mdata_queue.begin() + UDP_mdata_queue_highest + n, UDP_mdata_store{});
 }
 
-// A priority-2 message: numbered per receiver, sent to each and stored.
-void send_mdata_needack(std::span<const uint8_t> data)
+void noloss_store(std::span<const uint8_t> data, uint8_t originator, const std::array<uint8_t, MAX_PLAYERS> &ack)
 {
-	std::array<uint8_t, MAX_PLAYERS> ack;
-	ack.fill(1);
-	const auto send_to = [&](unsigned r)
-	{
-		ack[r] = 0;
-		send_bytes(udp_write_mdata(true, static_cast<uint8_t>(Player_num), UDP_mdata_trace[r].pkt_num_tosend, data), Netgame.players[r].addr);
-	};
-	if (!is_host())
-		send_to(0);
-	else
-		for (unsigned i = 1; i < N_players && i < MAX_PLAYERS; ++i)
-			if (Players[i].connected != CONN_STATE_DISCONNECTED)
-				send_to(i);
-	net_udp_noloss_add_queue_pkt(vkc::timer_query(), data, static_cast<uint8_t>(Player_num), ack);
+	net_udp_noloss_add_queue_pkt(vkc::timer_query(), data, originator, ack);
 }
 
 } // namespace
@@ -369,6 +458,235 @@ void net_udp_noloss_got_ack(unsigned a, uint8_t o, uint32_t pkt_num)
 			return;
 		}
 	}
+}
+
+void net_udp_set_game_mode(int gamemode)
+{
+	Show_kill_list = 1;
+	switch (gamemode)
+	{
+	case 0:
+		Game_mode = GM_NETWORK;
+		break;
+	case 1:
+		Game_mode = GM_NETWORK | GM_TEAM;
+		Show_kill_list = 3;
+		break;
+	case 2:
+		Game_mode = GM_NETWORK | GM_MULTI_ROBOTS;
+		break;
+	case 3:
+		Game_mode = GM_NETWORK | GM_MULTI_ROBOTS | GM_MULTI_COOP;
+		break;
+#if VK_GAME == 2
+	case 4:
+		Game_mode = GM_NETWORK | GM_TEAM | GM_CAPTURE;
+		Show_kill_list = 3;
+		break;
+	case 7:
+		Game_mode = GM_NETWORK | 0x800;
+		break;
+#else
+	case 7:
+		Game_mode = GM_NETWORK | 0x200;
+		break;
+#endif // VK_GAME == 2
+	default:
+		// Hoard and team hoard need the hoard data, which this program
+		// does not load yet; other numbers are no mode.
+		break;
+	}
+}
+
+void net_udp_add_player(const upk_sequence &their, const _sockaddr &from)
+{
+	for (unsigned i = 0; i < N_players && i < MAX_PLAYERS; ++i)
+		if (Netgame.players[i].addr == from)
+		{
+			Netgame.players[i].LastPacketTime = vkc::timer_query();
+			return;
+		}
+	if (N_players >= MAX_PLAYERS)
+		return;
+	const unsigned slot = N_players;
+	auto &np = Netgame.players[slot];
+	np.addr = from;
+	np.callsign = their.callsign;
+	np.callsign[CALLSIGN_LEN] = 0;
+	np.rank = clip_rank(their.rank);
+	np.connected = CONN_STATE_PLAYING;
+	np.LastPacketTime = vkc::timer_query();
+	Players[slot].callsign = np.callsign;
+	Players[slot].connected = CONN_STATE_PLAYING;
+	Players[slot].KillGoalCount = 0;
+	++N_players;
+	Netgame.numplayers = static_cast<uint8_t>(N_players);
+	net_udp_send_netgame_update();
+}
+
+void net_udp_welcome_player(const upk_sequence &their, const _sockaddr &from)
+{
+	WaitForRefuseAnswer = 0;
+	if (Network_status == NET_STATUS_ENDLEVEL || Control_center_destroyed)
+		return net_udp_dump_player(from, DUMP_REASON_ENDLEVEL);
+	if (Netgame.PacketLossPrevention && UDP_MDATA_STOR_QUEUE_SIZE - UDP_mdata_queue_highest < UDP_MDATA_STOR_MIN_FREE_2JOIN)
+		return;
+	if (their.connected != static_cast<uint8_t>(Current_level_num))
+		return net_udp_dump_player(from, DUMP_REASON_LEVEL);
+	for (unsigned i = 0; i < N_players && i < MAX_PLAYERS; ++i)
+		if (Netgame.players[i].callsign == their.callsign && Netgame.players[i].addr == from)
+		{
+			// A rejoin waits for the transfer of the level's objects.
+			if (Players[i].connected == CONN_STATE_DISCONNECTED)
+				con_printf(CON_VERBOSE, "UDP: '%s' asks to rejoin slot %u; joining a game in progress waits for the object transfer", their.callsign.data(), i);
+			return;
+		}
+	if (Netgame.game_flag & 0x01)
+		return net_udp_dump_player(from, DUMP_REASON_CLOSED);
+	if (N_players >= Netgame.max_numplayers)
+	{
+		bool free_slot = false;
+		for (unsigned i = 0; i < N_players && i < MAX_PLAYERS; ++i)
+			free_slot |= Players[i].connected == CONN_STATE_DISCONNECTED;
+		if (!free_slot)
+			return net_udp_dump_player(from, DUMP_REASON_FULL);
+	}
+	con_printf(CON_VERBOSE, "UDP: '%s' asks to join; joining a game in progress waits for the object transfer", their.callsign.data());
+}
+
+void net_udp_new_player(const upk_sequence &their)
+{
+	const unsigned slot = their.connected;
+	if (slot >= MAX_PLAYERS || slot > N_players || slot == Player_num)
+	{
+		con_printf(CON_VERBOSE, "UDP: a new player in slot %u, not one the game can have", slot);
+		return;
+	}
+	auto &np = Netgame.players[slot];
+	np.callsign = their.callsign;
+	np.callsign[CALLSIGN_LEN] = 0;
+	np.rank = clip_rank(their.rank);
+	np.connected = CONN_STATE_PLAYING;
+	Players[slot].callsign = np.callsign;
+	Players[slot].connected = CONN_STATE_PLAYING;
+	Players[slot].score = 0;
+	Players[slot].KillGoalCount = 0;
+	Players[slot].net_kills_total = 0;
+	Players[slot].net_killed_total = 0;
+	kill_matrix[slot].fill(0);
+	if (slot == N_players)
+	{
+		++N_players;
+		Netgame.numplayers = static_cast<uint8_t>(N_players);
+	}
+	HUD_init_message(HUD_MSG_MULTI, "'%s' %s", np.callsign.data(), Text_string[216] ? Text_string[216] : "is joining the game");
+	net_udp_noloss_clear_mdata_trace(slot);
+}
+
+void net_udp_dump_player(const _sockaddr &to, uint8_t reason)
+{
+	send_bytes(udp_write_dump(reason), to);
+	if (is_host())
+		for (unsigned i = 1; i < N_players && i < MAX_PLAYERS; ++i)
+			if (Netgame.players[i].addr == to && Players[i].connected != CONN_STATE_DISCONNECTED)
+				multi_disconnect_player(i);
+}
+
+void net_udp_assign_start_positions(unsigned count)
+{
+	d_srand(static_cast<unsigned>(vkc::timer_query()));
+	for (unsigned i = 0; i < count && i < MAX_PLAYERS; ++i)
+	{
+		if (Players[i].connected != CONN_STATE_DISCONNECTED)
+			Players[i].connected = CONN_STATE_PLAYING;
+		if (Game_mode & GM_MULTI_COOP)
+		{
+			Netgame.locations[i] = static_cast<int>(i);
+			continue;
+		}
+		for (;;)
+		{
+			const int l = d_rand() % static_cast<int>(count);
+			if (std::find(Netgame.locations.begin(), Netgame.locations.begin() + i, l) == Netgame.locations.begin() + i)
+			{
+				Netgame.locations[i] = l;
+				break;
+			}
+		}
+	}
+}
+
+void net_udp_read_sync_packet(std::span<const uint8_t> data, bool from_record, const _sockaddr &from)
+{
+	if (from_record)
+	{
+		if (!udp_read_full_info(data, Netgame))
+			return;
+		Netgame.players[0].addr = from;
+	}
+	if (Netgame.numplayers > MAX_PLAYERS || Netgame.numplayers == 0)
+	{
+		con_printf(CON_VERBOSE, "UDP: a level start for %u players", Netgame.numplayers);
+		return;
+	}
+	Difficulty_level = Netgame.difficulty;
+	Network_status = Netgame.game_status;
+	N_players = Netgame.numplayers;
+	if (Netgame.segments_checksum != my_segments_checksum)
+	{
+		Network_status = NET_STATUS_MENU;
+		net_udp_close();
+		show_message(Text_string[238] ? Text_string[238] : "level checksum mismatch");
+		throw level_checksum_mismatch();
+	}
+	const callsign_t mine = Players[Player_num].callsign;
+	unsigned local = UDP_NOT_A_PLAYER;
+	for (auto &p : Players)
+		p.net_kills_total = p.net_killed_total = 0;
+	for (unsigned i = 0; i < N_players; ++i)
+	{
+		const auto &np = Netgame.players[i];
+		if (i == Netgame.protocol.your_index && same_callsign_nocase(np.callsign, mine))
+		{
+			if (local != UDP_NOT_A_PLAYER)
+			{
+				Network_status = NET_STATUS_MENU;
+				return;
+			}
+			local = i;
+		}
+		Players[i].callsign = np.callsign;
+		Players[i].connected = np.connected;
+		Players[i].net_kills_total = Netgame.player_kills[i];
+		Players[i].net_killed_total = Netgame.killed[i];
+	}
+	for (unsigned i = 0; i < MAX_PLAYERS; ++i)
+		kill_matrix[i] = Netgame.kills[i];
+	if (local == UDP_NOT_A_PLAYER)
+	{
+		Network_status = NET_STATUS_MENU;
+		throw local_player_not_playing();
+	}
+	Player_num = local;
+	Players[local].callsign = mine;
+	team_kills = Netgame.team_kills;
+	Players[local].connected = CONN_STATE_PLAYING;
+	Netgame.players[local].connected = CONN_STATE_PLAYING;
+	Netgame.players[local].rank = static_cast<uint8_t>(GetMyNetRanking());
+	// Each ship to its start position; a location the level does not have
+	// leaves the ship where it is.
+	for (unsigned i = 0; i < N_players && i < NumNetPlayerPositions; ++i)
+	{
+		const int l = Netgame.locations[i];
+		const objnum_t objnum = Players[i].objnum;
+		if (l < 0 || static_cast<unsigned>(l) >= NumNetPlayerPositions || objnum >= Objects.get_count())
+			continue;
+		object &o = *vmobjptr(objnum);
+		o.pos = Player_init[l].pos;
+		o.orient = Player_init[l].orient;
+		obj_relink(objnum, Player_init[l].segnum);
+	}
+	Network_status = NET_STATUS_PLAYING;
 }
 
 void RAIIsocket::reset(int fd)
@@ -603,20 +921,34 @@ void net_udp_process_packet(std::span<const uint8_t> data, const _sockaddr &from
 		if (host || !from_host(from) || (Network_status != NET_STATUS_PLAYING && Network_status != NET_STATUS_WAITING))
 			return refused("not from the host of a game being joined or played");
 		if (const auto reason = udp_read_dump(data))
-			con_printf(CON_NORMAL, "The host ended the connection (reason %u)", *reason);
+			process_dump(*reason);
 		break;
 	case UPK_ADD_PLAYER:
-		if (host || !from_host(from) || !udp_read_sequence(data))
+		if (const auto seq = udp_read_sequence(data); host || !from_host(from) || !seq || seq->type != UPK_ADD_PLAYER)
 			return refused("not a new player from the host");
+		else
+			net_udp_new_player(*seq);
 		break;
 	case UPK_REQUEST:
 	case UPK_QUIT_JOINING:
-		if (!host || !udp_read_sequence(data))
+		if (const auto seq = udp_read_sequence(data); !host || !seq || seq->type != data[0])
 			return refused("not a join request to a host");
+		else if (data[0] == UPK_QUIT_JOINING)
+			process_quit_joining(from);
+		else
+			process_request(*seq, from);
 		break;
 	case UPK_SYNC:
 		if (host || !from_host(from) || Network_status != NET_STATUS_WAITING || len > UPKT_FULL_INFO_MAX)
 			return refused("not a level start from the host");
+		try
+		{
+			net_udp_read_sync_packet(data, true, from);
+		}
+		catch (const std::runtime_error &e)
+		{
+			con_printf(CON_URGENT, "UDP: the level start failed: %s", e.what());
+		}
 		break;
 	case UPK_OBJECT_DATA:
 		if (host || !from_host(from) || Network_status != NET_STATUS_WAITING || !udp_read_object_data(data))
@@ -812,7 +1144,7 @@ void net_udp_send_data(const uint8_t *data, unsigned len, int priority)
 	UDP_MData_len += len;
 	if (priority == MULTI_PRIO_ACKED && noloss_active())
 	{
-		send_mdata_needack({UDP_MData.data(), UDP_MData_len});
+		send_mdata_packet({UDP_MData.data(), UDP_MData_len}, Player_num, -1, true);
 		UDP_MData_len = 0;
 	}
 	else if (priority > 0)

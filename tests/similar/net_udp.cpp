@@ -4,6 +4,8 @@
 #include "cargs.h"
 #include "console.h"
 #include "fake-clock.h"
+#include "gameseq.h"
+#include "game.h"
 #include "multi.h"
 #include "net_udp.h"
 #include "player.h"
@@ -723,6 +725,179 @@ TEST_F(LossPrevention, OffSendsPlainMessageData)
 	ASSERT_EQ(sent.size(), 1u);
 	EXPECT_EQ(sent[0][0], UPK_MDATA);
 	EXPECT_EQ(UDP_mdata_queue_highest, 0u);
+}
+
+} // namespace
+
+namespace
+{
+
+// Joining: the host takes requests into slots while it picks its players,
+// refuses those a running game cannot take, and a client applies the
+// level-start record.
+class Joining : public UdpHost
+{
+      protected:
+	void SetUp() override
+	{
+		UdpHost::SetUp();
+		Game_mode = GM_NETWORK;
+		Players[0].callsign = callsign("host");
+		Players[0].connected = CONN_STATE_PLAYING;
+		Netgame.max_numplayers = 4;
+		Network_status = NET_STATUS_STARTING;
+	}
+	void TearDown() override
+	{
+		for (unsigned i = 0; i < MAX_PLAYERS; ++i)
+			Players[i].connected = CONN_STATE_DISCONNECTED;
+		Player_num = 0;
+		N_players = 1;
+		Network_status = NET_STATUS_MENU;
+		Game_mode = GM_GAME_OVER;
+		UdpHost::TearDown();
+	}
+	static bytes request(const char *name, uint8_t level)
+	{
+		return udp_write_sequence({UPK_REQUEST, callsign(name), level, 2});
+	}
+};
+
+TEST_F(Joining, TheSelectPlayersStepTakesEachAddressOnce)
+{
+	const bytes update = answer(request("Guest", 1));
+	ASSERT_FALSE(update.empty());
+	EXPECT_EQ(update[0], UPK_FULL_INFO);
+	EXPECT_EQ(update[7], 1) << "the joiner learns its slot";
+	EXPECT_EQ(N_players, 2u);
+	EXPECT_STREQ(Netgame.players[1].callsign.data(), "Guest");
+	EXPECT_TRUE(answer(request("Guest", 1)).empty());
+	EXPECT_EQ(N_players, 2u);
+	answer(udp_write_sequence({UPK_QUIT_JOINING, callsign("Guest"), 1, 2}));
+	EXPECT_EQ(N_players, 1u);
+}
+
+struct refusal_case
+{
+	const char *name;
+	int status;
+	uint8_t level, game_flag, max_players;
+	bytes answer;
+};
+
+std::ostream &operator<<(std::ostream &os, const refusal_case &c)
+{
+	return os << c.name;
+}
+
+class JoinRefused : public Joining, public testing::WithParamInterface<refusal_case>
+{
+};
+
+TEST_P(JoinRefused, WithItsReason)
+{
+	const auto &c = GetParam();
+	Network_status = c.status;
+	Current_level_num = 1;
+	Netgame.game_flag = c.game_flag;
+	Netgame.max_numplayers = c.max_players;
+	EXPECT_EQ(hex(answer(request("late", c.level))), hex(c.answer));
+	Netgame.game_flag = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(Udp, JoinRefused, testing::ValuesIn(std::vector<refusal_case>{
+                                               {"another level", NET_STATUS_PLAYING, 2, 0, 4, {UPK_DUMP, DUMP_REASON_LEVEL}},
+                                               {"end of level", NET_STATUS_ENDLEVEL, 1, 0, 4, {UPK_DUMP, DUMP_REASON_ENDLEVEL}},
+                                               {"closed", NET_STATUS_PLAYING, 1, 0x01, 4, {UPK_DUMP, DUMP_REASON_CLOSED}},
+                                               {"full", NET_STATUS_PLAYING, 1, 0, 1, {UPK_DUMP, DUMP_REASON_FULL}},
+                                           }));
+
+TEST(JoinGameMode, ModeNumbers)
+{
+	const std::pair<int, int> modes[] = {{0, GM_NETWORK}, {1, GM_NETWORK | GM_TEAM}, {2, GM_NETWORK | GM_MULTI_ROBOTS}, {3, GM_NETWORK | GM_MULTI_ROBOTS | GM_MULTI_COOP}};
+	for (const auto &[number, mode] : modes)
+	{
+		net_udp_set_game_mode(number);
+		EXPECT_EQ(Game_mode, mode) << "mode " << number;
+	}
+	net_udp_set_game_mode(99);
+	EXPECT_EQ(Game_mode, GM_NETWORK | GM_MULTI_ROBOTS | GM_MULTI_COOP) << "no such mode";
+	Game_mode = GM_GAME_OVER;
+}
+
+TEST_F(Joining, StartPositionsDistinctOrOwn)
+{
+	for (unsigned i = 0; i < MAX_PLAYERS; ++i)
+		Players[i].connected = CONN_STATE_PLAYING;
+	Game_mode = GM_NETWORK;
+	net_udp_assign_start_positions(MAX_PLAYERS);
+	auto sorted = Netgame.locations;
+	std::sort(sorted.begin(), sorted.end());
+	EXPECT_EQ(sorted, (std::array<int, 8>{{0, 1, 2, 3, 4, 5, 6, 7}}));
+	Game_mode = GM_NETWORK | GM_MULTI_COOP;
+	net_udp_assign_start_positions(MAX_PLAYERS);
+	EXPECT_EQ(Netgame.locations, (std::array<int, 8>{{0, 1, 2, 3, 4, 5, 6, 7}}));
+}
+
+// A client in slot 1 reads the host's level-start record.
+class SyncRecord : public Joining
+{
+      protected:
+	netgame_info ng{};
+	_sockaddr nobody{};
+	void SetUp() override
+	{
+		Joining::SetUp();
+		Player_num = 1;
+		Players[1].callsign = callsign("guest");
+		Netgame.players[0].addr = to_b;
+		Network_status = NET_STATUS_WAITING;
+		ng.numplayers = 2;
+		ng.players[0].callsign = callsign("host");
+		ng.players[0].connected = CONN_STATE_PLAYING;
+		ng.players[1].callsign = callsign("GUEST");
+		ng.players[1].connected = CONN_STATE_PLAYING;
+		ng.game_status = NET_STATUS_PLAYING;
+		ng.segments_checksum = my_segments_checksum;
+	}
+	void sync(uint8_t your_index)
+	{
+		net_udp_process_packet(udp_write_full_info(UPK_SYNC, ng, your_index, NET_STATUS_PLAYING), to_b, 0);
+	}
+};
+
+TEST_F(SyncRecord, MakesTheClientPlay)
+{
+	sync(1);
+	EXPECT_EQ(Network_status, NET_STATUS_PLAYING);
+	EXPECT_EQ(Player_num, 1u);
+	EXPECT_EQ(N_players, 2u);
+	EXPECT_STREQ(Players[1].callsign.data(), "guest");
+	EXPECT_STREQ(Players[0].callsign.data(), "host");
+}
+
+TEST_F(SyncRecord, RefusedForAnotherLevelOrSlot)
+{
+	g_shown.clear();
+	ng.segments_checksum = static_cast<uint16_t>(my_segments_checksum + 1);
+	sync(1);
+	EXPECT_EQ(Network_status, NET_STATUS_MENU);
+	EXPECT_FALSE(g_shown.empty()) << "the mismatch is shown";
+	ng.segments_checksum = my_segments_checksum;
+	Network_status = NET_STATUS_WAITING;
+	UDP_Socket[0].reset(dup(a.get()));
+	sync(UDP_NOT_A_PLAYER);
+	EXPECT_EQ(Network_status, NET_STATUS_MENU) << "not one of the players";
+	Network_status = NET_STATUS_WAITING;
+	net_udp_process_packet(udp_write_full_info(UPK_SYNC, ng, 1, NET_STATUS_PLAYING), nobody, 0);
+	EXPECT_EQ(Network_status, NET_STATUS_WAITING) << "not from the host";
+}
+
+TEST_F(SyncRecord, ADumpSendsTheClientBack)
+{
+	g_shown.clear();
+	net_udp_process_packet(udp_write_dump(DUMP_REASON_FULL), to_b, 0);
+	EXPECT_EQ(Network_status, NET_STATUS_MENU);
 }
 
 } // namespace
