@@ -125,6 +125,8 @@ void net_udp_send_data(const uint8_t *data, unsigned len, int priority);
 void net_udp_send_mdata_direct(const uint8_t *data, unsigned len, unsigned pnum, int needack);
 // The network frame: listen, send what is due.
 void net_udp_do_frame(int force, int listen);
+// Disconnect the players not heard from for 5 s.
+void net_udp_timeout_check(vkc::fix64 now);
 void net_udp_leave_game();
 void net_udp_disconnect_player(unsigned pnum);
 int net_udp_objnum_is_past(objnum_t objnum);

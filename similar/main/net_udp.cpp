@@ -14,6 +14,7 @@
 #include "gamecntl.h"
 #include "gameseq.h"
 #include "hudmsg.h"
+#include "physics.h"
 #include "multi.h"
 #include "newmenu.h"
 #include "player.h"
@@ -76,6 +77,7 @@ void show_messagef(const char *fmt, Args... args)
 // The outgoing message data and its length; when it was last sent.
 std::array<uint8_t, UPKT_MDATA_MAX> UDP_MData;
 std::size_t UDP_MData_len;
+vkc::fix64 last_pdata_time, last_endlevel_time, last_bcast_time, PingTime, last_timeout_time;
 vkc::fix64 last_mdata_time, last_traffic_time, last_full_request_time, last_lite_request_time;
 bool full_request_seen, lite_request_seen;
 
@@ -272,6 +274,113 @@ void process_quit_joining(const _sockaddr &from)
 			send_netgame_update_if_host();
 			return;
 		}
+}
+
+// A ship's position: from the host, or on the host from that slot's own
+// address; the host passes it on to the others.
+void process_pdata(const upk_pdata &p, std::span<const uint8_t> packet, const _sockaddr &from)
+{
+	const unsigned pnum = p.pnum;
+	if (is_host() ? pnum >= MAX_PLAYERS || !(Netgame.players[pnum].addr == from) : !from_host(from))
+		return;
+	if (is_host() && pnum > 0 && pnum <= N_players && Players[pnum].connected != CONN_STATE_DISCONNECTED)
+		for (unsigned i = 1; i < MAX_PLAYERS && i < N_players; ++i)
+			if (i != pnum && Players[i].connected != CONN_STATE_DISCONNECTED)
+				vkz_sendto_t(UDP_Socket[0].get(), packet, Netgame.players[i].addr);
+	if (pnum >= MAX_PLAYERS || pnum == Player_num)
+		return;
+	if (pnum >= N_players)
+	{
+		if (!multi_quit_game && Network_status != NET_STATUS_WAITING)
+			multi_consistency_error(0);
+		return;
+	}
+	if (Players[pnum].connected == CONN_STATE_DISCONNECTED)
+	{
+		if (is_host() || p.connected != 1)
+			return;
+		Players[pnum].connected = CONN_STATE_PLAYING;
+		HUD_init_message(HUD_MSG_MULTI, "'%s' %s", Players[pnum].callsign.data(), Text_string[217] ? Text_string[217] : "is back");
+		net_udp_noloss_clear_mdata_trace(pnum);
+	}
+	Netgame.players[pnum].LastPacketTime = vkc::timer_query();
+	const int8_t local = Players[Player_num].connected;
+	if (local == CONN_STATE_DISCONNECTED || local == CONN_STATE_WAITING)
+		return;
+	const objnum_t objnum = Players[pnum].objnum;
+	if (objnum >= Objects.get_count() || p.qpp.segment < 0 || static_cast<unsigned>(p.qpp.segment) >= Segments.get_count())
+	{
+		con_printf(CON_VERBOSE, "UDP: a position of player %u in segment %i, not one of the level's", pnum, p.qpp.segment);
+		return;
+	}
+	object &ship = *vmobjptr(objnum);
+	extract_quaternionpos(ship, &p.qpp, 0);
+	if (ship.movement_type == MT_PHYSICS)
+		set_thrust_from_velocity(ship);
+}
+
+void store_endlevel_state(unsigned slot, int8_t connected, int16_t kills, int16_t killed)
+{
+	if (connected == CONN_STATE_DISCONNECTED && Players[slot].connected != CONN_STATE_DISCONNECTED)
+		multi_disconnect_player(slot);
+	Players[slot].connected = connected;
+	Players[slot].net_kills_total = kills;
+	Players[slot].net_killed_total = killed;
+	if (connected != CONN_STATE_DISCONNECTED)
+		Netgame.players[slot].LastPacketTime = vkc::timer_query();
+}
+
+void read_endlevel_host(const upk_endlevel_host &e)
+{
+	if (Network_status != NET_STATUS_PLAYING && e.seconds_left < Countdown_seconds_left)
+		Countdown_seconds_left = e.seconds_left;
+	for (unsigned i = 0; i < MAX_PLAYERS; ++i)
+		if (i != Player_num)
+			store_endlevel_state(i, e.players[i].connected, e.players[i].kills, e.players[i].killed);
+	for (unsigned i = 0; i < MAX_PLAYERS; ++i)
+		if (i != Player_num)
+			kill_matrix[i] = e.kill_matrix[i];
+}
+
+void read_endlevel_client(const upk_endlevel_client &e)
+{
+	const unsigned slot = e.pnum;
+	if (Network_status != NET_STATUS_PLAYING && e.connected == CONN_STATE_PLAYING && e.seconds_left < Countdown_seconds_left)
+		Countdown_seconds_left = e.seconds_left;
+	store_endlevel_state(slot, e.connected, e.kills, e.killed);
+	std::copy(e.kill_row.begin(), e.kill_row.end(), kill_matrix[slot].begin());
+}
+
+void send_pdata()
+{
+	if (Players[Player_num].connected != CONN_STATE_PLAYING || !in_level())
+		return;
+	const objnum_t objnum = Players[Player_num].objnum;
+	if (objnum >= Objects.get_count())
+		return;
+	upk_pdata p{};
+	p.pnum = static_cast<uint8_t>(Player_num);
+	p.connected = 1;
+	create_quaternionpos(&p.qpp, *vcobjptr(objnum), 0);
+	const auto packet = udp_write_pdata(p);
+	if (!is_host())
+		send_bytes(packet, Netgame.players[0].addr);
+	else
+		for (unsigned i = 1; i < N_players && i < MAX_PLAYERS; ++i)
+			if (Players[i].connected != CONN_STATE_DISCONNECTED)
+				send_bytes(packet, Netgame.players[i].addr);
+}
+
+void send_pings(vkc::fix64 now)
+{
+	upk_ping p{};
+	p.host_time = now;
+	for (unsigned i = 1; i < MAX_PLAYERS; ++i)
+		p.ping[i - 1] = Netgame.players[i].ping;
+	const auto packet = udp_write_ping(p);
+	for (unsigned i = 1; i < N_players && i < MAX_PLAYERS; ++i)
+		if (Players[i].connected != CONN_STATE_DISCONNECTED)
+			send_bytes(packet, Netgame.players[i].addr);
 }
 
 uint32_t next_pkt_num(uint32_t n)
@@ -958,7 +1067,11 @@ void net_udp_process_packet(std::span<const uint8_t> data, const _sockaddr &from
 		if (host || !from_host(from))
 			return refused("not a ping from the host");
 		if (const auto p = udp_read_ping(data))
+		{
+			for (unsigned i = 1; i < MAX_PLAYERS; ++i)
+				Netgame.players[i].ping = p->ping[i - 1];
 			send_bytes(udp_write_pong({static_cast<uint8_t>(Player_num), p->host_time}), from);
+		}
 		break;
 	case UPK_PONG:
 		if (!host)
@@ -978,30 +1091,26 @@ void net_udp_process_packet(std::span<const uint8_t> data, const _sockaddr &from
 		}
 		break;
 	case UPK_ENDLEVEL_HOST:
-		if (host || !in_level() || !from_host(from) || !udp_read_endlevel_host(data))
+		if (const auto e = udp_read_endlevel_host(data); host || !in_level() || !from_host(from) || !e)
 			return refused("not the host's end of level");
+		else
+			read_endlevel_host(*e);
 		break;
 	case UPK_ENDLEVEL_CLIENT:
 		if (!host || !in_level())
 			return refused("not a client's end of level to a host in a level");
 		if (const auto e = udp_read_endlevel_client(data); !e || e->pnum == 0 || e->pnum >= N_players || e->pnum >= MAX_PLAYERS || !(Netgame.players[e->pnum].addr == from))
 			return refused("names a player not in the game");
+		else
+			read_endlevel_client(*e);
 		break;
 	case UPK_PDATA:
 		if (!(Game_mode & GM_NETWORK) || !in_level())
 			return refused("no level is played");
 		if (const auto p = udp_read_pdata(data))
-		{
-			const unsigned pnum = p->pnum;
-			if (pnum >= N_players || pnum >= MAX_PLAYERS || pnum == Player_num)
-			{
-				multi_consistency_error(0);
-				return refused("names a player not in the game");
-			}
-			if (host ? !(Netgame.players[pnum].addr == from) : !from_host(from))
-				return refused("not from that player's address");
-			Netgame.players[pnum].LastPacketTime = vkc::timer_query();
-		}
+			process_pdata(*p, data, from);
+		else
+			refused("a ship position of a wrong size");
 		break;
 	case UPK_MDATA:
 	case UPK_MDATA_NEEDACK:
@@ -1158,18 +1267,61 @@ void net_udp_send_mdata_direct(const uint8_t *data, unsigned len, unsigned pnum,
 	send_bytes(udp_write_mdata(false, static_cast<uint8_t>(Player_num), 0, {data, len}), Netgame.players[pnum].addr);
 }
 
+void net_udp_timeout_check(vkc::fix64 now)
+{
+	for (unsigned i = 0; i < N_players && i < MAX_PLAYERS; ++i)
+	{
+		if (i == Player_num || Players[i].connected == CONN_STATE_DISCONNECTED)
+			continue;
+		auto &last = Netgame.players[i].LastPacketTime;
+		if (last == 0 || last > now)
+			last = now;
+		else if (now > last + 0x50000)
+			multi_disconnect_player(i);
+	}
+	last_timeout_time = now;
+}
+
 void net_udp_do_frame(int force, int listen)
 {
-	if (listen)
-		for (auto &s : UDP_Socket)
-			net_udp_listen(s);
+	if (!(Game_mode & GM_NETWORK) || !UDP_Socket[0])
+		return;
+	vkc::timer_update();
 	const vkc::fix64 now = vkc::timer_query();
-	if (force || now >= last_mdata_time + 65536 / 10)
+	const int pps = std::clamp<int>(Netgame.PacketsPerSec ? Netgame.PacketsPerSec : 30, 5, 40);
+	if (force || now >= last_pdata_time + 65536 / pps)
 	{
-		flush_mdata();
+		last_pdata_time = now;
+		send_pdata();
+	}
+	if (force || now > last_mdata_time + 6552)
+	{
 		last_mdata_time = now;
+		flush_mdata();
 	}
 	net_udp_noloss_process_queue(now);
+	if (Control_center_destroyed && now > last_endlevel_time + 0xffff)
+	{
+		last_endlevel_time = now;
+		net_udp_send_endlevel_packet();
+	}
+	if (is_host() && now > last_bcast_time + 0x9ffff)
+	{
+		last_bcast_time = now;
+		net_udp_send_game_info_t(GBcast, nullptr, UPK_LITE_INFO);
+	}
+	if (now > PingTime + 0x10000)
+	{
+		send_pings(now);
+		PingTime = now;
+	}
+	if (listen)
+	{
+		if (now > last_timeout_time + 0xffff)
+			net_udp_timeout_check(now);
+		for (auto &sock : UDP_Socket)
+			net_udp_listen(sock);
+	}
 	udp_traffic_stat();
 }
 
@@ -1198,6 +1350,30 @@ void net_udp_level_sync()
 
 void net_udp_send_endlevel_packet()
 {
+	const uint8_t seconds = static_cast<uint8_t>(std::clamp(Countdown_seconds_left, 0, 255));
+	if (!is_host())
+	{
+		upk_endlevel_client e{};
+		e.pnum = static_cast<uint8_t>(Player_num);
+		e.connected = Players[Player_num].connected;
+		e.seconds_left = seconds;
+		e.kills = Players[Player_num].net_kills_total;
+		e.killed = Players[Player_num].net_killed_total;
+		std::copy(kill_matrix[Player_num].begin(), kill_matrix[Player_num].end(), e.kill_row.begin());
+		send_bytes(udp_write_endlevel_client(e), Netgame.players[0].addr);
+		return;
+	}
+	upk_endlevel_host e{};
+	e.seconds_left = seconds;
+	for (unsigned i = 0; i < MAX_PLAYERS; ++i)
+	{
+		e.players[i] = {Players[i].connected, Players[i].net_kills_total, Players[i].net_killed_total};
+		e.kill_matrix[i] = kill_matrix[i];
+	}
+	const auto packet = udp_write_endlevel_host(e);
+	for (unsigned i = 1; i < N_players && i < MAX_PLAYERS; ++i)
+		if (Players[i].connected != CONN_STATE_DISCONNECTED)
+			send_bytes(packet, Netgame.players[i].addr);
 }
 
 int net_udp_setup_game()

@@ -901,3 +901,115 @@ TEST_F(SyncRecord, ADumpSendsTheClientBack)
 }
 
 } // namespace
+
+namespace
+{
+
+// A host playing with three clients on sockets of the test.
+class InGame : public UdpHost
+{
+      protected:
+	std::array<RAIIsocket, 4> client;
+	void SetUp() override
+	{
+		UdpHost::SetUp();
+		Game_mode = GM_NETWORK;
+		Network_status = NET_STATUS_PLAYING;
+		N_players = 4;
+		for (unsigned i = 0; i < 4; ++i)
+			Players[i].connected = CONN_STATE_PLAYING;
+		for (unsigned i = 1; i < 4; ++i)
+		{
+			ASSERT_EQ(udp_open_socket(client[i], 0), 0);
+			socklen_t len = sizeof(_sockaddr);
+			getsockname(client[i].get(), &Netgame.players[i].addr.sa, &len);
+			Netgame.players[i].addr.sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		}
+	}
+	void TearDown() override
+	{
+		for (unsigned i = 0; i < MAX_PLAYERS; ++i)
+			Players[i].connected = CONN_STATE_DISCONNECTED;
+		N_players = 1;
+		Network_status = NET_STATUS_MENU;
+		Game_mode = GM_GAME_OVER;
+		UdpHost::TearDown();
+	}
+	std::vector<bytes> received(unsigned i)
+	{
+		std::vector<bytes> out;
+		std::array<uint8_t, UPKT_MAX_SIZE + 1> buf;
+		_sockaddr from;
+		for (int n; (n = udp_receive_packet(client[i], buf, from)) > 0;)
+			out.emplace_back(buf.begin(), buf.begin() + n);
+		return out;
+	}
+};
+
+TEST_F(InGame, PositionsGoToTheOthersButNeverBack)
+{
+	upk_pdata p{};
+	p.pnum = 2;
+	p.connected = 1;
+	const bytes packet = udp_write_pdata(p);
+	net_udp_process_packet(packet, Netgame.players[2].addr, 0);
+	EXPECT_EQ(received(1), std::vector<bytes>{packet});
+	EXPECT_EQ(received(3), std::vector<bytes>{packet});
+	EXPECT_TRUE(received(2).empty());
+	net_udp_process_packet(packet, Netgame.players[3].addr, 0);
+	EXPECT_TRUE(received(1).empty()) << "slot 2's position from slot 3's address";
+}
+
+TEST_F(InGame, SilentPlayersTimeOut)
+{
+	const vkc::fix64 now = vkc::timer_query();
+	Netgame.players[1].LastPacketTime = now - 0x50001;
+	Netgame.players[2].LastPacketTime = now + 100;
+	Netgame.players[3].LastPacketTime = now - 0x40000;
+	net_udp_timeout_check(now);
+	EXPECT_EQ(Players[1].connected, CONN_STATE_DISCONNECTED);
+	EXPECT_EQ(Players[2].connected, CONN_STATE_PLAYING);
+	EXPECT_EQ(Netgame.players[2].LastPacketTime, now) << "a time in the future becomes now";
+	EXPECT_EQ(Players[3].connected, CONN_STATE_PLAYING);
+}
+
+TEST_F(InGame, AnOldPongReadsTheLongestPing)
+{
+	wait(12000);
+	net_udp_process_packet(udp_write_pong({1, vkc::timer_query() - 12 * 65536}), Netgame.players[1].addr, 0);
+	EXPECT_EQ(Netgame.players[1].ping, 9999);
+	net_udp_process_packet(udp_write_pong({1, vkc::timer_query() - 65536 / 8}), Netgame.players[1].addr, 0);
+	EXPECT_EQ(Netgame.players[1].ping, 125);
+}
+
+TEST_F(InGame, AFullBufferLeavesFirst)
+{
+	const bytes first(200, MULTI_HEARTBEAT), second(300, MULTI_QUIT);
+	net_udp_send_data(first.data(), 200, MULTI_PRIO_LATER);
+	EXPECT_TRUE(received(1).empty());
+	net_udp_send_data(second.data(), 300, MULTI_PRIO_NOW);
+	const auto got = received(1);
+	ASSERT_EQ(got.size(), 2u);
+	EXPECT_EQ(got[0].size(), 2u + 200);
+	EXPECT_EQ(got[1].size(), 2u + 300);
+}
+
+TEST_F(InGame, EndOfLevelStates)
+{
+	upk_endlevel_client e{};
+	e.pnum = 2;
+	e.connected = CONN_STATE_ESCAPED;
+	e.kills = 3;
+	e.kill_row[1] = 2;
+	net_udp_process_packet(udp_write_endlevel_client(e), Netgame.players[2].addr, 0);
+	EXPECT_EQ(Players[2].connected, CONN_STATE_ESCAPED);
+	EXPECT_EQ(Players[2].net_kills_total, 3);
+	EXPECT_EQ(kill_matrix[2][1], 2);
+	kill_matrix[2][1] = 0;
+	Players[2].net_kills_total = 0;
+	e.pnum = 3;
+	net_udp_process_packet(udp_write_endlevel_client(e), Netgame.players[2].addr, 0);
+	EXPECT_EQ(Players[3].connected, CONN_STATE_PLAYING) << "slot 3's state from slot 2's address";
+}
+
+} // namespace
