@@ -17,6 +17,7 @@
 #include <span>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 namespace vks
 {
@@ -171,6 +172,22 @@ void net_udp_noloss_process_queue(vkc::fix64 now);
 bool net_udp_noloss_validate_mdata(uint32_t pkt_num, unsigned t, uint8_t originator, const _sockaddr &from);
 // Slot a acknowledged packet pkt_num of originator o.
 void net_udp_noloss_got_ack(unsigned a, uint8_t o, uint32_t pkt_num);
+
+// The tracker: the messages to it and its supervision. Verified is set
+// when the tracker confirmed the registration.
+extern int iTrackerVerified;
+extern vkc::fix64 iLastQuery;
+extern int iAttempts;
+std::vector<uint8_t> udp_tracker_register_message();
+std::vector<uint8_t> udp_tracker_unregister_message();
+std::vector<uint8_t> udp_tracker_reqgames_message();
+void udp_tracker_register();
+void udp_tracker_unregister();
+void udp_tracker_reqgames();
+// Once a network frame while the game is registered.
+void udp_tracker_supervise(vkc::fix64 now);
+// A game the tracker lists (UPK_TRACKER_GAME) into the game list.
+void udp_tracker_process_game(std::span<const uint8_t> data);
 
 // Joining and the level start. The game mode of a game's mode number
 // (anarchy 0 to bounty 7), with the kill list's mode.

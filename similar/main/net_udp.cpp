@@ -18,6 +18,7 @@
 #include "multi.h"
 #include "newmenu.h"
 #include "player.h"
+#include "serial.h"
 #include "text.h"
 #include "timer.h"
 
@@ -48,6 +49,9 @@ std::array<UDP_mdata_check, MAX_PLAYERS> UDP_mdata_trace;
 std::array<UDP_mdata_store, UDP_MDATA_STOR_QUEUE_SIZE> UDP_mdata_queue;
 unsigned UDP_mdata_queue_highest;
 upk_sequence UDP_Seq;
+int iTrackerVerified;
+vkc::fix64 iLastQuery;
+int iAttempts;
 
 namespace
 {
@@ -569,6 +573,102 @@ void net_udp_noloss_got_ack(unsigned a, uint8_t o, uint32_t pkt_num)
 	}
 }
 
+#if VK_GAME == 2
+constexpr uint8_t TRACKER_GAME_NUMBER = 2;
+#else
+constexpr uint8_t TRACKER_GAME_NUMBER = 1;
+#endif // VK_GAME == 2
+
+std::vector<uint8_t> udp_tracker_register_message()
+{
+	serial::byte_writer w;
+	w.u8(0);
+	w.u8(0);
+	w.u8(TRACKER_GAME_NUMBER);
+	w.le_u16(UDP_MyPort);
+	w.le_u32(Netgame.protocol.GameID);
+	w.le_u16(UDP_VERSION_MAJOR);
+	w.le_u16(UDP_VERSION_MINOR);
+	w.le_u16(UDP_VERSION_MICRO);
+	return w.bytes();
+}
+
+std::vector<uint8_t> udp_tracker_unregister_message()
+{
+	serial::byte_writer w;
+	w.u8(1);
+	w.le_u32(Netgame.protocol.GameID);
+	return w.bytes();
+}
+
+std::vector<uint8_t> udp_tracker_reqgames_message()
+{
+	return {2, TRACKER_GAME_NUMBER, 0};
+}
+
+void udp_tracker_register()
+{
+	iTrackerVerified = 0;
+	vkz_sendto_t(UDP_Socket[2].get(), udp_tracker_register_message(), TrackerSocket);
+}
+
+void udp_tracker_unregister()
+{
+	vkz_sendto_t(UDP_Socket[2].get(), udp_tracker_unregister_message(), TrackerSocket);
+}
+
+void udp_tracker_reqgames()
+{
+	vkz_sendto_t(UDP_Socket[2].get(), udp_tracker_reqgames_message(), TrackerSocket);
+}
+
+void udp_tracker_supervise(vkc::fix64 now)
+{
+	if (!Netgame.Tracker)
+		return;
+	if (iLastQuery == 0)
+		iLastQuery = now;
+	if (iTrackerVerified)
+		return;
+	if (now > iLastQuery + 0x2ffff)
+	{
+		++iAttempts;
+		iLastQuery = now;
+	}
+	if (iAttempts > 3)
+	{
+		iLastQuery = 0;
+		iAttempts = 0;
+		Netgame.Tracker = 0;
+		show_messagef("No response from tracker!\nPossible causes:\nTracker is down\nYour port is likely not open!\n\nTracker: %s:%hu\nGame port: %hu", CGameArg.MplTrackerAddr.c_str(), CGameArg.MplTrackerPort, UDP_MyPort);
+	}
+}
+
+void udp_tracker_process_game(std::span<const uint8_t> data)
+{
+	// 22, a byte, the host's address as text and a zero, its port, then
+	// the lite record from its version on.
+	if (data.size() < 3)
+		return;
+	const auto zero = std::find(data.begin() + 2, data.end(), 0);
+	if (zero == data.end())
+		return;
+	const std::size_t text_len = static_cast<std::size_t>(zero - (data.begin() + 2));
+	if (data.size() < 5 + text_len)
+		return;
+	const std::string host(data.begin() + 2, zero);
+	const uint16_t port = static_cast<uint16_t>(data[3 + text_len] | data[4 + text_len] << 8);
+	std::vector<uint8_t> lite{UPK_LITE_INFO};
+	lite.insert(lite.end(), data.begin() + static_cast<std::ptrdiff_t>(5 + text_len), data.end());
+	const auto info = udp_read_lite_info(lite);
+	if (!info)
+		return;
+	_sockaddr addr{};
+	if (udp_dns_filladdr(addr, sizeof(addr), AF_INET, host.c_str(), port) < 0)
+		return;
+	net_udp_process_lite_info(*info, addr);
+}
+
 void net_udp_set_game_mode(int gamemode)
 {
 	Show_kill_list = 1;
@@ -755,7 +855,9 @@ void net_udp_read_sync_packet(std::span<const uint8_t> data, bool from_record, c
 	for (unsigned i = 0; i < N_players; ++i)
 	{
 		const auto &np = Netgame.players[i];
-		if (i == Netgame.protocol.your_index && same_callsign_nocase(np.callsign, mine))
+		// Slot 0 is the host's: a record read from the network never
+		// makes this machine the host.
+		if (i == Netgame.protocol.your_index && same_callsign_nocase(np.callsign, mine) && !(from_record && i == 0))
 		{
 			if (local != UDP_NOT_A_PLAYER)
 			{
@@ -1127,8 +1229,12 @@ void net_udp_process_packet(std::span<const uint8_t> data, const _sockaddr &from
 		break;
 	case UPK_TRACKER_VERIFIED:
 	case UPK_TRACKER_GAME:
-		if (!(from == TrackerSocket))
+		if (!UDP_Socket[2] || !(from == TrackerSocket))
 			return refused("not from the tracker");
+		if (data[0] == UPK_TRACKER_VERIFIED)
+			iTrackerVerified = 1;
+		else
+			udp_tracker_process_game(data);
 		break;
 	default:
 		con_printf(CON_DEBUG, "unknown packet type received - type %i", data[0]);
@@ -1310,6 +1416,7 @@ void net_udp_do_frame(int force, int listen)
 		last_bcast_time = now;
 		net_udp_send_game_info_t(GBcast, nullptr, UPK_LITE_INFO);
 	}
+	udp_tracker_supervise(now);
 	if (now > PingTime + 0x10000)
 	{
 		send_pings(now);
@@ -1327,9 +1434,26 @@ void net_udp_do_frame(int force, int listen)
 
 void net_udp_leave_game()
 {
-	flush_mdata();
+	net_udp_do_frame(1, 1);
+	if (is_host())
+	{
+		// The others and the LAN learn that the game is gone.
+		const unsigned players = N_players;
+		N_players = 0;
+		Netgame.numplayers = 0;
+		for (unsigned i = 1; i < players && i < MAX_PLAYERS; ++i)
+			if (Players[i].connected != CONN_STATE_DISCONNECTED)
+				net_udp_send_game_info_t(Netgame.players[i].addr, &Netgame.players[i].addr, UPK_FULL_INFO);
+		net_udp_send_game_info_t(GBcast, nullptr, UPK_LITE_INFO);
+		N_players = players;
+		if (Netgame.Tracker)
+			udp_tracker_unregister();
+	}
+	Players[Player_num].connected = CONN_STATE_DISCONNECTED;
 	Game_mode = GM_GAME_OVER;
 	Network_status = NET_STATUS_MENU;
+	net_udp_flush(UDP_Socket[0]);
+	net_udp_flush(UDP_Socket[1]);
 	net_udp_close();
 }
 

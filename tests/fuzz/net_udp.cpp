@@ -1,7 +1,8 @@
 // The packet listener of the UDP network game, as a host and as a client:
 // any datagram from any address is handled or ignored, never read past its
 // end, and leaves the game's shape (who is local, how many play, the game
-// list's count) within its bounds. The first byte chooses the role and
+// list's count) within its bounds; a datagram may add or remove players,
+// but never makes a client the host. The first byte chooses the role and
 // where the game stands; six bytes of source address (IPv4 address and
 // port) and the datagram follow. The players' addresses are 127.0.0.1
 // ports 1000 to 1002; every socket is closed, so answers go nowhere.
@@ -96,8 +97,9 @@ void vkfuzz::run(std::span<const uint8_t> in)
 	const _sockaddr from = address(uint32_t{r[0]} << 24 | uint32_t{r[1]} << 16 | uint32_t{r[2]} << 8 | r[3], static_cast<uint16_t>(r[4] << 8 | r[5]));
 	const auto data = r.subspan(6, std::min<std::size_t>(r.size() - 6, UPKT_MAX_SIZE));
 	net_udp_process_packet(data, from, 0);
-	vkfuzz::check(Player_num == (client ? 1u : 0u), "the local player stays who it was");
-	vkfuzz::check(N_players == 3, "the number of players stays");
+	vkfuzz::check(Player_num < MAX_PLAYERS, "the local player is one of the game's slots");
+	vkfuzz::check(N_players <= MAX_PLAYERS, "the game holds at most its players");
+	vkfuzz::check(!client || Player_num != 0 || Network_status == NET_STATUS_MENU, "a client never becomes the host");
 	vkfuzz::check(num_active_udp_games <= 1, "one datagram lists at most one game");
 	Game_mode = GM_GAME_OVER;
 }

@@ -4,6 +4,7 @@
 #include "cargs.h"
 #include "console.h"
 #include "fake-clock.h"
+#include "tracker-standin.h"
 #include "gameseq.h"
 #include "game.h"
 #include "multi.h"
@@ -893,6 +894,14 @@ TEST_F(SyncRecord, RefusedForAnotherLevelOrSlot)
 	EXPECT_EQ(Network_status, NET_STATUS_WAITING) << "not from the host";
 }
 
+TEST_F(SyncRecord, NeverMakesTheClientTheHost)
+{
+	ng.players[0].callsign = callsign("guest");
+	sync(0);
+	EXPECT_EQ(Network_status, NET_STATUS_MENU);
+	EXPECT_EQ(Player_num, 1u);
+}
+
 TEST_F(SyncRecord, ADumpSendsTheClientBack)
 {
 	g_shown.clear();
@@ -1010,6 +1019,106 @@ TEST_F(InGame, EndOfLevelStates)
 	e.pnum = 3;
 	net_udp_process_packet(udp_write_endlevel_client(e), Netgame.players[2].addr, 0);
 	EXPECT_EQ(Players[3].connected, CONN_STATE_PLAYING) << "slot 3's state from slot 2's address";
+}
+
+} // namespace
+
+namespace
+{
+
+// A host registers with the stand-in tracker, which learns its game; a
+// browsing machine then finds the game in the tracker's list.
+class Tracker : public UdpHost
+{
+      protected:
+	vktest::tracker_standin tracker{udp_write_info_request(UPK_LITE_INFO_REQUEST)};
+	void SetUp() override
+	{
+		UdpHost::SetUp();
+		ASSERT_EQ(udp_open_socket(UDP_Socket[2], 0), 0);
+		udp_dns_filladdr(TrackerSocket, sizeof(TrackerSocket), AF_INET, "127.0.0.1", tracker.port());
+		_sockaddr own{};
+		socklen_t len = sizeof(own);
+		getsockname(UDP_Socket[0].get(), &own.sa, &len);
+		UDP_MyPort = ntohs(own.sin.sin_port);
+		std::strcpy(Netgame.game_name.data(), "tracked");
+		Netgame.protocol.GameID = 77;
+		Netgame.numconnected = 1;
+		Players[0].connected = CONN_STATE_PLAYING;
+		num_active_udp_games = 0;
+		iTrackerVerified = 0;
+	}
+	void TearDown() override
+	{
+		UDP_Socket[2].reset();
+		TrackerSocket = {};
+		Players[0].connected = CONN_STATE_DISCONNECTED;
+		Player_num = 0;
+		num_active_udp_games = 0;
+		Netgame = {};
+		UdpHost::TearDown();
+	}
+	// Let the datagrams in flight arrive and be handled.
+	void exchange()
+	{
+		for (int i = 0; i < 3; ++i)
+		{
+			tracker.poll();
+			for (auto &s : UDP_Socket)
+				net_udp_listen(s);
+		}
+	}
+};
+
+TEST_F(Tracker, MessagesAsLaidOut)
+{
+	const uint8_t game = VK_GAME;
+	EXPECT_EQ(hex(udp_tracker_register_message()), hex(cat({{0, 0, game}, le16(UDP_MyPort), {77, 0, 0, 0}, version_bytes()})));
+	EXPECT_EQ(hex(udp_tracker_unregister_message()), hex(bytes{1, 77, 0, 0, 0}));
+	EXPECT_EQ(hex(udp_tracker_reqgames_message()), hex(bytes{2, game, 0}));
+}
+
+TEST_F(Tracker, RegisteredGameIsListed)
+{
+	udp_tracker_register();
+	exchange();
+	EXPECT_EQ(iTrackerVerified, 1);
+	Player_num = 1;
+	udp_tracker_reqgames();
+	exchange();
+	ASSERT_EQ(num_active_udp_games, 1u);
+	EXPECT_STREQ(Active_udp_games[0].info.game_name.data(), "tracked");
+	EXPECT_EQ(ntohs(Active_udp_games[0].game_addr.sin.sin_port), UDP_MyPort);
+	Player_num = 0;
+	udp_tracker_unregister();
+	exchange();
+	EXPECT_EQ(tracker.games(), 0u);
+}
+
+TEST_F(Tracker, AnUnansweredRegistrationGivesUpWithAWarning)
+{
+	Netgame.Tracker = 1;
+	iLastQuery = 0;
+	iAttempts = 0;
+	g_shown.clear();
+	for (int i = 0; i < 20 && Netgame.Tracker; ++i)
+		udp_tracker_supervise(vkc::fix64{i} * 65536 + 1);
+	EXPECT_EQ(Netgame.Tracker, 0);
+	EXPECT_NE(g_shown.find("No response from tracker!"), std::string::npos);
+}
+
+TEST_F(Tracker, AListedGameWhoseHostDoesNotResolve)
+{
+	g_shown.clear();
+	bytes d{22, 0};
+	const char host[] = "no such host.invalid";
+	d.insert(d.end(), host, host + sizeof(host));
+	d.insert(d.end(), {0x10, 0x27});
+	const bytes lite = udp_write_lite_info(lite_game("far", 1, 1));
+	d.insert(d.end(), lite.begin() + 1, lite.end());
+	net_udp_process_packet(d, TrackerSocket, 2);
+	EXPECT_EQ(num_active_udp_games, 0u);
+	EXPECT_EQ(g_shown, "Could not resolve address\nno such host.invalid");
 }
 
 } // namespace
