@@ -219,5 +219,12 @@ struct local_player_not_playing : std::runtime_error
 	    : std::runtime_error("local player not playing") {}
 };
 void net_udp_read_sync_packet(std::span<const uint8_t> data, bool from_record, const _sockaddr &from);
+// Client: ask the first connected slot (the host) to start the level with
+// it; the slot asked, or 8 when no slot is connected.
+unsigned net_udp_send_request();
+// Host, once the players are ready: give them their start positions, send
+// each the level-start record and apply it here. 0, or -1 when the level
+// has too few start positions (the others are sent away).
+int net_udp_send_sync();
 
 } // namespace vks

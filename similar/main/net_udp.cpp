@@ -900,6 +900,50 @@ void net_udp_read_sync_packet(std::span<const uint8_t> data, bool from_record, c
 	Network_status = NET_STATUS_PLAYING;
 }
 
+unsigned net_udp_send_request()
+{
+	unsigned slot = 0;
+	while (slot < MAX_PLAYERS && Netgame.players[slot].connected == CONN_STATE_DISCONNECTED)
+		++slot;
+	if (slot == MAX_PLAYERS)
+		return slot;
+	UDP_Seq.type = UPK_REQUEST;
+	UDP_Seq.callsign = Players[Player_num].callsign;
+	UDP_Seq.connected = static_cast<uint8_t>(Current_level_num);
+	UDP_Seq.rank = static_cast<uint8_t>(GetMyNetRanking());
+	send_bytes(udp_write_sequence(UDP_Seq), Netgame.players[slot].addr);
+	return slot;
+}
+
+int net_udp_send_sync()
+{
+	if (NumNetPlayerPositions < Netgame.max_numplayers)
+	{
+		show_messagef("Not enough start positions\n(set %d got %d)\nNetgame aborted", Netgame.max_numplayers, NumNetPlayerPositions);
+		Netgame.numplayers = 0;
+		for (unsigned i = 1; i < N_players && i < MAX_PLAYERS; ++i)
+			if (Players[i].connected != CONN_STATE_DISCONNECTED)
+			{
+				send_bytes(udp_write_dump(DUMP_REASON_ABORTED), Netgame.players[i].addr);
+				net_udp_send_game_info_t(Netgame.players[i].addr, &Netgame.players[i].addr, UPK_FULL_INFO);
+			}
+		net_udp_send_game_info_t(GBcast, nullptr, UPK_LITE_INFO);
+		return -1;
+	}
+	Netgame.players[0].callsign = Players[Player_num].callsign;
+	Players[Player_num].connected = CONN_STATE_PLAYING;
+	net_udp_assign_start_positions(NumNetPlayerPositions);
+	net_udp_update_netgame();
+	Netgame.game_status = NET_STATUS_PLAYING;
+	Netgame.segments_checksum = my_segments_checksum;
+	for (unsigned i = 1; i < N_players && i < MAX_PLAYERS; ++i)
+		if (Players[i].connected != CONN_STATE_DISCONNECTED)
+			send_bytes(udp_write_full_info(UPK_SYNC, Netgame, static_cast<uint8_t>(i), NET_STATUS_PLAYING), Netgame.players[i].addr);
+	Netgame.protocol.your_index = 0;
+	net_udp_read_sync_packet({}, false, Netgame.players[0].addr);
+	return 0;
+}
+
 void RAIIsocket::reset(int fd)
 {
 	if (m_fd >= 0)

@@ -82,6 +82,8 @@ void vkfuzz::run(std::span<const uint8_t> in)
 	if (s.rest.size() < 6)
 		return;
 	const bool client = s.selector & 1;
+	// What the program would show in a message box is only noted.
+	net_udp_set_messagebox([](const char *) {});
 	Game_mode = GM_NETWORK;
 	multi_protocol = MULTI_PROTO_UDP;
 	Network_status = (s.selector >> 1) % 6;

@@ -1122,3 +1122,49 @@ TEST_F(Tracker, AListedGameWhoseHostDoesNotResolve)
 }
 
 } // namespace
+
+namespace
+{
+
+// The level start between the host and one client, both in this process:
+// the client's request marks it ready at the waiting host, whose record
+// gives the client its slot and start position.
+TEST_F(Joining, TheLevelStartHandshake)
+{
+	NumNetPlayerPositions = 2;
+	Netgame.max_numplayers = 2;
+	answer(request("guest", 1));
+	ASSERT_EQ(N_players, 2u);
+	Network_status = NET_STATUS_WAITING;
+	Players[1].connected = CONN_STATE_WAITING;
+	answer(request("GUEST", 1));
+	EXPECT_EQ(Players[1].connected, CONN_STATE_PLAYING) << "ready";
+	ASSERT_EQ(net_udp_send_sync(), 0);
+	EXPECT_EQ(Network_status, NET_STATUS_PLAYING);
+	EXPECT_EQ(Player_num, 0u);
+	std::array<uint8_t, UPKT_MAX_SIZE + 1> buf;
+	_sockaddr from;
+	int n = 0;
+	for (int tries = 0; tries < 20000 && (n = udp_receive_packet(b, buf, from)) == 0; ++tries)
+		;
+	ASSERT_GT(n, 0);
+	EXPECT_EQ(buf[0], UPK_SYNC);
+	EXPECT_EQ(buf[7], 1) << "the client's slot";
+	netgame_info got{};
+	ASSERT_TRUE(udp_read_full_info({buf.data(), static_cast<std::size_t>(n)}, got));
+	EXPECT_NE(got.locations[0], got.locations[1]);
+	EXPECT_EQ(got.segments_checksum, my_segments_checksum);
+	NumNetPlayerPositions = 0;
+}
+
+TEST_F(Joining, TooFewStartPositionsAbort)
+{
+	NumNetPlayerPositions = 1;
+	Netgame.max_numplayers = 4;
+	g_shown.clear();
+	EXPECT_EQ(net_udp_send_sync(), -1);
+	EXPECT_EQ(g_shown, "Not enough start positions\n(set 4 got 1)\nNetgame aborted");
+	NumNetPlayerPositions = 0;
+}
+
+} // namespace
