@@ -1160,6 +1160,10 @@ void net_udp_process_packet(std::span<const uint8_t> data, const _sockaddr &from
 	case UPK_FULL_INFO:
 		if (host)
 			return refused("the host asks nobody for game info");
+		// While joining or playing the game's record comes only from its
+		// host: another machine must not take the game over.
+		if (Network_status != NET_STATUS_MENU && Network_status != NET_STATUS_BROWSING && !from_host(from))
+			return refused("game info from another machine than the host");
 		if (udp_read_full_info(data, Netgame))
 		{
 			Netgame.players[0].addr = from;

@@ -894,6 +894,18 @@ TEST_F(SyncRecord, RefusedForAnotherLevelOrSlot)
 	EXPECT_EQ(Network_status, NET_STATUS_WAITING) << "not from the host";
 }
 
+TEST_F(SyncRecord, GameInfoOnlyFromTheHostWhilePlaying)
+{
+	sync(1);
+	ASSERT_EQ(Network_status, NET_STATUS_PLAYING);
+	ng.levelnum = 5;
+	net_udp_process_packet(udp_write_full_info(UPK_FULL_INFO, ng, 1, NET_STATUS_PLAYING), nobody, 0);
+	EXPECT_EQ(Netgame.levelnum, 0);
+	EXPECT_TRUE(Netgame.players[0].addr == to_b) << "the host stays the host";
+	net_udp_process_packet(udp_write_full_info(UPK_FULL_INFO, ng, 1, NET_STATUS_PLAYING), to_b, 0);
+	EXPECT_EQ(Netgame.levelnum, 5);
+}
+
 TEST_F(SyncRecord, NeverMakesTheClientTheHost)
 {
 	ng.players[0].callsign = callsign("guest");
