@@ -160,6 +160,10 @@ void multi_consistency_error(int reset)
 void multi_reset_stuff()
 {
 	dead_player_end();
+	const objnum_t ship = Players[Player_num].objnum;
+	if (ship < Objects.get_count() && vmobjptr(ship)->type == OBJ_PLAYER)
+		vmobjptr(ship)->ctype.player_info.homing_object_dist = -1;
+	reset_rear_view();
 }
 
 void multi_disconnect_player(unsigned pnum)
