@@ -219,6 +219,28 @@ struct local_player_not_playing : std::runtime_error
 	    : std::runtime_error("local player not playing") {}
 };
 void net_udp_read_sync_packet(std::span<const uint8_t> data, bool from_record, const _sockaddr &from);
+// A join attempt of the join menus: the host's address, the state
+// (0 idle, 1 waiting for the first full info, 2 for the confirming one),
+// when it started and when info was last asked for.
+struct direct_join
+{
+	_sockaddr host_addr;
+	int connecting;
+	vkc::fix64 start_time, last_time;
+};
+// Begin a join attempt of the game at host.
+void net_udp_start_connect(direct_join &dj, const _sockaddr &host);
+// One step of a join attempt, run on every idle event of the join menus:
+// 1 when the game is joined (the local player is slot 1 of the game's
+// mode; the menu then starts the level), else 0; a failure shows why and
+// ends the attempt.
+int net_udp_game_connect(direct_join &dj);
+// How the game's info is put before the user: whether to join. Tests put
+// their own in its place (null restores the menu).
+using net_udp_game_info_fn = bool (*)();
+void net_udp_set_game_info_prompt(net_udp_game_info_fn fn);
+bool net_udp_show_game_info();
+
 // Client: ask the first connected slot (the host) to start the level with
 // it; the slot asked, or 8 when no slot is connected.
 unsigned net_udp_send_request();

@@ -900,6 +900,118 @@ void net_udp_read_sync_packet(std::span<const uint8_t> data, bool from_record, c
 	Network_status = NET_STATUS_PLAYING;
 }
 
+namespace
+{
+
+net_udp_game_info_fn game_info_prompt;
+
+const char *text_or(unsigned n, const char *fallback)
+{
+	return n < Text_string.size() && Text_string[n] ? Text_string[n] : fallback;
+}
+
+void show_refusal(const char *text)
+{
+	if (messagebox_hook)
+		return messagebox_hook(text);
+	nm_messagebox_str(text_or(232, "Sorry"), cstring_tie<5>(text_or(TXT_OK, "OK")), text);
+}
+
+} // namespace
+
+void net_udp_set_game_info_prompt(net_udp_game_info_fn fn)
+{
+	game_info_prompt = fn;
+}
+
+bool net_udp_show_game_info()
+{
+	if (game_info_prompt)
+		return game_info_prompt();
+	char text[256];
+	const unsigned d = Netgame.difficulty < 5 ? Netgame.difficulty : 0;
+	std::snprintf(text, sizeof(text), "\nConnected to\n\"%s\"\n%s - Lvl %i\n\nDifficulty: %s\nGame Mode: %s\nPlayers: %u/%i", Netgame.game_name.data(), Netgame.mission_title.data(), Netgame.levelnum, text_or(TXT_DIFFICULTY_1 + d, ""), Netgame.gamemode < GMNames.size() ? GMNames[Netgame.gamemode] : "INVALID", Netgame.numconnected, Netgame.max_numplayers);
+	for (;;)
+	{
+		const int choice = nm_messagebox_str("WELCOME", cstring_tie<5>("JOIN GAME", "GAME INFO"), text);
+		if (choice != 1)
+			return choice == 0;
+		show_netgame_info(Netgame);
+	}
+}
+
+void net_udp_start_connect(direct_join &dj, const _sockaddr &host)
+{
+	multi_new_game();
+	N_players = 0;
+	Player_num = 1;
+	dj.host_addr = host;
+	Netgame.players[0].addr = host;
+	Netgame.protocol.valid = 0;
+	dj.start_time = vkc::timer_query();
+	dj.last_time = 0;
+	dj.connecting = 1;
+}
+
+int net_udp_game_connect(direct_join &dj)
+{
+	const vkc::fix64 now = vkc::timer_query();
+	if (now > dj.start_time + 0x9ffff)
+	{
+		show_message("No response by host.\n\nPossible reasons:\n* No game on this IP (anymore)\n* Port of Host not open\n  or different\n* Host uses a game version\n  I do not understand");
+		dj.connecting = 0;
+		return 0;
+	}
+	if (Netgame.protocol.valid == -1)
+	{
+		const auto &v = Netgame.protocol.program_iver;
+		show_messagef("Version mismatch! Cannot join Game.\n\nHost game version: %i.%i.%i\nHost game protocol: %i\n(%s)\n\nYour game version: 0.58.1\nYour game protocol: %i\n(%s)", v[0], v[1], v[2], v[3], v[3] ? "DEVELOPMENT BUILD, BETA, etc." : "RELEASE VERSION", UDP_PROTOCOL_VERSION, "DEVELOPMENT BUILD, BETA, etc.");
+		dj.connecting = 0;
+		return 0;
+	}
+	if (now > dj.last_time + 0xffff)
+	{
+		send_bytes(udp_write_info_request(UPK_FULL_INFO_REQUEST), dj.host_addr);
+		dj.last_time = now;
+	}
+	vkc::timer_delay_bound(200);
+	for (auto &sock : UDP_Socket)
+		net_udp_listen(sock);
+	if (Netgame.protocol.valid != 1)
+		return 0;
+	if (dj.connecting == 1)
+	{
+		if (!net_udp_show_game_info())
+		{
+			dj.connecting = 0;
+			return 0;
+		}
+		dj.connecting = 2;
+		Netgame.protocol.valid = 0;
+		dj.start_time = vkc::timer_query();
+		return 0;
+	}
+	dj.connecting = 0;
+	if (Netgame.game_status == NET_STATUS_ENDLEVEL)
+	{
+		show_refusal(text_or(256, "The game is ending its level."));
+		return 0;
+	}
+	Network_status = NET_STATUS_BROWSING;
+	const bool closed = Netgame.game_flag & 0x01;
+	const bool open_seat = Netgame.numconnected == Netgame.max_numplayers || Netgame.numplayers < Netgame.max_numplayers || Netgame.RefusePlayers || Netgame.numconnected < Netgame.numplayers;
+	const bool my_slot = Netgame.protocol.your_index < MAX_PLAYERS && Netgame.players[Netgame.protocol.your_index].callsign == Players[Player_num].callsign;
+	if (!(Netgame.game_status == NET_STATUS_STARTING || (Netgame.game_status == NET_STATUS_PLAYING && !closed && open_seat) || my_slot))
+	{
+		show_refusal(Netgame.numplayers == Netgame.max_numplayers ? text_or(258, "The game is full.") : text_or(259, "The game is closed."));
+		return 0;
+	}
+	Difficulty_level = Netgame.difficulty;
+	Player_num = 1;
+	net_udp_set_game_mode(Netgame.gamemode);
+	return 1;
+}
+
 unsigned net_udp_send_request()
 {
 	unsigned slot = 0;

@@ -1180,3 +1180,138 @@ TEST_F(Joining, TooFewStartPositionsAbort)
 }
 
 } // namespace
+
+namespace
+{
+
+bool g_join_answer = true;
+bool answer_join()
+{
+	return g_join_answer;
+}
+
+// A client joins the game of a host played by the test on socket b: each
+// full-info request is answered with the host's record.
+class Connecting : public UdpSockets
+{
+      protected:
+	vktest::fake_clock clock{1000};
+	netgame_info host_game{};
+	direct_join dj{};
+	void SetUp() override
+	{
+		UdpSockets::SetUp();
+		UDP_Socket[0].reset(dup(a.get()));
+		net_udp_set_game_info_prompt(answer_join);
+		g_join_answer = true;
+		Netgame = {};
+		Network_status = NET_STATUS_MENU;
+		Players[1].callsign = callsign("guest");
+		std::strcpy(host_game.game_name.data(), "hosted");
+		host_game.max_numplayers = 4;
+		host_game.numplayers = 1;
+		host_game.numconnected = 1;
+		host_game.game_status = NET_STATUS_STARTING;
+		host_game.gamemode = 0;
+		net_udp_start_connect(dj, to_b);
+	}
+	void TearDown() override
+	{
+		net_udp_set_game_info_prompt(nullptr);
+		UDP_Socket[0].reset();
+		Player_num = 0;
+		N_players = 1;
+		Network_status = NET_STATUS_MENU;
+		Game_mode = GM_GAME_OVER;
+		UdpSockets::TearDown();
+	}
+	// The host answers what the client asked; true when it asked.
+	bool host_answers(const bytes &reply)
+	{
+		std::array<uint8_t, UPKT_MAX_SIZE + 1> buf;
+		_sockaddr from;
+		bool asked = false;
+		for (int n; (n = udp_receive_packet(b, buf, from)) > 0;)
+			if (buf[0] == UPK_FULL_INFO_REQUEST)
+			{
+				vkz_sendto_t(b.get(), reply, from);
+				asked = true;
+			}
+		return asked;
+	}
+	int step()
+	{
+		const int r = net_udp_game_connect(dj);
+		vktest::fake_clock::advance(500);
+		vkc::timer_update();
+		return r;
+	}
+};
+
+TEST_F(Connecting, JoinsAGameBeingStarted)
+{
+	const bytes record = udp_write_full_info(UPK_FULL_INFO, host_game, UDP_NOT_A_PLAYER, host_game.game_status);
+	int joined = 0;
+	for (int i = 0; i < 12 && !joined && dj.connecting; ++i)
+	{
+		joined = step();
+		host_answers(record);
+	}
+	EXPECT_EQ(joined, 1);
+	EXPECT_EQ(Player_num, 1u);
+	EXPECT_EQ(Game_mode, GM_NETWORK);
+	EXPECT_STREQ(Netgame.game_name.data(), "hosted");
+}
+
+TEST_F(Connecting, DecliningEndsTheAttempt)
+{
+	g_join_answer = false;
+	const bytes record = udp_write_full_info(UPK_FULL_INFO, host_game, UDP_NOT_A_PLAYER, host_game.game_status);
+	for (int i = 0; i < 12 && dj.connecting; ++i)
+	{
+		EXPECT_EQ(step(), 0);
+		host_answers(record);
+	}
+	EXPECT_EQ(dj.connecting, 0);
+}
+
+TEST_F(Connecting, AFullGameIsRefused)
+{
+	host_game.game_status = NET_STATUS_PLAYING;
+	host_game.numplayers = 4;
+	host_game.numconnected = 3;
+	host_game.game_flag = 0x01;
+	const bytes record = udp_write_full_info(UPK_FULL_INFO, host_game, UDP_NOT_A_PLAYER, host_game.game_status);
+	g_shown.clear();
+	for (int i = 0; i < 12 && dj.connecting; ++i)
+	{
+		EXPECT_EQ(step(), 0);
+		host_answers(record);
+	}
+	EXPECT_FALSE(g_shown.empty());
+	EXPECT_NE(Game_mode, GM_NETWORK);
+}
+
+TEST_F(Connecting, AnotherVersionIsShown)
+{
+	bytes reply{1, 0, 0, 57, 0, 0, 0, 25, 0};
+	g_shown.clear();
+	for (int i = 0; i < 6 && dj.connecting; ++i)
+	{
+		step();
+		host_answers(reply);
+	}
+	EXPECT_EQ(dj.connecting, 0);
+	EXPECT_EQ(g_shown.rfind("Version mismatch! Cannot join Game.\n\nHost game version: 0.57.0\nHost game protocol: 25\n", 0), 0u) << g_shown;
+}
+
+TEST_F(Connecting, NoAnswerForTenSeconds)
+{
+	g_shown.clear();
+	for (int i = 0; i < 30 && dj.connecting; ++i)
+		step();
+	EXPECT_EQ(dj.connecting, 0);
+	EXPECT_EQ(g_shown.rfind("No response by host.", 0), 0u);
+}
+
+} // namespace
