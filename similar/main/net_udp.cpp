@@ -9,6 +9,7 @@
 #include "args.h"
 #include "cntrlcen.h"
 #include "console.h"
+#include "errors.h"
 #include "game-seams.h"
 #include "game.h"
 #include "gamecntl.h"
@@ -1526,10 +1527,21 @@ void net_udp_send_data(const uint8_t *data, unsigned len, int priority)
 		flush_mdata();
 }
 
-void net_udp_send_mdata_direct(const uint8_t *data, unsigned len, unsigned pnum, int)
+void net_udp_send_mdata_direct(const uint8_t *data, unsigned len, unsigned pnum, int needack)
 {
-	if (pnum >= MAX_PLAYERS || len > UPKT_MDATA_MAX)
+	if (!(Game_mode & GM_NETWORK) || !UDP_Socket[0] || len == 0 || pnum >= MAX_PLAYERS || len > UPKT_MDATA_MAX)
 		return;
+	if (!is_host() && pnum != 0)
+		Error("similar/main/net_udp", __LINE__, __func__, "Client sent direct data to non-Host in net_udp_send_mdata_direct()!\n");
+	if (needack && Netgame.PacketLossPrevention)
+	{
+		std::array<uint8_t, MAX_PLAYERS> ack;
+		ack.fill(1);
+		ack[pnum] = 0;
+		send_bytes(udp_write_mdata(true, static_cast<uint8_t>(Player_num), UDP_mdata_trace[pnum].pkt_num_tosend, {data, len}), Netgame.players[pnum].addr);
+		net_udp_noloss_add_queue_pkt(vkc::timer_query(), {data, len}, static_cast<uint8_t>(Player_num), ack);
+		return;
+	}
 	send_bytes(udp_write_mdata(false, static_cast<uint8_t>(Player_num), 0, {data, len}), Netgame.players[pnum].addr);
 }
 
