@@ -5,6 +5,7 @@
 #include "console.h"
 #include "fake-clock.h"
 #include "tracker-standin.h"
+#include "udp-relay.h"
 #include "gameseq.h"
 #include "game.h"
 #include "multi.h"
@@ -1312,6 +1313,55 @@ TEST_F(Connecting, NoAnswerForTenSeconds)
 		step();
 	EXPECT_EQ(dj.connecting, 0);
 	EXPECT_EQ(g_shown.rfind("No response by host.", 0), 0u);
+}
+
+} // namespace
+
+namespace
+{
+
+// The relay of the network tests: with its seed, the same datagrams are
+// dropped, doubled and held back; what it holds leaves with a later poll,
+// after datagrams that came later; answers find their way back.
+TEST_F(UdpSockets, TheSeededRelay)
+{
+	const auto run = [&](unsigned seed)
+	{
+		vktest::udp_relay relay(ntohs(to_b.sin.sin_port), {seed, 20, 10, 10});
+		_sockaddr to_relay = to_b;
+		to_relay.sin.sin_port = htons(relay.port());
+		std::vector<int> got;
+		std::array<uint8_t, UPKT_MAX_SIZE + 1> buf;
+		_sockaddr from;
+		for (int i = 0; i < 200; ++i)
+		{
+			vkz_sendto_t(a.get(), bytes{static_cast<uint8_t>(i)}, to_relay);
+			relay.poll();
+			for (int n; (n = udp_receive_packet(b, buf, from)) > 0;)
+				got.push_back(buf[0]);
+		}
+		relay.poll();
+		for (int n; (n = udp_receive_packet(b, buf, from)) > 0;)
+			got.push_back(buf[0]);
+		EXPECT_GT(relay.dropped(), 0u);
+		EXPECT_GT(relay.duplicated(), 0u);
+		EXPECT_GT(relay.held(), 0u);
+		EXPECT_EQ(got.size(), 200 - relay.dropped() + relay.duplicated());
+		EXPECT_FALSE(std::is_sorted(got.begin(), got.end())) << "held datagrams arrive late";
+		// Answers from b go back to a (those the rule lets through).
+		int n = 0;
+		for (int tries = 0; tries < 20 && n == 0; ++tries)
+		{
+			vkz_sendto_t(b.get(), bytes{7}, to_relay);
+			relay.poll();
+			relay.poll();
+			n = udp_receive_packet(a, buf, from);
+		}
+		return std::make_pair(got, n);
+	};
+	const auto first = run(5);
+	EXPECT_EQ(first.second, 1) << "the answer came back";
+	EXPECT_EQ(run(5).first, first.first) << "the same seed, the same run";
 }
 
 } // namespace
