@@ -17,7 +17,9 @@
 #include "vkconfig.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace vks
 {
@@ -25,6 +27,141 @@ namespace vks
 // The network protocol in use (multi_protocol): only UDP exists.
 constexpr int MULTI_PROTO_UDP = 1;
 extern int multi_protocol;
+
+// The game messages: a type byte and a fixed number of bytes after it.
+enum multiplayer_command_t : uint8_t
+{
+	MULTI_POSITION,
+	MULTI_REAPPEAR,
+	MULTI_FIRE,
+	MULTI_FIRE_TRACK,
+	MULTI_FIRE_BOMB,
+	MULTI_KILL,
+	MULTI_REMOVE_OBJECT,
+	MULTI_MESSAGE,
+	MULTI_QUIT,
+	MULTI_PLAY_SOUND,
+	MULTI_CONTROLCEN,
+	MULTI_ROBOT_CLAIM,
+	MULTI_CLOAK,
+	MULTI_ENDLEVEL_START,
+	MULTI_CREATE_EXPLOSION,
+	MULTI_CONTROLCEN_FIRE,
+	MULTI_CREATE_POWERUP,
+	MULTI_DECLOAK,
+	MULTI_ROBOT_POSITION,
+	MULTI_PLAYER_DERES,
+	MULTI_DOOR_OPEN,
+	MULTI_ROBOT_EXPLODE,
+	MULTI_ROBOT_RELEASE,
+	MULTI_ROBOT_FIRE,
+	MULTI_SCORE,
+	MULTI_CREATE_ROBOT,
+	MULTI_TRIGGER,
+	MULTI_BOSS_TELEPORT,
+	MULTI_BOSS_CLOAK,
+	MULTI_BOSS_START_GATE,
+	MULTI_BOSS_STOP_GATE,
+	MULTI_BOSS_CREATE_ROBOT,
+	MULTI_CREATE_ROBOT_POWERUPS,
+	MULTI_HOSTAGE_DOOR,
+	MULTI_SAVE_GAME,
+	MULTI_RESTORE_GAME,
+	MULTI_HEARTBEAT,
+	MULTI_KILLGOALS,
+	MULTI_DO_BOUNTY,
+	MULTI_TYPING_STATE,
+	MULTI_GMODE_UPDATE,
+	MULTI_KILL_HOST,
+	MULTI_KILL_CLIENT,
+	MULTI_RANK,
+	MULTI_DROP_WEAPON,
+	MULTI_PLAYER_INV,
+#if VK_GAME == 2
+	MULTI_MARKER,
+	MULTI_GUIDED,
+	MULTI_STOLEN_ITEMS,
+	MULTI_WALL_STATUS,
+	MULTI_SEISMIC,
+	MULTI_LIGHT,
+	MULTI_START_TRIGGER,
+	MULTI_FLAGS,
+	MULTI_DROP_BLOB,
+	MULTI_SOUND_FUNCTION,
+	MULTI_CAPTURE_BONUS,
+	MULTI_GOT_FLAG,
+	MULTI_DROP_FLAG,
+	MULTI_FINISH_GAME,
+	MULTI_ORB_BONUS,
+	MULTI_GOT_ORB,
+	MULTI_EFFECT_BLOWUP,
+	MULTI_VULWPN_AMMO_ADJ,
+#endif // VK_GAME == 2
+	MULTI_MAX_TYPE
+};
+
+// The whole length of each message type, its type byte included.
+#if VK_GAME == 2
+constexpr std::array<uint8_t, MULTI_MAX_TYPE> message_length{{47, 4, 18, 21, 20, 5, 4, 37, 2, 4, 4, 5, 2, 3, 2, 16, 19, 2, 51, 107, 5, 7, 5, 18, 6, 6, 3, 5, 3, 3, 3, 8, 27, 7, 26, 6, 5, 9, 2, 3, 3, 7, 5, 3, 10, 21, 55, 26, 11, 6, 5, 18, 2, 6, 2, 4, 2, 2, 8, 2, 3, 2, 17, 6}};
+#else
+constexpr std::array<uint8_t, MULTI_MAX_TYPE> message_length{{47, 4, 18, 21, 20, 5, 4, 37, 2, 4, 4, 5, 2, 3, 2, 16, 19, 2, 51, 58, 4, 7, 5, 18, 6, 6, 3, 5, 3, 3, 3, 8, 27, 7, 26, 6, 5, 9, 2, 3, 3, 7, 5, 3, 10, 15}};
+#endif // VK_GAME == 2
+
+// The buffer in which a sender builds its message.
+constexpr std::size_t MULTI_BUF_SIZE = 124;
+extern std::array<uint8_t, MULTI_BUF_SIZE> multibuf;
+
+// How a message leaves: with the next message-data packet, at once, or at
+// once and resent until every receiver acknowledged it.
+constexpr int MULTI_PRIO_LATER = 0;
+constexpr int MULTI_PRIO_NOW = 1;
+constexpr int MULTI_PRIO_ACKED = 2;
+
+// Player connection states (player::connected) in network games.
+constexpr int8_t CONN_STATE_DISCONNECTED = 0;
+constexpr int8_t CONN_STATE_PLAYING = 1;
+constexpr int8_t CONN_STATE_WAITING = 2;
+constexpr int8_t CONN_STATE_DIED_IN_MINE = 3;
+constexpr int8_t CONN_STATE_FOUND_SECRET = 4;
+constexpr int8_t CONN_STATE_ESCAPED = 5;
+constexpr int8_t CONN_STATE_END_MENU = 6;
+
+// Set when the local player must leave the game (the next multi_do_frame
+// closes the game window); 1 from multi_new_game to the first level.
+extern int multi_quit_game, imulti_new_game;
+
+// Hand len bytes of a message to the protocol with a priority (nothing
+// outside network games), or to player pnum alone.
+void _multi_send_data(const uint8_t *buf, unsigned len, int priority);
+void _multi_send_data_direct(const uint8_t *buf, unsigned len, unsigned pnum, int needack);
+// The messages of a run, in order: fn(ctx, message) for each whole
+// message; stops (logging why) at an unknown type or a message cut short.
+// Returns the number of bytes of whole messages walked.
+using multi_message_fn = void (*)(void *ctx, std::span<const uint8_t> message);
+std::size_t multi_walk_messages(std::span<const uint8_t> run, multi_message_fn fn, void *ctx);
+// Apply each message of a run player pnum sent.
+void multi_process_bigdata(unsigned pnum, const uint8_t *buf, unsigned len);
+// Apply one whole message player pnum sent (its length is the table's).
+void multi_process_data(unsigned pnum, std::span<const uint8_t> message);
+// A new network game starts: the players' game records, the kills and
+// the robot slots are cleared.
+void multi_new_game();
+// A ship-position packet named a player not in the game (reset: a level
+// starts); the tenth ends the local player's game.
+void multi_consistency_error(int reset);
+// The local death sequence ends and the ship's views are reset.
+void multi_reset_stuff();
+// Remove a player who quit, was dropped or timed out.
+void multi_disconnect_player(unsigned pnum);
+// The protocol's dispatchers.
+int multi_objnum_is_past(objnum_t objnum);
+void multi_level_sync();
+void multi_send_endlevel_packet();
+// The network frame of multi_do_frame: timers, then the protocol's frame.
+void multi_do_frame_step();
+// The host's game-mode update and the local player's inventory.
+void multi_send_gmode_update();
+void multi_send_player_inventory(int priority);
 
 struct object;
 

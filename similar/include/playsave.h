@@ -11,6 +11,9 @@
  */
 #pragma once
 
+#include "net_udp-addr.h"
+#include "player.h"
+
 #include "vkconfig.h"
 #include "maths.h"
 #include "mission.h"
@@ -185,14 +188,17 @@ int write_player_file();
 int get_highest_level();
 void set_highest_level(unsigned level);
 
-// The network game settings that a pilot's ".ngp" keeps.
+// The network game being played: the settings that a pilot's ".ngp"
+// keeps, the game's state that its machines share and, per player slot,
+// its address, callsign, state, rank, ping (milliseconds) and the time of
+// its last packet.
 struct netgame_info
 {
 	std::array<char, 16> game_name;
 	uint8_t gamemode;
 	uint8_t RefusePlayers;
 	uint8_t difficulty;
-	uint8_t game_flag; // closed 0x01, shown on map 0x02, hoard 0x04, team hoard 0x08, end of level 0x10, forming 0x20
+	uint8_t game_flag; // closed 0x01, shown on map 0x04, hoard 0x08, team hoard 0x10, end of level 0x20, forming 0x40
 	uint32_t AllowedItems;
 	uint16_t SpawnGrantedItems;
 	uint16_t DuplicatePowerups; // primaries bits 0-2, secondaries 3-5, accessories 6-8
@@ -200,18 +206,42 @@ struct netgame_info
 	int KillGoal, PlayTimeAllowed, control_invul_time;
 	int16_t PacketsPerSec;
 	uint8_t NoFriendlyFire, Tracker;
-	// What the game's players learn of it and of each other: the mission's
-	// title, the level, the two teams' names and per player slot its rank
-	// and ping (milliseconds).
 	std::array<char, 26> mission_title;
 	int levelnum;
 	std::array<std::array<char, 9>, 2> team_name;
 	struct netplayer_info
 	{
+		_sockaddr addr;
+		callsign_t callsign;
+		int8_t connected;
 		uint8_t rank;
 		int ping;
+		vkc::fix64 LastPacketTime;
 	};
 	std::array<netplayer_info, 8> players;
+	std::array<char, 9> mission_name;
+	uint8_t game_status, numplayers, max_numplayers, numconnected;
+	uint8_t team_vector, SecludedSpawns, PacketLossPrevention;
+	uint16_t segments_checksum;
+	vkc::fix level_time;
+	int monitor_vector;
+	std::array<int, 8> locations;
+	std::array<std::array<int16_t, 8>, 8> kills;
+	std::array<int16_t, 2> team_kills;
+	std::array<int16_t, 8> killed, player_kills;
+	std::array<int, 8> player_score;
+	std::array<uint32_t, 8> net_player_flags;
+	// The UDP side: the host's address, its version (four values) from the
+	// last info or version reply, whether a full info (1) or a version
+	// reply (-1) arrived, the local slot and the game's random number.
+	struct udp_protocol_info
+	{
+		_sockaddr addr;
+		std::array<uint16_t, 4> program_iver;
+		int valid;
+		uint8_t your_index;
+		uint32_t GameID;
+	} protocol;
 };
 // The ".ngp" text over ng (a missing file leaves it unchanged).
 void ngp_read(std::string_view text, netgame_info &ng);

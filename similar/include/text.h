@@ -80,6 +80,8 @@ constexpr unsigned TXT_PRIMARY_SHORT = 114, TXT_SECONDARY_SHORT = 119, TXT_SECON
 constexpr unsigned TXT_GAME_OVER = 420, TXT_PRESS_ANY_KEY = 444;
 // Pilot files.
 constexpr unsigned TXT_ERROR = 179, TXT_OLD_VERSION = 180, TXT_WRITE_ERROR = 501;
+// A network game's players disagree too often.
+constexpr unsigned TXT_CONSISTENCY_ERROR = 551;
 // The automap's header: title, two key lines; the level.
 constexpr unsigned TXT_AUTOMAP = 374, TXT_AUTOMAP_KEYS = 375, TXT_AUTOMAP_KEYS2 = 376, TXT_LEVEL = 377;
 // Walls.
@@ -96,6 +98,7 @@ constexpr unsigned TXT_HOSTAGE_RESCUED = 465, TXT_HOSTAGES_LOST_NONE = 522;
 constexpr unsigned TXT_PRIMARY_SHORT = 124, TXT_SECONDARY_SHORT = 134, TXT_SECONDARY_HUD = 541, TXT_LASER_LEVEL = 329, TXT_QUAD = 330, TXT_DEATHS = 327, TXT_LIVES = 328, TXT_KILLS = 213, TXT_CHEATER = 536, TXT_CRUISE = 203, TXT_LOCK = 326, TXT_REAR_VIEW = 331;
 constexpr unsigned TXT_GAME_OVER = 440, TXT_PRESS_ANY_KEY = 464;
 constexpr unsigned TXT_ERROR = 199, TXT_OLD_VERSION = 200, TXT_WRITE_ERROR = 521;
+constexpr unsigned TXT_CONSISTENCY_ERROR = 571;
 constexpr unsigned TXT_AUTOMAP = 394, TXT_AUTOMAP_KEYS = 395, TXT_AUTOMAP_SLIDE = 566, TXT_LEVEL = 397;
 constexpr unsigned TXT_DOOR_LOCKED = 152;
 constexpr unsigned TXT_JOYSTICK_BUTTONS = 480, TXT_JOYSTICK_AXES = 481, TXT_MOUSE_BUTTONS = 482, TXT_MOUSE_AXES = 483;

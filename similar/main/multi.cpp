@@ -3,21 +3,255 @@
  */
 #include "multi.h"
 
+#include "cheats.h"
+#include "console.h"
 #include "digi.h"
+#include "errors.h"
+#include "game.h"
+#include "gamecntl.h"
+#include "gameseq.h"
+#include "net_udp.h"
+#include "newdemo.h"
+#include "object.h"
+#include "text.h"
+#include "timer.h"
 
 #include <algorithm>
-
-void multi_do_frame()
-{
-	// No network game can run yet: there is nothing to service.
-}
 
 namespace vks
 {
 
+namespace
+{
+
+constexpr char src[] = "similar/main/multi";
+
+// Whole seconds of level time at the last heartbeat, and the times of the
+// last mode update, inventory and level repopulation.
+int lasttime;
+vkc::fix64 last_gmode_time, last_inventory_time, last_repo_time;
+int consistency_count;
+
+void dispatch_message(void *ctx, std::span<const uint8_t> message)
+{
+	multi_process_data(*static_cast<const unsigned *>(ctx), message);
+}
+
+// The heartbeat of a timed game: the level time of the lowest-numbered
+// connected player.
+void multi_send_heartbeat()
+{
+	multibuf[0] = MULTI_HEARTBEAT;
+	const uint32_t t = static_cast<uint32_t>(ThisLevelTime);
+	for (unsigned i = 0; i < 4; ++i)
+		multibuf[1 + i] = static_cast<uint8_t>(t >> (8 * i));
+	_multi_send_data(multibuf.data(), message_length[MULTI_HEARTBEAT], MULTI_PRIO_LATER);
+}
+
+} // namespace
+
+std::array<uint8_t, MULTI_BUF_SIZE> multibuf;
+int multi_quit_game, imulti_new_game;
+
+void _multi_send_data(const uint8_t *buf, unsigned len, int priority)
+{
+	if (!(Game_mode & GM_NETWORK))
+		return;
+	if (multi_protocol != MULTI_PROTO_UDP)
+		Error(src, __LINE__, __func__, "Protocol handling missing in multi_send_data\n");
+	net_udp_send_data(buf, len, priority);
+}
+
+void _multi_send_data_direct(const uint8_t *buf, unsigned len, unsigned pnum, int)
+{
+	if (pnum >= MAX_PLAYERS)
+		Error(src, __LINE__, __func__, "multi_send_data_direct: Illegal player num: %u\n", pnum);
+	if (len == 0 || buf[0] >= MULTI_MAX_TYPE || len != message_length[buf[0]])
+		Error(src, __LINE__, __func__, "multi_send_data_direct: Packet type %i length: %i, expected: %i\n", len ? buf[0] : -1, static_cast<int>(len), len && buf[0] < MULTI_MAX_TYPE ? message_length[buf[0]] : 0);
+	if (multi_protocol != MULTI_PROTO_UDP)
+		Error(src, __LINE__, __func__, "Protocol handling missing in multi_send_data_direct\n");
+	net_udp_send_mdata_direct(buf, len, pnum, 2);
+}
+
+std::size_t multi_walk_messages(std::span<const uint8_t> run, multi_message_fn fn, void *ctx)
+{
+	std::size_t start = 0;
+	while (start < run.size())
+	{
+		const unsigned t = run[start];
+		if (t >= MULTI_MAX_TYPE)
+		{
+			con_printf(CON_DEBUG, "multi_process_bigdata: Invalid packet type %u!", t);
+			break;
+		}
+		const std::size_t end = start + message_length[t];
+		if (end > run.size())
+		{
+			con_printf(CON_DEBUG, "multi_process_bigdata: packet type %u too short (%u > %u)!", t, static_cast<unsigned>(end), static_cast<unsigned>(run.size()));
+			break;
+		}
+		fn(ctx, run.subspan(start, end - start));
+		start = end;
+	}
+	return start;
+}
+
+void multi_process_bigdata(unsigned pnum, const uint8_t *buf, unsigned len)
+{
+	if (len == 0)
+		return;
+	multi_walk_messages({buf, len}, dispatch_message, &pnum);
+}
+
+void multi_process_data(unsigned pnum, std::span<const uint8_t> message)
+{
+	// The receivers of the game's rules come with them; what the transport
+	// needs is applied here: a quitting player leaves.
+	if (pnum >= MAX_PLAYERS || message.empty())
+		return;
+	switch (message[0])
+	{
+	case MULTI_QUIT:
+		if (message[1] < N_players && message[1] != Player_num)
+			multi_disconnect_player(message[1]);
+		break;
+	default:
+		break;
+	}
+}
+
+void multi_new_game()
+{
+	for (unsigned i = 0; i < MAX_PLAYERS; ++i)
+		init_player_stats_game(i);
+	for (auto &row : kill_matrix)
+		row.fill(0);
+	for (unsigned i = 0; i < MAX_PLAYERS; ++i)
+	{
+		Players[i].connected = CONN_STATE_DISCONNECTED;
+		Players[i].net_killed_total = 0;
+		Players[i].net_kills_total = 0;
+		Players[i].KillGoalCount = 0;
+	}
+	multi_sending_message.fill(msgsend_none);
+	team_kills.fill(0);
+	multi_quit_game = 0;
+	imulti_new_game = 1;
+	Show_kill_list = 1;
+	game_disable_cheats();
+}
+
+void multi_consistency_error(int reset)
+{
+	if (reset)
+	{
+		consistency_count = 1;
+		return;
+	}
+	if (++consistency_count <= 9)
+		return;
+	consistency_count = 0;
+	if (const char *const text = Text_string[TXT_CONSISTENCY_ERROR])
+		con_printf(CON_URGENT, "%s", text);
+	multi_quit_game = 1;
+	multi_reset_stuff();
+}
+
+void multi_reset_stuff()
+{
+	dead_player_end();
+	const objnum_t ship = Players[Player_num].objnum;
+	if (ship < Objects.get_count() && vmobjptr(ship)->type == OBJ_PLAYER)
+		vmobjptr(ship)->ctype.player_info.homing_object_dist = -1;
+	reset_rear_view();
+}
+
+void multi_disconnect_player(unsigned pnum)
+{
+	if (!(Game_mode & GM_NETWORK) || pnum >= MAX_PLAYERS)
+		return;
+	if (Players[pnum].connected != CONN_STATE_DISCONNECTED)
+		con_printf(CON_NORMAL, "%s has left the game", Players[pnum].callsign.data());
+	Players[pnum].connected = CONN_STATE_DISCONNECTED;
+	if (multi_protocol != MULTI_PROTO_UDP)
+		Error(src, __LINE__, __func__, "Protocol handling missing in multi_disconnect_player\n");
+	net_udp_disconnect_player(pnum);
+}
+
+int multi_objnum_is_past(objnum_t objnum)
+{
+	if (multi_protocol != MULTI_PROTO_UDP)
+		Error(src, __LINE__, __func__, "Protocol handling missing in multi_objnum_is_past\n");
+	return net_udp_objnum_is_past(objnum);
+}
+
+void multi_level_sync()
+{
+	if (multi_protocol != MULTI_PROTO_UDP)
+		Error(src, __LINE__, __func__, "Protocol handling missing in multi_level_sync\n");
+	net_udp_level_sync();
+}
+
+void multi_send_endlevel_packet()
+{
+	if (multi_protocol != MULTI_PROTO_UDP)
+		Error(src, __LINE__, __func__, "Protocol handling missing in multi_send_endlevel_packet\n");
+	net_udp_send_endlevel_packet();
+}
+
+void multi_do_frame_step()
+{
+	if (!(Game_mode & GM_NETWORK) || Newdemo_state == ND_STATE_PLAYBACK)
+		return;
+	if (Netgame.PlayTimeAllowed && lasttime != ThisLevelTime >> 16)
+	{
+		for (unsigned i = 0; i < N_players && i < MAX_PLAYERS; ++i)
+			if (Players[i].connected)
+			{
+				if (i == Player_num)
+				{
+					multi_send_heartbeat();
+					lasttime = ThisLevelTime >> 16;
+				}
+				break;
+			}
+	}
+	const vkc::fix64 now = vkc::timer_query();
+	if (Player_num == 0 && now > last_gmode_time + 131071)
+	{
+		multi_send_gmode_update();
+		last_gmode_time = now;
+	}
+	if (now >= last_inventory_time + 21845)
+	{
+		multi_send_player_inventory(0);
+		last_inventory_time = now;
+	}
+	if (now >= last_repo_time + 32768)
+		last_repo_time = now;
+	multi_do_protocol_frame(0, 1);
+	if (multi_quit_game)
+	{
+		multi_quit_game = 0;
+		if (Game_wind)
+			vkc::window_close(Game_wind);
+	}
+}
+
+void multi_send_gmode_update()
+{
+	// The team and bounty rules come with the game rules' messages.
+}
+
+void multi_send_player_inventory(int)
+{
+	// The inventory comes with the level inventory rules.
+}
+
 netgame_info Netgame;
 std::array<std::array<bitmap_index, N_PLAYER_SHIP_TEXTURES>, MAX_PLAYERS> multi_player_textures;
-int multi_protocol;
+// UDP is the only protocol there is, so it is also the one in use from the start.
+int multi_protocol = MULTI_PROTO_UDP;
 std::array<char, MAX_MESSAGE_LEN> Network_message;
 std::array<std::array<int16_t, MAX_PLAYERS>, MAX_PLAYERS> kill_matrix;
 std::array<int16_t, 2> team_kills;
@@ -62,9 +296,11 @@ void multi_send_guided_info(const object &, char)
 }
 #endif // VK_GAME == 2
 
-// No network game can run yet, so nothing is sent.
-void multi_do_protocol_frame(int, int)
+void multi_do_protocol_frame(int force, int listen)
 {
+	if (multi_protocol != MULTI_PROTO_UDP)
+		Error(src, __LINE__, __func__, "Protocol handling missing in multi_do_protocol_frame\n");
+	net_udp_do_frame(force, listen);
 }
 
 void multi_send_trigger(int)
@@ -126,7 +362,19 @@ void multi_send_orb_bonus(unsigned)
 
 void multi_leave_game()
 {
-	// No network game can run yet: there is none to leave.
+	if (!(Game_mode & GM_NETWORK))
+		return;
+	Net_create_loc = 0;
+	multi_send_player_deres(deres_type_t::drop);
+	multibuf[0] = MULTI_QUIT;
+	multibuf[1] = static_cast<uint8_t>(Player_num);
+	_multi_send_data(multibuf.data(), message_length[MULTI_QUIT], MULTI_PRIO_ACKED);
+	if (Game_mode & GM_NETWORK)
+	{
+		if (multi_protocol != MULTI_PROTO_UDP)
+			Error(src, __LINE__, __func__, "Protocol handling missing in multi_leave_game\n");
+		net_udp_leave_game();
+	}
 }
 
 void multi_check_for_killgoal_winner()
@@ -321,3 +569,8 @@ void DropFlag()
 #endif // VK_GAME == 2
 
 } // namespace vks
+
+void multi_do_frame()
+{
+	vks::multi_do_frame_step();
+}
