@@ -176,10 +176,10 @@ std::vector<pig_bitmap> vn1_sample_bitmaps()
 // The sample's tables, as the text table below builds them:
 // textures 0-3 rock, metal, floor, sign; 4 the monitor (effect 0); 5-7 the
 // door frames (door animation 0). Clips 0 explosion, 1 laser, 2 powerup.
-// Sound numbers 0-4 are the archive's sounds 1-5. Robot 0 on model 0;
-// models 1 the reactor, 2 and 3 the exit (whole, destroyed), 4 the ship;
-// robot 1, the fleeing robot, on model 5 and robot 2, the boss, on model 6
-// (last in the text table).
+// Sound numbers 0-4 are the archive's sounds 1-5. Robot 0 on model 0 (the
+// heavy robot); models 1 the reactor, 2 and 3 the exit (whole, destroyed),
+// 4 the ship; robot 1, the fleeing robot, on model 5 (the thief's shape)
+// and robot 2, the boss, on model 6 (last in the text table).
 // Object bitmaps: 0 robot, 1 reactor, 2-4 and 5-7 the exit's, 8 and 9 the
 // ship's (9 for the multiplayer colours), 10 the fleeing robot's, 11 the
 // boss's.
@@ -328,7 +328,7 @@ bytes vn1_sample_tables()
 		p.hit_sound = 3;
 		write_powerup(w, p);
 	}
-	std::vector<ham_model> models = {ham_model_of(sample_robot_model(), 1, 0), ham_model_of(sample_reactor_model(), 1, 1), ham_model_of(sample_exit_model(false), 3, 2), ham_model_of(sample_exit_model(true), 3, 5), ham_model_of(sample_ship_model(), 1, 8), ham_model_of(sample_robot_model(), 1, 10), ham_model_of(sample_robot_model(), 1, 11)};
+	std::vector<ham_model> models = {ham_model_of(sample_robot_model(1), 1, 0), ham_model_of(sample_reactor_model(1), 1, 1), ham_model_of(sample_exit_model(false), 3, 2), ham_model_of(sample_exit_model(true), 3, 5), ham_model_of(sample_ship_model(1), 1, 8), ham_model_of(sample_thief_model(1), 1, 10), ham_model_of(sample_boss_model(4 * F1, 1), 1, 11)};
 	w.s32(static_cast<int32_t>(models.size()));
 	for (const auto &m : models)
 		write_polymodel_header(w, m);
@@ -426,10 +426,10 @@ std::vector<std::string> vn1_sample_tbl_lines(bool pc_shareware)
 	    "$OBJECT reactor.pof reactor.bbm type=controlcen strength=200.0",
 	    "$OBJECT exit01.pof steel1.bbm rbot061.bbm rbot062.bbm dead_pof=exit01d.pof steel1.bbm rbot061.bbm rbot063.bbm type=exit",
 	    "$PLAYER_SHIP model=ship.pof ship01.bbm mass=4.0 drag=0.5 expl_vclip_num=0 multi_textures ship01.bbm",
-	    "$ROBOT robot.pof rbot001.bbm exp1_vclip=0 score_value=100 \\",
+	    "$ROBOT fleeing.pof rbot001.bbm exp1_vclip=0 score_value=100 \\",
 	    "\tstrength=100 mass=4.0 drag=0.5 name=Fleeing",
 	    "$ROBOT_AI 1 90 90 90 90 90  1 1 1 1 1  0 0 0 0 0  1 1 1 1 1  0 0 0 0 0  0 0 0 0 0  20 20 20 20 20  0 0 0 0 0  0 0 0 0 0",
-	    "$ROBOT robot.pof rbot001.bbm exp1_vclip=0 score_value=5000 \\",
+	    "$ROBOT boss.pof rbot001.bbm exp1_vclip=0 score_value=5000 \\",
 	    "\tstrength=200 mass=4.0 drag=0.5 boss=1 name=Boss",
 	    "$ROBOT_AI 2 90 90 90 90 90  1 1 1 1 1  0 0 0 0 0  1 1 1 1 1  0 0 0 0 0  0 0 0 0 0  20 20 20 20 20  0 0 0 0 0  0 0 0 0 0",
 	};
@@ -440,9 +440,11 @@ std::vector<std::string> vn1_sample_tbl_lines(bool pc_shareware)
 std::vector<hog_entry> vn1_sample_model_files()
 {
 	std::vector<hog_entry> v = {
-		{"robot.pof", pof_file(sample_robot_model())},
-		{"reactor.pof", pof_file(sample_reactor_model())},
-		{"ship.pof", pof_file(sample_ship_model())},
+		{"robot.pof", pof_file(sample_robot_model(1))},
+		{"reactor.pof", pof_file(sample_reactor_model(1))},
+		{"ship.pof", pof_file(sample_ship_model(1))},
+		{"fleeing.pof", pof_file(sample_thief_model(1))},
+		{"boss.pof", pof_file(sample_boss_model(4 * F1, 1))},
 		{"exit01.pof", pof_file(sample_exit_model(false))},
 		{"exit01d.pof", pof_file(sample_exit_model(true))},
 	};
@@ -476,7 +478,7 @@ hxm_tables vn1_sample_hx1_tables()
 	hxm_tables t;
 	t.robots = {{0, r}};
 	t.joints = {{0, {1, 0x1000, 0, 0}}};
-	t.models = {{0, ham_model_of(sample_robot_model(), 1, 0)}};
+	t.models = {{0, ham_model_of(sample_robot_model(1), 1, 0)}};
 	t.obj_bitmaps = {{0, index_of(vn1_sample_bitmaps(), "rbot061")}};
 	return t;
 }
