@@ -858,10 +858,13 @@ level_desc sample_level(int n, game g)
 	}
 	// Both games' tables hold the stations' and exit's sides and the
 	// powerups' and the hostage's own pictures, under the same clip
-	// numbers.
+	// numbers; game 1's levels still give their powerups and hostage the
+	// plain powerup clip.
 	dress_sides(d, exit_way, g);
 	for (auto &o : d.objects)
-		if (o.type == OBJ_POWERUP)
+		if (g == game::vk1)
+			continue;
+		else if (o.type == OBJ_POWERUP)
 			o.vclip_num = sample_powerup_clip(o.id);
 		else if (o.type == OBJ_HOSTAGE)
 			o.vclip_num = sample_hostage_clip;
