@@ -466,13 +466,13 @@ std::vector<std::string> vn1_sample_tbl_lines(bool pc_shareware)
 std::vector<hog_entry> vn1_sample_model_files()
 {
 	std::vector<hog_entry> v = {
-		{"robot.pof", pof_file(sample_robot_model(1))},
-		{"reactor.pof", pof_file(sample_reactor_model(1))},
-		{"ship.pof", pof_file(sample_ship_model(1))},
-		{"fleeing.pof", pof_file(sample_thief_model(1))},
-		{"boss.pof", pof_file(sample_boss_model(4 * F1, 1))},
-		{"exit01.pof", pof_file(sample_exit_model(false))},
-		{"exit01d.pof", pof_file(sample_exit_model(true))},
+	    {"robot.pof", pof_file(sample_robot_model(1))},
+	    {"reactor.pof", pof_file(sample_reactor_model(1))},
+	    {"ship.pof", pof_file(sample_ship_model(1))},
+	    {"fleeing.pof", pof_file(sample_thief_model(1))},
+	    {"boss.pof", pof_file(sample_boss_model(4 * F1, 1))},
+	    {"exit01.pof", pof_file(sample_exit_model(false))},
+	    {"exit01d.pof", pof_file(sample_exit_model(true))},
 	};
 	return v;
 }
