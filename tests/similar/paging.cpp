@@ -207,8 +207,8 @@ TEST_F(PagingGl, LevelTexturesAreUploadedAtItsStart)
 	ogl_cache_level_textures();
 	EXPECT_EQ(FrameTime, F1_0) << "the frame time is given back";
 	FrameTime = 0;
-	// The level shows the shield's own picture.
-	const char *const powerup = "pwrshd#0";
+	// Game 2's level shows the shield's own picture.
+	const char *const powerup = VK_GAME == 1 ? "pwr01#0" : "pwrshd#0";
 	for (const char *name : {
 	         "rock01",    // walls
 	         "monitor#0", // every frame of an animated wall texture
