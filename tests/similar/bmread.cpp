@@ -306,7 +306,7 @@ const std::vector<table_case> table_cases = {
 	     EXPECT_EQ(only_player_ship.gun_points[1].z, 4 * F1_0);
      }},
     {"the sample's text table, full form", vkgen::vn1_sample_tbl_lines(false), false, 0, [] {
-	     EXPECT_EQ(NumTextures, 8u);
+	     EXPECT_EQ(NumTextures, 12u) << "the exit's and the stations' sides after the door's frames";
 	     EXPECT_EQ(N_robot_types, 3u);
 	     EXPECT_EQ(Robot_info[1].strength, 100 * F1_0) << "robot 1 is the tougher fleeing robot";
 	     EXPECT_EQ(Robot_info[2].boss_flag, 1) << "robot 2 is the boss";

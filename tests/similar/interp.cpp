@@ -703,4 +703,82 @@ TEST_F(InterpGl, ModelPictureShowsTheModelAloneOnAClearedScreen)
 	N_polygon_models = 0;
 }
 
+// Which pixels of the back buffer a model covers, every other pixel of a
+// window about the centre of the screen; printed as rows of '#' and '.'.
+struct coverage
+{
+	static constexpr int w = 160, h = 120;
+	std::vector<bool> on = std::vector<bool>(w * h);
+	int x0 = w, x1 = -1, y0 = h, y1 = -1;
+	static coverage of_screen()
+	{
+		coverage c;
+		std::vector<uint8_t> p(640 * 480 * 4);
+		glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+		for (int y = 0; y < h; ++y)
+			for (int x = 0; x < w; ++x)
+			{
+				const int sx = 160 + 2 * x, sy = 479 - (120 + 2 * y);
+				const uint8_t *q = &p[(static_cast<std::size_t>(sy) * 640 + static_cast<std::size_t>(sx)) * 4];
+				if (q[0] + q[1] + q[2] > 40)
+				{
+					c.on[static_cast<std::size_t>(y * w + x)] = true;
+					c.x0 = std::min(c.x0, x), c.x1 = std::max(c.x1, x), c.y0 = std::min(c.y0, y), c.y1 = std::max(c.y1, y);
+				}
+			}
+		return c;
+	}
+	int width() const { return x1 - x0 + 1; }
+	int height() const { return y1 - y0 + 1; }
+	friend std::ostream &operator<<(std::ostream &o, const coverage &c)
+	{
+		for (int y = 0; y < h; y += 2)
+		{
+			o << '\n';
+			for (int x = 0; x < w; x += 2)
+				o << (c.on[static_cast<std::size_t>(y * w + x)] ? '#' : '.');
+		}
+		return o;
+	}
+};
+
+TEST_F(InterpGl, SampleModelsShowTheirOwnOutlines)
+{
+	// Each model drawn alone 12 ahead with a white texture (a unit is
+	// about 20 pixels there, 10 in the window). The ship, seen from above,
+	// is a dart longer than its wings are wide; the heavy robot, from
+	// behind, is much wider than tall, its arms reaching past its body;
+	// the reactor is a column about as wide as it is tall, taller than the
+	// robot; the scout is narrower than the robot.
+	auto texture = gr_create_bitmap(8, 8);
+	std::fill_n(texture->bm_mdata, 64, uint8_t{4});
+	grs_bitmap *const list[1] = {texture.get()};
+	const auto draw = [&list](const vkgen::pof_model &m, const vms_matrix &orient)
+	{
+		glClearColor(0, 0, 0, 0);
+		glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+		const vkgen::ham_model h = vkgen::ham_model_of(m, 1, 0);
+		polygon_model_points points{};
+		g3_start_instance_matrix({0, 0, 12 * F1_0}, &orient);
+		g3_draw_polygon_model(h.data, 0, list, {}, {F1_0, F1_0, F1_0}, nullptr, points);
+		g3_done_instance();
+		return coverage::of_screen();
+	};
+	// Top towards the viewer, nose up the screen.
+	constexpr vms_matrix from_above{{F1_0, 0, 0}, {0, 0, -F1_0}, {0, F1_0, 0}};
+	const coverage ship = draw(vkgen::sample_ship_model(VK_GAME), from_above);
+	EXPECT_NEAR(ship.width(), 44, 6) << ship;
+	EXPECT_GT(ship.height(), ship.width() * 13 / 10) << ship;
+	const coverage robot = draw(vkgen::sample_robot_model(VK_GAME), identity);
+	EXPECT_GT(robot.width(), robot.height() * 14 / 10) << robot;
+	const coverage reactor = draw(vkgen::sample_reactor_model(VK_GAME), identity);
+	EXPECT_GT(reactor.height(), reactor.width() * 8 / 10) << reactor;
+	EXPECT_LT(reactor.height(), reactor.width() * 14 / 10) << reactor;
+	EXPECT_GT(reactor.height(), robot.height() * 3 / 2) << reactor;
+	const coverage scout = draw(vkgen::sample_robot2_model(VK_GAME), identity);
+	EXPECT_LT(scout.width(), robot.width()) << scout;
+	EXPECT_GT(scout.width(), 0) << scout;
+	ogl_freebmtexture(*texture);
+}
+
 } // namespace

@@ -36,7 +36,7 @@ class Morph : public testing::Test
 		init_morphs();
 		saved_frame_time = FrameTime;
 		FrameTime = F1 / 10;
-		load(vkgen::sample_robot_model());
+		load(vkgen::block_robot_model());
 		for (unsigned i = 0; i < robots.size(); ++i)
 			robots[i] = robot(static_cast<object_signature_t>(i + 1));
 	}

@@ -96,7 +96,7 @@ class Polyobj : public vktest::physfs_test
 
 TEST_F(Polyobj, ModelFileFillsTheSubObjectsGunsAndJoints)
 {
-	put("robot.pof", vkgen::pof_file(vkgen::sample_robot_model()));
+	put("robot.pof", vkgen::pof_file(vkgen::block_robot_model()));
 	robot_info r{};
 	ASSERT_EQ(load_polygon_model("robot.pof", 1, 4, &r), 0);
 	EXPECT_EQ(N_polygon_models, 1u);
@@ -613,7 +613,15 @@ TEST_F(PolyobjSample, TableModelsAndExitModelsLoadAndDraw)
 			}
 		}
 	}
-	EXPECT_EQ(drawn(1).size(), 9u) << "the robot's body and both arms";
+	{
+		const auto d = drawn(1);
+		EXPECT_TRUE(std::any_of(d.begin(), d.end(), [](const draw_call &c)
+		                        { return c.kind == 't'; }))
+		    << "the robot's textured body";
+		EXPECT_TRUE(std::any_of(d.begin(), d.end(), [](const draw_call &c)
+		                        { return c.kind != 't'; }))
+		    << "its flat-coloured eye and arms";
+	}
 
 	const unsigned first_slot = N_ObjBitmaps;
 	ASSERT_EQ(load_exit_models(), 1);
@@ -635,6 +643,31 @@ TEST_F(PolyobjSample, TableModelsAndExitModelsLoadAndDraw)
 		}
 	EXPECT_GT(textured, 0u);
 	EXPECT_FALSE(drawn(destroyed_exit_modelnum).empty());
+}
+
+TEST_F(PolyobjSample, EachRobotKindHasAModelOfItsOwnShape)
+{
+	// The heavy robot, the scout, the boss, the thief and the guide: each
+	// on a model of its own, none the same shape; the heavy robot and the
+	// thief are bigger than the others.
+	gamedata_init();
+	const std::array<unsigned, 5> kinds{0, 1, 2, 3, 4};
+	for (unsigned a = 0; a < kinds.size(); ++a)
+		for (unsigned b = a + 1; b < kinds.size(); ++b)
+		{
+			const polymodel &pa = Polygon_models[Robot_info[kinds[a]].model_num], &pb = Polygon_models[Robot_info[kinds[b]].model_num];
+			EXPECT_NE(Robot_info[kinds[a]].model_num, Robot_info[kinds[b]].model_num) << "robot kinds " << kinds[a] << " and " << kinds[b];
+			const bool same_bounds = pa.mins == pb.mins && pa.maxs == pb.maxs;
+			EXPECT_FALSE(same_bounds && pa.model_data_size == pb.model_data_size) << "robot kinds " << kinds[a] << " and " << kinds[b];
+		}
+	const std::array<fix, 5> rads{4 * F1, 3 * F1, 3 * F1, 4 * F1, 3 * F1};
+	for (unsigned k = 0; k < kinds.size(); ++k)
+	{
+		const polymodel &pm = Polygon_models[Robot_info[kinds[k]].model_num];
+		EXPECT_EQ(pm.rad, rads[k]) << "robot kind " << kinds[k];
+		for (const fix v : {pm.mins.x, pm.mins.y, pm.mins.z, pm.maxs.x, pm.maxs.y, pm.maxs.z})
+			EXPECT_LE(std::abs(v), pm.rad) << "robot kind " << kinds[k] << " lies within its radius";
+	}
 }
 #endif // VK_GAME == 2
 

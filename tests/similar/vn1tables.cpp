@@ -121,7 +121,7 @@ TEST_F(Vn1Data, TheTableBlockGivesWhatTheTextTableGives)
 	put_form(vkgen::vn1_form::table_block);
 	gamedata_init();
 	const auto block = snapshot();
-	EXPECT_EQ(NumTextures, 8u);
+	EXPECT_EQ(NumTextures, 12u);
 	EXPECT_EQ(Textures[4].index, piggy_find_bitmap("monitor#0").index);
 	EXPECT_EQ(Num_gauges, 80u) << "a PC archive holds 80 gauges";
 	gamedata_close();
@@ -142,7 +142,7 @@ TEST_F(Vn1Data, NobmReadsTheTableBlockBesideATextTable)
 	put("BITMAPS.TBL", vkgen::text_file({"$TEXTURES rock01.bbm"}, false));
 	GameArg.EdiNoBm = true;
 	gamedata_init();
-	EXPECT_EQ(NumTextures, 8u);
+	EXPECT_EQ(NumTextures, 12u);
 }
 
 TEST_F(Vn1Data, PlainAndCompressedSoundsLoad)

@@ -98,13 +98,30 @@ bytes pof_file(const pof_model &m);
 // are computed from the points.
 ham_model ham_model_of(const pof_model &m, uint8_t n_textures, uint16_t first_texture);
 
-// The sample's models: the ship (texture 0), a robot of a body and two
-// arms with a gun on each arm (texture 0), a second robot (texture 0), the
-// reactor (texture 0), the marker and a missile (flat colours only).
-pof_model sample_ship_model();
-pof_model sample_robot_model();
-pof_model sample_robot2_model();
-pof_model sample_reactor_model();
+// The sample's models. game picks how their flat colours are written
+// (palette indices in game 1's, 15-bit colours in game 2's). The ship
+// (texture 0): a dart with swept wings and a gun pod on each tip, its guns
+// at the pods' ends, radius 6. The heavy robot (texture 0): an eight-sided
+// body and two arms (sub-objects 1 and 2) ending in gun barrels, a gun on
+// each, radius 4. The scout (texture 0): a finned dart split by a sorting
+// plane, radius 3. The boss (texture 0): a spiked core with two cannons
+// (sub-objects 1 and 2, a gun on each), drawn to fit rad. The thief
+// (texture 0): a long low body with two claws (sub-objects 1 and 2),
+// radius 4. The guide: a round body with a lamp, flat colours only, radius
+// 3. The reactor (texture 0): a glowing core column with its gun's emitter
+// in front, radius 6. The marker and a missile: flat colours only.
+pof_model sample_ship_model(int game = 2);
+pof_model sample_robot_model(int game = 2);
+pof_model sample_robot2_model(int game = 2);
+pof_model sample_boss_model(int32_t rad, int game = 2);
+pof_model sample_thief_model(int game = 2);
+pof_model sample_guide_model(int game = 2);
+pof_model sample_reactor_model(int game = 2);
+// A robot of boxes: a body of half size 1.5 (texture 0) and two arms of
+// 1 x 1 x 2 at x = -2 and 2 (sub-objects 1 and 2, red and blue), a gun at
+// (0, 0, 1) on each and five animation states in which the arms swing;
+// radius 4. A fixture whose every corner is known.
+pof_model block_robot_model();
 pof_model sample_marker_model();
 pof_model sample_missile_model();
 // The exit frame (textures 0 to 2), whole or destroyed.

@@ -56,6 +56,10 @@ void write_vn1_weapon(writer &w, const ham_weapon &x);
 // The sample: its bitmaps and sounds, the table block and the text table
 // that name the same tables, and the model files the text table loads.
 std::vector<pig_bitmap> vn1_sample_bitmaps();
+// The sample pictures that game 1's tables show as clips 3 to 9: energy,
+// shield, the blue, red and gold keys, the concussion missile and the
+// hostage (the clip numbers game 2's sample gives them).
+std::vector<std::string> vn1_sample_picture_clips();
 bytes vn1_sample_tables();
 // The lines of the sample's text table; pc_shareware writes the shareware
 // form (no alternate sound column).

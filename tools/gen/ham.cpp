@@ -409,14 +409,18 @@ ham_tables sample_ham_tables()
 	door.flags = 2 | 1;
 	door.filename = "blast01.tif";
 	t.wclips.push_back(door);
-	// Models: 0 the ship, 1 and 2 robots, 3 the reactor, 4 the marker, 5
-	// the missile (tools/gen/pof.cpp).
+	// Models: 0 the ship, 1 the heavy robot, 2 the scout, 3 the reactor, 4
+	// the marker, 5 the missile, 6 the boss, 7 the thief, 8 the guide
+	// (tools/gen/pof.cpp).
 	t.models.push_back(ham_model_of(sample_ship_model(), 1, 1));
 	t.models.push_back(ham_model_of(sample_robot_model(), 1, 0));
 	t.models.push_back(ham_model_of(sample_robot2_model(), 1, 0));
 	t.models.push_back(ham_model_of(sample_reactor_model(), 1, 2));
 	t.models.push_back(ham_model_of(sample_marker_model(), 0, 0));
 	t.models.push_back(ham_model_of(sample_missile_model(), 0, 0));
+	t.models.push_back(ham_model_of(sample_boss_model(3 * 0x10000), 1, 0));
+	t.models.push_back(ham_model_of(sample_thief_model(), 1, 0));
+	t.models.push_back(ham_model_of(sample_guide_model(), 0, 0));
 	// Two robot types on models 1 and 2: the first with a gun on each arm,
 	// the second with a gun on the body.
 	for (int32_t m : {1, 2})
@@ -447,11 +451,13 @@ ham_tables sample_ham_tables()
 	// robots. Type 3, the first level's thief.
 	{
 		ham_robot b = t.robots[1];
+		b.model_num = 6;
 		b.boss_flag = 2;
 		b.strength = 0xc80000;
 		b.score_value = 5000;
 		t.robots.push_back(b);
 		ham_robot f = t.robots[0];
+		f.model_num = 7;
 		f.thief = 1;
 		f.weapon_type = 255;
 		f.n_guns = 0;
@@ -459,9 +465,9 @@ ham_tables sample_ham_tables()
 		t.robots.push_back(f);
 	}
 	{
-		// Type 4, the guide robot, on the second robot's model: a
-		// companion that fires flares to light the way.
+		// Type 4, the guide robot, on its own model: a companion that fires flares to light the way.
 		ham_robot r = t.robots[1];
+		r.model_num = 8;
 		r.companion = 1;
 		r.weapon_type = 9;
 		r.firing_wait.fill(0x10000);

@@ -28,6 +28,8 @@ constexpr uint8_t SEGMENT_IS_FUELCEN = 1, SEGMENT_IS_CONTROLCEN = 3, SEGMENT_IS_
 // the exit, the reactor room, the robot maker and the energy centre.
 constexpr int16_t TEX_ROCK = 0, TEX_METAL = 1, TEX_FLOOR = 2, TEX_SIGN = 3, TEX_DOOR = 4, TEX_LAVA = 6, TEX_FORCEFIELD = 7;
 constexpr int16_t TEX_EXIT = 10, TEX_REACTOR = 11, TEX_MAKER = 12, TEX_FUEL = 13;
+// Game 1's numbers of the same sides.
+constexpr int16_t VN1_TEX_EXIT = 8, VN1_TEX_REACTOR = 9, VN1_TEX_MAKER = 10, VN1_TEX_FUEL = 11;
 
 // A side carries texture data when it is solid or has a wall.
 bool side_has_texture(const lvl_segment &s, unsigned sn)
@@ -516,9 +518,10 @@ void link(lvl_trigger &t, uint16_t seg, int16_t side)
 
 // The solid walls of a station (the reactor room, a robot maker, an
 // energy centre) and of the cubes that lead out of the mine show what they
-// are; floors stay floors. Game 2's texture numbers.
-void dress_sides(level_desc &d, const std::vector<uint16_t> &exit_way)
+// are; floors stay floors. Each game's own texture numbers.
+void dress_sides(level_desc &d, const std::vector<uint16_t> &exit_way, game g)
 {
+	const bool one = g == game::vk1;
 	const auto dress = [&d](uint16_t s, int16_t tmap)
 	{
 		for (unsigned sn = 0; sn < 6; ++sn)
@@ -529,14 +532,14 @@ void dress_sides(level_desc &d, const std::vector<uint16_t> &exit_way)
 	{
 		const uint8_t special = d.segments[s].special;
 		if (special == SEGMENT_IS_CONTROLCEN)
-			dress(s, TEX_REACTOR);
+			dress(s, one ? VN1_TEX_REACTOR : TEX_REACTOR);
 		else if (special == SEGMENT_IS_ROBOTMAKER)
-			dress(s, TEX_MAKER);
+			dress(s, one ? VN1_TEX_MAKER : TEX_MAKER);
 		else if (special == SEGMENT_IS_FUELCEN)
-			dress(s, TEX_FUEL);
+			dress(s, one ? VN1_TEX_FUEL : TEX_FUEL);
 	}
 	for (const uint16_t s : exit_way)
-		dress(s, TEX_EXIT);
+		dress(s, one ? VN1_TEX_EXIT : TEX_EXIT);
 }
 
 // Fit the game-2 samples to game 1: no force fields (a closed wall
@@ -853,17 +856,18 @@ level_desc sample_level(int n, game g)
 		d.objects.push_back(powerup(m, side2_end, n == 2 ? 5 : 1)); // red key
 		d.objects.push_back(powerup(m, side2, 10));
 	}
-	// Game 1's tables hold no textures of the stations' and exit's sides
-	// nor the powerups' own pictures.
-	if (g == game::vk2)
-	{
-		dress_sides(d, exit_way);
-		for (auto &o : d.objects)
-			if (o.type == OBJ_POWERUP)
-				o.vclip_num = sample_powerup_clip(o.id);
-			else if (o.type == OBJ_HOSTAGE)
-				o.vclip_num = sample_hostage_clip;
-	}
+	// Both games' tables hold the stations' and exit's sides and the
+	// powerups' and the hostage's own pictures, under the same clip
+	// numbers; game 1's levels still give their powerups and hostage the
+	// plain powerup clip.
+	dress_sides(d, exit_way, g);
+	for (auto &o : d.objects)
+		if (g == game::vk1)
+			continue;
+		else if (o.type == OBJ_POWERUP)
+			o.vclip_num = sample_powerup_clip(o.id);
+		else if (o.type == OBJ_HOSTAGE)
+			o.vclip_num = sample_hostage_clip;
 	to_game(d, g);
 	return d;
 }

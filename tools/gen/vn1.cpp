@@ -173,13 +173,22 @@ std::vector<pig_bitmap> vn1_sample_bitmaps()
 	return v;
 }
 
+std::vector<std::string> vn1_sample_picture_clips()
+{
+	return {"pwrnrg", "pwrshd", "pwrkyb", "pwrkyr", "pwrkyg", "pwrmsl", "hostage"};
+}
+
 // The sample's tables, as the text table below builds them:
 // textures 0-3 rock, metal, floor, sign; 4 the monitor (effect 0); 5-7 the
-// door frames (door animation 0). Clips 0 explosion, 1 laser, 2 powerup.
-// Sound numbers 0-4 are the archive's sounds 1-5. Robot 0 on model 0;
-// models 1 the reactor, 2 and 3 the exit (whole, destroyed), 4 the ship;
-// robot 1, the fleeing robot, on model 5 and robot 2, the boss, on model 6
-// (last in the text table).
+// door frames (door animation 0); 8-11 the sides of the exit, the reactor
+// room, the robot maker and the energy centre. Clips 0 explosion, 1 laser,
+// 2 powerup, 3-9 the pictures of energy, shield, the blue, red and gold
+// keys, the concussion missile and the hostage (as game 2's sample has
+// them).
+// Sound numbers 0-4 are the archive's sounds 1-5. Robot 0 on model 0 (the
+// heavy robot); models 1 the reactor, 2 and 3 the exit (whole, destroyed),
+// 4 the ship; robot 1, the fleeing robot, on model 5 (the thief's shape)
+// and robot 2, the boss, on model 6 (last in the text table).
 // Object bitmaps: 0 robot, 1 reactor, 2-4 and 5-7 the exit's, 8 and 9 the
 // ship's (9 for the multiplayer colours), 10 the fleeing robot's, 11 the
 // boss's.
@@ -188,7 +197,7 @@ bytes vn1_sample_tables()
 	const auto bms = vn1_sample_bitmaps();
 	auto bi = [&bms](const std::string &n) { return index_of(bms, n); };
 	writer w;
-	const std::vector<std::string> tex = {"rock01", "metal01", "floor01", "sign01", "monitor#0", "door01#0", "door01#1", "door01#2"};
+	const std::vector<std::string> tex = {"rock01", "metal01", "floor01", "sign01", "monitor#0", "door01#0", "door01#1", "door01#2", "exit01", "ctrl01", "mkr01", "fuel01"};
 	w.s32(static_cast<int32_t>(tex.size()));
 	for (std::size_t i = 0; i < 800; ++i)
 		w.le16(i < tex.size() ? bi(tex[i]) : 0);
@@ -199,6 +208,8 @@ bytes vn1_sample_tables()
 			t.filename = i == 4 ? "monitor" : tex[i];
 		if (i == 1)
 			t.lighting = F1 / 2;
+		if (i == 8 || i == 9)
+			t.lighting = F1 / 4;
 		if (i == 4)
 			t.eclip_num = 0;
 		write_vn1_tmap_info(w, t);
@@ -221,7 +232,8 @@ bytes vn1_sample_tables()
 			c.frames[static_cast<std::size_t>(f)] = bi(name + "#" + std::to_string(f));
 		return c;
 	};
-	w.s32(3);
+	const auto pictures = vn1_sample_picture_clips();
+	w.s32(static_cast<int32_t>(3 + pictures.size()));
 	for (unsigned i = 0; i < 70; ++i)
 	{
 		ham_vclip c;
@@ -231,6 +243,8 @@ bytes vn1_sample_tables()
 			c = clip("laser", 1, F1, -1, 0);
 		else if (i == 2)
 			c = clip("pwr01", 1, F1, -1, 0);
+		else if (i < 3 + pictures.size())
+			c = clip(pictures[i - 3], 1, F1, -1, 0);
 		write_vclip(w, c);
 	}
 	w.s32(1);
@@ -328,7 +342,7 @@ bytes vn1_sample_tables()
 		p.hit_sound = 3;
 		write_powerup(w, p);
 	}
-	std::vector<ham_model> models = {ham_model_of(sample_robot_model(), 1, 0), ham_model_of(sample_reactor_model(), 1, 1), ham_model_of(sample_exit_model(false), 3, 2), ham_model_of(sample_exit_model(true), 3, 5), ham_model_of(sample_ship_model(), 1, 8), ham_model_of(sample_robot_model(), 1, 10), ham_model_of(sample_robot_model(), 1, 11)};
+	std::vector<ham_model> models = {ham_model_of(sample_robot_model(1), 1, 0), ham_model_of(sample_reactor_model(1), 1, 1), ham_model_of(sample_exit_model(false), 3, 2), ham_model_of(sample_exit_model(true), 3, 5), ham_model_of(sample_ship_model(1), 1, 8), ham_model_of(sample_thief_model(1), 1, 10), ham_model_of(sample_boss_model(4 * F1, 1), 1, 11)};
 	w.s32(static_cast<int32_t>(models.size()));
 	for (const auto &m : models)
 		write_polymodel_header(w, m);
@@ -409,9 +423,21 @@ std::vector<std::string> vn1_sample_tbl_lines(bool pc_shareware)
 	    "sign01.bbm superx=254",
 	    "$ECLIP clip_num=0 time=2.0 abm_flag=1 vlighting=0.5 monitor.abm",
 	    "$WCLIP clip_num=0 time=1.0 abm_flag=1 open_sound=2 close_sound=2 door01.abm",
+	    "$TEXTURES",
+	    "exit01.bbm lighting=0.25",
+	    "ctrl01.bbm lighting=0.25",
+	    "mkr01.bbm",
+	    "fuel01.bbm",
 	    "$VCLIP clip_num=0 time=1.0 abm_flag=1 sound_num=1 expl01.abm",
 	    "$VCLIP clip_num=1 time=1.0 abm_flag=1 sound_num=-1 laser.abm",
 	    "$VCLIP clip_num=2 time=1.0 abm_flag=1 pwr01.abm",
+	    "$VCLIP clip_num=3 time=1.0 abm_flag=1 pwrnrg.abm",
+	    "$VCLIP clip_num=4 time=1.0 abm_flag=1 pwrshd.abm",
+	    "$VCLIP clip_num=5 time=1.0 abm_flag=1 pwrkyb.abm",
+	    "$VCLIP clip_num=6 time=1.0 abm_flag=1 pwrkyr.abm",
+	    "$VCLIP clip_num=7 time=1.0 abm_flag=1 pwrkyg.abm",
+	    "$VCLIP clip_num=8 time=1.0 abm_flag=1 pwrmsl.abm",
+	    "$VCLIP clip_num=9 time=1.0 abm_flag=1 hostage.abm",
 	    sound(0, 0, "laser.raw"),
 	    sound(1, 1, "explode.raw"),
 	    sound(2, 2, "door.raw"),
@@ -422,14 +448,14 @@ std::vector<std::string> vn1_sample_tbl_lines(bool pc_shareware)
 	    "$ROBOT_AI 0 90 90 90 90 90  1 1 1 1 1  0 0 0 0 0  1 1 1 1 1  0 0 0 0 0  0 0 0 0 0  20 20 20 20 20  0 0 0 0 0  0 0 0 0 0",
 	    "$WEAPON weapon_vclip=1 flash_sound=0 strength=10 10 10 10 10 speed=100 100 100 100 100",
 	    "$POWERUP name=Energy vclip_num=2 hit_sound=3 size=3.0",
-	    "$HOSTAGE vclip_num=2",
+	    "$HOSTAGE vclip_num=9",
 	    "$OBJECT reactor.pof reactor.bbm type=controlcen strength=200.0",
 	    "$OBJECT exit01.pof steel1.bbm rbot061.bbm rbot062.bbm dead_pof=exit01d.pof steel1.bbm rbot061.bbm rbot063.bbm type=exit",
 	    "$PLAYER_SHIP model=ship.pof ship01.bbm mass=4.0 drag=0.5 expl_vclip_num=0 multi_textures ship01.bbm",
-	    "$ROBOT robot.pof rbot001.bbm exp1_vclip=0 score_value=100 \\",
+	    "$ROBOT fleeing.pof rbot001.bbm exp1_vclip=0 score_value=100 \\",
 	    "\tstrength=100 mass=4.0 drag=0.5 name=Fleeing",
 	    "$ROBOT_AI 1 90 90 90 90 90  1 1 1 1 1  0 0 0 0 0  1 1 1 1 1  0 0 0 0 0  0 0 0 0 0  20 20 20 20 20  0 0 0 0 0  0 0 0 0 0",
-	    "$ROBOT robot.pof rbot001.bbm exp1_vclip=0 score_value=5000 \\",
+	    "$ROBOT boss.pof rbot001.bbm exp1_vclip=0 score_value=5000 \\",
 	    "\tstrength=200 mass=4.0 drag=0.5 boss=1 name=Boss",
 	    "$ROBOT_AI 2 90 90 90 90 90  1 1 1 1 1  0 0 0 0 0  1 1 1 1 1  0 0 0 0 0  0 0 0 0 0  20 20 20 20 20  0 0 0 0 0  0 0 0 0 0",
 	};
@@ -440,11 +466,13 @@ std::vector<std::string> vn1_sample_tbl_lines(bool pc_shareware)
 std::vector<hog_entry> vn1_sample_model_files()
 {
 	std::vector<hog_entry> v = {
-		{"robot.pof", pof_file(sample_robot_model())},
-		{"reactor.pof", pof_file(sample_reactor_model())},
-		{"ship.pof", pof_file(sample_ship_model())},
-		{"exit01.pof", pof_file(sample_exit_model(false))},
-		{"exit01d.pof", pof_file(sample_exit_model(true))},
+	    {"robot.pof", pof_file(sample_robot_model(1))},
+	    {"reactor.pof", pof_file(sample_reactor_model(1))},
+	    {"ship.pof", pof_file(sample_ship_model(1))},
+	    {"fleeing.pof", pof_file(sample_thief_model(1))},
+	    {"boss.pof", pof_file(sample_boss_model(4 * F1, 1))},
+	    {"exit01.pof", pof_file(sample_exit_model(false))},
+	    {"exit01d.pof", pof_file(sample_exit_model(true))},
 	};
 	return v;
 }
@@ -476,7 +504,7 @@ hxm_tables vn1_sample_hx1_tables()
 	hxm_tables t;
 	t.robots = {{0, r}};
 	t.joints = {{0, {1, 0x1000, 0, 0}}};
-	t.models = {{0, ham_model_of(sample_robot_model(), 1, 0)}};
+	t.models = {{0, ham_model_of(sample_robot_model(1), 1, 0)}};
 	t.obj_bitmaps = {{0, index_of(vn1_sample_bitmaps(), "rbot061")}};
 	return t;
 }
