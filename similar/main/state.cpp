@@ -596,6 +596,13 @@ saved_level read_level_part(file_reader &f, int version)
 		r.skip(4);
 	}
 #endif // VK_GAME == 2
+	if (coop_game())
+	{
+		for (unsigned i = 0; i < MAX_PLAYERS; ++i)
+			read_player(f);
+		r.skip(26 + 9 + 4 + 5 + 4);
+	}
+	check(r.remaining() == 0, "it goes on after its last field");
 	check(s.player.objnum >= 0 && s.player.objnum < nobjects && s.objects[static_cast<std::size_t>(s.player.objnum)].type == OBJ_PLAYER, "its player's ship is not among its objects");
 	return s;
 }
@@ -903,8 +910,8 @@ std::string restore_bytes(std::span<const uint8_t> file, secret_restore kind, bo
 			hide_game_window();
 			StartNewLevelSub(h.level, 1, kind);
 		}
-		GameTime64 = 0;
 		saved_level s = read_level_part(f, h.version);
+		GameTime64 = 0;
 		if (!apply_level_part(s, h.version, h.swap, kind))
 			return "its robot AI block does not fit its level";
 		return {};
@@ -996,8 +1003,8 @@ std::vector<uint8_t> state_write_game(const char *description, std::span<const u
 	out.i32(static_cast<int32_t>(Triggers.get_count()));
 	for (unsigned i = 0; i < Triggers.get_count(); ++i)
 		trigger_write(out.b, Triggers.data()[i]);
-	for (const segment &seg : Segments)
-		for (const side &sd : seg.sides)
+	for (unsigned i = 0; i < Segments.get_count(); ++i)
+		for (const side &sd : Segments.data()[i].sides)
 		{
 			out.i16(static_cast<int16_t>(sd.wall_num));
 			out.i16(sd.tmap_num);
