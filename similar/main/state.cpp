@@ -327,54 +327,59 @@ T read_record(serial::byte_reader &r)
 	return t;
 }
 
-// Whether an object record names only what the tables and the level hold.
-bool object_fits(const object_rw &o, unsigned nobjects)
+// What an object record names beyond the tables or the level; null when
+// it fits.
+const char *object_misfit(const object_rw &o, unsigned nobjects)
 {
 	if (o.type == OBJ_NONE)
-		return true;
-	if (o.type >= MAX_OBJECT_TYPES || static_cast<uint16_t>(o.segnum) >= Segments.get_count())
-		return false;
+		return nullptr;
+	if (o.type >= MAX_OBJECT_TYPES)
+		return "a type";
+	if (static_cast<uint16_t>(o.segnum) >= Segments.get_count())
+		return "a segment";
 	const auto obj_ok = [nobjects](int16_t n)
 	{ return n == -1 || static_cast<uint16_t>(n) < nobjects; };
 	if (!obj_ok(o.attached_obj))
-		return false;
+		return "an attached object";
 	switch (o.type)
 	{
 	case OBJ_ROBOT:
-		if (o.id >= N_robot_types)
-			return false;
+		if (o.id >= MAX_ROBOT_TYPES)
+			return "a robot type";
 		break;
 	case OBJ_POWERUP:
-		if (o.id >= N_powerup_types)
-			return false;
+		if (o.id >= MAX_POWERUP_TYPES)
+			return "a powerup type";
 		break;
 	case OBJ_WEAPON:
-		if (o.id >= N_weapon_types)
-			return false;
+		if (o.id >= MAX_WEAPON_TYPES)
+			return "a weapon type";
 		break;
 	case OBJ_PLAYER:
 	case OBJ_GHOST:
 		if (o.id >= MAX_PLAYERS)
-			return false;
+			return "a player";
 		break;
 	}
 	switch (o.control_type)
 	{
 	case CT_EXPLOSION:
 		if (!obj_ok(o.ctype.expl_info.delete_objnum) || !obj_ok(o.ctype.expl_info.attach_parent) || !obj_ok(o.ctype.expl_info.prev_attach) || !obj_ok(o.ctype.expl_info.next_attach))
-			return false;
+			return "an object of its explosion";
 		break;
 	case CT_WEAPON:
 		if (!obj_ok(o.ctype.laser_info.parent_num) || !obj_ok(o.ctype.laser_info.track_goal) || !obj_ok(o.ctype.laser_info.last_hitobj))
-			return false;
+			return "an object of its shot";
 		break;
 	case CT_AI:
 	{
 		const ai_static_rw &a = o.ctype.ai_info;
 		if (static_cast<uint16_t>(a.hide_segment) != segment_none && static_cast<uint16_t>(a.hide_segment) >= Segments.get_count())
-			return false;
-		if (!obj_ok(a.danger_laser_num) || a.path_length < 0 || a.hide_index < -1 || a.hide_index + a.path_length > static_cast<int>(MAX_POINT_SEGS))
-			return false;
+			return "a hiding segment";
+		if (!obj_ok(a.danger_laser_num))
+			return "a dangerous shot";
+		if (a.path_length < 0 || a.hide_index < -1 || a.hide_index + a.path_length > static_cast<int>(MAX_POINT_SEGS))
+			return "a path";
 		break;
 	}
 	}
@@ -386,18 +391,18 @@ bool object_fits(const object_rw &o, unsigned nobjects)
 		[[fallthrough]];
 	case RT_POLYOBJ:
 	case RT_MORPH:
-		if (o.rtype.pobj_info.model_num < 0 || static_cast<unsigned>(o.rtype.pobj_info.model_num) >= N_polygon_models)
-			return false;
+		if (o.rtype.pobj_info.model_num < 0 || static_cast<unsigned>(o.rtype.pobj_info.model_num) >= MAX_POLYGON_MODELS)
+			return "a model";
 		break;
 	case RT_FIREBALL:
 	case RT_HOSTAGE:
 	case RT_POWERUP:
 	case RT_WEAPON_VCLIP:
 		if (o.rtype.vclip_info.vclip_num < 0 || static_cast<unsigned>(o.rtype.vclip_info.vclip_num) >= VCLIP_MAXNUM)
-			return false;
+			return "an animation";
 		break;
 	}
-	return true;
+	return nullptr;
 }
 
 bool links_fit(unsigned num_links, std::span<const segnum_t> seg, std::span<const int16_t> side)
@@ -431,7 +436,8 @@ saved_level read_level_part(file_reader &f, int version)
 	{
 		r.copy({reinterpret_cast<uint8_t *>(&o), OBJECT_RW_SIZE});
 		object_rw_swap(o, f.swap);
-		check(object_fits(o, static_cast<unsigned>(nobjects)), "an object names a type, segment, model or object the level does not have");
+		if (const char *what = object_misfit(o, static_cast<unsigned>(nobjects)))
+			throw bad_file{"object " + std::to_string(&o - s.objects.data()) + " names " + what + " the game does not have"};
 	}
 	const int32_t nwalls = f.i32();
 	check(nwalls >= 0 && static_cast<std::size_t>(nwalls) <= MAX_WALLS, "its wall count exceeds the wall table");
@@ -440,7 +446,7 @@ saved_level read_level_part(file_reader &f, int version)
 	{
 		wall_read(r, w);
 		check(w.segnum < Segments.get_count() && w.sidenum >= 0 && static_cast<unsigned>(w.sidenum) < MAX_SIDES_PER_SEGMENT, "a wall lies on a side the level does not have");
-		check(w.clip_num == -1 || (w.clip_num >= 0 && static_cast<unsigned>(w.clip_num) < Num_wall_anims), "a wall names a door animation the tables do not have");
+		check(w.clip_num == -1 || (w.clip_num >= 0 && static_cast<unsigned>(w.clip_num) < MAX_WALL_ANIMS), "a wall names a door animation the tables do not have");
 		check(w.linked_wall == wall_none || w.linked_wall < static_cast<unsigned>(nwalls), "a wall is linked to a wall that is not there");
 	}
 #if VK_GAME == 2
@@ -930,6 +936,55 @@ std::string restore_bytes(std::span<const uint8_t> file, secret_restore kind, bo
 	}
 }
 
+// A hash of the level's state as a saved game carries it (the player and
+// its ship, the objects, walls, triggers, the reactor and the robots' AI
+// modes), logged when a game is saved and restored so that a run can be
+// checked for the same state.
+uint64_t state_log_digest()
+{
+	uint64_t h = 1469598103934665603ull;
+	const auto add = [&h](const auto &v)
+	{
+		const auto *p = reinterpret_cast<const uint8_t *>(&v);
+		for (std::size_t i = 0; i < sizeof(v); ++i)
+			h = (h ^ p[i]) * 1099511628211ull;
+	};
+	const player &p = Players[Player_num];
+	add(p.score);
+	add(p.lives);
+	add(p.num_kills_level);
+	for (unsigned i = 0; i < Objects.get_count(); ++i)
+	{
+		const object &o = Objects.data()[i];
+		add(o.type);
+		if (o.type == OBJ_NONE)
+			continue;
+		add(o.id);
+		add(o.segnum);
+		add(o.pos);
+		add(o.orient);
+		add(o.shields);
+		if (o.control_type == CT_AI)
+			add(o.ctype.ai_info.ail.mode);
+	}
+	if (ConsoleObject)
+	{
+		add(ConsoleObject->ctype.player_info.energy);
+		add(ConsoleObject->ctype.player_info.powerup_flags);
+	}
+	for (unsigned i = 0; i < Walls.get_count(); ++i)
+	{
+		add(Walls.data()[i].type);
+		add(Walls.data()[i].flags);
+		add(Walls.data()[i].state);
+	}
+	for (unsigned i = 0; i < Triggers.get_count(); ++i)
+		add(Triggers.data()[i].flags);
+	add(Control_center_destroyed);
+	add(Overall_agitation);
+	return h;
+}
+
 } // namespace
 
 std::vector<uint8_t> state_write_game(const char *description, std::span<const uint8_t> thumbnail)
@@ -1101,6 +1156,7 @@ bool state_save_all_sub(const char *filename, const char *desc)
 			nm_messagebox_str(nullptr, cstring_tie<5>(Text_string[TXT_OK]), "Error writing savegame.\nPossibly out of disk\nspace.");
 		return false;
 	}
+	con_printf(CON_DEBUG, "Saved %s, state %016llx", filename, static_cast<unsigned long long>(state_log_digest()));
 	return true;
 }
 
@@ -1145,6 +1201,7 @@ int state_restore_all_sub(const char *filename, secret_restore kind)
 		reset_time();
 		return 0;
 	}
+	con_printf(CON_DEBUG, "Restored %s, state %016llx", filename, static_cast<unsigned long long>(state_log_digest()));
 	show_game_window();
 	reset_time();
 	return 1;

@@ -530,10 +530,10 @@ const bad_case bad_cases[] = {
      "object count"},
     {"object outside the mine", [](std::vector<uint8_t> &b)
      { b[objects_at + 14] = 0xf0; b[objects_at + 15] = 0x7f; },
-     "an object names"},
+     "object 0 names"},
     {"object of no type", [](std::vector<uint8_t> &b)
      { b[objects_at + 4] = 200; },
-     "an object names"},
+     "object 0 names"},
     {"player ship not a ship", [](std::vector<uint8_t> &b)
      { put32(b, player_at + 16, 349); },
      "player's ship"},
