@@ -936,53 +936,79 @@ std::string restore_bytes(std::span<const uint8_t> file, secret_restore kind, bo
 	}
 }
 
-// A hash of the level's state as a saved game carries it (the player and
-// its ship, the objects, walls, triggers, the reactor and the robots' AI
-// modes), logged when a game is saved and restored so that a run can be
-// checked for the same state.
-uint64_t state_log_digest()
+// Hashes of what a saved game carries, logged when a game is saved and
+// restored so that a run can be checked for the same state: the level (its
+// objects but the local ship, walls, triggers, the reactor and the robots'
+// AI modes) and the local player with its ship.
+class state_hash
 {
 	uint64_t h = 1469598103934665603ull;
-	const auto add = [&h](const auto &v)
+
+      public:
+	template <typename T>
+	void add(const T &v)
 	{
 		const auto *p = reinterpret_cast<const uint8_t *>(&v);
 		for (std::size_t i = 0; i < sizeof(v); ++i)
 			h = (h ^ p[i]) * 1099511628211ull;
-	};
-	const player &p = Players[Player_num];
-	add(p.score);
-	add(p.lives);
-	add(p.num_kills_level);
+	}
+	unsigned long long value() const { return h; }
+};
+
+unsigned long long level_hash()
+{
+	state_hash h;
 	for (unsigned i = 0; i < Objects.get_count(); ++i)
 	{
 		const object &o = Objects.data()[i];
-		add(o.type);
+		if (&o == ConsoleObject)
+			continue;
+		h.add(o.type);
 		if (o.type == OBJ_NONE)
 			continue;
-		add(o.id);
-		add(o.segnum);
-		add(o.pos);
-		add(o.orient);
-		add(o.shields);
+		h.add(o.id);
+		h.add(o.segnum);
+		h.add(o.pos);
+		h.add(o.orient);
+		h.add(o.shields);
 		if (o.control_type == CT_AI)
-			add(o.ctype.ai_info.ail.mode);
-	}
-	if (ConsoleObject)
-	{
-		add(ConsoleObject->ctype.player_info.energy);
-		add(ConsoleObject->ctype.player_info.powerup_flags);
+			h.add(o.ctype.ai_info.ail.mode);
 	}
 	for (unsigned i = 0; i < Walls.get_count(); ++i)
 	{
-		add(Walls.data()[i].type);
-		add(Walls.data()[i].flags);
-		add(Walls.data()[i].state);
+		h.add(Walls.data()[i].type);
+		h.add(Walls.data()[i].flags);
+		h.add(Walls.data()[i].state);
 	}
 	for (unsigned i = 0; i < Triggers.get_count(); ++i)
-		add(Triggers.data()[i].flags);
-	add(Control_center_destroyed);
-	add(Overall_agitation);
-	return h;
+		h.add(Triggers.data()[i].flags);
+	h.add(Control_center_destroyed);
+	h.add(Overall_agitation);
+	return h.value();
+}
+
+unsigned long long ship_hash()
+{
+	state_hash h;
+	const player &p = Players[Player_num];
+	h.add(p.score);
+	h.add(p.lives);
+	h.add(p.num_kills_level);
+	if (ConsoleObject)
+	{
+		h.add(ConsoleObject->segnum);
+		h.add(ConsoleObject->pos);
+		h.add(ConsoleObject->orient);
+		h.add(ConsoleObject->shields);
+		h.add(ConsoleObject->ctype.player_info.energy);
+		h.add(ConsoleObject->ctype.player_info.powerup_flags);
+	}
+	return h.value();
+}
+
+void log_state(const char *what, const char *filename)
+{
+	con_printf(CON_DEBUG, "%s %s, level state %016llx, ship %016llx", what, filename, level_hash(), ship_hash());
 }
 
 } // namespace
@@ -1156,7 +1182,7 @@ bool state_save_all_sub(const char *filename, const char *desc)
 			nm_messagebox_str(nullptr, cstring_tie<5>(Text_string[TXT_OK]), "Error writing savegame.\nPossibly out of disk\nspace.");
 		return false;
 	}
-	con_printf(CON_DEBUG, "Saved %s, state %016llx", filename, static_cast<unsigned long long>(state_log_digest()));
+	log_state("Saved", filename);
 	return true;
 }
 
@@ -1201,7 +1227,7 @@ int state_restore_all_sub(const char *filename, secret_restore kind)
 		reset_time();
 		return 0;
 	}
-	con_printf(CON_DEBUG, "Restored %s, state %016llx", filename, static_cast<unsigned long long>(state_log_digest()));
+	log_state("Restored", filename);
 	show_game_window();
 	reset_time();
 	return 1;
