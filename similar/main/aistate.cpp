@@ -277,6 +277,7 @@ namespace
 block_writer save_block()
 {
 	block_writer w;
+	w.reserve(8 + MAX_OBJECTS * AI_LOCAL_RECORD_SIZE + MAX_POINT_SEGS * POOL_ENTRY_SIZE + 1024);
 	w.le_s32(0);
 	w.le_s32(Overall_agitation);
 	for (unsigned i = 0; i < MAX_OBJECTS; ++i)

@@ -1016,6 +1016,8 @@ void log_state(const char *what, const char *filename)
 std::vector<uint8_t> state_write_game(const char *description, std::span<const uint8_t> thumbnail)
 {
 	file_bytes out;
+	// The AI block alone is some 110 kB.
+	out.b.reserve(128 * 1024 + 64 * Segments.get_count() + 264 * Objects.get_count());
 	out.bytes(STATE_SIGNATURE, 4);
 	out.i32(STATE_VERSION);
 	if (coop_game())
