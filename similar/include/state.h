@@ -64,6 +64,10 @@ constexpr std::size_t STATE_AUTOMAP_MIN = 900;
 constexpr long long STATE_MAX_FILE_SIZE = 16 << 20;
 // The co-operative game's id that saves carry.
 extern int state_game_id;
+// A co-operative save's game id (also put in state_game_id) when the
+// local player made it; 0 outside co-operative games and for any other
+// file.
+int state_get_game_id(const char *filename);
 
 // The saved game of the running level, as its file holds it; a thumbnail
 // of another size than 100 x 50 is written black.

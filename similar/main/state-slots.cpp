@@ -242,6 +242,32 @@ int state_get_savegame_filename(std::string &filename, char *desc, const char *c
 	return choice;
 }
 
+int state_get_game_id(const char *filename)
+{
+	if (!coop_game())
+		return 0;
+	PHYSFS_File *const fp = PHYSFS_openRead(filename);
+	if (!fp)
+		return 0;
+	std::array<uint8_t, 4 + 4 + 4 + CALLSIGN_LEN + 1> b{};
+	const bool whole = PHYSFS_readBytes(fp, b.data(), b.size()) == static_cast<PHYSFS_sint64>(b.size());
+	PHYSFS_close(fp);
+	if (!whole || !std::equal(b.begin(), b.begin() + 4, STATE_SIGNATURE))
+		return 0;
+	serial::byte_reader r(b);
+	r.skip(4);
+	uint32_t v = r.le_u32();
+	const bool swap = (v & 0xffff0000u) != 0;
+	if (swap)
+		v = __builtin_bswap32(v);
+	if (v < STATE_OLDEST_VERSION)
+		return 0;
+	const int32_t id = swap ? r.be_s32() : r.le_s32();
+	state_game_id = id;
+	const auto callsign = r.bytes(CALLSIGN_LEN + 1);
+	return std::strncmp(reinterpret_cast<const char *>(callsign.data()), Players[Player_num].callsign.data(), CALLSIGN_LEN) == 0 ? id : 0;
+}
+
 int copy_file(const char *source, const char *target)
 {
 	PHYSFS_File *const in = PHYSFS_openRead(source);
@@ -263,13 +289,13 @@ int copy_file(const char *source, const char *target)
 #if VK_GAME == 2
 int state_save_all(secret_save secret, blind_save blind)
 {
-	if (!have_user_directory())
-		return 0;
 	if (secret == secret_save::none && Current_level_num < 0)
 	{
 		HUD_init_message_literal(HUD_MSG_DEFAULT, "Can't save in secret level!");
 		return 0;
 	}
+	if (!have_user_directory())
+		return 0;
 	if (Final_boss_is_dead)
 		return 0;
 	if (Game_mode & GM_NETWORK)
@@ -313,13 +339,13 @@ int state_save_all(secret_save secret, blind_save blind)
 
 int state_restore_all(int in_game, secret_restore secret, const char *filename_override, blind_save blind)
 {
-	if (!have_user_directory())
-		return 0;
 	if (in_game && secret == secret_restore::none && Current_level_num < 0)
 	{
 		HUD_init_message_literal(HUD_MSG_DEFAULT, "Can't restore in secret level!");
 		return 0;
 	}
+	if (!have_user_directory())
+		return 0;
 	if (Newdemo_state == ND_STATE_RECORDING)
 		newdemo_stop_recording();
 	if (Newdemo_state != ND_STATE_NORMAL)

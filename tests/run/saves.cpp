@@ -105,12 +105,14 @@ TEST_F(SecretChainRun, TheBaseLevelAndTheSecretLevelComeBackAsTheyWereLeft)
 	const unsigned e = 150;
 	s.key(e, "escape", 27);
 	// Thrust into the secret exit, then through the secret level into its
-	// exit; back in level 2 at the secret exit, thrust into it again.
+	// exit; back in level 2 at the start of the corridor, whose secret
+	// exit lies above the ship as the level's return orientation turns it,
+	// slide up into it again.
 	s.down(e + 50, "a").up(e + 450, "a");
 	s.key(e + 470, "return", 13);
 	s.down(e + 510, "a").up(e + 850, "a");
 	s.key(e + 950, "return", 13);
-	s.down(e + 1000, "a").up(e + 1400, "a");
+	s.down(e + 1000, "[-]").up(e + 1400, "[-]");
 	s.key(e + 1420, "return", 13);
 	const std::string log = run_and_quit(s, e + 1500, debug_words());
 	ASSERT_TRUE(vktest::lines_in_order(log, {"Loading level 2 from <level02.rl2>", "Saved secret.sgb, ", "Loading level -1 from <secret01.rl2>", "Saved secret.sgc, ", "Screen message: Returning to level 2", "Restored secret.sgb, ", "Loading level -1 from <secret01.rl2>", "Restored secret.sgc, "}));

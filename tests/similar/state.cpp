@@ -4,6 +4,7 @@
 // with the level left as it was.
 #include "ai.h"
 #include "automap.h"
+#include "console.h"
 #include "fireball.h"
 #include "multi.h"
 #include "polyobj.h"
@@ -444,6 +445,18 @@ TEST_F(saved_game, ACloakThatRanOutLongAgoIsStoredAtTheFloor)
 	const std::vector<uint8_t> file = state_write_game("", {});
 	EXPECT_EQ(get32(file, player_at + (VK_GAME == 2 ? 108 : 84)), 0xb9b00000u);
 }
+
+#if VK_GAME == 2
+TEST_F(saved_game, TheSaveAndLoadKeysAreRefusedOnASecretLevel)
+{
+	Current_level_num = -1;
+	EXPECT_EQ(state_save_all(secret_save::none, blind_save::no), 0);
+	EXPECT_STREQ(con_buffer.back().line.data(), "Can't save in secret level!");
+	EXPECT_EQ(state_restore_all(1, secret_restore::none, nullptr, blind_save::no), 0);
+	EXPECT_STREQ(con_buffer.back().line.data(), "Can't restore in secret level!");
+	Current_level_num = 1;
+}
+#endif // VK_GAME == 2
 
 TEST(object_record, TimesAreRelativeAndFloored)
 {

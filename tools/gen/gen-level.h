@@ -139,8 +139,7 @@ struct level_desc
 	int32_t reactor_strength = -1;
 	std::vector<lvl_flickering_light> flickering_lights;
 	int32_t secret_return_segment = 0;
-	// In the file's order: rvec, fvec, uvec (facing along +z, up along +y).
-	std::array<int32_t, 9> secret_return_orient{0x10000, 0, 0, 0, 0, 0x10000, 0, 0x10000, 0};
+	std::array<int32_t, 9> secret_return_orient{0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x10000};
 	std::string name = "Sample level";
 	std::vector<std::string> pof_names;
 	std::vector<vec3> vertices;
