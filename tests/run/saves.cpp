@@ -35,9 +35,10 @@ TEST_P(SaveRun, AGameSavedInLevelOneLoadsFromTheMainMenuAsItWas)
 	{
 		vktest::script s;
 		const unsigned level = start_game(s, "alpha");
-		// Forward for a moment, so that the ship is away from its start.
-		s.down(level + 40, "up").up(level + 70, "up");
-		const unsigned save = level + 120;
+		// Forward for a moment, so that the ship is away from its start,
+		// then at rest again.
+		s.down(level + 40, "a").up(level + 60, "a");
+		const unsigned save = level + 300;
 		s.shot(save - 1, before);
 		// Alt+F2, the first slot: Return to type on it, a description,
 		// Return to save.
@@ -56,7 +57,7 @@ TEST_P(SaveRun, AGameSavedInLevelOneLoadsFromTheMainMenuAsItWas)
 		s.key(10, "return", 13);
 		s.key(30, "down").key(31, "return", 13);
 		s.key(50, "return", 13);
-		s.shot(80, after);
+		s.shot(60, after);
 		const std::string log = run_and_quit(s, 120, debug_words());
 		EXPECT_EQ(logged_state(log, "Restored alpha.sg0"), saved_state) << log;
 		EXPECT_EQ(log.find("Cannot restore"), std::string::npos) << log;
@@ -65,8 +66,10 @@ TEST_P(SaveRun, AGameSavedInLevelOneLoadsFromTheMainMenuAsItWas)
 	ASSERT_TRUE(vktest::read_ppm(before, a));
 	ASSERT_TRUE(vktest::read_ppm(after, b));
 	ASSERT_EQ(a.width, b.width);
-	// The times start again at loading: a little of the view may differ.
-	EXPECT_LT(vktest::pixels_differing(a, b, 24), a.rgb.size() / 3 / 20);
+	// The times start again at loading, so animated textures and lights
+	// stand at other frames: an eighth of the view may differ (a view from
+	// a point a ship's length away differs in a third, the menu in all).
+	EXPECT_LT(vktest::pixels_differing(a, b, 24), a.rgb.size() / 3 / 8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, SaveRun, testing::ValuesIn(std::vector<vktest::sample_program>{vktest::game2_sample(), vktest::game1_sample()}), vktest::sample_case_name());
