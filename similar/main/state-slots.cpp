@@ -9,6 +9,7 @@
 
 #include "cargs.h"
 #include "collide.h"
+#include "console.h"
 #include "errors.h"
 #include "game.h"
 #include "gamefont.h"
@@ -216,6 +217,7 @@ int state_get_savegame_filename(std::string &filename, char *desc, const char *c
 	}
 	if (!desc && !any)
 	{
+		con_printf(CON_NORMAL, "No saved games were found!");
 		nm_messagebox_str(nullptr, {"Ok"}, "No saved games were found!");
 		return 0;
 	}

@@ -120,16 +120,20 @@ const std::string robot_ai_row = "$ROBOT_AI 0 90 -200 0 45 360  1 1 1 1 1  3 3 3
 const std::vector<table_case> table_cases = {
     {"textures with lighting, damage and volatile", textures_with_properties, false, 0, check_textures_with_properties},
     {"the same table encoded", textures_with_properties, true, 0, check_textures_with_properties},
-    {"a continued line: a backslash after a word becomes a space", {"$TEXTURES rock01.bbm\\", "metal01.bbm \\", "floor01.bbm"}, false, 0, [] {
+    {"a continued line: a backslash after a word becomes a space", {"$TEXTURES rock01.bbm\\", "metal01.bbm \\", "floor01.bbm"}, false, 0, []
+     {
 	     EXPECT_EQ(NumTextures, 3u);
 	     EXPECT_EQ(Textures[2].index, bm("floor01"));
      }},
-    {"a comment ends the line; 598 characters are read", {"$TEXTURES rock01.bbm ; metal01.bbm", "floor01.bbm;" + std::string(586, 'x')}, false, 0, [] {
+    {"a comment ends the line; 598 characters are read", {"$TEXTURES rock01.bbm ; metal01.bbm", "floor01.bbm;" + std::string(586, 'x')}, false, 0, []
+     {
 	     EXPECT_EQ(NumTextures, 2u);
 	     EXPECT_EQ(Textures[1].index, bm("floor01"));
      }},
-    {"a keyword in the wrong case ends the section and is ignored", {"$TEXTURES", "rock01.bbm", "$textures metal01.bbm", "floor01.bbm"}, false, 0, [] { EXPECT_EQ(NumTextures, 1u); }},
-    {"a clip of three single bitmaps; a fourth goes to index 3", {"$VCLIP clip_num=3 time=1.5 frames=3 sound_num=2 rock01.bbm metal01.bbm floor01.bbm sign01.bbm"}, false, 0, [] {
+    {"a keyword in the wrong case ends the section and is ignored", {"$TEXTURES", "rock01.bbm", "$textures metal01.bbm", "floor01.bbm"}, false, 0, []
+     { EXPECT_EQ(NumTextures, 1u); }},
+    {"a clip of three single bitmaps; a fourth goes to index 3", {"$VCLIP clip_num=3 time=1.5 frames=3 sound_num=2 rock01.bbm metal01.bbm floor01.bbm sign01.bbm"}, false, 0, []
+     {
 	     const vclip &c = Vclip[3];
 	     EXPECT_EQ(c.num_frames, 3u);
 	     EXPECT_EQ(c.play_time, 98304);
@@ -138,7 +142,8 @@ const std::vector<table_case> table_cases = {
 	     EXPECT_EQ(c.frames[3].index, bm("sign01"));
 	     EXPECT_EQ(Vclip[0].num_frames, UINT32_MAX) << "a clip not given stays undefined";
      }},
-    {"an animated rod clip drawn without lighting", {"$VCLIP clip_num=0 time=1.0 abm_flag=1 rod_flag=1 vlighting=-0.5 expl01.abm"}, false, 0, [] {
+    {"an animated rod clip drawn without lighting", {"$VCLIP clip_num=0 time=1.0 abm_flag=1 rod_flag=1 vlighting=-0.5 expl01.abm"}, false, 0, []
+     {
 	     const vclip &c = Vclip[0];
 	     EXPECT_EQ(c.num_frames, 4u);
 	     EXPECT_EQ(c.frame_time, 0x4000);
@@ -147,7 +152,8 @@ const std::vector<table_case> table_cases = {
 	     EXPECT_EQ(c.frames[3].index, bm("expl01#3"));
 	     EXPECT_TRUE(GameBitmaps[bm("expl01#3")].bm_flags & BM_FLAG_NO_LIGHTING);
      }},
-    {"an effect with a destroyed texture", {"$TEXTURES rock01.bbm", "$ECLIP clip_num=2 time=2.0 abm_flag=1 crit_clip=1 sound_num=4 dest_bm=metal01.bbm dest_vclip=0 dest_eclip=1 dest_size=2.5 monitor.abm"}, false, 0, [] {
+    {"an effect with a destroyed texture", {"$TEXTURES rock01.bbm", "$ECLIP clip_num=2 time=2.0 abm_flag=1 crit_clip=1 sound_num=4 dest_bm=metal01.bbm dest_vclip=0 dest_eclip=1 dest_size=2.5 monitor.abm"}, false, 0, []
+     {
 	     const eclip &e = Effects[2];
 	     EXPECT_EQ(Num_effects, 3u);
 	     EXPECT_EQ(e.vc.num_frames, 2u);
@@ -165,7 +171,8 @@ const std::vector<table_case> table_cases = {
 	     EXPECT_EQ(e.crit_clip, 1);
 	     EXPECT_EQ(e.sound_num, 4);
      }},
-    {"an effect on an object texture", {"$ECLIP clip_num=1 time=1.0 abm_flag=1 obj_eclip=1 monitor.abm"}, false, 0, [] {
+    {"an effect on an object texture", {"$ECLIP clip_num=1 time=1.0 abm_flag=1 obj_eclip=1 monitor.abm"}, false, 0, []
+     {
 	     EXPECT_EQ(Effects[1].changing_object_texture, 0);
 	     EXPECT_EQ(Effects[1].changing_wall_texture, -1);
 	     EXPECT_EQ(N_ObjBitmaps, 1u);
@@ -173,7 +180,8 @@ const std::vector<table_case> table_cases = {
 	     EXPECT_EQ(NumTextures, 0u);
 	     EXPECT_EQ(Effects[1].dest_bm_num, -1);
      }},
-    {"an animated wall clip: a texture per frame", {"$WCLIP clip_num=4 time=1.0 abm_flag=1 open_sound=2 close_sound=3 blastable=1 hidden=1 door01.abm"}, false, 0, [] {
+    {"an animated wall clip: a texture per frame", {"$WCLIP clip_num=4 time=1.0 abm_flag=1 open_sound=2 close_sound=3 blastable=1 hidden=1 door01.abm"}, false, 0, []
+     {
 	     const wclip &w = WallAnims[4];
 	     EXPECT_EQ(Num_wall_anims, 5u);
 	     EXPECT_EQ(w.num_frames, 3);
@@ -186,35 +194,41 @@ const std::vector<table_case> table_cases = {
 	     EXPECT_EQ(Textures[2].index, bm("door01#2"));
 	     EXPECT_EQ(Num_tmaps, 0u);
      }},
-    {"a wall clip of single bitmaps", {"$WCLIP clip_num=0 time=2.0 frames=2 explodes=1 tmap1_flag=1 rock01.bbm metal01.bbm"}, false, 0, [] {
+    {"a wall clip of single bitmaps", {"$WCLIP clip_num=0 time=2.0 frames=2 explodes=1 tmap1_flag=1 rock01.bbm metal01.bbm"}, false, 0, []
+     {
 	     EXPECT_EQ(WallAnims[0].num_frames, 2);
 	     EXPECT_EQ(WallAnims[0].frames[1], 1);
 	     EXPECT_EQ(WallAnims[0].flags, WCF_EXPLODES | WCF_TMAP1);
 	     EXPECT_EQ(WallAnims[0].play_time, 0x20000);
 	     EXPECT_EQ(NumTextures, 2u);
      }},
-    {"gauges and cockpits", {"$GAUGES gauge01.bbm gauge01b.bbm", "$COCKPIT cockpit.bbm"}, false, 0, [] {
+    {"gauges and cockpits", {"$GAUGES gauge01.bbm gauge01b.bbm", "$COCKPIT cockpit.bbm"}, false, 0, []
+     {
 	     EXPECT_EQ(Gauges[1].index, bm("gauge01b"));
 	     EXPECT_EQ(Num_gauges, 2u);
 	     EXPECT_EQ(Num_cockpits, 1u);
 	     EXPECT_EQ(cockpit_bitmap[0].index, bm("cockpit"));
      }},
-    {"sounds with alternates: none, itself and another", {"$SOUND 3 -1 laser.raw", "$SOUND 4 0 door.raw", "$SOUND 5 3 robot.raw"}, false, 0, [] {
+    {"sounds with alternates: none, itself and another", {"$SOUND 3 -1 laser.raw", "$SOUND 4 0 door.raw", "$SOUND 5 3 robot.raw"}, false, 0, []
+     {
 	     EXPECT_EQ(Sounds[3], piggy_find_sound("laser"));
 	     EXPECT_EQ(AltSounds[3], 255);
 	     EXPECT_EQ(AltSounds[4], 4);
 	     EXPECT_EQ(AltSounds[5], 3);
 	     EXPECT_EQ(Sounds[6], 255);
      }},
-    {"a shareware table: no alternate column, a skipped line gets the placeholder", {"$SOUND 11 laser.raw", "@$SOUND 12 door.raw", "@$TEXTURES rock01.bbm"}, false, 1, [] {
+    {"a shareware table: no alternate column, a skipped line gets the placeholder", {"$SOUND 11 laser.raw", "@$SOUND 12 door.raw", "@$TEXTURES rock01.bbm"}, false, 1, []
+     {
 	     EXPECT_EQ(Sounds[11], piggy_find_sound("laser"));
 	     EXPECT_EQ(AltSounds[11], 11);
 	     EXPECT_EQ(Sounds[12], 0);
 	     EXPECT_EQ(AltSounds[12], 12);
 	     EXPECT_EQ(Textures[0].index, 0u) << "a skipped line's bitmap is the placeholder";
      }},
-    {"in a full table the at-sign is only dropped", {"@$TEXTURES rock01.bbm"}, false, 0, [] { EXPECT_EQ(Textures[0].index, bm("rock01")); }},
-    {"a robot with a simpler model, its AI row and the conversions", {"$ROBOT robot.pof rbot001.bbm lighting=1.0 strength=12.5 contains_type=5 score_value=250 \\", "simple_model=robot2.pof rbot001.bbm", robot_ai_row}, false, 0, [] {
+    {"in a full table the at-sign is only dropped", {"@$TEXTURES rock01.bbm"}, false, 0, []
+     { EXPECT_EQ(Textures[0].index, bm("rock01")); }},
+    {"a robot with a simpler model, its AI row and the conversions", {"$ROBOT robot.pof rbot001.bbm lighting=1.0 strength=12.5 contains_type=5 score_value=250 \\", "simple_model=robot2.pof rbot001.bbm", robot_ai_row}, false, 0, []
+     {
 	     const robot_info &r = Robot_info[0];
 	     EXPECT_EQ(N_robot_types, 1u);
 	     EXPECT_EQ(r.model_num, 0);
@@ -239,14 +253,17 @@ const std::vector<table_case> table_cases = {
 	     EXPECT_EQ(r.evade_speed[0], 7);
 	     EXPECT_EQ(r.always_0xabcd, 0xabcd);
      }},
-    {"a robot that contains powerups", {"$ROBOT robot.pof rbot001.bbm contains_type=0"}, false, 0, [] { EXPECT_EQ(Robot_info[0].contains_type, 7); }},
-    {"a skipped robot is only counted", {"@$ROBOT robot.pof rbot001.bbm"}, false, 1, [] {
+    {"a robot that contains powerups", {"$ROBOT robot.pof rbot001.bbm contains_type=0"}, false, 0, []
+     { EXPECT_EQ(Robot_info[0].contains_type, 7); }},
+    {"a skipped robot is only counted", {"@$ROBOT robot.pof rbot001.bbm"}, false, 1, []
+     {
 	     EXPECT_EQ(N_robot_types, 1u);
 	     EXPECT_EQ(Robot_info[0].model_num, -1);
 	     EXPECT_EQ(Num_total_object_types, 2u);
 	     EXPECT_EQ(N_polygon_models, 0u);
      }},
-    {"powerups, an unused powerup and the hostage", {"$POWERUP name=Energy vclip_num=2 hit_sound=3 size=2.0 light=0.5", "$POWERUP_UNUSED", "$POWERUP", "$HOSTAGE vclip_num=7"}, false, 0, [] {
+    {"powerups, an unused powerup and the hostage", {"$POWERUP name=Energy vclip_num=2 hit_sound=3 size=2.0 light=0.5", "$POWERUP_UNUSED", "$POWERUP", "$HOSTAGE vclip_num=7"}, false, 0, []
+     {
 	     EXPECT_EQ(N_powerup_types, 3u);
 	     EXPECT_EQ(Powerup_info[0].vclip_num, 2);
 	     EXPECT_EQ(Powerup_info[0].hit_sound, 3);
@@ -260,7 +277,8 @@ const std::vector<table_case> table_cases = {
 	     EXPECT_EQ(ObjId[2], 2);
 	     EXPECT_EQ(ObjType[3], OL_HOSTAGE);
      }},
-    {"weapons: a clip weapon, an unused one and a model weapon", {"$WEAPON weapon_vclip=1 strength=10 11 12 13 14 speed=100 100 100 100 90 flash_sound=7 mass=0.5 fire_wait=0.25 homing=3 lightcast=0.5", "$WEAPON_UNUSED", "$WEAPON weapon_pof=ship.pof lighted=0 ship01.bbm"}, false, 0, [] {
+    {"weapons: a clip weapon, an unused one and a model weapon", {"$WEAPON weapon_vclip=1 strength=10 11 12 13 14 speed=100 100 100 100 90 flash_sound=7 mass=0.5 fire_wait=0.25 homing=3 lightcast=0.5", "$WEAPON_UNUSED", "$WEAPON weapon_pof=ship.pof lighted=0 ship01.bbm"}, false, 0, []
+     {
 	     EXPECT_EQ(N_weapon_types, 3u);
 	     const weapon_info &w = Weapon_info[0];
 	     EXPECT_EQ(w.render_type, 3);
@@ -279,7 +297,8 @@ const std::vector<table_case> table_cases = {
 	     EXPECT_EQ(m.flash_sound, 10);
 	     EXPECT_TRUE(GameBitmaps[bm("ship01")].bm_flags & BM_FLAG_NO_LIGHTING) << "lighted=0";
      }},
-    {"the reactor and the exit with its destroyed model", {"$OBJECT reactor.pof reactor.bbm type=controlcen strength=200.0", "$OBJECT exit01.pof steel1.bbm rbot061.bbm rbot062.bbm dead_pof=exit01d.pof steel1.bbm rbot061.bbm rbot063.bbm type=EXIT"}, false, 0, [] {
+    {"the reactor and the exit with its destroyed model", {"$OBJECT reactor.pof reactor.bbm type=controlcen strength=200.0", "$OBJECT exit01.pof steel1.bbm rbot061.bbm rbot062.bbm dead_pof=exit01d.pof steel1.bbm rbot061.bbm rbot063.bbm type=EXIT"}, false, 0, []
+     {
 	     EXPECT_EQ(N_polygon_models, 3u);
 	     EXPECT_EQ(ObjType[1], OL_CONTROL_CENTER);
 	     EXPECT_EQ(ObjId[1], 0);
@@ -294,7 +313,8 @@ const std::vector<table_case> table_cases = {
 	     EXPECT_EQ(Polygon_models[2].first_texture, 4);
 	     EXPECT_EQ(N_ObjBitmaps, 7u);
      }},
-    {"the player ship with multiplayer colours and a dying model", {"$PLAYER_SHIP model=ship.pof ship01.bbm dying_pof=ship.pof mass=4.0 max_thrust=7.5 expl_vclip_num=3 multi_textures ship01.bbm ship01.bbm"}, false, 0, [] {
+    {"the player ship with multiplayer colours and a dying model", {"$PLAYER_SHIP model=ship.pof ship01.bbm dying_pof=ship.pof mass=4.0 max_thrust=7.5 expl_vclip_num=3 multi_textures ship01.bbm ship01.bbm"}, false, 0, []
+     {
 	     EXPECT_EQ(only_player_ship.model_num, 0);
 	     EXPECT_EQ(Dying_modelnums[0], 1);
 	     EXPECT_EQ(only_player_ship.mass, 4 * F1_0);
@@ -305,7 +325,8 @@ const std::vector<table_case> table_cases = {
 	     EXPECT_EQ(only_player_ship.gun_points[1].x, -2 * F1_0);
 	     EXPECT_EQ(only_player_ship.gun_points[1].z, 4 * F1_0);
      }},
-    {"the sample's text table, full form", vkgen::vn1_sample_tbl_lines(false), false, 0, [] {
+    {"the sample's text table, full form", vkgen::vn1_sample_tbl_lines(false), false, 0, []
+     {
 	     EXPECT_EQ(NumTextures, 8u);
 	     EXPECT_EQ(N_robot_types, 3u);
 	     EXPECT_EQ(Robot_info[1].strength, 100 * F1_0) << "robot 1 is the tougher fleeing robot";

@@ -440,11 +440,11 @@ std::vector<std::string> vn1_sample_tbl_lines(bool pc_shareware)
 std::vector<hog_entry> vn1_sample_model_files()
 {
 	std::vector<hog_entry> v = {
-		{"robot.pof", pof_file(sample_robot_model())},
-		{"reactor.pof", pof_file(sample_reactor_model())},
-		{"ship.pof", pof_file(sample_ship_model())},
-		{"exit01.pof", pof_file(sample_exit_model(false))},
-		{"exit01d.pof", pof_file(sample_exit_model(true))},
+	    {"robot.pof", pof_file(sample_robot_model())},
+	    {"reactor.pof", pof_file(sample_reactor_model())},
+	    {"ship.pof", pof_file(sample_ship_model())},
+	    {"exit01.pof", pof_file(sample_exit_model(false))},
+	    {"exit01d.pof", pof_file(sample_exit_model(true))},
 	};
 	return v;
 }
