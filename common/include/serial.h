@@ -347,6 +347,8 @@ class byte_writer
 	void le_s32(int32_t v) { le_u32(static_cast<uint32_t>(v)); }
 	// n bytes of the value v.
 	void fill(std::size_t n, uint8_t v) { m_bytes.insert(m_bytes.end(), n, v); }
+	// Room for n bytes in all, so that a large block grows once.
+	void reserve(std::size_t n) { m_bytes.reserve(n); }
 	const std::vector<uint8_t> &bytes() const { return m_bytes; }
 
       private:

@@ -13,12 +13,14 @@
 #include "segment.h"
 #include "vecmat.h"
 #include "countarray.h"
+#include "serial.h"
 
 #include <physfs.h>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace vks
 {
@@ -213,10 +215,15 @@ constexpr std::size_t AI_LOCAL_RECORD_SIZE = 184;
 // Write the block at the file's position (a short write throws
 // PHYSFSX_short_write); 1.
 int ai_save_state(PHYSFS_File *fp);
+// Append the same block.
+int ai_save_state(std::vector<uint8_t> &out);
 // Read a block written by a saved game of that version, byte-swapping its
 // values when swap is set; 1 when it was read and taken, 0 when it was
 // short or does not fit the level (then nothing was changed).
 int ai_restore_state(PHYSFS_File *fp, int version, int swap);
+// The same from the bytes a cursor holds; the cursor steps over the block
+// (a block cut short is refused).
+int ai_restore_state(serial::byte_reader &in, int version, int swap);
 // A unit vector in a random direction, never zero.
 void make_random_vector(vms_vector &v);
 

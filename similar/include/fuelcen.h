@@ -13,6 +13,7 @@
 #include "segment.h"
 #include "vecmat.h"
 
+#include <vector>
 #include <physfs.h>
 
 #include <array>
@@ -129,6 +130,7 @@ void fuelcen_write(PHYSFS_File *fp, const FuelCenter &f);
 void matcen_info_read(serial::byte_reader &b, matcen_info &mi, int version);
 // The same layouts, the ignored bytes as 0xCC (saved games pass 127).
 void matcen_info_write(PHYSFS_File *fp, const matcen_info &mi, int version);
+void matcen_info_write(std::vector<uint8_t> &out, const matcen_info &mi, int version);
 #endif // VK_GAME == 2
 
 } // namespace vks

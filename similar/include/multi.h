@@ -337,6 +337,13 @@ void map_objnum_local_to_local(objnum_t local);
 void multi_send_stolen_items();
 #endif // VK_GAME == 2
 
+// An object to its 264-byte record (fields the object's kinds do not use
+// keep what the record held) and a record back into an object; times in
+// the record are relative to GameTime64 at writing, and a reactor gets its
+// gun points again.
+void multi_object_to_object_rw(const object &obj, object_rw &rw);
+void multi_object_rw_to_object(const object_rw &rw, object &obj);
+
 } // namespace vks
 
 // A co-operative game (a bit of Game_mode).

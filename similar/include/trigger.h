@@ -14,6 +14,7 @@
 #include "object.h"
 #include "wall.h"
 
+#include <vector>
 #include <physfs.h>
 
 #include <array>
@@ -157,6 +158,8 @@ void trigger_links_read(serial::byte_reader &b, trigger &t);
 // layout with 0xCC fill; game 1: the 54-byte flag layout). A short write
 // throws PHYSFSX_short_write.
 void trigger_write(PHYSFS_File *fp, const trigger &t);
+// Append the same record.
+void trigger_write(std::vector<uint8_t> &out, const trigger &t);
 // The current layout with pad and time 0.
 void v31_trigger_write(PHYSFS_File *fp, const trigger &t);
 #if VK_GAME == 2

@@ -15,6 +15,7 @@
 #include "serial.h"
 #include "valptridx.h"
 
+#include <vector>
 #include <physfs.h>
 
 #include <array>
@@ -168,6 +169,8 @@ void wall_read(serial::byte_reader &b, wall &w);
 // 20, 21 bytes for versions 17-19, 9 bytes up to 16. Saved games pass
 // 0x7fff. A short write throws PHYSFSX_short_write.
 void wall_write(PHYSFS_File *fp, const wall &w, int16_t version);
+// Append a wall in the newest layout (24 bytes).
+void wall_write(std::vector<uint8_t> &out, const wall &w);
 
 // The wall records of old level versions.
 struct v16_wall

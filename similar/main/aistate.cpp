@@ -72,13 +72,25 @@ class block_reader
 	    : m_fp(fp), m_swap(swap)
 	{
 	}
+	// The block from the bytes a cursor holds, which it steps over.
+	block_reader(serial::byte_reader &src, bool swap)
+	    : m_fp(nullptr), m_src(&src), m_swap(swap)
+	{
+	}
 	bool ok = true;
 	// The next n bytes of the block, as the part the values come from.
 	serial::byte_reader &part(std::size_t n)
 	{
 		assert(done());
 		m_bytes.resize(n);
-		if (ok && n && PHYSFS_readBytes(m_fp, m_bytes.data(), n) != static_cast<PHYSFS_sint64>(n))
+		if (ok && n && m_src)
+		{
+			if (m_src->has(n))
+				m_src->copy(m_bytes);
+			else
+				ok = false;
+		}
+		else if (ok && n && PHYSFS_readBytes(m_fp, m_bytes.data(), n) != static_cast<PHYSFS_sint64>(n))
 			ok = false;
 		if (!ok)
 			std::fill(m_bytes.begin(), m_bytes.end(), 0);
@@ -100,6 +112,7 @@ class block_reader
 
       private:
 	PHYSFS_File *m_fp;
+	serial::byte_reader *m_src = nullptr;
 	bool m_swap;
 	std::vector<uint8_t> m_bytes;
 	serial::byte_reader m_part{m_bytes};
@@ -258,9 +271,13 @@ constexpr std::size_t BOSS_FIELDS_SIZE = 13 * 4;
 
 } // namespace
 
-int ai_save_state(PHYSFS_File *fp)
+namespace
+{
+
+block_writer save_block()
 {
 	block_writer w;
+	w.reserve(8 + MAX_OBJECTS * AI_LOCAL_RECORD_SIZE + MAX_POINT_SEGS * POOL_ENTRY_SIZE + 1024);
 	w.le_s32(0);
 	w.le_s32(Overall_agitation);
 	for (unsigned i = 0; i < MAX_OBJECTS; ++i)
@@ -328,14 +345,45 @@ int ai_save_state(PHYSFS_File *fp)
 	w.le_s32(Boss_hit_this_frame);
 	w.le_s32(0);
 #endif // VK_GAME == 2
+	return w;
+}
+
+int restore_block(block_reader &r, int version);
+
+} // namespace
+
+int ai_save_state(PHYSFS_File *fp)
+{
+	const block_writer w = save_block();
 	if (PHYSFS_writeBytes(fp, w.bytes().data(), w.bytes().size()) != static_cast<PHYSFS_sint64>(w.bytes().size()))
 		throw PHYSFSX_short_write(fp);
+	return 1;
+}
+
+int ai_save_state(std::vector<uint8_t> &out)
+{
+	const block_writer w = save_block();
+	out.insert(out.end(), w.bytes().begin(), w.bytes().end());
 	return 1;
 }
 
 int ai_restore_state(PHYSFS_File *fp, int version, int swap)
 {
 	block_reader r{fp, swap != 0};
+	return restore_block(r, version);
+}
+
+int ai_restore_state(serial::byte_reader &in, int version, int swap)
+{
+	block_reader r{in, swap != 0};
+	return restore_block(r, version);
+}
+
+namespace
+{
+
+int restore_block(block_reader &r, int version)
+{
 	r.part(8);
 	r.i32();
 	const int32_t agitation = r.i32();
@@ -533,5 +581,7 @@ int ai_restore_state(PHYSFS_File *fp, int version, int swap)
 #endif // VK_GAME == 2
 	return 1;
 }
+
+} // namespace
 
 } // namespace vks

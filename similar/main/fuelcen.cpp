@@ -447,9 +447,8 @@ void fuelcen_write(PHYSFS_File *fp, const FuelCenter &f)
 }
 
 #if VK_GAME == 2
-void matcen_info_write(PHYSFS_File *fp, const matcen_info &mi, int version)
+void matcen_info_write(std::vector<uint8_t> &b, const matcen_info &mi, int version)
 {
-	std::vector<uint8_t> b;
 	const auto put = [&b](uint32_t v, unsigned n)
 	{
 		for (unsigned i = 0; i < n; ++i)
@@ -461,6 +460,12 @@ void matcen_info_write(PHYSFS_File *fp, const matcen_info &mi, int version)
 	b.insert(b.end(), 8, serial::default_pad_value);
 	put(mi.segnum, 2);
 	put(static_cast<uint16_t>(mi.fuelcen_num), 2);
+}
+
+void matcen_info_write(PHYSFS_File *fp, const matcen_info &mi, int version)
+{
+	std::vector<uint8_t> b;
+	matcen_info_write(b, mi, version);
 	if (PHYSFS_writeBytes(fp, b.data(), b.size()) != static_cast<PHYSFS_sint64>(b.size()))
 		throw PHYSFSX_short_write(fp);
 }

@@ -925,7 +925,7 @@ int do_option(int select)
 	case MENU_QUIT:
 		return 0;
 	case MENU_LOAD_GAME:
-		menu_entry_not_built("Loading a saved game");
+		state_restore_all(0, secret_restore::none, nullptr, blind_save::no);
 		break;
 	case MENU_DEMO_PLAY:
 		menu_entry_not_built("Playing a demo");

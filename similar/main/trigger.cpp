@@ -101,6 +101,7 @@ class record_bytes
 			u16(static_cast<uint16_t>(s));
 		return *this;
 	}
+	void append(std::vector<uint8_t> &out) const { out.insert(out.end(), m_bytes.begin(), m_bytes.end()); }
 	void write(PHYSFS_File *fp) const
 	{
 		if (PHYSFS_writeBytes(fp, m_bytes.data(), m_bytes.size()) != static_cast<PHYSFS_sint64>(m_bytes.size()))
@@ -221,11 +222,22 @@ uint16_t trigger_flags_from_type(const trigger &t)
 	return 0;
 }
 
-void trigger_write(PHYSFS_File *fp, const trigger &t)
+namespace
+{
+
+record_bytes trigger_record(const trigger &t)
 {
 	record_bytes r;
 	r.u8(t.type).u8(t.flags).u8(t.num_links).u8(serial::default_pad_value);
-	r.u32(static_cast<uint32_t>(t.value)).u32(0xcccccccc).links(t).write(fp);
+	r.u32(static_cast<uint32_t>(t.value)).u32(0xcccccccc).links(t);
+	return r;
+}
+
+} // namespace
+
+void trigger_write(PHYSFS_File *fp, const trigger &t)
+{
+	trigger_record(t).write(fp);
 }
 
 void v29_trigger_write(PHYSFS_File *fp, const trigger &t)
@@ -242,17 +254,38 @@ void v30_trigger_write(PHYSFS_File *fp, const trigger &t)
 	r.links(t).write(fp);
 }
 
+void trigger_write(std::vector<uint8_t> &out, const trigger &t)
+{
+	trigger_record(t).append(out);
+}
+
 void v31_trigger_write(PHYSFS_File *fp, const trigger &t)
 {
 	record_bytes r;
 	r.u8(t.type).u8(t.flags).u8(t.num_links).u8(0).u32(static_cast<uint32_t>(t.value)).u32(0).links(t).write(fp);
 }
 #else
-void trigger_write(PHYSFS_File *fp, const trigger &t)
+namespace
+{
+
+record_bytes trigger_record(const trigger &t)
 {
 	record_bytes r;
 	r.u8(0).u16(t.flags).u32(static_cast<uint32_t>(t.value)).u32(0).u8(static_cast<uint8_t>(t.link_num)).u16(t.num_links);
-	r.links(t).write(fp);
+	r.links(t);
+	return r;
+}
+
+} // namespace
+
+void trigger_write(PHYSFS_File *fp, const trigger &t)
+{
+	trigger_record(t).write(fp);
+}
+
+void trigger_write(std::vector<uint8_t> &out, const trigger &t)
+{
+	trigger_record(t).append(out);
 }
 
 void v31_trigger_write(PHYSFS_File *fp, const trigger &t)

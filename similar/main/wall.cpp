@@ -125,33 +125,51 @@ void wall_read(serial::byte_reader &b, wall &w)
 #endif // VK_GAME == 2
 }
 
+namespace
+{
+
+// The newest wall record.
+std::array<uint8_t, WALL_RECORD_SIZE> wall_record(const wall &w)
+{
+	std::array<uint8_t, WALL_RECORD_SIZE> buf;
+	buf.fill(0xcc);
+	const auto put16 = [&](unsigned at, uint16_t v)
+	{
+		buf[at] = static_cast<uint8_t>(v);
+		buf[at + 1] = static_cast<uint8_t>(v >> 8);
+	};
+	put16(0, w.segnum);
+	buf[4] = static_cast<uint8_t>(w.sidenum);
+	const auto hps = static_cast<uint32_t>(w.hps);
+	put16(8, static_cast<uint16_t>(hps));
+	put16(10, static_cast<uint16_t>(hps >> 16));
+	put16(12, w.linked_wall);
+	buf[16] = w.type;
+	buf[17] = w.flags;
+	buf[18] = w.state;
+	buf[19] = w.trigger;
+	buf[20] = static_cast<uint8_t>(w.clip_num);
+	buf[21] = w.keys;
+#if VK_GAME == 2
+	buf[22] = static_cast<uint8_t>(w.controlling_trigger);
+	buf[23] = static_cast<uint8_t>(w.cloak_value);
+#endif // VK_GAME == 2
+	return buf;
+}
+
+} // namespace
+
+void wall_write(std::vector<uint8_t> &out, const wall &w)
+{
+	const auto buf = wall_record(w);
+	out.insert(out.end(), buf.begin(), buf.end());
+}
+
 void wall_write(PHYSFS_File *fp, const wall &w, int16_t version)
 {
 	if (version >= 20)
 	{
-		std::array<uint8_t, WALL_RECORD_SIZE> buf;
-		buf.fill(0xcc);
-		const auto put16 = [&](unsigned at, uint16_t v)
-		{
-			buf[at] = static_cast<uint8_t>(v);
-			buf[at + 1] = static_cast<uint8_t>(v >> 8);
-		};
-		put16(0, w.segnum);
-		buf[4] = static_cast<uint8_t>(w.sidenum);
-		const auto hps = static_cast<uint32_t>(w.hps);
-		put16(8, static_cast<uint16_t>(hps));
-		put16(10, static_cast<uint16_t>(hps >> 16));
-		put16(12, w.linked_wall);
-		buf[16] = w.type;
-		buf[17] = w.flags;
-		buf[18] = w.state;
-		buf[19] = w.trigger;
-		buf[20] = static_cast<uint8_t>(w.clip_num);
-		buf[21] = w.keys;
-#if VK_GAME == 2
-		buf[22] = static_cast<uint8_t>(w.controlling_trigger);
-		buf[23] = static_cast<uint8_t>(w.cloak_value);
-#endif // VK_GAME == 2
+		const auto buf = wall_record(w);
 		if (PHYSFS_writeBytes(fp, buf.data(), buf.size()) != static_cast<PHYSFS_sint64>(buf.size()))
 			throw PHYSFSX_short_write(fp);
 	}

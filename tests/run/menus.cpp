@@ -324,7 +324,8 @@ TEST_P(MenuRun, TheResolutionMenuResizesTheScreen)
 }
 
 // The main-menu entries whose part of the program comes later say so in a
-// message box, which Return closes; the menu goes on.
+// message box, which Return closes; the menu goes on. "Load game" without
+// saved games says so in a message box too.
 TEST_P(MenuRun, EntriesNotBuiltYetSaySo)
 {
 	const auto &c = GetParam();
@@ -341,7 +342,7 @@ TEST_P(MenuRun, EntriesNotBuiltYetSaySo)
 	const auto r = sample_run_suite::run(s, log);
 	EXPECT_FALSE(r.timed_out);
 	ASSERT_EQ(r.exit_status, 0) << r.out << r.err << log;
-	EXPECT_TRUE(vktest::lines_in_order(log, {"Loading a saved game is not available yet.", "Hosting a network game is not available yet."})) << c;
+	EXPECT_TRUE(vktest::lines_in_order(log, {"No saved games were found!", "Hosting a network game is not available yet."})) << c;
 	vktest::rgb_picture box, menu;
 	ASSERT_TRUE(vktest::read_ppm(m_data / "box.ppm", box));
 	ASSERT_TRUE(vktest::read_ppm(m_data / "menu.ppm", menu));

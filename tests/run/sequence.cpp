@@ -69,14 +69,14 @@ class SequenceRun : public vktest::sample_run_suite<sequence_case>
 	// From the frame at which Escape leaves level 2's briefing: held
 	// thrust flies the ship straight into the secret exit, which leads
 	// into the secret level; held thrust flies it into the secret level's
-	// exit, which leads on to level 3, and level 3's exit ends the
-	// mission: the score screen, the high scores (game 2's built-in
-	// mission; game 1's is an add-on, which has none), the menus, and the
-	// program ends. Game 1 shows the secret exit's message and the score
-	// screen before the secret level, and the score screen and level 3's
-	// briefing after it; game 2 the secret level's message before it and
-	// after it the base level's: the base level was not saved, so the game
-	// goes on at level 3.
+	// exit. Game 1 goes on to level 3, whose exit ends the mission: the
+	// score screen, the menus, and the program ends; it shows the secret
+	// exit's message and the score screen before the secret level, and the
+	// score screen and level 3's briefing after it. Game 2 shows the secret
+	// level's message before it and after it the base level's, which comes
+	// back as it was left, with the ship at the secret exit (the base
+	// level's own exit lies beyond its reactor, which this run does not
+	// destroy).
 	void from_level_2(vktest::script &s, unsigned escape) const
 	{
 		const unsigned e = escape;
@@ -136,8 +136,8 @@ TEST_P(SequenceRun, TheWholeMissionFromNewGame)
 }
 
 // From level 2 (a pilot who reached level 3 starts there), as in the run
-// above: the secret exit, the secret level, its exit on to level 3, and
-// level 3's exit ending the mission.
+// above: the secret exit, the secret level, and its exit (game 1: on to
+// level 3, and level 3's exit ending the mission; game 2: back to level 2).
 TEST_P(SequenceRun, TheSecretExitAndTheLevelsAfterIt)
 {
 	const auto &c = GetParam();
@@ -161,7 +161,7 @@ TEST_P(SequenceRun, TheSecretExitAndTheLevelsAfterIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, SequenceRun, testing::ValuesIn(std::vector<sequence_case>{
-                                                    {vktest::game2_sample(), 0, std::string("\1\0", 2) + std::string(9, '\0') + '\1', ".rl2", {"Loading level 2 from <level02.rl2>", "Screen message: You have entered the secret level!", "Loading level -1 from <secret01.rl2>", "Screen message: Base level destroyed.\nAdvancing to level 3", "Loading level 3 from <level03.rl2>", "End of the mission after level 3", "Score screen: bonus "}, "snupteki"},
+                                                    {vktest::game2_sample(), 0, std::string("\1\0", 2) + std::string(9, '\0') + '\1', ".rl2", {"Loading level 2 from <level02.rl2>", "Screen message: You have entered the secret level!", "Loading level -1 from <secret01.rl2>", "Screen message: Returning to level 2", "Loading level 2 from <level02.rl2>"}, "snupteki"},
                                                     {vktest::game1_sample(), 1, std::string("sample\0\0\0\1", 10), ".rdl", {"Loading level 2 from <level02.rdl>", "Screen message: You found the secret exit!", "Score screen: bonus ", "Loading level -1 from <levels1.rdl>", "Score screen: bonus ", "Loading level 3 from <level03.rdl>", "End of the mission after level 3", "Score screen: bonus "}, "plinkorattuvmpravu"},
                                                 }),
                          vktest::sample_case_name());
