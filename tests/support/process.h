@@ -38,13 +38,20 @@ struct run_result
 	std::string err;        // standard error
 };
 
+// How long a test waits for a program before it takes it for hung. Only a
+// guard: scripted runs take their time from the script's clock, so that a
+// loaded machine (a sanitizer build, software GL, other tests at once)
+// changes nothing but how long they take, and no run may fail for being
+// slow.
+inline constexpr std::chrono::milliseconds hang_limit{600000};
+
 struct run_options
 {
 	std::vector<std::string> argv;           // argv[0] is the program's path
 	std::map<std::string, std::string> env;  // added to (or replacing) the inherited environment
 	std::vector<std::string> unset_env;      // removed from the inherited environment
 	std::string cwd;                         // working directory, empty for the current one
-	std::chrono::milliseconds timeout{60000};
+	std::chrono::milliseconds timeout{hang_limit};
 	// Send SIGTERM after this long (0: never); the child then has until the timeout to end.
 	std::chrono::milliseconds term_after{0};
 };
