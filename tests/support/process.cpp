@@ -250,10 +250,13 @@ run_result run_program(const run_options &opts)
 
 run_result run_on_display(const run_options &opts)
 {
+	// A loaded machine can keep refusing for a while: try for up to a
+	// minute.
+	const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
 	run_result r = run_program(opts);
-	for (int attempt = 1; attempt < 5 && refused_display(r); ++attempt)
+	while (refused_display(r) && std::chrono::steady_clock::now() < until)
 	{
-		usleep(200000);
+		usleep(500000);
 		r = run_program(opts);
 	}
 	return r;

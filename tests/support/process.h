@@ -203,7 +203,7 @@ class background_program
 	child_process m_child;
 };
 
-// run_program, made again (up to five times) while the program's output
+// run_program, made again (for up to a minute) while the program's output
 // says that it could not open its display: a fresh X server now and then
 // refuses a first connection.
 run_result run_on_display(const run_options &opts);

@@ -13,6 +13,10 @@
  *   X server to let it grab the pointer, say) and calls from other threads
  *   (the audio thread) wait in real time and read the count without
  *   moving it, since how often they come depends on the machine's load.
+ * - A GL fence that the program polls is waited for until the renderer
+ *   has reached it (glClientWaitSync through SDL_GL_GetProcAddress): a
+ *   program that sleeps between polls would otherwise sleep on the
+ *   virtual clock for as long as the renderer takes.
  * - Frames are counted by buffer swaps (SDL_GL_SwapBuffers or
  *   eglSwapBuffers), from 0: frame k is the picture of the k-th swap.
  * - Input comes only from the script: SDL_PollEvent drops whatever the
@@ -338,6 +342,29 @@ int SDL_PollEvent(SDL_Event *event)
 		return 1;
 	}
 	return 0;
+}
+
+typedef unsigned (*client_wait_sync_fn)(void *, unsigned, uint64_t);
+typedef void *(*get_proc_address_fn)(const char *);
+static client_wait_sync_fn real_client_wait_sync;
+
+/* GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED */
+static unsigned client_wait_sync_whole(void *sync, unsigned flags, uint64_t timeout)
+{
+	(void)timeout;
+	return real_client_wait_sync(sync, flags | 1u, UINT64_MAX);
+}
+
+void *SDL_GL_GetProcAddress(const char *proc)
+{
+	void *const f = ((get_proc_address_fn)real("SDL_GL_GetProcAddress"))(proc);
+	load_script();
+	if (vs.active && f && strcmp(proc, "glClientWaitSync") == 0)
+	{
+		real_client_wait_sync = (client_wait_sync_fn)f;
+		return (void *)client_wait_sync_whole;
+	}
+	return f;
 }
 
 /* The picture about to be presented, as a PPM file. */
