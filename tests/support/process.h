@@ -17,6 +17,18 @@
 
 namespace vktest {
 
+// The paths of this build: the source and build trees, the programs and
+// the game-2 unit-test program. Test files name them as VK_SOURCE_DIR,
+// VK_BINARY_DIR, VK1_EXE, VK2_EXE, VKGEN_EXE and VK2_TESTS_EXE.
+namespace build_paths {
+extern const char *const source_dir;
+extern const char *const binary_dir;
+extern const char *const vk1_exe;
+extern const char *const vk2_exe;
+extern const char *const vkgen_exe;
+extern const char *const vk2_tests_exe;
+} // namespace build_paths
+
 // Whether the tests run under CI (CI=true in the environment), where every
 // server, package and tool the tests use is installed.
 bool in_ci();
