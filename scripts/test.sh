@@ -45,19 +45,20 @@ seconds()
 # $steps/NAME.time; the status is COMMAND's.
 step()
 {
-	name=$1
-	shift
 	(
-		start=$(date +%s)
-		rc=0
-		"$@" || rc=$?
-		end=$(date +%s)
+		# The functions that the step runs may set any name but these.
+		step_name=$1
+		shift
+		step_start=$(date +%s)
+		step_rc=0
+		"$@" || step_rc=$?
+		step_end=$(date +%s)
 		# The second line of `times`: the user and system time of the
 		# finished children of this subshell.
-		times >"$steps/$name.times"
-		set -- $(sed -n 2p "$steps/$name.times")
-		echo "$name $((end - start)) $(($(seconds "$1") + $(seconds "$2")))" >"$steps/$name.time"
-		exit $rc
+		times >"$steps/$step_name.times"
+		set -- $(sed -n 2p "$steps/$step_name.times")
+		echo "$step_name $((step_end - step_start)) $(($(seconds "$1") + $(seconds "$2")))" >"$steps/$step_name.time"
+		exit $step_rc
 	)
 }
 
