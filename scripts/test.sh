@@ -53,11 +53,11 @@ step()
 		step_rc=0
 		"$@" || step_rc=$?
 		step_end=$(date +%s)
-		# The second line of `times`: the user and system time of the
-		# finished children of this subshell.
+		# `times`: the user and system time of this subshell, then of
+		# its finished children.
 		times >"$steps/$step_name.times"
-		set -- $(sed -n 2p "$steps/$step_name.times")
-		echo "$step_name $((step_end - step_start)) $(($(seconds "$1") + $(seconds "$2")))" >"$steps/$step_name.time"
+		set -- $(cat "$steps/$step_name.times")
+		echo "$step_name $((step_end - step_start)) $(($(seconds "$1") + $(seconds "$2") + $(seconds "$3") + $(seconds "$4")))" >"$steps/$step_name.time"
 		exit $step_rc
 	)
 }
