@@ -65,9 +65,7 @@ step()
 # build CFG OPTIONS...: configure and build build/CFG, then check its seams.
 build()
 {
-	cfg=$1
-	shift
-	vk_build "$cfg" "$@" && sh "$VK_TOP/scripts/check-seams.sh" "$VK_TOP/build/$cfg"
+	vk_build "$@" && sh "$VK_TOP/scripts/check-seams.sh" "$VK_TOP/build/$1"
 }
 
 # run_tests DIR TIMEOUT: every test of DIR through ctest; the ones that
@@ -94,21 +92,20 @@ note_failed()
 background=""
 test_in_background()
 {
-	cfg=$1
-	: >"$steps/test-$cfg.log"
-	step "test-$cfg" run_tests "$VK_TOP/build/$cfg" 1200 >"$steps/test-$cfg.log" 2>&1 &
-	background="$background $cfg:$!"
+	step "test-$1" run_tests "$VK_TOP/build/$1" 1200 >"$steps/test-$1.log" 2>&1 &
+	background="$background $1:$!"
 }
 wait_tests()
 {
+	# Names of their own: the loop over the configurations holds cfg.
 	for entry in $background; do
-		cfg=${entry%%:*}
-		pid=${entry#*:}
-		rc=0
-		wait "$pid" || rc=$?
-		echo "== test $cfg"
-		cat "$steps/test-$cfg.log"
-		[ "$rc" -eq 0 ] || note_failed "$VK_TOP/build/$cfg" "$cfg"
+		waited_cfg=${entry%%:*}
+		waited_pid=${entry#*:}
+		waited_rc=0
+		wait "$waited_pid" || waited_rc=$?
+		echo "== test $waited_cfg"
+		cat "$steps/test-$waited_cfg.log"
+		[ "$waited_rc" -eq 0 ] || note_failed "$VK_TOP/build/$waited_cfg" "$waited_cfg"
 	done
 	background=""
 }
