@@ -34,18 +34,19 @@ vk_install_packages()
 	apt-get install -y -qq $missing >/dev/null
 }
 
-# vk_build NAME [cmake options...]: configure and build into build/NAME.
+# vk_build NAME [cmake options...]: configure and build into build/NAME,
+# with VK_JOBS jobs (default: the number of processors).
 vk_build()
 {
 	name=$1
 	shift
 	cmake -S "$VK_TOP" -B "$VK_TOP/build/$name" -G Ninja "$@" >/dev/null
-	cmake --build "$VK_TOP/build/$name" -j "$(nproc)"
+	cmake --build "$VK_TOP/build/$name" -j "${VK_JOBS:-$(nproc)}"
 }
 
 # vk_build_fuzz: configure and build the fuzz targets into build/fuzz (clang).
 vk_build_fuzz()
 {
 	CC=clang-14 CXX=clang++-14 cmake -S "$VK_TOP" -B "$VK_TOP/build/fuzz" -G Ninja -DVK_FUZZ=ON "$@" >/dev/null
-	cmake --build "$VK_TOP/build/fuzz" -j "$(nproc)"
+	cmake --build "$VK_TOP/build/fuzz" -j "${VK_JOBS:-$(nproc)}"
 }

@@ -1,21 +1,82 @@
 #!/bin/sh
-# Install what is missing, build both renderers and the sanitizer
-# configuration, and run every test in each.
+# Install what is missing, build both renderers, the sanitizer and the fuzz
+# configurations, and run every test in each.
+#
+# Each configuration's tests run through ctest as soon as it is built,
+# while the next configuration builds: the unit-test programs in shards,
+# each shard one process with its tests shuffled (scripts/run-shard.sh),
+# and the whole-program runs one process each. VK_JOBS (default: the
+# number of processors) sets the jobs of each build and of each ctest run.
+# The wall and processor time of each step are printed at the end.
 set -eu
 VK_TOP=$(cd "$(dirname "$0")/.." && pwd)
 . "$VK_TOP/scripts/common.sh"
 vk_install_packages
 
 export SDL_AUDIODRIVER=dummy
-jobs=$(nproc)
+jobs=${VK_JOBS:-$(nproc)}
+mkdir -p "$VK_TOP/build"
+steps="$VK_TOP/build/test-steps"
+rm -rf "$steps"
+mkdir -p "$steps"
+# What passed only when run again (the leak checker's own crash at exit,
+# scripts/run-shard.sh and scripts/lsan-retry.sh).
+export VK_SECOND_RUNS="$steps/second-runs"
+: >"$VK_SECOND_RUNS"
 status=0
 # What failed, listed again at the very end so that it is never lost in the
 # middle of a long log.
 failures=""
-fail() { failures="$failures
-  $1"; status=1; }
-# note_ctest DIR LABEL: add the tests the last ctest run in DIR failed.
-note_ctest()
+fail()
+{
+	failures="$failures
+  $1"
+	status=1
+}
+
+# seconds TIME: a time that `times` prints (1m2.50s) in seconds.
+seconds()
+{
+	echo "$1" | awk -Fm '{ sub("s", "", $2); printf "%.0f", $1 * 60 + $2 }'
+}
+
+# step NAME COMMAND...: runs COMMAND in a subshell and records its wall
+# time and the processor time (user and system) of everything it ran in
+# $steps/NAME.time; the status is COMMAND's.
+step()
+{
+	(
+		# The functions that the step runs may set any name but these.
+		step_name=$1
+		shift
+		step_start=$(date +%s)
+		step_rc=0
+		"$@" || step_rc=$?
+		step_end=$(date +%s)
+		# `times`: the user and system time of this subshell, then of
+		# its finished children.
+		times >"$steps/$step_name.times"
+		set -- $(cat "$steps/$step_name.times")
+		echo "$step_name $((step_end - step_start)) $(($(seconds "$1") + $(seconds "$2") + $(seconds "$3") + $(seconds "$4")))" >"$steps/$step_name.time"
+		exit $step_rc
+	)
+}
+
+# build CFG OPTIONS...: configure and build build/CFG, then check its seams.
+build()
+{
+	vk_build "$@" && sh "$VK_TOP/scripts/check-seams.sh" "$VK_TOP/build/$1"
+}
+
+# run_tests DIR TIMEOUT: every test of DIR through ctest; the ones that
+# failed are named in DIR/Testing/Temporary/LastTestsFailed.log.
+run_tests()
+{
+	ctest --test-dir "$1" -j "$jobs" --output-on-failure --timeout "$2"
+}
+
+# note_failed DIR LABEL: add the tests that the last ctest run in DIR failed.
+note_failed()
 {
 	log="$1/Testing/Temporary/LastTestsFailed.log"
 	if [ -s "$log" ]; then
@@ -24,65 +85,49 @@ note_ctest()
 		fail "$2: ctest failed"
 	fi
 }
-flaky=""
-# run_ctest DIR LABEL TIMEOUT: every test of DIR in parallel; the ones that
-# fail are run once more, one at a time, so that a test that failed only
-# under the load of the others is named at the end but does not fail the run.
-run_ctest()
+
+# The tests of a configuration run in the background while the next one
+# builds; their output is kept in $steps/test-CFG.log and shown when they
+# end.
+background=""
+test_in_background()
 {
-	if ctest --test-dir "$1" -j "$jobs" --output-on-failure --timeout "$3"; then
-		return 0
-	fi
-	first="$1/Testing/Temporary/LastTestsFailed.log"
-	[ -s "$first" ] || { fail "$2: ctest failed"; return 0; }
-	cp "$first" "$first.first"
-	echo "== $2: the failed tests once more, one at a time"
-	rerun_log="$1/Testing/Temporary/rerun.log"
-	if ctest --test-dir "$1" --rerun-failed -j 1 --output-on-failure --timeout "$3" >"$rerun_log" 2>&1; then
-		cat "$rerun_log"
-		: >"$first"
-		note_flaky "$2"
-		return 0
-	fi
-	cat "$rerun_log"
-	# The leak checker's own tracer can crash at exit on a loaded machine
-	# after the test has passed; that is no leak report. Such tests run once
-	# more without the leak check, so that their own checks still count.
-	if grep -q 'LeakSanitizer has encountered a fatal error' "$rerun_log" &&
-		! grep -q 'LeakSanitizer: detected memory leaks' "$rerun_log"; then
-		echo "== $2: the leak checker crashed; the failed tests once more without it"
-		if ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" ctest --test-dir "$1" --rerun-failed -j 1 --output-on-failure --timeout "$3"; then
-			: >"$first"
-			note_flaky "$2"
-			return 0
-		fi
-	fi
-	note_ctest "$1" "$2"
-	note_flaky "$2"
+	step "test-$1" run_tests "$VK_TOP/build/$1" 1200 >"$steps/test-$1.log" 2>&1 &
+	background="$background $1:$!"
 }
-# note_flaky LABEL: name the tests that failed in the first run of
-# run_ctest but not in the last.
-note_flaky()
+wait_tests()
 {
-	while IFS= read -r line; do
-		grep -qxF "$line" "$first" || flaky="$flaky
-  $1: ${line#*:}"
-	done <"$first.first"
+	# Names of their own: the loop over the configurations holds cfg.
+	for entry in $background; do
+		waited_cfg=${entry%%:*}
+		waited_pid=${entry#*:}
+		waited_rc=0
+		wait "$waited_pid" || waited_rc=$?
+		echo "== test $waited_cfg"
+		cat "$steps/test-$waited_cfg.log"
+		[ "$waited_rc" -eq 0 ] || note_failed "$VK_TOP/build/$waited_cfg" "$waited_cfg"
+	done
+	background=""
 }
+
 echo "== source checks"
-sh "$VK_TOP/scripts/check-extern.sh" || fail "check-extern"
-sh "$VK_TOP/scripts/check-format.sh" || fail "check-format"
+step checks sh -c "sh '$VK_TOP/scripts/check-extern.sh' && sh '$VK_TOP/scripts/check-format.sh'" || fail "source checks"
 for cfg in gl es asan; do
+	# The benchmarks are built in the first configuration only: they are
+	# never run here, and building them once shows that they build.
 	case $cfg in
-	gl) opts="-DVK_RENDERER=OGL" ;;
-	es) opts="-DVK_RENDERER=OGLES" ;;
-	asan) opts="-DVK_RENDERER=OGL -DVK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug" ;;
+	gl) opts="-DVK_RENDERER=OGL -DVK_BUILD_BENCH=ON" ;;
+	es) opts="-DVK_RENDERER=OGLES -DVK_BUILD_BENCH=OFF" ;;
+	asan) opts="-DVK_RENDERER=OGL -DVK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DVK_BUILD_BENCH=OFF" ;;
 	esac
 	echo "== build $cfg"
 	# shellcheck disable=SC2086
-	vk_build "$cfg" $opts -DVK_BUILD_TESTS=ON -DVK_BUILD_BENCH=ON
-	sh "$VK_TOP/scripts/check-seams.sh" "$VK_TOP/build/$cfg" || fail "check-seams $cfg"
-	echo "== test $cfg"
+	if ! step "build-$cfg" build "$cfg" $opts -DVK_BUILD_TESTS=ON; then
+		fail "build $cfg"
+		continue
+	fi
+	# One configuration's tests at a time: the next waits for them.
+	wait_tests
 	if [ "$cfg" = asan ]; then
 		export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 		export LSAN_OPTIONS="suppressions=$VK_TOP/tests/lsan.supp:print_suppressions=0"
@@ -92,49 +137,31 @@ for cfg in gl es asan; do
 		# crashes; rendering on the calling thread gives the same pictures.
 		export LP_NUM_THREADS=0
 	fi
-	run_ctest "$VK_TOP/build/$cfg" "$cfg" 600
-	# Each unit-test program once whole in one process, its tests shuffled:
-	# no test may lean on what another left behind.
-	# Leaks are checked by the per-test runs above: here the leak checker's
-	# notes on threads left running by earlier display tests would reach the
-	# death tests' expected messages.
-	for prog in vkc_tests vk1_tests vk2_tests; do
-		echo "== shuffled $cfg $prog"
-		shuffle_log="$VK_TOP/build/$cfg/tests/$prog.shuffled.log"
-		shuffled()
-		{
-			ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" timeout 1800 "$VK_TOP/build/$cfg/tests/$prog" --gtest_shuffle --gtest_random_seed="${VK_SHUFFLE_SEED:-2}" --gtest_brief=1 >"$shuffle_log" 2>&1
-			rc=$?
-			cat "$shuffle_log"
-			return $rc
-		}
-		# The names of the tests that failed in the last shuffled run.
-		shuffle_failed()
-		{
-			sed -n 's/^\[  FAILED  \] \([^ ]*\).*/\1/p' "$shuffle_log" | sort -u | tr '\n' ' '
-		}
-		# The same order once more tells a test that leans on another's
-		# leftovers (fails again) from one that failed under load.
-		if ! shuffled; then
-			echo "== shuffled $cfg $prog once more"
-			first_failed=$(shuffle_failed)
-			if shuffled; then
-				flaky="$flaky
-  shuffled $cfg $prog: $first_failed"
-			else
-				fail "shuffled $cfg $prog: $(shuffle_failed)"
-			fi
-		fi
-	done
+	test_in_background "$cfg"
 done
 # The fuzz targets: each target's regression inputs, then a few seconds of
 # fuzzing from its seeds (longer runs: scripts/fuzz.sh).
 echo "== build fuzz"
-vk_build_fuzz
-echo "== fuzz (short runs)"
-run_ctest "$VK_TOP/build/fuzz" fuzz 300
-if [ -n "$flaky" ]; then
-	echo "== passed only when run again:$flaky"
+if step build-fuzz vk_build_fuzz; then
+	echo "== fuzz (short runs)"
+	step fuzz run_tests "$VK_TOP/build/fuzz" 300 || note_failed "$VK_TOP/build/fuzz" fuzz
+else
+	fail "build fuzz"
+fi
+wait_tests
+
+echo "== time of each step (seconds: wall, processor)"
+total_cpu=0
+for f in "$steps"/*.time; do
+	[ -e "$f" ] || continue
+	read -r name wall cpu <"$f"
+	printf '  %-12s %6s %7s\n' "$name" "$wall" "$cpu"
+	total_cpu=$((total_cpu + cpu))
+done
+printf '  %-12s %6s %7s\n' "all" "" "$total_cpu"
+if [ -s "$VK_SECOND_RUNS" ]; then
+	echo "== passed only when run again:"
+	sed 's/^/  /' "$VK_SECOND_RUNS"
 fi
 if [ "$status" -ne 0 ]; then
 	echo "== FAILED:$failures"

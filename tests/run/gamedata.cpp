@@ -91,7 +91,7 @@ TEST_P(GameData, EndsWithTheMessage)
 	o.env["SDL_AUDIODRIVER"] = "dummy";
 	o.env["DISPLAY"] = display();
 	o.unset_env = {"SORVALE_HOME"};
-	o.term_after = 20s;
+	o.term_after = vktest::hang_limit / 2;
 	const auto r = vktest::run_on_display(o);
 	EXPECT_NE(r.exit_status, 0) << r.out << r.err;
 	EXPECT_NE((r.out + r.err).find(c.message), std::string::npos) << r.out << r.err;

@@ -110,10 +110,10 @@ TEST_F(ServerKilled, UnderARunningProgramEndsTheProgramWithAFailure)
 	o.env = {{"VK2_SORVALE_HOME", home.path()}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", display()}};
 	o.unset_env = {"SORVALE_HOME"};
 	std::string error;
-	const auto program = vktest::start_with_window(o, keys, 60s, error);
+	const auto program = vktest::start_with_window(o, keys, vktest::hang_limit, error);
 	ASSERT_TRUE(program) << error;
 	ASSERT_EQ(kill(s_server->pid(), SIGKILL), 0);
-	const auto r = program->wait(60s);
+	const auto r = program->wait(vktest::hang_limit);
 	EXPECT_FALSE(r.timed_out) << "the program waited on after its server died\n"
 	                          << r.out << r.err;
 	EXPECT_TRUE(r.exit_status > 0 || r.term_signal != 0) << "exit status " << r.exit_status << "\n"
@@ -147,7 +147,7 @@ TEST(TestXServer, KilledUnderADisplaySuiteFailsTheTestProgram)
 					killed.insert(pid);
 		return !tests.running();
 	};
-	vktest::wait_until(kill_servers_in_use, 120s);
+	vktest::wait_until(kill_servers_in_use, vktest::hang_limit);
 	const auto r = tests.stop(0ms);
 	const std::string tail = r.out.substr(r.out.size() > 4000 ? r.out.size() - 4000 : 0) + r.err;
 	ASSERT_FALSE(killed.empty()) << "no X server of the test program was found while its tests ran\n"

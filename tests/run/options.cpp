@@ -48,7 +48,6 @@ class Options : public testing::TestWithParam<program>
 		o.env[GetParam().home_variable] = m_user.path();
 		o.env["SDL_AUDIODRIVER"] = "dummy";
 		o.unset_env = {"DISPLAY", "SORVALE_HOME"};
-		o.timeout = std::chrono::seconds(30);
 		return vktest::run_program(o);
 	}
 	void put_ini(const std::vector<std::string> &lines)

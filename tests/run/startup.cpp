@@ -42,9 +42,9 @@ session_result run_until_menu_then_term(const vktest::run_options &opts)
 		{ return program.out() + program.err(); };
 		r.reached_menu = vktest::wait_until([&]
 		                                    { return output().find(menu_created) != std::string::npos || !program.running(); },
-		                                    60s) &&
+		                                    vktest::hang_limit) &&
 		                 output().find(menu_created) != std::string::npos;
-		const vktest::run_result end = r.reached_menu ? program.stop(60s) : program.stop(0ms);
+		const vktest::run_result end = r.reached_menu ? program.stop(vktest::hang_limit) : program.stop(0ms);
 		r.exit_status = end.exit_status;
 		r.term_signal = end.term_signal;
 		r.out = end.out + end.err;

@@ -6,6 +6,7 @@
 #include "args.h"
 #include "bm.h"
 #include "cargs.h"
+#include "cgamecfg.h"
 #include "display.h"
 #include "endlevel.h"
 #include "event.h"
@@ -73,6 +74,11 @@ class GameWindow : public testing::Test
 		// Closing the game plays the title song: an empty search path has
 		// none.
 		s_files.open();
+		// No waiting on a GL fence, which sleeps on the test's clock for as
+		// long as the software renderer takes: the frames wait only for
+		// their 20 ms (whatever an earlier test left in the options; the
+		// screen puts them back when it closes).
+		CGameArg.OglSyncMethod = SYNC_GL_NONE;
 		gr_init();
 		Game_screen_mode = {W, H};
 		gr_set_mode(Game_screen_mode);
@@ -92,6 +98,12 @@ class GameWindow : public testing::Test
 		m_game_args = GameArg;
 		// 50 frames a second: each frame waits 20 ms on the test's clock.
 		CGameArg.SysMaxFPS = 50;
+		// The input is only what the test sends: no pointer grab, whose
+		// warps reach the window as mouse motion whenever the X server
+		// gets to them, and no mouse.
+		CGameArg.CtlNoMouse = true;
+		m_grab = CGameCfg.Grabinput;
+		CGameCfg.Grabinput = false;
 		CGameArg.SysAutoRecordDemo = false;
 		// The frame draws the level's sides with no bitmaps, as without
 		// game data: none is left from the tests before.
@@ -131,6 +143,7 @@ class GameWindow : public testing::Test
 		m_clock.reset();
 		CGameArg = m_args;
 		GameArg = m_game_args;
+		CGameCfg.Grabinput = m_grab;
 		TmapInfo = {};
 		Robot_info = m_robots;
 #if VK_GAME == 2
@@ -154,6 +167,7 @@ class GameWindow : public testing::Test
 	std::optional<vktest::fake_clock> m_clock;
 	decltype(CGameArg) m_args = CGameArg;
 	decltype(GameArg) m_game_args = GameArg;
+	bool m_grab = true;
 	std::array<robot_info, MAX_ROBOT_TYPES> m_robots;
 };
 

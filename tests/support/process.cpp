@@ -250,10 +250,13 @@ run_result run_program(const run_options &opts)
 
 run_result run_on_display(const run_options &opts)
 {
+	// A loaded machine can keep refusing for a while: try for up to a
+	// minute.
+	const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
 	run_result r = run_program(opts);
-	for (int attempt = 1; attempt < 5 && refused_display(r); ++attempt)
+	while (refused_display(r) && std::chrono::steady_clock::now() < until)
 	{
-		usleep(200000);
+		usleep(500000);
 		r = run_program(opts);
 	}
 	return r;
@@ -318,7 +321,9 @@ xvfb::xvfb()
 	std::string number;
 	char c;
 	pollfd fd{p[0], POLLIN, 0};
-	while (poll(&fd, 1, 20000) > 0 && read(p[0], &c, 1) == 1 && c != '\n')
+	// A loaded machine can take long to start the server: the limits are
+	// only guards against one that hangs.
+	while (poll(&fd, 1, 120000) > 0 && read(p[0], &c, 1) == 1 && c != '\n')
 		number += c;
 	close(p[0]);
 	if (number.empty())
@@ -326,7 +331,8 @@ xvfb::xvfb()
 	// The server prints its number before it is ready for every client:
 	// wait until its socket accepts a connection.
 	const std::string path = "/tmp/.X11-unix/X" + number;
-	for (int tries = 0; tries < 200 && m_server.running(); ++tries)
+	const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	while (m_server.running() && std::chrono::steady_clock::now() < until)
 	{
 		const int s = socket(AF_UNIX, SOCK_STREAM, 0);
 		sockaddr_un addr{};

@@ -17,6 +17,18 @@
 
 namespace vktest {
 
+// The paths of this build: the source and build trees, the programs and
+// the game-2 unit-test program. Test files name them as VK_SOURCE_DIR,
+// VK_BINARY_DIR, VK1_EXE, VK2_EXE, VKGEN_EXE and VK2_TESTS_EXE.
+namespace build_paths {
+extern const char *const source_dir;
+extern const char *const binary_dir;
+extern const char *const vk1_exe;
+extern const char *const vk2_exe;
+extern const char *const vkgen_exe;
+extern const char *const vk2_tests_exe;
+} // namespace build_paths
+
 // Whether the tests run under CI (CI=true in the environment), where every
 // server, package and tool the tests use is installed.
 bool in_ci();
@@ -38,13 +50,20 @@ struct run_result
 	std::string err;        // standard error
 };
 
+// How long a test waits for a program before it takes it for hung. Only a
+// guard: scripted runs take their time from the script's clock, so that a
+// loaded machine (a sanitizer build, software GL, other tests at once)
+// changes nothing but how long they take, and no run may fail for being
+// slow.
+inline constexpr std::chrono::milliseconds hang_limit{600000};
+
 struct run_options
 {
 	std::vector<std::string> argv;           // argv[0] is the program's path
 	std::map<std::string, std::string> env;  // added to (or replacing) the inherited environment
 	std::vector<std::string> unset_env;      // removed from the inherited environment
 	std::string cwd;                         // working directory, empty for the current one
-	std::chrono::milliseconds timeout{60000};
+	std::chrono::milliseconds timeout{hang_limit};
 	// Send SIGTERM after this long (0: never); the child then has until the timeout to end.
 	std::chrono::milliseconds term_after{0};
 };
@@ -196,7 +215,7 @@ class background_program
 	child_process m_child;
 };
 
-// run_program, made again (up to five times) while the program's output
+// run_program, made again (for up to a minute) while the program's output
 // says that it could not open its display: a fresh X server now and then
 // refuses a first connection.
 run_result run_on_display(const run_options &opts);

@@ -8,7 +8,15 @@
  *   sleeping) and when it presents a frame (each buffer swap adds the
  *   script's frame step). A program that polls the clock without sleeping
  *   or presenting gets a millisecond per million polls, so that a busy wait
- *   ends the same way every time.
+ *   ends the same way every time. Only the program's own calls on its main
+ *   thread move the clock: SDL's calls from inside itself (waiting for the
+ *   X server to let it grab the pointer, say) and calls from other threads
+ *   (the audio thread) wait in real time and read the count without
+ *   moving it, since how often they come depends on the machine's load.
+ * - A GL fence that the program polls is waited for until the renderer
+ *   has reached it (glClientWaitSync through SDL_GL_GetProcAddress): a
+ *   program that sleeps between polls would otherwise sleep on the
+ *   virtual clock for as long as the renderer takes.
  * - Frames are counted by buffer swaps (SDL_GL_SwapBuffers or
  *   eglSwapBuffers), from 0: frame k is the picture of the k-th swap.
  * - Input comes only from the script: SDL_PollEvent drops whatever the
@@ -36,6 +44,8 @@
 #include <SDL.h>
 
 #include <dlfcn.h>
+#include <link.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -94,6 +104,52 @@ static void *real(const char *name)
 		abort();
 	}
 	return f;
+}
+
+/* The program's main thread: the one that loads this library. */
+static pthread_t main_thread;
+
+__attribute__((constructor)) static void remember_main_thread(void)
+{
+	main_thread = pthread_self();
+}
+
+/* The addresses of SDL's own code. */
+static uintptr_t sdl_start, sdl_end;
+
+static int find_sdl_code(struct dl_phdr_info *info, size_t size, void *base)
+{
+	(void)size;
+	if ((void *)info->dlpi_addr != base)
+		return 0;
+	for (int i = 0; i < info->dlpi_phnum; ++i)
+	{
+		const ElfW(Phdr) *const h = &info->dlpi_phdr[i];
+		if (h->p_type == PT_LOAD && (h->p_flags & PF_X))
+		{
+			sdl_start = info->dlpi_addr + h->p_vaddr;
+			sdl_end = sdl_start + h->p_memsz;
+		}
+	}
+	return 1;
+}
+
+/* Whether a call comes from the program itself on its main thread, and
+ * not from SDL's code or another thread. */
+static int program_call(const void *caller)
+{
+	if (!pthread_equal(pthread_self(), main_thread))
+		return 0;
+	if (!sdl_end)
+	{
+		Dl_info info;
+		if (dladdr(real("SDL_Init"), &info))
+			dl_iterate_phdr(find_sdl_code, info.dli_fbase);
+		if (!sdl_end)
+			sdl_start = sdl_end = 1;
+	}
+	const uintptr_t at = (uintptr_t)caller;
+	return at < sdl_start || at >= sdl_end;
 }
 
 static void script_fail(const char *what, unsigned long line)
@@ -215,26 +271,30 @@ static void load_script(void)
 	qsort(vs.lines, vs.count, sizeof(*vs.lines), by_frame);
 }
 
+/* Only the main thread moves the count; other threads read it. */
 static void advance(uint32_t ms)
 {
-	vs.ticks += ms;
+	__atomic_store_n(&vs.ticks, vs.ticks + ms, __ATOMIC_RELAXED);
 	vs.polls_since_advance = 0;
 }
 
 Uint32 SDL_GetTicks(void)
 {
+	if (!pthread_equal(pthread_self(), main_thread))
+		return vs.active ? __atomic_load_n(&vs.ticks, __ATOMIC_RELAXED) : ((get_ticks_fn)real("SDL_GetTicks"))();
 	load_script();
 	if (!vs.active)
 		return ((get_ticks_fn)real("SDL_GetTicks"))();
-	if (++vs.polls_since_advance >= 1000000)
+	if (program_call(__builtin_return_address(0)) && ++vs.polls_since_advance >= 1000000)
 		advance(1);
 	return vs.ticks;
 }
 
 void SDL_Delay(Uint32 ms)
 {
-	load_script();
-	if (!vs.active)
+	if (pthread_equal(pthread_self(), main_thread))
+		load_script();
+	if (!vs.active || !program_call(__builtin_return_address(0)))
 	{
 		((delay_fn)real("SDL_Delay"))(ms);
 		return;
@@ -282,6 +342,29 @@ int SDL_PollEvent(SDL_Event *event)
 		return 1;
 	}
 	return 0;
+}
+
+typedef unsigned (*client_wait_sync_fn)(void *, unsigned, uint64_t);
+typedef void *(*get_proc_address_fn)(const char *);
+static client_wait_sync_fn real_client_wait_sync;
+
+/* GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED */
+static unsigned client_wait_sync_whole(void *sync, unsigned flags, uint64_t timeout)
+{
+	(void)timeout;
+	return real_client_wait_sync(sync, flags | 1u, UINT64_MAX);
+}
+
+void *SDL_GL_GetProcAddress(const char *proc)
+{
+	void *const f = ((get_proc_address_fn)real("SDL_GL_GetProcAddress"))(proc);
+	load_script();
+	if (vs.active && f && strcmp(proc, "glClientWaitSync") == 0)
+	{
+		real_client_wait_sync = (client_wait_sync_fn)f;
+		return (void *)client_wait_sync_whole;
+	}
+	return f;
 }
 
 /* The picture about to be presented, as a PPM file. */

@@ -135,8 +135,13 @@ int digi_mixer_start_sound(short soundnum, int volume, int pan, int looping, int
 	if (channel < 0)
 		return -1;
 	channels[channel] = 1;
+	// The mixer's thread must not mix the channel's first buffer before
+	// its panning and distance are set: it would play unpanned at full
+	// volume. The audio lock holds it off until the channel is whole.
+	SDL_LockAudio();
 	if (Mix_PlayChannelTimed(channel, &chunk, looping ? -1 : 0, -1) < 0)
 	{
+		SDL_UnlockAudio();
 		channels[channel] = 0;
 		return -1;
 	}
@@ -146,6 +151,7 @@ int digi_mixer_start_sound(short soundnum, int volume, int pan, int looping, int
 		Mix_SetDistance(channel, 0);
 	else
 		Mix_SetDistance(channel, static_cast<Uint8>(255 - digi_mixer_byte(v)));
+	SDL_UnlockAudio();
 	return channel;
 }
 
