@@ -273,8 +273,43 @@ fix demo_stored_life(const demo_object &o, fix lifeleft)
 	return stored == 255 ? DEMO_IMMORTAL : stored << 12;
 }
 
-void demo_write_object(demo_writer &w, const demo_object &o, const demo_tables &t)
+namespace
 {
+
+// The control and movement types the reader gives the kinds whose record
+// leaves them out; the writer follows the same layout.
+void reader_defaults(demo_object &o)
+{
+	switch (o.type)
+	{
+	case OBJ_ROBOT:
+		o.control_type = CT_AI;
+		o.movement_type = DEMO_VERSION == 15 && o.id == 65 ? MT_NONE : MT_PHYSICS;
+		break;
+	case OBJ_HOSTAGE:
+		o.control_type = CT_POWERUP;
+		o.movement_type = MT_NONE;
+		break;
+	case OBJ_PLAYER:
+		o.control_type = CT_NONE;
+		o.movement_type = MT_PHYSICS;
+		break;
+	case OBJ_POWERUP:
+		o.control_type = CT_POWERUP;
+		break;
+	case OBJ_CLUTTER:
+		o.control_type = CT_NONE;
+		o.movement_type = MT_NONE;
+		break;
+	}
+}
+
+} // namespace
+
+void demo_write_object(demo_writer &w, const demo_object &object_record, const demo_tables &t)
+{
+	demo_object o = object_record;
+	reader_defaults(o);
 	w.u8(o.render_type);
 	w.u8(o.type);
 	if (o.render_type == RT_NONE && o.type != OBJ_CAMERA)

@@ -946,11 +946,11 @@ void set_object(object &obj, const demo_object &d)
 	switch (d.type)
 	{
 	case OBJ_WEAPON:
-		if (d.id >= N_weapon_types)
+		if (d.id >= MAX_WEAPON_TYPES)
 			throw demo_bad_read("weapon type outside the table");
 		break;
 	case OBJ_POWERUP:
-		if (d.id >= N_powerup_types)
+		if (d.id >= MAX_POWERUP_TYPES)
 			throw demo_bad_read("powerup type outside the table");
 		break;
 	case OBJ_PLAYER:
@@ -1611,6 +1611,7 @@ int read_frame_information()
 			if (code == DEMO_EV_EOF)
 			{
 				r.seek(r.tell() - 1);
+				con_printf(CON_DEBUG, "Demo ends at byte %u", static_cast<unsigned>(r.tell()));
 				++P.frame_count;
 				P.at_eof = true;
 				fix_cockpit();
@@ -1620,7 +1621,10 @@ int read_frame_information()
 			e.code = code;
 			demo_read_event(r, e, read_context());
 			if (!apply_event(e))
+			{
+				con_printf(CON_DEBUG, "Demo event %d ends the frame", e.code);
 				return -1;
+			}
 		}
 	}
 	catch (const std::exception &ex)
@@ -1918,6 +1922,7 @@ void newdemo_start_playback(const char *filename)
 		return;
 	}
 	Game_mode = 0;
+	con_printf(CON_DEBUG, "Playing demo %s", name.c_str());
 	Newdemo_state = ND_STATE_PLAYBACK;
 	Newdemo_vcr_state = DEMO_VCR_PLAY;
 	P.bad_read = P.at_eof = false;
@@ -1936,13 +1941,14 @@ void newdemo_start_playback(const char *filename)
 	if (Newdemo_state == ND_STATE_PLAYBACK)
 		newdemo_playback_one_frame();
 	if (Newdemo_state == ND_STATE_PLAYBACK && !Game_wind)
-		game_setup();
+		Game_wind = game_setup();
 	else if (Newdemo_state != ND_STATE_PLAYBACK && !Game_wind)
 		show_menus();
 }
 
 void newdemo_stop_playback()
 {
+	con_printf(CON_DEBUG, "Demo playback stops at frame %d", P.frame_count);
 	close_demo();
 	const bool was = Newdemo_state == ND_STATE_PLAYBACK;
 	Newdemo_state = ND_STATE_NORMAL;
