@@ -109,6 +109,20 @@ TEST_P(DemoRun, TheDemoKeysSeekAndStepInAPlayback)
 	EXPECT_TRUE(std::filesystem::exists(m_home / "demos/flight.dem")) << log;
 }
 
+// With -autodemo the main menu plays the sample's demo, and again when it
+// ends; Escape during a playback asks whether to leave the demo mode.
+TEST_P(DemoRun, TheMainMenuPlaysTheSampleDemo)
+{
+	vktest::script s;
+	const unsigned f = vktest::new_pilot(s, 30, "alpha");
+	auto words = debug_words();
+	words.push_back("-autodemo");
+	s.key(f + 400, "escape", 27).key(f + 420, "return", 13);
+	const std::string log = run_and_quit(s, f + 480, words);
+	EXPECT_TRUE(vktest::lines_in_order(log, {"Playing demo sample.dem", "Demo playback stops", "Playing demo sample.dem", "Demo playback stops"}));
+	EXPECT_EQ(log.find("Bad demo"), std::string::npos) << log;
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, DemoRun, testing::ValuesIn(std::vector<demo_case>{
                                                 {vktest::game2_sample(), "gronpecu", "Rapid fire ON!"},
                                                 {vktest::game1_sample(), "plinkorattuvmkwedul", "Rapid fire ON!"},
