@@ -1917,6 +1917,7 @@ void newdemo_start_playback(const char *filename)
 	demo_header h;
 	if (!read_demo_start(random ? purpose::random_play : purpose::chose_play, h))
 	{
+		con_printf(CON_URGENT, "Cannot play demo %s", name.c_str());
 		close_demo();
 		Player_num = 0;
 		return;

@@ -6,8 +6,11 @@
 // end and step back without leaving the playback before Escape does.
 #include "sample-run.h"
 
+#include "gen-demo.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -121,6 +124,71 @@ TEST_P(DemoRun, TheMainMenuPlaysTheSampleDemo)
 	const std::string log = run_and_quit(s, f + 480, words);
 	EXPECT_TRUE(vktest::lines_in_order(log, {"Playing demo sample.dem", "Demo playback stops", "Playing demo sample.dem", "Demo playback stops"}));
 	EXPECT_EQ(log.find("Bad demo"), std::string::npos) << log;
+}
+
+// Damaged and foreign demos, each chosen from the demo list: each is
+// refused (the header) or stops with the bad-read message (a frame),
+// and the list takes the next; a HUD message longer than playback holds
+// is cut and the demo plays on.
+TEST_P(DemoRun, BadDemosAreRefusedCleanly)
+{
+	const auto &c = GetParam();
+	const bool g2 = c.game == vkgen::game::vk2;
+	const vkgen::bytes good = vkgen::demo_file(c.game);
+	struct bad
+	{
+		const char *name;
+		vkgen::bytes bytes;
+		bool plays; // the header is taken and frames are read
+	};
+	std::vector<bad> cases;
+	cases.push_back({"a-short.dem", vkgen::bytes(good.begin(), good.begin() + 10), false});
+	vkgen::bytes foreign = good;
+	foreign[2] = 1;
+	cases.push_back({"b-foreign.dem", foreign, false});
+	vkgen::bytes old = good;
+	old[1] = static_cast<uint8_t>(old[1] - 1);
+	cases.push_back({"c-old.dem", old, false});
+	vkgen::bytes mission = good;
+	const std::string name = g2 ? "vn2" : "vornask";
+	const auto at = std::search(mission.begin(), mission.end(), name.begin(), name.end());
+	ASSERT_NE(at, mission.end());
+	*at = 'q';
+	cases.push_back({"d-mission.dem", mission, false});
+	// The first viewer record's segment, far outside the level.
+	vkgen::bytes segment = good;
+	const std::vector<uint8_t> viewer = g2 ? std::vector<uint8_t>{3, 0, 1, 4, 0, 0, 1, 0} : std::vector<uint8_t>{3, 1, 4, 0, 0, 1, 0};
+	const auto v = std::search(segment.begin(), segment.end(), viewer.begin(), viewer.end());
+	ASSERT_NE(v, segment.end());
+	const std::size_t seg = static_cast<std::size_t>(v - segment.begin()) + viewer.size() + 9 + 6;
+	segment[seg] = 0x0f;
+	segment[seg + 1] = 0x27;
+	cases.push_back({"e-segment.dem", segment, true});
+	// Cut inside the third frame.
+	cases.push_back({"f-cut.dem", vkgen::bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(seg + 200)), true});
+	vkgen::demo_flight longer;
+	longer.hud = std::string(100, 'h');
+	longer.frames = 4;
+	cases.push_back({"g-long.dem", vkgen::demo_file(c.game, longer), true});
+	// One run each, the demo first in the list (before the sample's).
+	for (const bad &b : cases)
+	{
+		const std::string name = b.name;
+		std::filesystem::remove_all(m_home.path());
+		std::filesystem::create_directories(m_home / "demos");
+		vkgen::write_file(m_home / ("demos/" + name), b.bytes);
+		vktest::script s;
+		const unsigned f = play_first_demo(s, vktest::new_pilot(s, 30, "alpha") + 30);
+		s.key(f + 40, "return", 13).key(f + 80, "return", 13);
+		const std::string log = run_and_quit(s, f + 200, debug_words());
+		if (name == "g-long.dem")
+			EXPECT_TRUE(vktest::lines_in_order(log, {"Playing demo " + name, std::string(59, 'h') + "\n", "Demo playback stops"}));
+		else if (b.plays)
+			EXPECT_TRUE(vktest::lines_in_order(log, {"Playing demo " + name, "Bad demo", "Demo playback stops"})) << name;
+		else
+			EXPECT_NE(log.find("Cannot play demo " + name), std::string::npos) << name << log;
+		EXPECT_EQ(log.find("Playing demo sample.dem"), std::string::npos) << name << log;
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, DemoRun, testing::ValuesIn(std::vector<demo_case>{
