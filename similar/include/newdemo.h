@@ -232,6 +232,12 @@ void demo_write_object(demo_writer &w, const demo_object &o, const demo_tables &
 // Throws demo_bad_read for a robot type or model outside the tables.
 void demo_read_object(demo_reader &r, demo_object &o, const demo_tables &t);
 
+// The record of a live object, and a record given to an object (the local
+// ship keeps its shields and ship state); the latter throws demo_bad_read
+// for a segment, model, animation or kind outside the live tables.
+demo_object demo_object_of(const object &obj);
+void demo_set_object(object &obj, const demo_object &d);
+
 // One wall of the wall block.
 struct demo_wall
 {

@@ -152,7 +152,8 @@ void record(uint8_t code, std::initializer_list<int32_t> v = {})
 	write_event(event_of(code, v));
 }
 
-// The object as its record carries it.
+} // namespace
+
 demo_object demo_object_of(const object &obj)
 {
 	demo_object d;
@@ -209,6 +210,9 @@ demo_object demo_object_of(const object &obj)
 	}
 	return d;
 }
+
+namespace
+{
 
 void write_object_event(uint8_t code, const object &obj, int rendering = 0)
 {
@@ -915,9 +919,9 @@ bool paused()
 	return Newdemo_vcr_state == DEMO_VCR_PAUSE;
 }
 
-// The object of a record, into obj; the local ship keeps its shields and
-// ship state.
-void set_object(object &obj, const demo_object &d)
+} // namespace
+
+void demo_set_object(object &obj, const demo_object &d)
 {
 	if (static_cast<uint16_t>(d.segment) >= Segments.get_count() && !(d.render_type == RT_NONE && d.type != OBJ_CAMERA))
 		throw demo_bad_read("segment outside the level");
@@ -1021,6 +1025,14 @@ void set_object(object &obj, const demo_object &d)
 	}
 	else if (d.render_type != RT_NONE && d.render_type != RT_LASER)
 		throw demo_bad_read("render type outside the table");
+}
+
+namespace
+{
+
+void set_object(object &obj, const demo_object &d)
+{
+	demo_set_object(obj, d);
 }
 
 void link_to(objnum_t n, int16_t segnum)
