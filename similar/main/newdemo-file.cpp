@@ -243,22 +243,28 @@ void demo_read_header(demo_reader &r, demo_header &h)
 demo_tables demo_live_tables()
 {
 	demo_tables t;
-	t.robot_is_boss = [](unsigned id) -> int {
+	t.robot_is_boss = [](unsigned id) -> int
+	{
 		return id < N_robot_types ? Robot_info[id].boss_flag != 0 : -1;
 	};
-	t.robot_model = [](unsigned id) -> int {
+	t.robot_model = [](unsigned id) -> int
+	{
 		return id < N_robot_types ? Robot_info[id].model_num : -1;
 	};
-	t.robot_cloaks = [](unsigned id) -> int {
+	t.robot_cloaks = [](unsigned id) -> int
+	{
 		return id < N_robot_types ? Robot_info[id].cloak_type != 0 : -1;
 	};
-	t.model_submodels = [](unsigned model) -> int {
+	t.model_submodels = [](unsigned model) -> int
+	{
 		return model < N_polygon_models ? static_cast<int>(Polygon_models[model].n_models) : -1;
 	};
-	t.model_radius = [](unsigned model) -> fix {
+	t.model_radius = [](unsigned model) -> fix
+	{
 		return model < N_polygon_models ? Polygon_models[model].rad : 0;
 	};
-	t.powerup_size = [](unsigned id) -> fix {
+	t.powerup_size = [](unsigned id) -> fix
+	{
 		return id < N_powerup_types ? Powerup_info[id].size : 0;
 	};
 	t.player_model = only_player_ship.model_num;
@@ -374,7 +380,8 @@ void demo_write_object(demo_writer &w, const demo_object &object_record, const d
 		{
 			// The count of the model the reader takes: a robot's is its
 			// type's, a clutter object's its id.
-			const int32_t model = o.type == OBJ_ROBOT ? t.robot_model(o.id) : o.type == OBJ_CLUTTER ? o.id : o.model_num;
+			const int32_t model = o.type == OBJ_ROBOT ? t.robot_model(o.id) : o.type == OBJ_CLUTTER ? o.id
+			                                                                                        : o.model_num;
 			const int n = submodels(t, model);
 			for (int i = 0; i < n; ++i)
 				w.angvec(o.anim_angles[static_cast<std::size_t>(i)]);
@@ -498,7 +505,8 @@ namespace
 
 // The widths of the events made of integers only, in order: 1, -1 (signed
 // byte), 2 or 4 bytes; 0 ends the list.
-constexpr std::array<std::array<int8_t, 10>, 51> plain_layout = [] {
+constexpr std::array<std::array<int8_t, 10>, 51> plain_layout = []
+{
 	std::array<std::array<int8_t, 10>, 51> l{};
 	l[DEMO_EV_SOUND] = {4};
 	l[DEMO_EV_SOUND_3D] = {4, 4, 4};

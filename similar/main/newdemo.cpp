@@ -77,10 +77,10 @@ const std::array<file_extension_t, 1> demo_exts{{{"dem"}}};
 struct recorder
 {
 	std::unique_ptr<PHYSFSX_atomic_file> file;
-	demo_writer pending;       // bytes not yet written to the file
-	std::size_t flushed = 0;   // bytes written to the file
-	std::size_t frame_at = 0;  // offset of the last frame-start code byte
-	int no_space = 0;          // 2 after a write failed
+	demo_writer pending;      // bytes not yet written to the file
+	std::size_t flushed = 0;  // bytes written to the file
+	std::size_t frame_at = 0; // offset of the last frame-start code byte
+	int no_space = 0;         // 2 after a write failed
 	int frame_number = 0;
 	int start_frame = 0;
 	bool record_frame = false;
@@ -359,9 +359,8 @@ void write_end()
 // Whether every character of a demo name is allowed.
 bool good_demo_name(const std::string &name)
 {
-	return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-		return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-';
-	});
+	return !name.empty() && std::all_of(name.begin(), name.end(), [](char c)
+	                                    { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-'; });
 }
 
 // The name the template gives, and whether the expansion reached its end.
@@ -968,7 +967,8 @@ void demo_set_object(object &obj, const demo_object &d)
 	obj.orient.fvec = {b[2] * 512, b[5] * 512, b[8] * 512};
 	const segment &seg = segment_at(static_cast<segnum_t>(d.segment));
 	const vms_vector &v0 = Vertices.at(static_cast<std::size_t>(seg.verts[0]));
-	const auto pos = [](int16_t o, fix base) {
+	const auto pos = [](int16_t o, fix base)
+	{
 		return static_cast<fix>(static_cast<uint32_t>(base) + (static_cast<uint32_t>(static_cast<int32_t>(o)) << 10));
 	};
 	obj.pos = {pos(d.xo, v0.x), pos(d.yo, v0.y), pos(d.zo, v0.z)};
@@ -1513,7 +1513,8 @@ bool apply_event(demo_event &e)
 	}
 	case DEMO_EV_CLOAKING_WALL:
 	{
-		const auto set = [&](int32_t n) {
+		const auto set = [&](int32_t n)
+		{
 			if (n < 0 || static_cast<unsigned>(n) >= Walls.get_count())
 				throw demo_bad_read("wall outside the level");
 			wall &w = Walls.data()[n];
@@ -1757,7 +1758,8 @@ bool read_demo_start(purpose why, demo_header &h)
 void back_frames(int frames)
 {
 	demo_reader &r = *P.in;
-	const auto step = [&r] {
+	const auto step = [&r]
+	{
 		const std::size_t at = r.tell();
 		if (at < 10)
 			throw demo_bad_read("no frame before the first");
@@ -1815,7 +1817,8 @@ void interpolate_frame(fix d_play, fix d_recorded)
 			if (c.render_type != RT_POWERUP && c.render_type != RT_LASER && c.render_type != RT_FIREBALL)
 			{
 				vms_vector fv, rv;
-				const auto blend = [factor](fix a, fix b) {
+				const auto blend = [factor](fix a, fix b)
+				{
 					return static_cast<fix>((static_cast<int64_t>(a) * (F1_0 - factor) + static_cast<int64_t>(b) * factor) >> 16);
 				};
 				fv = {blend(c.orient.fvec.x, n.orient.fvec.x), blend(c.orient.fvec.y, n.orient.fvec.y), blend(c.orient.fvec.z, n.orient.fvec.z)};
@@ -1826,7 +1829,8 @@ void interpolate_frame(fix d_play, fix d_recorded)
 					vm_vector_2_matrix(c.orient, fv, nullptr, &rv);
 				}
 			}
-			const auto mix = [factor](fix a, fix b) {
+			const auto mix = [factor](fix a, fix b)
+			{
 				return static_cast<fix>(a + ((static_cast<int64_t>(b) - a) * factor >> 16));
 			};
 			c.pos = {mix(c.pos.x, n.pos.x), mix(c.pos.y, n.pos.y), mix(c.pos.z, n.pos.z)};

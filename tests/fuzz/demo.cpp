@@ -21,12 +21,18 @@ constexpr vkgen::game this_game = vkgen::game::vk2;
 demo_tables tables()
 {
 	demo_tables t;
-	t.robot_is_boss = [](unsigned id) -> int { return id < 8 ? id == 1 : -1; };
-	t.robot_model = [](unsigned id) -> int { return id < 8 ? 1 : -1; };
-	t.robot_cloaks = [](unsigned id) -> int { return id < 8 ? id == 2 : -1; };
-	t.model_submodels = [](unsigned m) -> int { return m < 4 ? 2 : -1; };
-	t.model_radius = [](unsigned) -> vkc::fix { return 0x50000; };
-	t.powerup_size = [](unsigned) -> vkc::fix { return 0x30000; };
+	t.robot_is_boss = [](unsigned id) -> int
+	{ return id < 8 ? id == 1 : -1; };
+	t.robot_model = [](unsigned id) -> int
+	{ return id < 8 ? 1 : -1; };
+	t.robot_cloaks = [](unsigned id) -> int
+	{ return id < 8 ? id == 2 : -1; };
+	t.model_submodels = [](unsigned m) -> int
+	{ return m < 4 ? 2 : -1; };
+	t.model_radius = [](unsigned) -> vkc::fix
+	{ return 0x50000; };
+	t.powerup_size = [](unsigned) -> vkc::fix
+	{ return 0x30000; };
 	t.player_model = 0;
 	return t;
 }
@@ -34,7 +40,9 @@ demo_tables tables()
 void read_all(std::span<const uint8_t> in, bool swap)
 {
 	demo_reader r(in, swap);
-	const demo_event_context c{tables(), [](int seg, int) { return seg == 1; }, DEMO_VERSION == 15};
+	const demo_event_context c{tables(), [](int seg, int)
+	                           { return seg == 1; },
+	                           DEMO_VERSION == 15};
 	bool walls = c.wall_block;
 	try
 	{

@@ -22,19 +22,27 @@ namespace
 demo_tables fake_tables()
 {
 	demo_tables t;
-	t.robot_is_boss = [](unsigned id) -> int { return id < 4 ? id == 1 : -1; };
-	t.robot_model = [](unsigned id) -> int { return id < 4 ? 3 : -1; };
-	t.robot_cloaks = [](unsigned id) -> int { return id < 4 ? id == 2 : -1; };
-	t.model_submodels = [](unsigned m) -> int { return m < 5 ? (m == 3 ? 2 : 1) : -1; };
-	t.model_radius = [](unsigned m) -> fix { return static_cast<fix>(m) << 16; };
-	t.powerup_size = [](unsigned id) -> fix { return static_cast<fix>(id + 1) << 16; };
+	t.robot_is_boss = [](unsigned id) -> int
+	{ return id < 4 ? id == 1 : -1; };
+	t.robot_model = [](unsigned id) -> int
+	{ return id < 4 ? 3 : -1; };
+	t.robot_cloaks = [](unsigned id) -> int
+	{ return id < 4 ? id == 2 : -1; };
+	t.model_submodels = [](unsigned m) -> int
+	{ return m < 5 ? (m == 3 ? 2 : 1) : -1; };
+	t.model_radius = [](unsigned m) -> fix
+	{ return static_cast<fix>(m) << 16; };
+	t.powerup_size = [](unsigned id) -> fix
+	{ return static_cast<fix>(id + 1) << 16; };
 	t.player_model = 4;
 	return t;
 }
 
 demo_event_context fake_context(bool walls = false)
 {
-	return {fake_tables(), [](int seg, int) { return seg == 7; }, walls};
+	return {fake_tables(), [](int seg, int)
+	        { return seg == 7; },
+	        walls};
 }
 
 // The event's bytes with their code.

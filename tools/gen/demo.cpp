@@ -96,7 +96,8 @@ bytes demo_file(game g, const demo_flight &f)
 	o.u8(EV_NEW_LEVEL);
 	o.u8(static_cast<uint8_t>(f.level));
 	o.u8(static_cast<uint8_t>(f.level));
-	const auto wall_side = [&level](const lvl_wall &w) -> const lvl_side & {
+	const auto wall_side = [&level](const lvl_wall &w) -> const lvl_side &
+	{
 		return level.segments.at(w.segnum).sides.at(static_cast<std::size_t>(w.sidenum));
 	};
 	if (g2)

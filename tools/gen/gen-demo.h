@@ -15,11 +15,11 @@ namespace vkgen
 
 struct demo_flight
 {
-	int level = 1;         // the sample level flown
-	unsigned frames = 40;  // recorded frames of 1/20 s
+	int level = 1;          // the sample level flown
+	unsigned frames = 40;   // recorded frames of 1/20 s
 	int32_t speed = 0x4000; // forward per frame, fix
-	std::string hud;       // a HUD message in the first frame, if any
-	bool swapped = false;  // every wider integer big-endian
+	std::string hud;        // a HUD message in the first frame, if any
+	bool swapped = false;   // every wider integer big-endian
 };
 
 // A demo of game g flying the sample level's ship forward from its start.
