@@ -138,8 +138,9 @@ void demo_reader::string(std::span<char> dest)
 {
 	const std::size_t n = u8();
 	const auto text = m_r.bytes(n);
+	// The last byte is the terminating zero.
 	std::size_t len = 0;
-	while (len < n && text[len])
+	while (len + 1 < n && text[len])
 		++len;
 	if (dest.empty())
 		return;
@@ -152,8 +153,9 @@ std::string demo_reader::string()
 {
 	const std::size_t n = u8();
 	const auto text = m_r.bytes(n);
+	// The last byte is the terminating zero.
 	std::size_t len = 0;
-	while (len < n && text[len])
+	while (len + 1 < n && text[len])
 		++len;
 	return std::string(reinterpret_cast<const char *>(text.data()), len);
 }
