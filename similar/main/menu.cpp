@@ -930,7 +930,7 @@ int do_option(int select)
 		menu_entry_not_built("Loading a saved game");
 		break;
 	case MENU_DEMO_PLAY:
-		menu_entry_not_built("Playing a demo");
+		select_demo();
 		break;
 	case MENU_CONFIG:
 		do_options_menu();
