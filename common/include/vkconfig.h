@@ -55,6 +55,18 @@ using namespace vkc;
 #define SHAREPATH "/usr/local/share/games/vk2-sorvale/"
 #endif // VK_GAME == 1
 
+// The demo files a build writes and reads (newdemo.h): the version byte,
+// the game-type byte, and the entries of each ammunition list.
+#if VK_GAME == 1
+constexpr int DEMO_VERSION = 13;
+constexpr int DEMO_GAME_TYPE = 2;
+constexpr unsigned DEMO_AMMO_ENTRIES = 5;
+#else
+constexpr int DEMO_VERSION = 15;
+constexpr int DEMO_GAME_TYPE = 3;
+constexpr unsigned DEMO_AMMO_ENTRIES = 10;
+#endif // VK_GAME == 1
+
 // Player records of the game state (player.h).
 #if VK_GAME == 1
 constexpr unsigned MAX_PLAYER_RECORDS = 8;

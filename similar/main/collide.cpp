@@ -1524,6 +1524,8 @@ bool check_effect_blowup(segnum_t segnum, unsigned sidenum, const vms_vector &pn
 	// comes with the network game's settings.
 	subtract_light(segnum, sidenum);
 	(void)trigger_blowup;
+	if (Newdemo_state == ND_STATE_RECORDING)
+		newdemo_record_effect_blowup(segnum, static_cast<int>(sidenum), pnt);
 	return blow_up_overlay(segnum, sidenum, pnt, s, tex, rot, ec);
 }
 #else
@@ -1540,6 +1542,8 @@ bool check_effect_blowup(segnum_t segnum, unsigned sidenum, const vms_vector &pn
 	uint8_t texel;
 	if (!overlay_texel(pnt, segnum, sidenum, tex, rot, texel) || texel == 255)
 		return false;
+	if (Newdemo_state == ND_STATE_RECORDING)
+		newdemo_record_effect_blowup(segnum, static_cast<int>(sidenum), pnt);
 	return blow_up_overlay(segnum, sidenum, pnt, s, tex, rot, ec);
 }
 #endif // VK_GAME == 2

@@ -1157,6 +1157,8 @@ void reset_cockpit()
 void end_rear_view()
 {
 	Rear_view = 0;
+	if (Newdemo_state == ND_STATE_RECORDING)
+		newdemo_record_restore_rearview();
 	if (PlayerCfg.CockpitMode[1] == CM_REAR_VIEW && PlayerCfg.CockpitMode[0] != CM_REAR_VIEW)
 	{
 		PlayerCfg.CockpitMode[1] = PlayerCfg.CockpitMode[0];
@@ -1166,6 +1168,8 @@ void end_rear_view()
 
 void reset_rear_view()
 {
+	if (Rear_view && Newdemo_state == ND_STATE_RECORDING)
+		newdemo_record_restore_rearview();
 	Rear_view = 0;
 	select_cockpit(static_cast<cockpit_mode_t>(PlayerCfg.CockpitMode[0]));
 }
@@ -1184,6 +1188,8 @@ void check_rear_view()
 			break;
 		}
 		Rear_view = 1;
+		if (Newdemo_state == ND_STATE_RECORDING)
+			newdemo_record_rearview();
 		leave_mode = leave_type::maybe_on_release;
 		entry_time = vkc::timer_query();
 		if (PlayerCfg.CockpitMode[1] == CM_FULL_COCKPIT)

@@ -7,6 +7,7 @@
 
 #include "digi.h"
 #include "frametime.h"
+#include "newdemo.h"
 
 #include <algorithm>
 
@@ -38,6 +39,8 @@ float brightness_correction()
 
 void step_up(float bc)
 {
+	if (Newdemo_state == ND_STATE_RECORDING && (PaletteRedAdd || PaletteGreenAdd || PaletteBlueAdd))
+		newdemo_record_palette_effect(static_cast<short>(PaletteRedAdd), static_cast<short>(PaletteGreenAdd), static_cast<short>(PaletteBlueAdd));
 	gr_palette_step_up(static_cast<int>(static_cast<float>(PaletteRedAdd) * bc), static_cast<int>(static_cast<float>(PaletteGreenAdd) * bc),
 	                   static_cast<int>(static_cast<float>(PaletteBlueAdd) * bc));
 }

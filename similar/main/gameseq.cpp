@@ -863,7 +863,10 @@ void StartNewLevelSub(int level_num, int page_in_textures, secret_restore flag)
 	if (Newdemo_state == ND_STATE_PAUSED)
 		Newdemo_state = ND_STATE_RECORDING;
 	if (Newdemo_state == ND_STATE_RECORDING)
+	{
+		newdemo_set_new_level(level_num);
 		newdemo_record_start_frame(FrameTime);
+	}
 	LoadLevel(level_num, page_in_textures);
 	Viewer = ConsoleObject;
 	HUD_clear_messages();
@@ -1322,7 +1325,10 @@ void StartNewLevelSecret(int level_num, int page_in_textures)
 		Newdemo_state = ND_STATE_RECORDING;
 	const bool restore = !First_secret_visit && secret_file_exists('c');
 	if (Newdemo_state == ND_STATE_RECORDING)
+	{
+		newdemo_set_new_level(level_num);
 		newdemo_record_start_frame(FrameTime);
+	}
 	else if (Newdemo_state != ND_STATE_PLAYBACK)
 	{
 		screen_for(SCREEN_KIND_MENU);

@@ -49,6 +49,8 @@
 #include "weapon.h"
 #include "window.h"
 
+#include <physfs.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -928,7 +930,7 @@ int do_option(int select)
 		state_restore_all(0, secret_restore::none, nullptr, blind_save::no);
 		break;
 	case MENU_DEMO_PLAY:
-		menu_entry_not_built("Playing a demo");
+		select_demo();
 		break;
 	case MENU_CONFIG:
 		do_options_menu();
@@ -1444,10 +1446,208 @@ void gameplay_config()
 	}
 }
 
-// The file browser comes with the demo list; until then it opens nothing.
-int select_file_recursive2(const char *, const char *, std::span<const file_extension_t>, int, int (*)(void *, const char *), void *)
+namespace
 {
-	return 0;
+
+// A file browser's list box: the host directory it shows, mounted on the
+// search path while the box is open.
+struct browser
+{
+	std::string title;
+	int (*when_selected)(void *userdata, const char *filename);
+	void *userdata;
+	std::vector<file_extension_t> ext_range;
+	bool select_dir;
+	bool new_path; // this browser mounted view_path and must unmount it
+	std::string view_path;
+	std::vector<std::string> names;
+	std::vector<const char *> items;
+};
+
+constexpr char browser_this_dir[] = "<this directory>";
+
+int open_browser(const char *title, std::string path, std::span<const file_extension_t> exts, bool select_dir, int (*when_selected)(void *, const char *), void *userdata);
+
+int select_file_handler(listbox *, const d_event &event, void *userdata)
+{
+	auto *const b = static_cast<browser *>(userdata);
+	switch (event.type)
+	{
+	case EVENT_NEWMENU_SELECTED:
+	{
+		const int citem = static_cast<const d_select_event &>(event).citem;
+		if (citem < 0 || static_cast<std::size_t>(citem) >= b->names.size())
+			return 1;
+		const std::string &name = b->names[static_cast<std::size_t>(citem)];
+		if (name == "..")
+		{
+			std::string up = b->view_path;
+			if (up.size() > 1 && up.back() == '/')
+				up.pop_back();
+			const std::size_t cut = up.find_last_of('/');
+			if (cut == std::string::npos || up == "/")
+				return 1;
+			up.resize(cut ? cut : 1);
+			return open_browser(b->title.c_str(), up, b->ext_range, b->select_dir, b->when_selected, b->userdata) ? 0 : 1;
+		}
+		if (b->select_dir && name == browser_this_dir)
+			return b->when_selected(b->userdata, "") ? 0 : 1;
+		if (PHYSFS_isDirectory(name.c_str()))
+		{
+			std::string down = b->view_path;
+			if (down.empty() || down.back() != '/')
+				down += '/';
+			down += name;
+			return open_browser(b->title.c_str(), down, b->ext_range, b->select_dir, b->when_selected, b->userdata) ? 0 : 1;
+		}
+		return b->when_selected(b->userdata, name.c_str()) ? 0 : 1;
+	}
+	case EVENT_WINDOW_CLOSE:
+		if (b->new_path)
+			PHYSFS_removeFromSearchPath(b->view_path.c_str());
+		delete b;
+		return 0;
+	default:
+		return 0;
+	}
+}
+
+int open_browser(const char *title, std::string path, std::span<const file_extension_t> exts, bool select_dir, int (*when_selected)(void *, const char *), void *userdata)
+{
+	if (path.size() > 4095)
+		path.resize(4095);
+	auto b = std::make_unique<browser>();
+	b->title = title ? title : "";
+	b->when_selected = when_selected;
+	b->userdata = userdata;
+	b->ext_range.assign(exts.begin(), exts.end());
+	b->select_dir = select_dir;
+	// The nearest directory that mounts, else the home directory.
+	for (;;)
+	{
+		b->new_path = PHYSFSX_isNewPath(path.c_str());
+		if (!path.empty() && PHYSFS_addToSearchPath(path.c_str(), 0))
+			break;
+		const std::size_t cut = path.find_last_of('/');
+		if (path.empty() || path == "/" || cut == std::string::npos)
+		{
+			const char *home = PHYSFS_getUserDir();
+			path = home ? home : "";
+			b->new_path = PHYSFSX_isNewPath(path.c_str());
+			if (path.empty() || !PHYSFS_addToSearchPath(path.c_str(), 0))
+				return 0;
+			break;
+		}
+		path.resize(cut ? cut : 1);
+	}
+	b->view_path = path;
+	std::vector<std::string> found;
+	const std::string real_root = path;
+	if (char **list = PHYSFS_enumerateFiles(""))
+	{
+		for (char **p = list; *p; ++p)
+		{
+			const char *dir = PHYSFS_getRealDir(*p);
+			if (!dir || std::string(dir) != real_root)
+				continue;
+			if (PHYSFS_isDirectory(*p) || PHYSFSX_checkMatchingExtension(*p, b->ext_range))
+				found.emplace_back(*p);
+		}
+		PHYSFS_freeList(list);
+	}
+	std::sort(found.begin(), found.end());
+	found.erase(std::unique(found.begin(), found.end()), found.end());
+	b->names.push_back("..");
+	if (select_dir)
+		b->names.push_back(browser_this_dir);
+	b->names.insert(b->names.end(), found.begin(), found.end());
+	for (const std::string &n : b->names)
+		b->items.push_back(n.c_str());
+	browser *const raw = b.get();
+	if (!newmenu_listbox1(raw->title.c_str(), static_cast<unsigned>(raw->items.size()), raw->items.data(), 1, 0, select_file_handler, raw))
+	{
+		if (raw->new_path)
+			PHYSFS_removeFromSearchPath(raw->view_path.c_str());
+		return 0;
+	}
+	b.release();
+	return 1;
+}
+
+// The demo list's names.
+struct demo_list
+{
+	std::vector<std::string> names;
+	std::vector<const char *> items;
+};
+
+int demo_menu_handler(listbox *lb, const d_event &event, void *userdata)
+{
+	auto *const d = static_cast<demo_list *>(userdata);
+	switch (event.type)
+	{
+	case EVENT_KEY_COMMAND:
+	{
+		const int citem = listbox_get_citem(lb);
+		const int key = event_key_get(event);
+		if (citem < 0 || static_cast<std::size_t>(citem) >= d->names.size() || (key != KEY_CTRLED + KEY_D && key != KEY_CTRLED + KEY_C))
+			return 0;
+		const std::string name = listbox_get_items(lb)[citem];
+		if (key == KEY_CTRLED + KEY_D)
+		{
+			if (nm_messagebox_str(nullptr, {menu_text(32), menu_text(33)}, (std::string(menu_text(41)) + " " + shown_name(name.c_str()) + "?").c_str()) == 0)
+			{
+				if (PHYSFS_delete(("demos/" + name).c_str()))
+				{
+					listbox_delete_item(lb, citem);
+					d->names.erase(d->names.begin() + citem);
+				}
+				else
+					vnm_messagebox_aN(nullptr, {menu_text(34)}, "%s %s %s", menu_text(42), menu_text(41), name.c_str());
+			}
+			return 1;
+		}
+		std::array<char, 4096> backup{};
+		change_filename_extension(backup, name.c_str(), "ppc");
+		char text[8400];
+		std::snprintf(text, sizeof(text), "Are you sure you want to\nswap the endianness of\n%s? If the file is\nalready endian native, VK1\nwill likely crash. A backup\n%s will be created", name.c_str(), backup.data());
+		if (nm_messagebox_str(nullptr, {menu_text(32), menu_text(33)}, text) == 0)
+			newdemo_swap_endian(name.c_str());
+		return 1;
+	}
+	case EVENT_NEWMENU_SELECTED:
+	{
+		const int citem = static_cast<const d_select_event &>(event).citem;
+		if (citem < 0 || static_cast<std::size_t>(citem) >= d->names.size())
+			return 1;
+		newdemo_start_playback(listbox_get_items(lb)[citem]);
+		return 1;
+	}
+	case EVENT_WINDOW_CLOSE:
+		delete d;
+		return 0;
+	default:
+		return 0;
+	}
+}
+
+} // namespace
+
+int select_file_recursive2(const char *title, const char *orig_path, std::span<const file_extension_t> exts, int select_dir, int (*when_selected)(void *, const char *), void *userdata)
+{
+	std::string path;
+	std::array<char, 4096> real{};
+	if (orig_path && orig_path[0] != '/' && PHYSFS_exists(orig_path) && PHYSFSX_getRealPath(orig_path, real))
+	{
+		path = real.data();
+		if (path.empty() || path[0] != '/')
+			path = std::string(PHYSFS_getBaseDir()) + path;
+	}
+	else if (orig_path && orig_path[0] == '/')
+		path = orig_path;
+	else
+		path = std::string(PHYSFS_getBaseDir()) + (orig_path ? orig_path : "");
+	return open_browser(title, path, exts, select_dir != 0, when_selected, userdata);
 }
 
 int get_absolute_path(char *dest, const char *name)
@@ -1460,7 +1660,21 @@ int get_absolute_path(char *dest, const char *name)
 
 bool select_demo()
 {
-	return false;
+	auto d = std::make_unique<demo_list>();
+	d->names = newdemo_list_demos();
+	if (d->names.empty())
+	{
+		vnm_messagebox_aN(nullptr, {menu_text(34)}, "%s %s\n%s", menu_text(35), menu_text(36), menu_text(37));
+		return false;
+	}
+	std::sort(d->names.begin(), d->names.end());
+	for (const std::string &n : d->names)
+		d->items.push_back(n.c_str());
+	demo_list *const raw = d.get();
+	if (!newmenu_listbox1(menu_text(350), static_cast<unsigned>(raw->items.size()), raw->items.data(), 1, 0, demo_menu_handler, raw))
+		return false;
+	d.release();
+	return true;
 }
 
 } // namespace vks

@@ -292,6 +292,8 @@ void draw_morph_object(object &obj)
 		draw_polygon_model(obj.pos, &obj.orient, angles, obj.rtype.pobj_info.model_num, 0, light, nullptr, {});
 		return;
 	}
+	if (Newdemo_state == ND_STATE_RECORDING)
+		newdemo_record_morph_frame(obj);
 	if (!g3_start_instance_matrix(obj.pos, &obj.orient))
 		return;
 	draw_morph_submodel(*pm, 0, angles, light, *md);

@@ -1,4 +1,5 @@
 #include "vkgen.h"
+#include "gen-demo.h"
 #include "gen-text.h"
 #include "gen-pcx.h"
 #include "gen-palette.h"
@@ -93,6 +94,9 @@ void sample_write(const std::string &dir, game g, vn1_form form)
 	write_file(dir + "/" + m.addon_hog_name, m.addon_hog);
 	if (!m.run_name.empty())
 		write_file(dir + "/" + m.run_name, m.run);
+	// A short demo of level 1, for the demo list and the idle main menu.
+	std::filesystem::create_directories(dir + "/demos");
+	write_file(dir + "/demos/sample.dem", demo_file(g));
 	// Game 2's movie libraries beside its archive.
 	if (g == game::vk2)
 		for (const auto &lib : sample_movie_libraries())
