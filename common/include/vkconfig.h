@@ -113,6 +113,8 @@ constexpr std::size_t WEAPON_ORDER_LENGTH = 6;
 constexpr std::size_t MAX_CONTROLS_KEYBOARD = 50;
 constexpr std::size_t MAX_CONTROLS_JOYSTICK = 48;
 constexpr std::size_t MAX_CONTROLS_MOUSE = 29;
+// The pause between two steps of the credits' scrolling, in ms (credits.h).
+constexpr unsigned CREDITS_STEP_MS = 58;
 #else
 constexpr char window_icon_title[] = "Vornask II";
 constexpr char window_icon_file[] = "vk2-sorvale.bmp";
@@ -138,6 +140,7 @@ constexpr std::size_t WEAPON_ORDER_LENGTH = 11;
 constexpr std::size_t MAX_CONTROLS_KEYBOARD = 57;
 constexpr std::size_t MAX_CONTROLS_JOYSTICK = 56;
 constexpr std::size_t MAX_CONTROLS_MOUSE = 30;
+constexpr unsigned CREDITS_STEP_MS = 35;
 #endif // VK_GAME == 1
 
 } // namespace vks

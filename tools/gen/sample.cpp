@@ -14,6 +14,7 @@
 #include "gen-vn1.h"
 #include "gen-mve.h"
 #include "gen-endlevel.h"
+#include "gen-credits.h"
 
 #include <filesystem>
 
@@ -78,6 +79,9 @@ std::vector<hog_entry> sample_main_hog(game g, vn1_form form)
 		entries.push_back({m.builtin_name, bytes(m.builtin.begin(), m.builtin.end())});
 	// The built-in mission's briefing text and pictures.
 	for (auto &e : sample_briefing_files(g))
+		entries.push_back(std::move(e));
+	// The credits texts and the star picture they scroll over.
+	for (auto &e : sample_credits_files(g))
 		entries.push_back(std::move(e));
 	return entries;
 }
