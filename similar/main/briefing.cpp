@@ -38,6 +38,11 @@
 #include "text.h"
 #include "timer.h"
 
+#if VK_GAME == 1
+#include "baldguy.h"
+#include "cheats.h"
+#endif // VK_GAME == 1
+
 #include <algorithm>
 #include <cstdlib>
 #include <cctype>
@@ -694,7 +699,19 @@ void briefing_load_picture(briefing &br, const char *name)
 	auto &bw = static_cast<briefing_window &>(br);
 	grs_main_bitmap bm;
 	palette_array_t palette{};
-	const int r = pcx_read_bitmap(name, bm, palette);
+	int r = PCX_ERROR_OPENING;
+#if VK_GAME == 1
+	// While its cheat is on, the scrambled picture stands in for this one.
+	if (cheats.baldguy && (!strcasecmp(name, "brief02.pcx") || !strcasecmp(name, "brief02h.pcx")))
+	{
+		grs_main_bitmap scrambled;
+		r = bald_guy_load(BALDGUY_FILENAME, scrambled, palette);
+		if (r == PCX_ERROR_NONE)
+			bm = std::move(scrambled);
+	}
+	if (r != PCX_ERROR_NONE)
+#endif // VK_GAME == 1
+		r = pcx_read_bitmap(name, bm, palette);
 	if (r != PCX_ERROR_NONE)
 	{
 		con_printf(CON_URGENT, "Warning: briefing picture <%s> not loaded, PCX load error: %s (%i)", name, pcx_errormsg(r), r);

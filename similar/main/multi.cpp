@@ -16,6 +16,10 @@
 #include "text.h"
 #include "timer.h"
 
+#if VK_GAME == 1
+#include "plyrstats.h"
+#endif // VK_GAME == 1
+
 #include <algorithm>
 
 namespace vks
@@ -375,6 +379,10 @@ void multi_leave_game()
 			Error(src, __LINE__, __func__, "Protocol handling missing in multi_leave_game\n");
 		net_udp_leave_game();
 	}
+#if VK_GAME == 1
+	// The pilot's lifetime counts live in their own file in game 1.
+	plyr_save_stats();
+#endif // VK_GAME == 1
 }
 
 void multi_check_for_killgoal_winner()

@@ -9,6 +9,7 @@
 #include "serial.h"
 #include "text.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +20,10 @@
 
 namespace vks
 {
+
+// "Players/NAME.EXT", or "NAME.EXT" without -use_players_dir, for the local
+// player's callsign; false when the callsign is no pilot name.
+bool pilot_file_name(std::array<char, 32> &out, const char *extension);
 
 // The signature at the start of every ".plr".
 constexpr uint32_t SAVE_FILE_ID = 0x56504c52;

@@ -19,6 +19,10 @@
 #include "player.h"
 #include "text.h"
 
+#if VK_GAME == 1
+#include "plyrstats.h"
+#endif // VK_GAME == 1
+
 #include <physfs.h>
 
 #include <algorithm>
@@ -72,18 +76,6 @@ playsave_messagebox_fn messagebox = default_messagebox;
 const char *text_or(int n, const char *fallback)
 {
 	return n >= 0 && static_cast<std::size_t>(n) < Text_string.size() && Text_string[n] ? Text_string[n] : fallback;
-}
-
-// "Players/NAME.EXT", or "NAME.EXT" without -use_players_dir; false when the
-// callsign is no pilot name.
-bool pilot_file_name(std::array<char, 32> &out, const char *extension)
-{
-	const auto &callsign = Players[Player_num].callsign;
-	const std::string_view name(callsign.data(), strnlen(callsign.data(), CALLSIGN_LEN));
-	if (!pilot_name_is_valid(name))
-		return false;
-	std::snprintf(out.data(), out.size(), "%s%.8s.%s", CGameArg.SysUsePlayersDir ? "Players/" : "", callsign.data(), extension);
-	return true;
 }
 
 // The whole file, at most PILOT_FILE_MAX bytes; false when it cannot be
@@ -194,6 +186,16 @@ hli &find_hli_entry()
 }
 
 } // namespace
+
+bool pilot_file_name(std::array<char, 32> &out, const char *extension)
+{
+	const auto &callsign = Players[Player_num].callsign;
+	const std::string_view name(callsign.data(), strnlen(callsign.data(), CALLSIGN_LEN));
+	if (!pilot_name_is_valid(name))
+		return false;
+	std::snprintf(out.data(), out.size(), "%s%.8s.%s", CGameArg.SysUsePlayersDir ? "Players/" : "", callsign.data(), extension);
+	return true;
+}
 
 void playsave_set_messagebox(playsave_messagebox_fn fn)
 {
@@ -662,6 +664,10 @@ int read_player_file()
 	std::vector<uint8_t> text;
 	if (PHYSFSX_exists_ignorecase(plx.data()) && read_whole(plx.data(), text))
 		plx_read(std::string_view(reinterpret_cast<const char *>(text.data()), text.size()), PlayerCfg);
+#if VK_GAME == 1
+	// Game 1 keeps the lifetime counts of network games in their own file.
+	plyr_read_stats();
+#endif // VK_GAME == 1
 	clamp_player_config(PlayerCfg);
 	kc_set_controls();
 	if (r.cheated)
