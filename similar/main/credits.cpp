@@ -130,6 +130,7 @@ void credits_step(credits_screen &cr)
 		{
 			curvol = std::max(0, target);
 			songs_set_volume(curvol);
+			con_printf(CON_DEBUG, "Credits: the music fades to %d", curvol);
 		}
 	}
 	credits_draw(cr);
@@ -198,6 +199,7 @@ void credits_show_common(RAIIPHYSFS_File file, bool have_bin_file)
 	cr->short_edition = Current_mission && Current_mission->builtin_hogsize == CREDITS_SHORT_ARCHIVE_SIZE;
 	if (!grd_curscreen || !credits_load_backdrop(cr->backdrop))
 		return;
+	con_printf(CON_DEBUG, "Credits: song %d starts", SONG_CREDITS);
 	songs_play_song(SONG_CREDITS, 1);
 	gr_palette_load(gr_palette);
 	key_flush();
@@ -205,10 +207,10 @@ void credits_show_common(RAIIPHYSFS_File file, bool have_bin_file)
 	window *const wind = window_create(&screen, 0, 0, screen.cv_bitmap.bm_w, screen.cv_bitmap.bm_h, credits_handler, cr.get());
 	if (!wind)
 		return;
-	con_printf(CON_VERBOSE, "Credits shown");
+	con_printf(CON_DEBUG, "Credits shown");
 	while (window_exists(wind))
 		event_process();
-	con_printf(CON_VERBOSE, "Credits closed after %d lines", cr->done > 0 ? cr->done : 0);
+	con_printf(CON_DEBUG, "Credits closed");
 }
 
 } // namespace
@@ -280,7 +282,7 @@ void credits_show(const char *credits_filename)
 		RAIIPHYSFS_File file = PHYSFSX_openReadBuffered(credits_filename);
 		if (!file)
 		{
-			con_printf(CON_VERBOSE, "No credits file <%s>", credits_filename);
+			con_printf(CON_DEBUG, "No credits file <%s>", credits_filename);
 			return;
 		}
 		credits_show_common(std::move(file), true);
