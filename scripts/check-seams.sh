@@ -5,7 +5,7 @@
 # declared in common/include/game-seams.h and defined by each game and by the
 # null game of the tests; a new one is added there and here together.
 set -eu
-allowed="Game_mode multi_do_frame standard_handler cheats_enabled g_vornask_version"
+allowed="Game_mode multi_do_frame standard_handler cheats_enabled game_flush_inputs g_vornask_version"
 
 build=${1:?usage: check-seams.sh BUILD_DIR}
 common="$build/libvkc.a"

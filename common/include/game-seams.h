@@ -33,6 +33,11 @@ vkc::window_event_result standard_handler(const vkc::d_event &event);
 // console variables marked CVAR_CHEAT refuse changes otherwise.
 bool cheats_enabled();
 
+// Clear the game's control state and discard pending input: the SDL
+// queue, keys, joystick and mouse (similar/main/game.cpp). The console calls
+// it as it opens, so that nothing held before reaches it or the game.
+void game_flush_inputs();
+
 // The program's name and version as the window caption and the console
 // show it (similar/misc/vers_id.cpp).
 extern const char g_vornask_version[];

@@ -35,16 +35,6 @@ window *con_window;
 // Run time between two slide steps.
 constexpr fix64 CON_SLIDE_STEP = F1_0 / 30;
 
-// Nothing typed or held before the console opened reaches it or the screen
-// below it afterwards.
-void con_flush_inputs()
-{
-	event_flush();
-	key_flush();
-	joy_flush();
-	mouse_flush();
-}
-
 void con_scroll_up()
 {
 	con_scroll_offset = std::min(con_scroll_offset + CON_SCROLL_PAGE, CON_SCROLL_OFFSET_MAX);
@@ -211,7 +201,7 @@ void con_showup()
 	// Before the screen exists there is nothing to slide over.
 	if (!grd_curscreen)
 		return;
-	con_flush_inputs();
+	::game_flush_inputs();
 	// A console window that is still on the stack (behind another screen,
 	// waiting for its next frame to close) makes room for the new one.
 	if (con_window && window_exists(con_window))

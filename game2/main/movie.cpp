@@ -441,7 +441,7 @@ int PlayMovie(const char *subtitles, const char *filename, int must_have)
 	std::string name = filename;
 	if (name.find('.') == std::string::npos)
 		name += ".mve";
-	digi_init_sounds();
+	digi_stop_digi_sounds();
 	songs_stop_all();
 	const bool plain_sdl = CGameArg.SndDisableSdlMixer;
 	if (plain_sdl)

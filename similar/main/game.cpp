@@ -847,7 +847,10 @@ void game_window_activated()
 		start_time();
 	window_stopped_time = false;
 	if (!(Game_mode & GM_NETWORK) || Newdemo_state == ND_STATE_PLAYBACK)
+	{
+		digi_resume_digi_sounds();
 		palette_restore();
+	}
 	reset_cockpit();
 }
 
@@ -861,7 +864,10 @@ void game_window_deactivated()
 		window_stopped_time = true;
 	}
 	if (!(Game_mode & GM_NETWORK) || playback)
+	{
+		digi_pause_digi_sounds();
 		full_palette_save();
+	}
 	vkc::event_disable_focus();
 	vkc::key_toggle_repeat1();
 }
@@ -1225,3 +1231,8 @@ void check_rear_view()
 }
 
 } // namespace vks
+
+void game_flush_inputs()
+{
+	vks::game_flush_inputs();
+}

@@ -15,6 +15,7 @@
 #include "key.h"
 #include "ogl_init.h"
 #include "palette.h"
+#include "null-game.h"
 #include "physfs-fixture.h"
 #include "physfsx.h"
 #include "timer.h"
@@ -198,7 +199,10 @@ class Console : public testing::Test
 	// common engine opens it with con_showup.
 	static void open_console()
 	{
+		const unsigned flushes = vktest::null_game().input_flushes;
 		con_showup();
+		// Opening clears the game's controls and the pending input.
+		EXPECT_EQ(vktest::null_game().input_flushes, flushes + 1);
 		frame(0);
 		ASSERT_NE(find_console(), nullptr);
 	}

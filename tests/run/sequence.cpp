@@ -69,10 +69,10 @@ class SequenceRun : public vktest::sample_run_suite<sequence_case>
 	// From the frame at which Escape leaves level 2's briefing: held
 	// thrust flies the ship straight into the secret exit, which leads
 	// into the secret level; held thrust flies it into the secret level's
-	// exit. Game 1 goes on to level 3, whose exit ends the mission: the
-	// score screen, the menus, and the program ends; it shows the secret
-	// exit's message and the score screen before the secret level, and the
-	// score screen and level 3's briefing after it. Game 2 shows the secret
+	// exit. Game 1 goes on to level 3, whose exit ends the mission: its
+	// own credits, the score screen, the menus, and the program ends; it
+	// shows the secret exit's message and the score screen before the
+	// secret level, and the score screen and level 3's briefing after it. Game 2 shows the secret
 	// level's message before it and after it the base level's, which comes
 	// back as it was left, with the ship at the secret exit (the base
 	// level's own exit lies beyond its reactor, which this run does not
@@ -93,6 +93,7 @@ class SequenceRun : public vktest::sample_run_suite<sequence_case>
 			return;
 		}
 		s.down(e + 510, "a").up(e + 850, "a");
+		// The base level's message, over the star picture until Return.
 		s.key(e + 950, "return", 13);
 		s.down(e + 1000, "a").up(e + 1350, "a");
 		s.key(e + 1450, "return", 13).key(e + 1500, "return", 13);
@@ -162,7 +163,7 @@ TEST_P(SequenceRun, TheSecretExitAndTheLevelsAfterIt)
 
 INSTANTIATE_TEST_SUITE_P(Programs, SequenceRun, testing::ValuesIn(std::vector<sequence_case>{
                                                     {vktest::game2_sample(), 0, std::string("\1\0", 2) + std::string(9, '\0') + '\1', ".rl2", {"Loading level 2 from <level02.rl2>", "Screen message: You have entered the secret level!", "Loading level -1 from <secret01.rl2>", "Screen message: Returning to level 2", "Loading level 2 from <level02.rl2>"}, "snupteki"},
-                                                    {vktest::game1_sample(), 1, std::string("sample\0\0\0\1", 10), ".rdl", {"Loading level 2 from <level02.rdl>", "Screen message: You found the secret exit!", "Score screen: bonus ", "Loading level -1 from <levels1.rdl>", "Score screen: bonus ", "Loading level 3 from <level03.rdl>", "End of the mission after level 3", "Score screen: bonus "}, "plinkorattuvmpravu"},
+                                                    {vktest::game1_sample(), 1, std::string("sample\0\0\0\1", 10), ".rdl", {"Loading level 2 from <level02.rdl>", "Screen message: You found the secret exit!", "Score screen: bonus ", "Loading level -1 from <levels1.rdl>", "Score screen: bonus ", "Loading level 3 from <level03.rdl>", "End of the mission after level 3", "Credits shown", "Credits closed", "Score screen: bonus "}, "plinkorattuvmpravu"},
                                                 }),
                          vktest::sample_case_name());
 

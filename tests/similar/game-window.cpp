@@ -1,7 +1,7 @@
 // The game window on the sample level under a private X server: opened
 // over the whole screen, it advances the world by one frame on each draw
 // event on a clock of the test's own; another window in front stops world
-// time and closing it starts it again, but never ends a pause that someone
+// time and pauses the sounds, and closing it starts it again, but never ends a pause that someone
 // else holds; closing the game window ends the game.
 #include "args.h"
 #include "bm.h"
@@ -13,6 +13,7 @@
 #include "fake-clock.h"
 #include "frametime.h"
 #include "cntrlcen.h"
+#include "digi.h"
 #include "game.h"
 #include "gamepal.h"
 #include "gamesave.h"
@@ -272,10 +273,28 @@ TEST_F(GameWindow, AWindowInFrontStopsTheWorldUntilItCloses)
 	game();
 	ASSERT_NE(Game_wind, nullptr);
 	frames(3);
+	// Two sounds playing on channels: one that ends when silenced, one
+	// that plays for as long as its place exists.
+	const auto saved_sounds = SoundObjects;
+	const int saved_active = N_active_sound_objects;
+	SoundObjects = {};
+	SoundObjects[0].flags = SOF_USED | SOF_LINK_TO_POS;
+	SoundObjects[0].channel = 3;
+	SoundObjects[1].flags = SOF_USED | SOF_LINK_TO_POS | SOF_PLAY_FOREVER;
+	SoundObjects[1].channel = 4;
+	N_active_sound_objects = 2;
 	unsigned draws = 0;
 	vkc::window *const menu = vkc::window_create(&grd_curscreen->sc_canvas, 0, 0, W, H, counting_handler, &draws);
 	ASSERT_NE(menu, nullptr);
 	EXPECT_EQ(Game_world_time_paused.time_paused, 1u);
+	// Losing the front paused the sounds: the ending one is gone, the
+	// lasting one waits without a channel.
+	EXPECT_EQ(SoundObjects[0].flags, 0);
+	EXPECT_EQ(SoundObjects[1].channel, -1);
+	EXPECT_NE(SoundObjects[1].flags & SOF_USED, 0);
+	EXPECT_EQ(N_active_sound_objects, 0);
+	SoundObjects = saved_sounds;
+	N_active_sound_objects = saved_active;
 	const vkc::fix64 stopped = GameTime64;
 	frames(10);
 	vktest::fake_clock::advance(5000);

@@ -4,7 +4,11 @@
  */
 #include "null-game.h"
 
+#include "event.h"
 #include "game-seams.h"
+#include "joy.h"
+#include "key.h"
+#include "mouse.h"
 
 namespace vktest
 {
@@ -33,6 +37,15 @@ vkc::window_event_result standard_handler(const vkc::d_event &event)
 bool cheats_enabled()
 {
 	return false;
+}
+
+void game_flush_inputs()
+{
+	++vktest::null_game().input_flushes;
+	vkc::event_flush();
+	vkc::key_flush();
+	vkc::joy_flush();
+	vkc::mouse_flush();
 }
 
 const char g_vornask_version[] = "Null game 0.0";

@@ -17,6 +17,8 @@ struct null_game_calls
 	// The type of every event that reached standard_handler.
 	std::vector<vkc::event_type> standard_events;
 	unsigned multi_frames = 0;
+	// Calls of game_flush_inputs.
+	unsigned input_flushes = 0;
 };
 
 // What common code asked of the null game since the last reset
