@@ -942,7 +942,7 @@ int do_option(int select)
 		do_multi_player_menu();
 		break;
 	case MENU_SHOW_CREDITS:
-		menu_entry_not_built("The credits");
+		credits_show();
 		break;
 	case MENU_ORDER_INFO:
 		show_order_form();
