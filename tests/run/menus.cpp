@@ -355,6 +355,12 @@ TEST_P(MenuRun, EntriesNotBuiltYetSaySo)
 TEST_P(MenuRun, ARefusedResolutionFallsBackToTheDefaultMode)
 {
 	const auto &c = GetParam();
+#if defined(VK_USE_OGLES)
+	// The OpenGL ES back end draws on the device's own display element and
+	// goes on past a refused window mode, so there is nothing to fall back
+	// from there.
+	GTEST_SKIP() << "the OpenGL ES build goes on past a refused window mode";
+#endif // defined(VK_USE_OGLES)
 	vkgen::write_file(m_home / "vornask.cfg", std::string_view("ResolutionX=30000\nResolutionY=30000\n"));
 	vktest::script s;
 	s.shot(20, m_data / "menu.ppm").quit(30);

@@ -2,6 +2,7 @@
 // strings, the info-request checks, the game list, the port rules, the
 // sockets on the loopback interface and the listener's refusals.
 #include "cargs.h"
+#include "cntrlcen.h"
 #include "console.h"
 #include "fake-clock.h"
 #include "tracker-standin.h"
@@ -748,6 +749,9 @@ class Joining : public UdpHost
 		Players[0].connected = CONN_STATE_PLAYING;
 		Netgame.max_numplayers = 4;
 		Network_status = NET_STATUS_STARTING;
+		// A reactor destroyed by an earlier test would put the host at the
+		// end of its level.
+		Control_center_destroyed = 0;
 	}
 	void TearDown() override
 	{
