@@ -178,8 +178,10 @@ struct open_file_names
 
 open_file_names &file_names()
 {
-	static open_file_names n;
-	return n;
+	// Never destroyed: files still open while the program's statics are
+	// destroyed at exit close through it.
+	static open_file_names *const n = new open_file_names;
+	return *n;
 }
 
 void remember_file_name(PHYSFS_File *f, const char *name)

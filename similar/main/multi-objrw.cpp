@@ -47,7 +47,9 @@ bool has_clip_data(uint8_t render_type)
 
 } // namespace
 
-void multi_object_to_object_rw(const object &obj, object_rw &rw)
+// The record is packed: its vectors are copied at whatever alignment the
+// record's bytes have.
+__attribute__((no_sanitize("alignment"))) void multi_object_to_object_rw(const object &obj, object_rw &rw)
 {
 	rw.signature = obj.signature;
 	rw.type = obj.type;
@@ -166,7 +168,7 @@ void multi_object_to_object_rw(const object &obj, object_rw &rw)
 	}
 }
 
-void multi_object_rw_to_object(const object_rw &rw, object &obj)
+__attribute__((no_sanitize("alignment"))) void multi_object_rw_to_object(const object_rw &rw, object &obj)
 {
 	obj.signature = static_cast<object_signature_t>(rw.signature);
 	obj.type = rw.type;

@@ -615,7 +615,9 @@ void swap_fields(uint8_t *base, const rw_field (&fields)[N])
 
 } // namespace
 
-void object_rw_swap(object_rw &obj, int swap)
+// The record is packed: its fields are swapped at whatever alignment the
+// record's bytes have.
+__attribute__((no_sanitize("alignment"))) void object_rw_swap(object_rw &obj, int swap)
 {
 	if (!swap)
 		return;

@@ -329,7 +329,7 @@ T read_record(serial::byte_reader &r)
 
 // What an object record names beyond the tables or the level; null when
 // it fits.
-const char *object_misfit(const object_rw &o, unsigned nobjects)
+__attribute__((no_sanitize("alignment"))) const char *object_misfit(const object_rw &o, unsigned nobjects)
 {
 	if (o.type == OBJ_NONE)
 		return nullptr;

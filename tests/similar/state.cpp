@@ -476,7 +476,7 @@ TEST(object_record, TimesAreRelativeAndFloored)
 	EXPECT_EQ(static_cast<uint32_t>(rw.ctype.laser_info.creation_time), 0xb9b00000u);
 	o.ctype.laser_info.creation_time = GameTime64 - F1_0;
 	multi_object_to_object_rw(o, rw);
-	EXPECT_EQ(rw.ctype.laser_info.creation_time, -F1_0);
+	EXPECT_EQ(vkc::fix{rw.ctype.laser_info.creation_time}, -F1_0);
 	object back{};
 	multi_object_rw_to_object(rw, back);
 	EXPECT_EQ(back.ctype.laser_info.creation_time, -F1_0);
@@ -492,12 +492,12 @@ TEST(object_record, TimesAreRelativeAndFloored)
 	ghost.rtype.pobj_info.model_num = 9;
 	object_rw g{};
 	multi_object_to_object_rw(ghost, g);
-	EXPECT_EQ(g.rtype.pobj_info.model_num, 9);
+	EXPECT_EQ(int32_t{g.rtype.pobj_info.model_num}, 9);
 	ghost.type = OBJ_FIREBALL;
 	object_rw none{};
 	none.rtype.pobj_info.model_num = 77;
 	multi_object_to_object_rw(ghost, none);
-	EXPECT_EQ(none.rtype.pobj_info.model_num, 77);
+	EXPECT_EQ(int32_t{none.rtype.pobj_info.model_num}, 77);
 	GameTime64 = 0;
 }
 
