@@ -122,7 +122,7 @@ for cfg in gl es asan; do
 	esac
 	echo "== build $cfg"
 	# shellcheck disable=SC2086
-	if ! step "build-$cfg" build "$cfg" $opts -DVK_BUILD_TESTS=ON; then
+	if ! step "build-$cfg" build "$cfg" $opts -DVK_BUILD_TESTS=ON -DVK_LINE_TABLES=ON; then
 		fail "build $cfg"
 		continue
 	fi
@@ -142,7 +142,7 @@ done
 # The fuzz targets: each target's regression inputs, then a few seconds of
 # fuzzing from its seeds (longer runs: scripts/fuzz.sh).
 echo "== build fuzz"
-if step build-fuzz vk_build_fuzz; then
+if step build-fuzz vk_build_fuzz -DVK_LINE_TABLES=ON; then
 	echo "== fuzz (short runs)"
 	step fuzz run_tests "$VK_TOP/build/fuzz" 300 || note_failed "$VK_TOP/build/fuzz" fuzz
 else
