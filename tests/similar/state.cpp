@@ -7,6 +7,7 @@
 #include "console.h"
 #include "fireball.h"
 #include "multi.h"
+#include "physfs-fixture.h"
 #include "polyobj.h"
 #include "powerup.h"
 #include "robot.h"
@@ -19,6 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <sys/resource.h>
+#include <csignal>
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -212,10 +216,6 @@ class saved_game : public sample_level::sample_level_test
 		pi.cloak_time = GameTime64 - 3 * F1_0;
 		Automap_visited[0] = Automap_visited[3] = 1;
 		Overall_agitation = 12;
-		// A restored object has no alternative textures.
-		for (object &o : Objects)
-			if (o.render_type == RT_POLYOBJ)
-				o.rtype.pobj_info.alt_textures = -1;
 		// A restored object has no alternative textures.
 		for (object &o : Objects)
 			if (o.render_type == RT_POLYOBJ)
@@ -457,6 +457,51 @@ TEST_F(saved_game, TheSaveAndLoadKeysAreRefusedOnASecretLevel)
 	Current_level_num = 1;
 }
 #endif // VK_GAME == 2
+
+TEST_F(saved_game, ASaveThatFailsPartWayKeepsThePreviousFile)
+{
+	vktest::physfs_suite_dir dir;
+	dir.open(true);
+	const std::filesystem::path path = std::filesystem::path(PHYSFS_getWriteDir()) / "pilot.sg0";
+	const auto file_bytes = [&]
+	{
+		std::vector<uint8_t> b(std::filesystem::file_size(path));
+		std::FILE *const f = std::fopen(path.c_str(), "rb");
+		const std::size_t got = f ? std::fread(b.data(), 1, b.size(), f) : 0;
+		if (f)
+			std::fclose(f);
+		b.resize(got);
+		return b;
+	};
+	ASSERT_TRUE(state_save_all_sub("pilot.sg0", "first"));
+	const std::vector<uint8_t> first = file_bytes();
+	Players[0].score = 999;
+	{
+		// Files may not grow past 4 KB: the header goes out, then a write
+		// fails in the middle of the objects.
+		rlimit old_limit;
+		ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+		rlimit small = old_limit;
+		small.rlim_cur = 4096;
+		const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+		ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+		const bool saved = state_save_all_sub("pilot.sg0", "second");
+		setrlimit(RLIMIT_FSIZE, &old_limit);
+		std::signal(SIGXFSZ, old_handler);
+		EXPECT_FALSE(saved);
+	}
+	EXPECT_EQ(file_bytes(), first);
+	EXPECT_NE(std::string(con_buffer.back().line.data()).find("Saving pilot.sg0 failed"), std::string::npos) << con_buffer.back().line.data();
+	// Nothing of the failed save is left beside the file.
+	std::vector<std::string> names;
+	for (const auto &e : std::filesystem::directory_iterator(path.parent_path()))
+		names.push_back(e.path().filename());
+	EXPECT_EQ(names, std::vector<std::string>{"pilot.sg0"});
+	// Once it can be written, the new save replaces the old one.
+	ASSERT_TRUE(state_save_all_sub("pilot.sg0", "second"));
+	EXPECT_NE(file_bytes(), first);
+	dir.close();
+}
 
 TEST(object_record, TimesAreRelativeAndFloored)
 {
