@@ -72,6 +72,35 @@ TEST_P(SaveRun, AGameSavedInLevelOneLoadsFromTheMainMenuAsItWas)
 	EXPECT_LT(vktest::pixels_differing(a, b, 24), a.rgb.size() / 3 / 8);
 }
 
+// Quick save with the pilots' files under "Players/": the first
+// Alt+Shift+F2 asks for a slot, the next saves straight into it, and
+// Alt+Shift+F3 loads it without a menu or a question.
+TEST_P(SaveRun, QuickSaveAsksForASlotOnceThenSavesIntoItUnderPlayers)
+{
+	std::vector<std::string> words = debug_words();
+	words.push_back("-use_players_dir");
+	vktest::script s;
+	const unsigned level = start_game(s, "alpha");
+	const auto chord = [&s](unsigned at, const char *key)
+	{
+		s.down(at, "left_alt").down(at + 1, "left_shift").key(at + 2, key).up(at + 3, "left_shift").up(at + 4, "left_alt");
+	};
+	const unsigned first = level + 60;
+	chord(first, "f2");
+	// The second slot: Return to type on it, a description, Return.
+	s.key(first + 30, "down").key(first + 40, "return", 13);
+	s.key(first + 50, "q", 'q').key(first + 60, "return", 13);
+	const unsigned again = first + 150;
+	chord(again, "f2");
+	const unsigned load = again + 100;
+	chord(load, "f3");
+	const std::string log = run_and_quit(s, load + 100, words);
+	EXPECT_TRUE(vktest::lines_in_order(log, {"Saved Players/alpha.sg1, ", "Saved Players/alpha.sg1, ", "Restored Players/alpha.sg1, "}));
+	EXPECT_EQ(log.find("Restore Game?"), std::string::npos) << log;
+	EXPECT_TRUE(std::filesystem::exists(m_home / "Players/alpha.sg1"));
+	EXPECT_FALSE(std::filesystem::exists(m_home / "alpha.sg1"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, SaveRun, testing::ValuesIn(std::vector<vktest::sample_program>{vktest::game2_sample(), vktest::game1_sample()}), vktest::sample_case_name());
 
 } // namespace
