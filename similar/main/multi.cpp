@@ -3,6 +3,9 @@
  */
 #include "multi.h"
 
+#include "multi-robots.h"
+#include "multi-world.h"
+
 #include "cheats.h"
 #include "console.h"
 #include "digi.h"
@@ -119,6 +122,50 @@ void multi_process_data(unsigned pnum, std::span<const uint8_t> message)
 		if (message[1] < N_players && message[1] != Player_num)
 			multi_disconnect_player(message[1]);
 		break;
+	case MULTI_POSITION: multi_do_position(pnum, message); break;
+	case MULTI_REAPPEAR: multi_do_reappear(pnum, message); break;
+	case MULTI_FIRE:
+	case MULTI_FIRE_TRACK:
+	case MULTI_FIRE_BOMB: multi_do_fire(pnum, message); break;
+	case MULTI_REMOVE_OBJECT: multi_do_remobj(pnum, message); break;
+	case MULTI_PLAY_SOUND: multi_do_play_sound(pnum, message); break;
+	case MULTI_CONTROLCEN: multi_do_controlcen_destroy(pnum, message); break;
+	case MULTI_ROBOT_CLAIM: multi_do_claim_robot(pnum, message); break;
+	case MULTI_CLOAK: multi_do_cloak(pnum, message); break;
+	case MULTI_ENDLEVEL_START: multi_do_escape(pnum, message); break;
+	case MULTI_CREATE_EXPLOSION: multi_do_create_explosion(pnum, message); break;
+	case MULTI_CONTROLCEN_FIRE: multi_do_controlcen_fire(pnum, message); break;
+	case MULTI_CREATE_POWERUP: multi_do_create_powerup(pnum, message); break;
+	case MULTI_DECLOAK: multi_do_decloak(pnum, message); break;
+	case MULTI_ROBOT_POSITION: multi_do_robot_position(pnum, message); break;
+	case MULTI_DOOR_OPEN: multi_do_door_open(pnum, message); break;
+	case MULTI_ROBOT_EXPLODE: multi_do_robot_explode(pnum, message); break;
+	case MULTI_ROBOT_RELEASE: multi_do_release_robot(pnum, message); break;
+	case MULTI_ROBOT_FIRE: multi_do_robot_fire(pnum, message); break;
+	case MULTI_CREATE_ROBOT: multi_do_create_robot(pnum, message); break;
+	case MULTI_TRIGGER: multi_do_trigger(pnum, message); break;
+	case MULTI_BOSS_TELEPORT: multi_do_boss_teleport(pnum, message); break;
+	case MULTI_BOSS_CLOAK: multi_do_boss_cloak(pnum, message); break;
+	case MULTI_BOSS_START_GATE: multi_do_boss_start_gate(pnum, message); break;
+	case MULTI_BOSS_STOP_GATE: multi_do_boss_stop_gate(pnum, message); break;
+	case MULTI_BOSS_CREATE_ROBOT: multi_do_boss_create_robot(pnum, message); break;
+	case MULTI_CREATE_ROBOT_POWERUPS: multi_do_create_robot_powerups(pnum, message); break;
+	case MULTI_HOSTAGE_DOOR: multi_do_hostage_door_status(pnum, message); break;
+	case MULTI_HEARTBEAT: multi_do_heartbeat(pnum, message); break;
+	case MULTI_DROP_WEAPON: multi_do_drop_weapon(pnum, message); break;
+#if VK_GAME == 2
+	case MULTI_MARKER: multi_do_drop_marker(pnum, message); break;
+	case MULTI_GUIDED: multi_do_guided(pnum, message); break;
+	case MULTI_STOLEN_ITEMS: multi_do_stolen_items(pnum, message); break;
+	case MULTI_WALL_STATUS: multi_do_wall_status(pnum, message); break;
+	case MULTI_SEISMIC: multi_do_seismic(pnum, message); break;
+	case MULTI_LIGHT: multi_do_light(pnum, message); break;
+	case MULTI_START_TRIGGER: multi_do_start_trigger(pnum, message); break;
+	case MULTI_DROP_BLOB: multi_do_drop_blob(pnum, message); break;
+	case MULTI_SOUND_FUNCTION: multi_do_sound_function(pnum, message); break;
+	case MULTI_FINISH_GAME: multi_do_finish_game(pnum, message); break;
+	case MULTI_EFFECT_BLOWUP: multi_do_effect_blowup(pnum, message); break;
+#endif // VK_GAME == 2
 	default:
 		break;
 	}
@@ -138,6 +185,7 @@ void multi_new_game()
 		Players[i].KillGoalCount = 0;
 	}
 	multi_sending_message.fill(msgsend_none);
+	multi_reset_robot_slots();
 	team_kills.fill(0);
 	multi_quit_game = 0;
 	imulti_new_game = 1;
@@ -233,6 +281,8 @@ void multi_do_frame_step()
 	}
 	if (now >= last_repo_time + 32768)
 		last_repo_time = now;
+	if (Game_mode & GM_MULTI_ROBOTS)
+		multi_check_robot_timeout();
 	multi_do_protocol_frame(0, 1);
 	if (multi_quit_game)
 	{
@@ -285,66 +335,15 @@ void multi_send_score()
 	// No network game can run yet: there is nobody to tell.
 }
 
-void multi_send_door_open(segnum_t, int, uint8_t)
-{
-	// No network game can run yet: there is nobody to tell.
-}
-
 void multi_send_flags(uint8_t)
 {
 }
-
-#if VK_GAME == 2
-void multi_send_guided_info(const object &, char)
-{
-}
-#endif // VK_GAME == 2
 
 void multi_do_protocol_frame(int force, int listen)
 {
 	if (multi_protocol != MULTI_PROTO_UDP)
 		Error(src, __LINE__, __func__, "Protocol handling missing in multi_do_protocol_frame\n");
 	net_udp_do_frame(force, listen);
-}
-
-void multi_send_trigger(int)
-{
-}
-
-void multi_send_controlcen_fire(const vkc::vms_vector &, int, uint16_t)
-{
-}
-
-void multi_send_create_robot(int, uint16_t, int)
-{
-}
-
-void multi_digi_play_sample(int sound, vkc::fix volume)
-{
-	digi_play_sample(sound, volume);
-}
-
-void multi_digi_play_sample_once(int sound, vkc::fix volume)
-{
-	digi_play_sample_once(sound, volume);
-}
-
-void multi_send_fire(int, int, int, int, uint16_t, uint16_t)
-{
-}
-
-void multi_send_drop_weapon(uint16_t, int)
-{
-}
-
-#if VK_GAME == 2
-void multi_send_seismic(vkc::fix)
-{
-}
-#endif // VK_GAME == 2
-
-void multi_send_endlevel_start(bool)
-{
 }
 
 #if VK_GAME == 2
@@ -390,58 +389,17 @@ void multi_check_for_killgoal_winner()
 	// No network game can run yet: there are no kills to count.
 }
 
-void multi_send_drop_blobs(unsigned)
-{
-	// No network game can run yet: there is nobody to tell.
-}
-
 std::array<uint16_t, MAX_NET_CREATE_OBJECTS> Net_create_objnums;
 unsigned Net_create_loc;
-
-// No network game can run yet: the sound plays for the local player only,
-// every message below is dropped and every player is alive.
-void multi_digi_link_sound_to_pos(int soundnum, segnum_t segnum, unsigned sidenum, const vkc::vms_vector &pos, int forever, vkc::fix max_volume)
-{
-	digi_link_sound_to_pos(soundnum, segnum, sidenum, pos, forever, max_volume);
-}
-
-void multi_send_remobj(uint16_t)
-{
-}
-
-void multi_robot_request_change(uint16_t, unsigned)
-{
-}
-
-int multi_explode_robot_sub(uint16_t)
-{
-	return 0;
-}
-
-void multi_send_robot_explode(uint16_t, uint16_t)
-{
-}
-
-void multi_send_destroy_controlcen(uint16_t, unsigned)
-{
-}
 
 int multi_all_players_alive()
 {
 	return 1;
 }
 
-void multi_send_finish_game()
-{
-}
-
 int multi_maybe_disable_friendly_fire(const object *)
 {
 	return 0;
-}
-
-void multi_send_cloak()
-{
 }
 
 #if VK_GAME == 2
@@ -463,59 +421,11 @@ void multi_send_vulcan_weapon_ammo_adjust(uint16_t)
 }
 #endif // VK_GAME == 2
 
-bool multi_can_move_robot(vcobjptridx_t, int)
-{
-	// Robots are shared between players with co-operative robot control;
-	// until then every machine moves its robots.
-	return true;
-}
-
-void multi_send_robot_position(vcobjptridx_t, int)
-{
-}
-
-void multi_send_robot_fire(vcobjptridx_t, int, const vkc::vms_vector &)
-{
-}
-
-// The boss messages and the object numbering of network games come with
-// co-operative robot control: nothing is sent yet.
-void multi_send_boss_teleport(vcobjptridx_t, segnum_t)
-{
-}
-
-void multi_send_boss_cloak(vcobjptridx_t)
-{
-}
-
-void multi_send_boss_start_gate(vcobjptridx_t)
-{
-}
-
-void multi_send_boss_stop_gate(vcobjptridx_t)
-{
-}
-
-void multi_send_boss_create_robot(vcobjptridx_t, int, vcobjptridx_t)
-{
-}
-
 void map_objnum_local_to_local(objnum_t)
 {
 }
 
-#if VK_GAME == 2
-void multi_send_stolen_items()
-{
-}
-#endif // VK_GAME == 2
-
 void multi_send_kill(const object &)
-{
-	// No network game can run yet: there is nobody to tell.
-}
-
-void multi_send_create_explosion(unsigned)
 {
 	// No network game can run yet: there is nobody to tell.
 }
@@ -524,18 +434,6 @@ void multi_send_player_deres(deres_type_t)
 {
 	// No network game can run yet: there is nobody to tell.
 }
-
-void multi_send_decloak()
-{
-	// No network game can run yet: there is nobody to tell.
-}
-
-#if VK_GAME == 2
-void multi_send_sound_function(int, int)
-{
-	// No network game can run yet: there is nobody to tell.
-}
-#endif // VK_GAME == 2
 
 std::array<msgsend_state_t, MAX_PLAYERS> multi_sending_message;
 int multi_defining_message;
