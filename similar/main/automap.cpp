@@ -26,6 +26,7 @@
 #include "gr-font.h"
 #include "gr.h"
 #include "kconfig.h"
+#include "multi-world.h"
 #include "multi.h"
 #include "newmenu.h"
 #include "palette.h"
@@ -443,6 +444,10 @@ int MarkerInputMessage(int key)
 			MarkerMessage[s] = Marker_input;
 			place_marker(s, *ConsoleObject);
 			LastMarkerDropped = MarkerBeingDefined;
+#if VK_GAME == 2
+			if (Game_mode & GM_NETWORK)
+				multi_send_drop_marker(Player_num, ConsoleObject->pos, MarkerBeingDefined, Marker_input.data());
+#endif // VK_GAME == 2
 		}
 		stop_marker_input();
 		return 1;

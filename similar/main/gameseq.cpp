@@ -40,6 +40,7 @@
 #include "mission.h"
 #include "morph.h"
 #include "movie.h"
+#include "multi-world.h"
 #include "multi.h"
 #include "newdemo.h"
 #include "newmenu.h"
@@ -838,6 +839,7 @@ void StartLevel(int random_flag)
 	{
 		if (Game_mode & GM_MULTI_COOP)
 			multi_send_score();
+		multi_send_reappear();
 		multi_do_protocol_frame(1, 1);
 	}
 	else

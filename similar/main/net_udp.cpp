@@ -16,6 +16,7 @@
 #include "gameseq.h"
 #include "hudmsg.h"
 #include "physics.h"
+#include "multi-robots.h"
 #include "multi.h"
 #include "newmenu.h"
 #include "player.h"
@@ -1571,10 +1572,12 @@ void net_udp_do_frame(int force, int listen)
 	{
 		last_pdata_time = now;
 		send_pdata();
+		multi_send_thief_frame();
 	}
 	if (force || now > last_mdata_time + 6552)
 	{
 		last_mdata_time = now;
+		multi_send_robot_frame(0);
 		flush_mdata();
 	}
 	net_udp_noloss_process_queue(now);
