@@ -1521,14 +1521,14 @@ bool check_effect_blowup(segnum_t segnum, unsigned sidenum, const vms_vector &pn
 		if (!overlay_texel(pnt, segnum, sidenum, tex, rot, texel) || texel == 255)
 			return false;
 	}
+	// Always-on lighting of network games keeps plain lights whole; it
+	// comes with the network game's settings.
+	subtract_light(segnum, sidenum);
 #if VK_GAME == 2
 	// The local player's shot blows it up for everyone.
 	if ((Game_mode & GM_NETWORK) && !remote && blower.parent_type == OBJ_PLAYER && ConsoleObject && blower.parent_num == objnum_of(*ConsoleObject))
 		multi_send_effect_blowup(segnum, sidenum, pnt);
 #endif // VK_GAME == 2
-	// Always-on lighting of network games keeps plain lights whole; it
-	// comes with the network game's settings.
-	subtract_light(segnum, sidenum);
 	(void)trigger_blowup;
 	if (Newdemo_state == ND_STATE_RECORDING)
 		newdemo_record_effect_blowup(segnum, static_cast<int>(sidenum), pnt);

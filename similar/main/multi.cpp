@@ -122,49 +122,129 @@ void multi_process_data(unsigned pnum, std::span<const uint8_t> message)
 		if (message[1] < N_players && message[1] != Player_num)
 			multi_disconnect_player(message[1]);
 		break;
-	case MULTI_POSITION: multi_do_position(pnum, message); break;
-	case MULTI_REAPPEAR: multi_do_reappear(pnum, message); break;
+	case MULTI_POSITION:
+		multi_do_position(pnum, message);
+		break;
+	case MULTI_REAPPEAR:
+		multi_do_reappear(pnum, message);
+		break;
 	case MULTI_FIRE:
 	case MULTI_FIRE_TRACK:
-	case MULTI_FIRE_BOMB: multi_do_fire(pnum, message); break;
-	case MULTI_REMOVE_OBJECT: multi_do_remobj(pnum, message); break;
-	case MULTI_PLAY_SOUND: multi_do_play_sound(pnum, message); break;
-	case MULTI_CONTROLCEN: multi_do_controlcen_destroy(pnum, message); break;
-	case MULTI_ROBOT_CLAIM: multi_do_claim_robot(pnum, message); break;
-	case MULTI_CLOAK: multi_do_cloak(pnum, message); break;
-	case MULTI_ENDLEVEL_START: multi_do_escape(pnum, message); break;
-	case MULTI_CREATE_EXPLOSION: multi_do_create_explosion(pnum, message); break;
-	case MULTI_CONTROLCEN_FIRE: multi_do_controlcen_fire(pnum, message); break;
-	case MULTI_CREATE_POWERUP: multi_do_create_powerup(pnum, message); break;
-	case MULTI_DECLOAK: multi_do_decloak(pnum, message); break;
-	case MULTI_ROBOT_POSITION: multi_do_robot_position(pnum, message); break;
-	case MULTI_DOOR_OPEN: multi_do_door_open(pnum, message); break;
-	case MULTI_ROBOT_EXPLODE: multi_do_robot_explode(pnum, message); break;
-	case MULTI_ROBOT_RELEASE: multi_do_release_robot(pnum, message); break;
-	case MULTI_ROBOT_FIRE: multi_do_robot_fire(pnum, message); break;
-	case MULTI_CREATE_ROBOT: multi_do_create_robot(pnum, message); break;
-	case MULTI_TRIGGER: multi_do_trigger(pnum, message); break;
-	case MULTI_BOSS_TELEPORT: multi_do_boss_teleport(pnum, message); break;
-	case MULTI_BOSS_CLOAK: multi_do_boss_cloak(pnum, message); break;
-	case MULTI_BOSS_START_GATE: multi_do_boss_start_gate(pnum, message); break;
-	case MULTI_BOSS_STOP_GATE: multi_do_boss_stop_gate(pnum, message); break;
-	case MULTI_BOSS_CREATE_ROBOT: multi_do_boss_create_robot(pnum, message); break;
-	case MULTI_CREATE_ROBOT_POWERUPS: multi_do_create_robot_powerups(pnum, message); break;
-	case MULTI_HOSTAGE_DOOR: multi_do_hostage_door_status(pnum, message); break;
-	case MULTI_HEARTBEAT: multi_do_heartbeat(pnum, message); break;
-	case MULTI_DROP_WEAPON: multi_do_drop_weapon(pnum, message); break;
+	case MULTI_FIRE_BOMB:
+		multi_do_fire(pnum, message);
+		break;
+	case MULTI_REMOVE_OBJECT:
+		multi_do_remobj(pnum, message);
+		break;
+	case MULTI_PLAY_SOUND:
+		multi_do_play_sound(pnum, message);
+		break;
+	case MULTI_CONTROLCEN:
+		multi_do_controlcen_destroy(pnum, message);
+		break;
+	case MULTI_ROBOT_CLAIM:
+		multi_do_claim_robot(pnum, message);
+		break;
+	case MULTI_CLOAK:
+		multi_do_cloak(pnum, message);
+		break;
+	case MULTI_ENDLEVEL_START:
+		multi_do_escape(pnum, message);
+		break;
+	case MULTI_CREATE_EXPLOSION:
+		multi_do_create_explosion(pnum, message);
+		break;
+	case MULTI_CONTROLCEN_FIRE:
+		multi_do_controlcen_fire(pnum, message);
+		break;
+	case MULTI_CREATE_POWERUP:
+		multi_do_create_powerup(pnum, message);
+		break;
+	case MULTI_DECLOAK:
+		multi_do_decloak(pnum, message);
+		break;
+	case MULTI_ROBOT_POSITION:
+		multi_do_robot_position(pnum, message);
+		break;
+	case MULTI_DOOR_OPEN:
+		multi_do_door_open(pnum, message);
+		break;
+	case MULTI_ROBOT_EXPLODE:
+		multi_do_robot_explode(pnum, message);
+		break;
+	case MULTI_ROBOT_RELEASE:
+		multi_do_release_robot(pnum, message);
+		break;
+	case MULTI_ROBOT_FIRE:
+		multi_do_robot_fire(pnum, message);
+		break;
+	case MULTI_CREATE_ROBOT:
+		multi_do_create_robot(pnum, message);
+		break;
+	case MULTI_TRIGGER:
+		multi_do_trigger(pnum, message);
+		break;
+	case MULTI_BOSS_TELEPORT:
+		multi_do_boss_teleport(pnum, message);
+		break;
+	case MULTI_BOSS_CLOAK:
+		multi_do_boss_cloak(pnum, message);
+		break;
+	case MULTI_BOSS_START_GATE:
+		multi_do_boss_start_gate(pnum, message);
+		break;
+	case MULTI_BOSS_STOP_GATE:
+		multi_do_boss_stop_gate(pnum, message);
+		break;
+	case MULTI_BOSS_CREATE_ROBOT:
+		multi_do_boss_create_robot(pnum, message);
+		break;
+	case MULTI_CREATE_ROBOT_POWERUPS:
+		multi_do_create_robot_powerups(pnum, message);
+		break;
+	case MULTI_HOSTAGE_DOOR:
+		multi_do_hostage_door_status(pnum, message);
+		break;
+	case MULTI_HEARTBEAT:
+		multi_do_heartbeat(pnum, message);
+		break;
+	case MULTI_DROP_WEAPON:
+		multi_do_drop_weapon(pnum, message);
+		break;
 #if VK_GAME == 2
-	case MULTI_MARKER: multi_do_drop_marker(pnum, message); break;
-	case MULTI_GUIDED: multi_do_guided(pnum, message); break;
-	case MULTI_STOLEN_ITEMS: multi_do_stolen_items(pnum, message); break;
-	case MULTI_WALL_STATUS: multi_do_wall_status(pnum, message); break;
-	case MULTI_SEISMIC: multi_do_seismic(pnum, message); break;
-	case MULTI_LIGHT: multi_do_light(pnum, message); break;
-	case MULTI_START_TRIGGER: multi_do_start_trigger(pnum, message); break;
-	case MULTI_DROP_BLOB: multi_do_drop_blob(pnum, message); break;
-	case MULTI_SOUND_FUNCTION: multi_do_sound_function(pnum, message); break;
-	case MULTI_FINISH_GAME: multi_do_finish_game(pnum, message); break;
-	case MULTI_EFFECT_BLOWUP: multi_do_effect_blowup(pnum, message); break;
+	case MULTI_MARKER:
+		multi_do_drop_marker(pnum, message);
+		break;
+	case MULTI_GUIDED:
+		multi_do_guided(pnum, message);
+		break;
+	case MULTI_STOLEN_ITEMS:
+		multi_do_stolen_items(pnum, message);
+		break;
+	case MULTI_WALL_STATUS:
+		multi_do_wall_status(pnum, message);
+		break;
+	case MULTI_SEISMIC:
+		multi_do_seismic(pnum, message);
+		break;
+	case MULTI_LIGHT:
+		multi_do_light(pnum, message);
+		break;
+	case MULTI_START_TRIGGER:
+		multi_do_start_trigger(pnum, message);
+		break;
+	case MULTI_DROP_BLOB:
+		multi_do_drop_blob(pnum, message);
+		break;
+	case MULTI_SOUND_FUNCTION:
+		multi_do_sound_function(pnum, message);
+		break;
+	case MULTI_FINISH_GAME:
+		multi_do_finish_game(pnum, message);
+		break;
+	case MULTI_EFFECT_BLOWUP:
+		multi_do_effect_blowup(pnum, message);
+		break;
 #endif // VK_GAME == 2
 	default:
 		break;

@@ -211,58 +211,160 @@ struct sender_case
 TEST_F(multi_world, EachSenderWritesItsLayout)
 {
 	const vkc::vms_vector v{F1_0, -2 * F1_0, 3};
-	const std::vector<sender_case> cases{
-	    {"door open", [](multi_world &) { multi_send_door_open(0x123, 2, 0x45); },
-	     [](multi_world &) { return msg(MULTI_DOOR_OPEN, [](bytes &b) { le16(b, 0x123); b.push_back(2); if (VK_GAME == 2) b.push_back(0x45); }); }},
-	    {"trigger", [](multi_world &) { multi_send_trigger(7); }, [](multi_world &) { return msg(MULTI_TRIGGER, [](bytes &b) { b.push_back(0); b.push_back(7); }); }},
-	    {"reactor fire", [v](multi_world &) { multi_send_controlcen_fire(v, 3, 0x102); },
-	     [v](multi_world &) { return msg(MULTI_CONTROLCEN_FIRE, [v](bytes &b) { vec(b, v); b.push_back(3); le16(b, 0x102); }); }},
-	    {"reactor destroyed", [](multi_world &) { multi_send_destroy_controlcen(0x0203, 1); },
-	     [](multi_world &) { return msg(MULTI_CONTROLCEN, [](bytes &b) { le16(b, 0x0203); b.push_back(1); }); }},
-	    {"robot made", [](multi_world &) { multi_send_create_robot(2, 0x0140, 5); },
-	     [](multi_world &) { return msg(MULTI_CREATE_ROBOT, [](bytes &b) { b.push_back(0); b.push_back(2); le16(b, 0x140); b.push_back(5); }); }},
-	    {"object removed", [](multi_world &) { multi_send_remobj(0x0155); },
-	     [](multi_world &) { return msg(MULTI_REMOVE_OBJECT, [](bytes &b) { le16(b, 0x155); b.push_back(0xff); }); }},
-	    {"sound", [](multi_world &) { multi_send_play_sound(33, F1_0 / 2); },
-	     [](multi_world &) { return msg(MULTI_PLAY_SOUND, [](bytes &b) { b.push_back(0); b.push_back(33); b.push_back(8); }); }},
-	    {"cloak", [](multi_world &) { multi_send_cloak(); }, [](multi_world &) { return msg(MULTI_CLOAK); }},
-	    {"decloak", [](multi_world &) { multi_send_decloak(); }, [](multi_world &) { return msg(MULTI_DECLOAK); }},
-	    {"explosion", [](multi_world &) { multi_send_create_explosion(1); }, [](multi_world &) { return msg(MULTI_CREATE_EXPLOSION, [](bytes &b) { b.push_back(1); }); }},
-	    {"escape", [](multi_world &) { multi_send_endlevel_start(true); }, [](multi_world &) { return msg(MULTI_ENDLEVEL_START, [](bytes &b) { b.push_back(0); b.push_back(1); }); }},
-	    {"powerup made", [v](multi_world &) { multi_send_create_powerup(POW_SHIELD_BOOST, 9, 0x0120, v); },
-	     [v](multi_world &) { return msg(MULTI_CREATE_POWERUP, [v](bytes &b) { b.push_back(0); b.push_back(POW_SHIELD_BOOST); le16(b, 9); le16(b, 0x120); vec(b, v); }); }},
-	    {"hostage door", [](multi_world &) { multi_send_hostage_door_status(wall_of_type(WALL_BLASTABLE)); },
-	     [](multi_world &) { return msg(MULTI_HOSTAGE_DOOR, [](bytes &b) { le16(b, wall_of_type(WALL_BLASTABLE)); le32(b, static_cast<uint32_t>(Walls.data()[wall_of_type(WALL_BLASTABLE)].hps)); }); }},
-	    {"fire", [](multi_world &) { multi_send_fire(1, 2, 1, 3, object_none, object_none); },
-	     [](multi_world &) { return msg(MULTI_FIRE, [](bytes &b) { b.insert(b.end(), {0, 1, 2, 1, 3}); vec(b, ConsoleObject->orient.fvec); }); }},
-	    {"fire tracking", [](multi_world &m) { multi_send_fire(101, 0, 1, 1, m.ship1, object_none); },
-	     [](multi_world &m) { return msg(MULTI_FIRE_TRACK, [&m](bytes &b) { b.insert(b.end(), {0, 101, 0, 1, 1}); vec(b, ConsoleObject->orient.fvec); le16(b, m.ship1); b.push_back(0xff); }); }},
-	    {"robot explode", [](multi_world &) { multi_send_robot_explode(robots()[0], 0); },
-	     [](multi_world &) { return msg(MULTI_ROBOT_EXPLODE, [](bytes &b) { le16(b, 0); le16(b, robots()[0]); b.push_back(0xff); b.push_back(0xff); }); }},
-	    {"robot claim", [](multi_world &) { multi_send_claim_robot(robots()[1]); },
-	     [](multi_world &) { return msg(MULTI_ROBOT_CLAIM, [](bytes &b) { b.push_back(0); b.push_back(0xff); le16(b, robots()[1]); }); }},
-	    {"robot release", [](multi_world &) { multi_send_release_robot(robots()[1]); },
-	     [](multi_world &) { return msg(MULTI_ROBOT_RELEASE, [](bytes &b) { b.push_back(0); le16(b, robots()[1]); b.push_back(0xff); }); }},
-	    {"robot fire, uncontrolled", [v](multi_world &) { multi_send_robot_fire(vcobjptridx(robots()[2]), 255, v); },
-	     [v](multi_world &) { return msg(MULTI_ROBOT_FIRE, [v](bytes &b) { b.push_back(0); le16(b, robots()[2]); b.push_back(0xff); b.push_back(255); vec(b, v); }); }},
-	    {"boss teleport", [](multi_world &) { multi_send_boss_teleport(vcobjptridx(robots()[0]), 12); },
-	     [](multi_world &) { return msg(MULTI_BOSS_TELEPORT, [](bytes &b) { le16(b, robots()[0]); le16(b, 12); }); }},
-	    {"boss cloak", [](multi_world &) { multi_send_boss_cloak(vcobjptridx(robots()[0])); }, [](multi_world &) { return msg(MULTI_BOSS_CLOAK, [](bytes &b) { le16(b, robots()[0]); }); }},
-	    {"boss gate on", [](multi_world &) { multi_send_boss_start_gate(vcobjptridx(robots()[0])); }, [](multi_world &) { return msg(MULTI_BOSS_START_GATE, [](bytes &b) { le16(b, robots()[0]); }); }},
-	    {"boss gate off", [](multi_world &) { multi_send_boss_stop_gate(vcobjptridx(robots()[0])); }, [](multi_world &) { return msg(MULTI_BOSS_STOP_GATE, [](bytes &b) { le16(b, robots()[0]); }); }},
-	    {"boss gates a robot", [](multi_world &) { multi_send_boss_create_robot(vcobjptridx(robots()[0]), 3, vcobjptridx(robots()[1])); },
-	     [](multi_world &) { return msg(MULTI_BOSS_CREATE_ROBOT, [](bytes &b) { le16(b, robots()[0]); le16(b, robots()[1]); le16(b, Objects.data()[robots()[1]].segnum); b.push_back(3); }); }},
+	const std::vector<sender_case> cases
+	{
+		{"door open", [](multi_world &)
+		 { multi_send_door_open(0x123, 2, 0x45); },
+		 [](multi_world &)
+		 { return msg(MULTI_DOOR_OPEN, [](bytes &b)
+			      { le16(b, 0x123); b.push_back(2); if (VK_GAME == 2) b.push_back(0x45); }); }},
+		    {"trigger", [](multi_world &)
+		     { multi_send_trigger(7); },
+		     [](multi_world &)
+		     { return msg(MULTI_TRIGGER, [](bytes &b)
+			          { b.push_back(0); b.push_back(7); }); }},
+		    {"reactor fire", [v](multi_world &)
+		     { multi_send_controlcen_fire(v, 3, 0x102); },
+		     [v](multi_world &)
+		     { return msg(MULTI_CONTROLCEN_FIRE, [v](bytes &b)
+			          { vec(b, v); b.push_back(3); le16(b, 0x102); }); }},
+		    {"reactor destroyed", [](multi_world &)
+		     { multi_send_destroy_controlcen(0x0203, 1); },
+		     [](multi_world &)
+		     { return msg(MULTI_CONTROLCEN, [](bytes &b)
+			          { le16(b, 0x0203); b.push_back(1); }); }},
+		    {"robot made", [](multi_world &)
+		     { multi_send_create_robot(2, 0x0140, 5); },
+		     [](multi_world &)
+		     { return msg(MULTI_CREATE_ROBOT, [](bytes &b)
+			          { b.push_back(0); b.push_back(2); le16(b, 0x140); b.push_back(5); }); }},
+		    {"object removed", [](multi_world &)
+		     { multi_send_remobj(0x0155); },
+		     [](multi_world &)
+		     { return msg(MULTI_REMOVE_OBJECT, [](bytes &b)
+			          { le16(b, 0x155); b.push_back(0xff); }); }},
+		    {"sound", [](multi_world &)
+		     { multi_send_play_sound(33, F1_0 / 2); },
+		     [](multi_world &)
+		     { return msg(MULTI_PLAY_SOUND, [](bytes &b)
+			          { b.push_back(0); b.push_back(33); b.push_back(8); }); }},
+		    {"cloak", [](multi_world &)
+		     { multi_send_cloak(); },
+		     [](multi_world &)
+		     { return msg(MULTI_CLOAK); }},
+		    {"decloak", [](multi_world &)
+		     { multi_send_decloak(); },
+		     [](multi_world &)
+		     { return msg(MULTI_DECLOAK); }},
+		    {"explosion", [](multi_world &)
+		     { multi_send_create_explosion(1); },
+		     [](multi_world &)
+		     { return msg(MULTI_CREATE_EXPLOSION, [](bytes &b)
+			          { b.push_back(1); }); }},
+		    {"escape", [](multi_world &)
+		     { multi_send_endlevel_start(true); },
+		     [](multi_world &)
+		     { return msg(MULTI_ENDLEVEL_START, [](bytes &b)
+			          { b.push_back(0); b.push_back(1); }); }},
+		    {"powerup made", [v](multi_world &)
+		     { multi_send_create_powerup(POW_SHIELD_BOOST, 9, 0x0120, v); },
+		     [v](multi_world &)
+		     { return msg(MULTI_CREATE_POWERUP, [v](bytes &b)
+			          { b.push_back(0); b.push_back(POW_SHIELD_BOOST); le16(b, 9); le16(b, 0x120); vec(b, v); }); }},
+		    {"hostage door", [](multi_world &)
+		     { multi_send_hostage_door_status(wall_of_type(WALL_BLASTABLE)); },
+		     [](multi_world &)
+		     { return msg(MULTI_HOSTAGE_DOOR, [](bytes &b)
+			          { le16(b, wall_of_type(WALL_BLASTABLE)); le32(b, static_cast<uint32_t>(Walls.data()[wall_of_type(WALL_BLASTABLE)].hps)); }); }},
+		    {"fire", [](multi_world &)
+		     { multi_send_fire(1, 2, 1, 3, object_none, object_none); },
+		     [](multi_world &)
+		     { return msg(MULTI_FIRE, [](bytes &b)
+			          { b.insert(b.end(), {0, 1, 2, 1, 3}); vec(b, ConsoleObject->orient.fvec); }); }},
+		    {"fire tracking", [](multi_world &m)
+		     { multi_send_fire(101, 0, 1, 1, m.ship1, object_none); },
+		     [](multi_world &m)
+		     { return msg(MULTI_FIRE_TRACK, [&m](bytes &b)
+			          { b.insert(b.end(), {0, 101, 0, 1, 1}); vec(b, ConsoleObject->orient.fvec); le16(b, m.ship1); b.push_back(0xff); }); }},
+		    {"robot explode", [](multi_world &)
+		     { multi_send_robot_explode(robots()[0], 0); },
+		     [](multi_world &)
+		     { return msg(MULTI_ROBOT_EXPLODE, [](bytes &b)
+			          { le16(b, 0); le16(b, robots()[0]); b.push_back(0xff); b.push_back(0xff); }); }},
+		    {"robot claim", [](multi_world &)
+		     { multi_send_claim_robot(robots()[1]); },
+		     [](multi_world &)
+		     { return msg(MULTI_ROBOT_CLAIM, [](bytes &b)
+			          { b.push_back(0); b.push_back(0xff); le16(b, robots()[1]); }); }},
+		    {"robot release", [](multi_world &)
+		     { multi_send_release_robot(robots()[1]); },
+		     [](multi_world &)
+		     { return msg(MULTI_ROBOT_RELEASE, [](bytes &b)
+			          { b.push_back(0); le16(b, robots()[1]); b.push_back(0xff); }); }},
+		    {"robot fire, uncontrolled", [v](multi_world &)
+		     { multi_send_robot_fire(vcobjptridx(robots()[2]), 255, v); },
+		     [v](multi_world &)
+		     { return msg(MULTI_ROBOT_FIRE, [v](bytes &b)
+			          { b.push_back(0); le16(b, robots()[2]); b.push_back(0xff); b.push_back(255); vec(b, v); }); }},
+		    {"boss teleport", [](multi_world &)
+		     { multi_send_boss_teleport(vcobjptridx(robots()[0]), 12); },
+		     [](multi_world &)
+		     { return msg(MULTI_BOSS_TELEPORT, [](bytes &b)
+			          { le16(b, robots()[0]); le16(b, 12); }); }},
+		    {"boss cloak", [](multi_world &)
+		     { multi_send_boss_cloak(vcobjptridx(robots()[0])); },
+		     [](multi_world &)
+		     { return msg(MULTI_BOSS_CLOAK, [](bytes &b)
+			          { le16(b, robots()[0]); }); }},
+		    {"boss gate on", [](multi_world &)
+		     { multi_send_boss_start_gate(vcobjptridx(robots()[0])); },
+		     [](multi_world &)
+		     { return msg(MULTI_BOSS_START_GATE, [](bytes &b)
+			          { le16(b, robots()[0]); }); }},
+		    {"boss gate off", [](multi_world &)
+		     { multi_send_boss_stop_gate(vcobjptridx(robots()[0])); },
+		     [](multi_world &)
+		     { return msg(MULTI_BOSS_STOP_GATE, [](bytes &b)
+			          { le16(b, robots()[0]); }); }},
+		    {"boss gates a robot", [](multi_world &)
+		     { multi_send_boss_create_robot(vcobjptridx(robots()[0]), 3, vcobjptridx(robots()[1])); },
+		     [](multi_world &)
+		     { return msg(MULTI_BOSS_CREATE_ROBOT, [](bytes &b)
+			          { le16(b, robots()[0]); le16(b, robots()[1]); le16(b, Objects.data()[robots()[1]].segnum); b.push_back(3); }); }},
 #if VK_GAME == 2
-	    {"seismic", [](multi_world &) { multi_send_seismic(3 * F1_0); }, [](multi_world &) { return msg(MULTI_SEISMIC, [](bytes &b) { le32(b, 3 * F1_0); }); }},
-	    {"blobs", [](multi_world &) { multi_send_drop_blobs(0); }, [](multi_world &) { return msg(MULTI_DROP_BLOB); }},
-	    {"sound function", [](multi_world &) { multi_send_sound_function(3, 40); }, [](multi_world &) { return msg(MULTI_SOUND_FUNCTION, [](bytes &b) { b.insert(b.end(), {0, 3, 40}); }); }},
-	    {"final boss", [](multi_world &) { multi_send_finish_game(); }, [](multi_world &) { return msg(MULTI_FINISH_GAME); }},
-	    {"marker", [v](multi_world &) { multi_send_drop_marker(1, v, 1, "ab"); },
-	     [v](multi_world &) { return msg(MULTI_MARKER, [v](bytes &b) { b.push_back(1); b.push_back(1); vec(b, v); b.push_back('a'); b.push_back('b'); }); }},
-	    {"stolen items", [](multi_world &) { Stolen_items.fill(255); Stolen_items[3] = 7; multi_send_stolen_items(); },
-	     [](multi_world &) { return msg(MULTI_STOLEN_ITEMS, [](bytes &b) { for (unsigned i = 0; i < 10; ++i) b.push_back(i == 3 ? 7 : 255); }); }},
-	    {"monitor blown", [v](multi_world &) { multi_send_effect_blowup(5, 4, v); },
-	     [v](multi_world &) { return msg(MULTI_EFFECT_BLOWUP, [v](bytes &b) { b.push_back(0); le16(b, 5); b.push_back(4); vec(b, v); }); }},
+		    {"seismic", [](multi_world &)
+		     { multi_send_seismic(3 * F1_0); },
+		     [](multi_world &)
+		     { return msg(MULTI_SEISMIC, [](bytes &b)
+			          { le32(b, 3 * F1_0); }); }},
+		    {"blobs", [](multi_world &)
+		     { multi_send_drop_blobs(0); },
+		     [](multi_world &)
+		     { return msg(MULTI_DROP_BLOB); }},
+		    {"sound function", [](multi_world &)
+		     { multi_send_sound_function(3, 40); },
+		     [](multi_world &)
+		     { return msg(MULTI_SOUND_FUNCTION, [](bytes &b)
+			          { b.insert(b.end(), {0, 3, 40}); }); }},
+		    {"final boss", [](multi_world &)
+		     { multi_send_finish_game(); },
+		     [](multi_world &)
+		     { return msg(MULTI_FINISH_GAME); }},
+		    {"marker", [v](multi_world &)
+		     { multi_send_drop_marker(1, v, 1, "ab"); },
+		     [v](multi_world &)
+		     { return msg(MULTI_MARKER, [v](bytes &b)
+			          { b.push_back(1); b.push_back(1); vec(b, v); b.push_back('a'); b.push_back('b'); }); }},
+		    {"stolen items", [](multi_world &)
+		     { Stolen_items.fill(255); Stolen_items[3] = 7; multi_send_stolen_items(); },
+		     [](multi_world &)
+		     { return msg(MULTI_STOLEN_ITEMS, [](bytes &b)
+			          { for (unsigned i = 0; i < 10; ++i) b.push_back(i == 3 ? 7 : 255); }); }},
+		    {"monitor blown", [v](multi_world &)
+		     { multi_send_effect_blowup(5, 4, v); },
+		     [v](multi_world &)
+		     { return msg(MULTI_EFFECT_BLOWUP, [v](bytes &b)
+			          { b.push_back(0); le16(b, 5); b.push_back(4); vec(b, v); }); }},
 #endif // VK_GAME == 2
 	};
 	for (const auto &c : cases)
@@ -300,107 +402,202 @@ struct receiver_case
 TEST_F(multi_world, EachReceiverActs)
 {
 	const vkc::vms_vector here = ConsoleObject->pos;
-	const std::vector<receiver_case> cases{
-	    {"door opens", [](multi_world &) { return msg(MULTI_DOOR_OPEN, [](bytes &b) { le16(b, sample_level::plain_door_seg); b.push_back(WRIGHT); b.push_back(0); }); },
-	     [](multi_world &) {
-		     const wall &w = Walls.data()[Segments.data()[sample_level::plain_door_seg].sides[WRIGHT].wall_num];
-		     EXPECT_EQ(w.state, WALL_DOOR_OPENING);
-	     }},
-	    {"blastable wall bursts", [](multi_world &) { const wall &w = Walls.data()[wall_of_type(WALL_BLASTABLE)]; return msg(MULTI_DOOR_OPEN, [&w](bytes &b) { le16(b, w.segnum); b.push_back(static_cast<uint8_t>(w.sidenum)); }); },
-	     [](multi_world &) { EXPECT_TRUE(Walls.data()[wall_of_type(WALL_BLASTABLE)].flags & WALL_BLASTED); }},
-	    {"damaged wall", [](multi_world &m) { const wall &w = Walls.data()[wall_of_type(WALL_BLASTABLE)]; m.noted = w.hps - F1_0; return msg(MULTI_HOSTAGE_DOOR, [&w](bytes &b) { le16(b, wall_of_type(WALL_BLASTABLE)); le32(b, static_cast<uint32_t>(w.hps - F1_0)); }); },
-	     [](multi_world &m) {
-		     // A wall without animation frames bursts at the first damage.
-		     const wall &w = Walls.data()[wall_of_type(WALL_BLASTABLE)];
-		     EXPECT_TRUE(w.hps == m.noted || (w.flags & WALL_BLASTED));
-	     }},
-	    {"heartbeat", [](multi_world &) { return msg(MULTI_HEARTBEAT, [](bytes &b) { le32(b, 77 * F1_0); }); }, [](multi_world &) { EXPECT_EQ(ThisLevelTime, 77 * F1_0); }},
-	    {"object removed", [](multi_world &) { return msg(MULTI_REMOVE_OBJECT, [](bytes &b) { le16(b, first_of(OBJ_POWERUP)); b.push_back(0xff); }); },
-	     [](multi_world &) {
-		     bool dead = false;
-		     for (unsigned i = 0; i < Objects.get_count(); ++i)
-			     dead |= Objects.data()[i].type == OBJ_POWERUP && (Objects.data()[i].flags & OF_SHOULD_BE_DEAD);
-		     EXPECT_TRUE(dead);
-	     }},
-	    {"ship's position", [here](multi_world &) { object o = *ConsoleObject; o.pos.y += F1_0; quaternionpos q; create_quaternionpos(&q, o, 0); return msg(MULTI_POSITION, [q](bytes &b) { le16(b, static_cast<uint16_t>(q.orient.w)); le16(b, static_cast<uint16_t>(q.orient.x)); le16(b, static_cast<uint16_t>(q.orient.y)); le16(b, static_cast<uint16_t>(q.orient.z)); vec(b, q.pos); le16(b, static_cast<uint16_t>(q.segment)); }); },
-	     [here](multi_world &m) { EXPECT_EQ(obj(m.ship1).pos.y, here.y + F1_0); }},
-	    {"cloak", [](multi_world &) { return msg(MULTI_CLOAK, [](bytes &b) { b.push_back(1); }); }, [](multi_world &m) { EXPECT_TRUE(obj(m.ship1).ctype.player_info.powerup_flags & PLAYER_FLAGS_CLOAKED); }},
-	    {"escape", [](multi_world &) { return msg(MULTI_ENDLEVEL_START, [](bytes &b) { b.push_back(1); b.push_back(0); }); }, [](multi_world &) { EXPECT_EQ(Players[1].connected, CONN_STATE_ESCAPED); }},
-	    {"secret escape", [](multi_world &) { return msg(MULTI_ENDLEVEL_START, [](bytes &b) { b.push_back(1); b.push_back(1); }); }, [](multi_world &) { EXPECT_EQ(Players[1].connected, CONN_STATE_FOUND_SECRET); }},
-	    {"ship's explosion", [](multi_world &) { return msg(MULTI_CREATE_EXPLOSION, [](bytes &b) { b.push_back(1); }); }, [](multi_world &) { EXPECT_GE(count_of(OBJ_FIREBALL), 1u); }},
-	    {"reactor destroyed", [](multi_world &) { return msg(MULTI_CONTROLCEN, [](bytes &b) { le16(b, first_of(OBJ_CNTRLCEN)); b.push_back(1); }); }, [](multi_world &) { EXPECT_TRUE(Control_center_destroyed); }},
-	    {"reactor fires", [](multi_world &) { object &r = obj(first_of(OBJ_CNTRLCEN)); r.ctype.reactor_info.gun_pos[0] = r.pos; return msg(MULTI_CONTROLCEN_FIRE, [](bytes &b) { vec(b, {F1_0, 0, 0}); b.push_back(0); le16(b, first_of(OBJ_CNTRLCEN)); }); }, [](multi_world &) { EXPECT_EQ(count_of(OBJ_WEAPON), 1u); }},
-	    {"ship fires", [](multi_world &) { return msg(MULTI_FIRE, [](bytes &b) { b.insert(b.end(), {1, 0, 0, 0, 1}); vec(b, ConsoleObject->orient.fvec); }); },
-	     [](multi_world &m) {
-		     const objnum_t w = first_of(OBJ_WEAPON);
-		     ASSERT_NE(w, object_none);
-		     EXPECT_EQ(obj(w).ctype.laser_info.parent_num, m.ship1);
-	     }},
-	    {"powerup made", [here](multi_world &) { return msg(MULTI_CREATE_POWERUP, [here](bytes &b) { b.push_back(1); b.push_back(POW_SHIELD_BOOST); le16(b, ConsoleObject->segnum); le16(b, 200); vec(b, here); }); },
-	     [here](multi_world &) {
-		     const objnum_t p = Net_create_objnums[0];
-		     (void)p;
-		     bool found = false;
-		     for (unsigned i = 0; i < Objects.get_count(); ++i)
-			     found |= Objects.data()[i].type == OBJ_POWERUP && Objects.data()[i].id == POW_SHIELD_BOOST && Objects.data()[i].pos == here;
-		     EXPECT_TRUE(found);
-	     }},
-	    {"weapon dropped", [](multi_world &) { return msg(MULTI_DROP_WEAPON, [](bytes &b) { b.push_back(POW_VULCAN_WEAPON); le16(b, 200); le16(b, 1234); le32(b, 99); }); },
-	     [](multi_world &) {
-		     bool found = false;
-		     for (unsigned i = 0; i < Objects.get_count(); ++i)
-			     found |= Objects.data()[i].type == OBJ_POWERUP && Objects.data()[i].id == POW_VULCAN_WEAPON && Objects.data()[i].ctype.powerup_info.count == 1234;
-		     EXPECT_TRUE(found);
-	     }},
-	    {"robot claimed", [](multi_world &) { return msg(MULTI_ROBOT_CLAIM, [](bytes &b) { b.push_back(1); b.push_back(0xff); le16(b, robots()[0]); }); },
-	     [](multi_world &) { EXPECT_EQ(obj(robots()[0]).ctype.ai_info.flags[AI_FLAG_CONTROLLER], 1); }},
-	    {"robot moves", [here](multi_world &) { object o = obj(robots()[0]); o.pos = here; o.segnum = ConsoleObject->segnum; quaternionpos q; create_quaternionpos(&q, o, 0); return msg(MULTI_ROBOT_POSITION, [q](bytes &b) { b.push_back(1); le16(b, robots()[0]); b.push_back(0xff); le16(b, static_cast<uint16_t>(q.orient.w)); le16(b, static_cast<uint16_t>(q.orient.x)); le16(b, static_cast<uint16_t>(q.orient.y)); le16(b, static_cast<uint16_t>(q.orient.z)); vec(b, q.pos); le16(b, static_cast<uint16_t>(q.segment)); }); },
-	     [here](multi_world &) { EXPECT_EQ(obj(robots()[0]).pos, here); }},
-	    {"robot drops a mine", [](multi_world &) { return msg(MULTI_ROBOT_FIRE, [](bytes &b) { b.push_back(1); le16(b, robots()[0]); b.push_back(0xff); b.push_back(255); vec(b, {F1_0, 0, 0}); }); },
-	     [](multi_world &) {
-		     const objnum_t w = first_of(OBJ_WEAPON);
-		     ASSERT_NE(w, object_none);
-		     EXPECT_EQ(obj(w).id, PROXIMITY_ID);
-	     }},
-	    {"robot explodes", [](multi_world &) { return msg(MULTI_ROBOT_EXPLODE, [](bytes &b) { le16(b, Players[0].objnum); le16(b, robots()[0]); b.push_back(0xff); b.push_back(0xff); }); },
-	     [](multi_world &) { EXPECT_GE(count_of(OBJ_FIREBALL), 1u); }},
-	    {"robot maker", [](multi_world &) { return msg(MULTI_CREATE_ROBOT, [](bytes &b) { b.push_back(1); b.push_back(static_cast<uint8_t>(maker_station())); le16(b, 300); b.push_back(0); }); },
-	     [](multi_world &) {
-		     const objnum_t last = robots().back();
-		     EXPECT_EQ(obj(last).segnum, sample_level::maker_seg);
-		     EXPECT_EQ(static_cast<uint8_t>(obj(last).matcen_creator), MATCEN_CREATOR_FLAG | maker_station());
-	     }},
-	    {"robot's contents", [here](multi_world &) { return msg(MULTI_CREATE_ROBOT_POWERUPS, [here](bytes &b) { b.insert(b.end(), {1, 3, OBJ_POWERUP, POW_SHIELD_BOOST}); le16(b, ConsoleObject->segnum); vec(b, here); le16(b, 200); le16(b, 201); le16(b, 0xffff); le16(b, 0xffff); }); },
-	     [](multi_world &) {
-		     unsigned n = 0;
-		     for (unsigned i = 0; i < Objects.get_count(); ++i)
-			     n += Objects.data()[i].type == OBJ_POWERUP && Objects.data()[i].id == POW_SHIELD_BOOST && !(Objects.data()[i].flags & OF_SHOULD_BE_DEAD) && Objects.data()[i].mtype.phys_info.velocity.x != 0;
-		     EXPECT_EQ(n, 2u) << "the third object the sender did not name is deleted";
-	     }},
-	    {"boss cloaks", [](multi_world &) { Robot_info[obj(robots()[0]).id].boss_flag = 1; return msg(MULTI_BOSS_CLOAK, [](bytes &b) { le16(b, robots()[0]); }); },
-	     [](multi_world &) { EXPECT_EQ(Boss_cloak_start_time, GameTime64); EXPECT_EQ(obj(robots()[0]).ctype.ai_info.flags[AI_FLAG_BOSS_CLOAKED], 1); }},
-	    {"boss teleports", [](multi_world &) { Robot_info[obj(robots()[0]).id].boss_flag = 1; return msg(MULTI_BOSS_TELEPORT, [](bytes &b) { le16(b, robots()[0]); le16(b, sample_level::fuel_seg); }); },
-	     [](multi_world &) { EXPECT_EQ(obj(robots()[0]).segnum, sample_level::fuel_seg); EXPECT_EQ(Last_teleport_time, GameTime64); }},
+	const std::vector<receiver_case> cases
+	{
+		{"door opens", [](multi_world &)
+		 { return msg(MULTI_DOOR_OPEN, [](bytes &b)
+			      { le16(b, sample_level::plain_door_seg); b.push_back(WRIGHT); b.push_back(0); }); },
+		 [](multi_world &)
+		 {
+			 const wall &w = Walls.data()[Segments.data()[sample_level::plain_door_seg].sides[WRIGHT].wall_num];
+			 EXPECT_EQ(w.state, WALL_DOOR_OPENING);
+		 }},
+		    {"blastable wall bursts", [](multi_world &)
+		     { const wall &w = Walls.data()[wall_of_type(WALL_BLASTABLE)]; return msg(MULTI_DOOR_OPEN, [&w](bytes &b) { le16(b, w.segnum); b.push_back(static_cast<uint8_t>(w.sidenum)); }); },
+		     [](multi_world &)
+		     { EXPECT_TRUE(Walls.data()[wall_of_type(WALL_BLASTABLE)].flags & WALL_BLASTED); }},
+		    {"damaged wall", [](multi_world &m)
+		     { const wall &w = Walls.data()[wall_of_type(WALL_BLASTABLE)]; m.noted = w.hps - F1_0; return msg(MULTI_HOSTAGE_DOOR, [&w](bytes &b) { le16(b, wall_of_type(WALL_BLASTABLE)); le32(b, static_cast<uint32_t>(w.hps - F1_0)); }); },
+		     [](multi_world &m)
+		     {
+			     // A wall without animation frames bursts at the first damage.
+			     const wall &w = Walls.data()[wall_of_type(WALL_BLASTABLE)];
+			     EXPECT_TRUE(w.hps == m.noted || (w.flags & WALL_BLASTED));
+		     }},
+		    {"heartbeat", [](multi_world &)
+		     { return msg(MULTI_HEARTBEAT, [](bytes &b)
+			          { le32(b, 77 * F1_0); }); },
+		     [](multi_world &)
+		     { EXPECT_EQ(ThisLevelTime, 77 * F1_0); }},
+		    {"object removed", [](multi_world &)
+		     { return msg(MULTI_REMOVE_OBJECT, [](bytes &b)
+			          { le16(b, first_of(OBJ_POWERUP)); b.push_back(0xff); }); },
+		     [](multi_world &)
+		     {
+			     bool dead = false;
+			     for (unsigned i = 0; i < Objects.get_count(); ++i)
+				     dead |= Objects.data()[i].type == OBJ_POWERUP && (Objects.data()[i].flags & OF_SHOULD_BE_DEAD);
+			     EXPECT_TRUE(dead);
+		     }},
+		    {"ship's position", [here](multi_world &)
+		     { object o = *ConsoleObject; o.pos.y += F1_0; quaternionpos q; create_quaternionpos(&q, o, 0); return msg(MULTI_POSITION, [q](bytes &b) { le16(b, static_cast<uint16_t>(q.orient.w)); le16(b, static_cast<uint16_t>(q.orient.x)); le16(b, static_cast<uint16_t>(q.orient.y)); le16(b, static_cast<uint16_t>(q.orient.z)); vec(b, q.pos); le16(b, static_cast<uint16_t>(q.segment)); }); },
+		     [here](multi_world &m)
+		     { EXPECT_EQ(obj(m.ship1).pos.y, here.y + F1_0); }},
+		    {"cloak", [](multi_world &)
+		     { return msg(MULTI_CLOAK, [](bytes &b)
+			          { b.push_back(1); }); },
+		     [](multi_world &m)
+		     { EXPECT_TRUE(obj(m.ship1).ctype.player_info.powerup_flags & PLAYER_FLAGS_CLOAKED); }},
+		    {"escape", [](multi_world &)
+		     { return msg(MULTI_ENDLEVEL_START, [](bytes &b)
+			          { b.push_back(1); b.push_back(0); }); },
+		     [](multi_world &)
+		     { EXPECT_EQ(Players[1].connected, CONN_STATE_ESCAPED); }},
+		    {"secret escape", [](multi_world &)
+		     { return msg(MULTI_ENDLEVEL_START, [](bytes &b)
+			          { b.push_back(1); b.push_back(1); }); },
+		     [](multi_world &)
+		     { EXPECT_EQ(Players[1].connected, CONN_STATE_FOUND_SECRET); }},
+		    {"ship's explosion", [](multi_world &)
+		     { return msg(MULTI_CREATE_EXPLOSION, [](bytes &b)
+			          { b.push_back(1); }); },
+		     [](multi_world &)
+		     { EXPECT_GE(count_of(OBJ_FIREBALL), 1u); }},
+		    {"reactor destroyed", [](multi_world &)
+		     { return msg(MULTI_CONTROLCEN, [](bytes &b)
+			          { le16(b, first_of(OBJ_CNTRLCEN)); b.push_back(1); }); },
+		     [](multi_world &)
+		     { EXPECT_TRUE(Control_center_destroyed); }},
+		    {"reactor fires", [](multi_world &)
+		     { object &r = obj(first_of(OBJ_CNTRLCEN)); r.ctype.reactor_info.gun_pos[0] = r.pos; return msg(MULTI_CONTROLCEN_FIRE, [](bytes &b) { vec(b, {F1_0, 0, 0}); b.push_back(0); le16(b, first_of(OBJ_CNTRLCEN)); }); },
+		     [](multi_world &)
+		     { EXPECT_EQ(count_of(OBJ_WEAPON), 1u); }},
+		    {"ship fires", [](multi_world &)
+		     { return msg(MULTI_FIRE, [](bytes &b)
+			          { b.insert(b.end(), {1, 0, 0, 0, 1}); vec(b, ConsoleObject->orient.fvec); }); },
+		     [](multi_world &m)
+		     {
+			     const objnum_t w = first_of(OBJ_WEAPON);
+			     ASSERT_NE(w, object_none);
+			     EXPECT_EQ(obj(w).ctype.laser_info.parent_num, m.ship1);
+		     }},
+		    {"powerup made", [here](multi_world &)
+		     { return msg(MULTI_CREATE_POWERUP, [here](bytes &b)
+			          { b.push_back(1); b.push_back(POW_SHIELD_BOOST); le16(b, ConsoleObject->segnum); le16(b, 200); vec(b, here); }); },
+		     [here](multi_world &)
+		     {
+			     const objnum_t p = Net_create_objnums[0];
+			     (void)p;
+			     bool found = false;
+			     for (unsigned i = 0; i < Objects.get_count(); ++i)
+				     found |= Objects.data()[i].type == OBJ_POWERUP && Objects.data()[i].id == POW_SHIELD_BOOST && Objects.data()[i].pos == here;
+			     EXPECT_TRUE(found);
+		     }},
+		    {"weapon dropped", [](multi_world &)
+		     { return msg(MULTI_DROP_WEAPON, [](bytes &b)
+			          { b.push_back(POW_VULCAN_WEAPON); le16(b, 200); le16(b, 1234); le32(b, 99); }); },
+		     [](multi_world &)
+		     {
+			     bool found = false;
+			     for (unsigned i = 0; i < Objects.get_count(); ++i)
+				     found |= Objects.data()[i].type == OBJ_POWERUP && Objects.data()[i].id == POW_VULCAN_WEAPON && Objects.data()[i].ctype.powerup_info.count == 1234;
+			     EXPECT_TRUE(found);
+		     }},
+		    {"robot claimed", [](multi_world &)
+		     { return msg(MULTI_ROBOT_CLAIM, [](bytes &b)
+			          { b.push_back(1); b.push_back(0xff); le16(b, robots()[0]); }); },
+		     [](multi_world &)
+		     { EXPECT_EQ(obj(robots()[0]).ctype.ai_info.flags[AI_FLAG_CONTROLLER], 1); }},
+		    {"robot moves", [here](multi_world &)
+		     { object o = obj(robots()[0]); o.pos = here; o.segnum = ConsoleObject->segnum; quaternionpos q; create_quaternionpos(&q, o, 0); return msg(MULTI_ROBOT_POSITION, [q](bytes &b) { b.push_back(1); le16(b, robots()[0]); b.push_back(0xff); le16(b, static_cast<uint16_t>(q.orient.w)); le16(b, static_cast<uint16_t>(q.orient.x)); le16(b, static_cast<uint16_t>(q.orient.y)); le16(b, static_cast<uint16_t>(q.orient.z)); vec(b, q.pos); le16(b, static_cast<uint16_t>(q.segment)); }); },
+		     [here](multi_world &)
+		     { EXPECT_EQ(obj(robots()[0]).pos, here); }},
+		    {"robot drops a mine", [](multi_world &)
+		     { return msg(MULTI_ROBOT_FIRE, [](bytes &b)
+			          { b.push_back(1); le16(b, robots()[0]); b.push_back(0xff); b.push_back(255); vec(b, {F1_0, 0, 0}); }); },
+		     [](multi_world &)
+		     {
+			     const objnum_t w = first_of(OBJ_WEAPON);
+			     ASSERT_NE(w, object_none);
+			     EXPECT_EQ(obj(w).id, PROXIMITY_ID);
+		     }},
+		    {"robot explodes", [](multi_world &)
+		     { return msg(MULTI_ROBOT_EXPLODE, [](bytes &b)
+			          { le16(b, Players[0].objnum); le16(b, robots()[0]); b.push_back(0xff); b.push_back(0xff); }); },
+		     [](multi_world &)
+		     { EXPECT_GE(count_of(OBJ_FIREBALL), 1u); }},
+		    {"robot maker", [](multi_world &)
+		     { return msg(MULTI_CREATE_ROBOT, [](bytes &b)
+			          { b.push_back(1); b.push_back(static_cast<uint8_t>(maker_station())); le16(b, 300); b.push_back(0); }); },
+		     [](multi_world &)
+		     {
+			     const objnum_t last = robots().back();
+			     EXPECT_EQ(obj(last).segnum, sample_level::maker_seg);
+			     EXPECT_EQ(static_cast<uint8_t>(obj(last).matcen_creator), MATCEN_CREATOR_FLAG | maker_station());
+		     }},
+		    {"robot's contents", [here](multi_world &)
+		     { return msg(MULTI_CREATE_ROBOT_POWERUPS, [here](bytes &b)
+			          { b.insert(b.end(), {1, 3, OBJ_POWERUP, POW_SHIELD_BOOST}); le16(b, ConsoleObject->segnum); vec(b, here); le16(b, 200); le16(b, 201); le16(b, 0xffff); le16(b, 0xffff); }); },
+		     [](multi_world &)
+		     {
+			     unsigned n = 0;
+			     for (unsigned i = 0; i < Objects.get_count(); ++i)
+				     n += Objects.data()[i].type == OBJ_POWERUP && Objects.data()[i].id == POW_SHIELD_BOOST && !(Objects.data()[i].flags & OF_SHOULD_BE_DEAD) && Objects.data()[i].mtype.phys_info.velocity.x != 0;
+			     EXPECT_EQ(n, 2u) << "the third object the sender did not name is deleted";
+		     }},
+		    {"boss cloaks", [](multi_world &)
+		     { Robot_info[obj(robots()[0]).id].boss_flag = 1; return msg(MULTI_BOSS_CLOAK, [](bytes &b) { le16(b, robots()[0]); }); },
+		     [](multi_world &)
+		     { EXPECT_EQ(Boss_cloak_start_time, GameTime64); EXPECT_EQ(obj(robots()[0]).ctype.ai_info.flags[AI_FLAG_BOSS_CLOAKED], 1); }},
+		    {"boss teleports", [](multi_world &)
+		     { Robot_info[obj(robots()[0]).id].boss_flag = 1; return msg(MULTI_BOSS_TELEPORT, [](bytes &b) { le16(b, robots()[0]); le16(b, sample_level::fuel_seg); }); },
+		     [](multi_world &)
+		     { EXPECT_EQ(obj(robots()[0]).segnum, sample_level::fuel_seg); EXPECT_EQ(Last_teleport_time, GameTime64); }},
 #if VK_GAME == 2
-	    {"wall state", [](multi_world &) { return msg(MULTI_WALL_STATUS, [](bytes &b) { le16(b, 0); b.insert(b.end(), {WALL_OPEN, 0x20, 0}); }); },
-	     [](multi_world &) { EXPECT_EQ(Walls.data()[0].type, WALL_OPEN); EXPECT_EQ(Walls.data()[0].flags, 0x20); }},
-	    {"lights out", [](multi_world &) { return msg(MULTI_LIGHT, [](bytes &b) { le32(b, 3); b.push_back(0x05); for (unsigned i = 0; i < 6; ++i) le16(b, 10 + i); }); },
-	     [](multi_world &) {
-		     const segment &s = Segments.data()[3];
-		     EXPECT_EQ(s.sides[0].tmap_num2, 10);
-		     EXPECT_EQ(s.sides[2].tmap_num2, 12);
-		     EXPECT_NE(s.sides[1].tmap_num2, 11);
-	     }},
-	    {"one-shot trigger used", [](multi_world &) { return msg(MULTI_START_TRIGGER, [](bytes &b) { b.push_back(0); }); }, [](multi_world &) { EXPECT_TRUE(Triggers.data()[0].flags & TRGF_DISABLED); }},
-	    {"stolen items", [](multi_world &) { return msg(MULTI_STOLEN_ITEMS, [](bytes &b) { for (unsigned i = 0; i < 10; ++i) b.push_back(static_cast<uint8_t>(i)); }); }, [](multi_world &) { EXPECT_EQ(Stolen_items[9], 9); }},
-	    {"earthquake", [](multi_world &) { return msg(MULTI_SEISMIC, [](bytes &b) { le32(b, 4 * F1_0); }); }, [](multi_world &) { EXPECT_EQ(Seismic_disturbance_end_time, GameTime64 + 4 * F1_0); }},
-	    {"marker", [here](multi_world &) { return msg(MULTI_MARKER, [here](bytes &b) { b.push_back(1); b.push_back(1); vec(b, here); for (const char c : std::string("over here")) b.push_back(static_cast<uint8_t>(c)); }); },
-	     [](multi_world &) {
-		     EXPECT_STREQ(MarkerMessage[3].data(), "over here");
-		     ASSERT_LT(MarkerObject[3], Objects.get_count());
-		     EXPECT_EQ(obj(MarkerObject[3]).type, OBJ_MARKER);
-	     }},
-	    {"afterburner blobs", [](multi_world &) { return msg(MULTI_DROP_BLOB, [](bytes &b) { b.push_back(1); }); }, [](multi_world &) { EXPECT_GE(count_of(OBJ_FIREBALL), 1u); }},
+		    {"wall state", [](multi_world &)
+		     { return msg(MULTI_WALL_STATUS, [](bytes &b)
+			          { le16(b, 0); b.insert(b.end(), {WALL_OPEN, 0x20, 0}); }); },
+		     [](multi_world &)
+		     { EXPECT_EQ(Walls.data()[0].type, WALL_OPEN); EXPECT_EQ(Walls.data()[0].flags, 0x20); }},
+		    {"lights out", [](multi_world &)
+		     { return msg(MULTI_LIGHT, [](bytes &b)
+			          { le32(b, 3); b.push_back(0x05); for (unsigned i = 0; i < 6; ++i) le16(b, 10 + i); }); },
+		     [](multi_world &)
+		     {
+			     const segment &s = Segments.data()[3];
+			     EXPECT_EQ(s.sides[0].tmap_num2, 10);
+			     EXPECT_EQ(s.sides[2].tmap_num2, 12);
+			     EXPECT_NE(s.sides[1].tmap_num2, 11);
+		     }},
+		    {"one-shot trigger used", [](multi_world &)
+		     { return msg(MULTI_START_TRIGGER, [](bytes &b)
+			          { b.push_back(0); }); },
+		     [](multi_world &)
+		     { EXPECT_TRUE(Triggers.data()[0].flags & TRGF_DISABLED); }},
+		    {"stolen items", [](multi_world &)
+		     { return msg(MULTI_STOLEN_ITEMS, [](bytes &b)
+			          { for (unsigned i = 0; i < 10; ++i) b.push_back(static_cast<uint8_t>(i)); }); },
+		     [](multi_world &)
+		     { EXPECT_EQ(Stolen_items[9], 9); }},
+		    {"earthquake", [](multi_world &)
+		     { return msg(MULTI_SEISMIC, [](bytes &b)
+			          { le32(b, 4 * F1_0); }); },
+		     [](multi_world &)
+		     { EXPECT_EQ(Seismic_disturbance_end_time, GameTime64 + 4 * F1_0); }},
+		    {"marker", [here](multi_world &)
+		     { return msg(MULTI_MARKER, [here](bytes &b)
+			          { b.push_back(1); b.push_back(1); vec(b, here); for (const char c : std::string("over here")) b.push_back(static_cast<uint8_t>(c)); }); },
+		     [](multi_world &)
+		     {
+			     EXPECT_STREQ(MarkerMessage[3].data(), "over here");
+			     ASSERT_LT(MarkerObject[3], Objects.get_count());
+			     EXPECT_EQ(obj(MarkerObject[3]).type, OBJ_MARKER);
+		     }},
+		    {"afterburner blobs", [](multi_world &)
+		     { return msg(MULTI_DROP_BLOB, [](bytes &b)
+			          { b.push_back(1); }); },
+		     [](multi_world &)
+		     { EXPECT_GE(count_of(OBJ_FIREBALL), 1u); }},
 #endif // VK_GAME == 2
 	};
 	for (const auto &c : cases)
@@ -466,75 +663,198 @@ struct ignored_case
 TEST_F(multi_world, AMessageNamingWhatIsNotThereChangesNothing)
 {
 	const vkc::vms_vector here = ConsoleObject->pos;
-	const auto seg_count = [] { return static_cast<unsigned>(Segments.get_count()); };
+	const auto seg_count = []
+	{ return static_cast<unsigned>(Segments.get_count()); };
 	const auto robot_pos = [](objnum_t r, unsigned seg)
 	{
 		quaternionpos q;
 		create_quaternionpos(&q, Objects.data()[r], 0);
-		return msg(MULTI_ROBOT_POSITION, [r, q, seg](bytes &b) { b.push_back(1); le16(b, r); b.push_back(0xff); le16(b, static_cast<uint16_t>(q.orient.w)); le16(b, static_cast<uint16_t>(q.orient.x)); le16(b, static_cast<uint16_t>(q.orient.y)); le16(b, static_cast<uint16_t>(q.orient.z)); vec(b, q.pos); le16(b, seg); });
+		return msg(MULTI_ROBOT_POSITION, [r, q, seg](bytes &b)
+		           { b.push_back(1); le16(b, r); b.push_back(0xff); le16(b, static_cast<uint16_t>(q.orient.w)); le16(b, static_cast<uint16_t>(q.orient.x)); le16(b, static_cast<uint16_t>(q.orient.y)); le16(b, static_cast<uint16_t>(q.orient.z)); vec(b, q.pos); le16(b, seg); });
 	};
-	const std::vector<ignored_case> cases{
-	    {"door: segment past the mine", [seg_count](multi_world &) { return msg(MULTI_DOOR_OPEN, [seg_count](bytes &b) { le16(b, seg_count()); b.push_back(0); }); }},
-	    {"door: side 6", [](multi_world &) { return msg(MULTI_DOOR_OPEN, [](bytes &b) { le16(b, sample_level::plain_door_seg); b.push_back(6); }); }},
-	    {"door: side without a wall", [](multi_world &) { return msg(MULTI_DOOR_OPEN, [](bytes &b) { le16(b, 0); b.push_back(WFRONT); }); }},
-	    {"trigger past the level's", [](multi_world &) { return msg(MULTI_TRIGGER, [](bytes &b) { b.push_back(1); b.push_back(static_cast<uint8_t>(Triggers.get_count())); }); }},
-	    {"trigger from a player not in the game", [](multi_world &) { return msg(MULTI_TRIGGER, [](bytes &b) { b.push_back(5); b.push_back(0); }); }, 5},
-	    {"trigger from the local player", [](multi_world &) { return msg(MULTI_TRIGGER, [](bytes &b) { b.push_back(0); b.push_back(0); }); }, 0},
-	    {"wall damage: wall past the level's", [](multi_world &) { return msg(MULTI_HOSTAGE_DOOR, [](bytes &b) { le16(b, Walls.get_count()); le32(b, 0); }); }},
-	    {"wall damage: negative strength", [](multi_world &) { return msg(MULTI_HOSTAGE_DOOR, [](bytes &b) { le16(b, wall_of_type(WALL_BLASTABLE)); le32(b, static_cast<uint32_t>(-F1_0)); }); }},
-	    {"wall damage: stronger than the wall", [](multi_world &) { return msg(MULTI_HOSTAGE_DOOR, [](bytes &b) { le16(b, wall_of_type(WALL_BLASTABLE)); le32(b, static_cast<uint32_t>(Walls.data()[wall_of_type(WALL_BLASTABLE)].hps + F1_0)); }); }},
-	    {"removed object past the highest", [](multi_world &) { return msg(MULTI_REMOVE_OBJECT, [](bytes &b) { le16(b, Objects.get_count()); b.push_back(0xff); }); }},
-	    {"removed object is a robot", [](multi_world &) { return msg(MULTI_REMOVE_OBJECT, [](bytes &b) { le16(b, robots()[0]); b.push_back(0xff); }); }},
-	    {"removed object 0", [](multi_world &) { return msg(MULTI_REMOVE_OBJECT, [](bytes &b) { le16(b, 0); b.push_back(0xff); }); }},
-	    {"ship's position in no segment", [seg_count](multi_world &) { return msg(MULTI_POSITION, [seg_count](bytes &b) { b.resize(21, 0); le16(b, seg_count()); }); }},
-	    {"ship's position from a player not in the game", [](multi_world &) { return msg(MULTI_POSITION, [](bytes &b) { b.resize(21, 0); le16(b, 0); }); }, 6},
-	    {"reappearing object past the highest", [](multi_world &) { return msg(MULTI_REAPPEAR, [](bytes &b) { b.push_back(1); le16(b, Objects.get_count()); }); }},
-	    {"reappearing ship of another player", [](multi_world &) { return msg(MULTI_REAPPEAR, [](bytes &b) { b.push_back(1); le16(b, Players[0].objnum); }); }},
-	    {"shot of a player not in the game", [](multi_world &) { return msg(MULTI_FIRE, [](bytes &b) { b.insert(b.end(), {3, 0, 0, 0, 1}); }); }, 3},
-	    {"shot of an unknown primary", [](multi_world &) { return msg(MULTI_FIRE, [](bytes &b) { b.insert(b.end(), {1, 50, 0, 0, 1}); }); }},
-	    {"shot of an unknown secondary", [](multi_world &) { return msg(MULTI_FIRE, [](bytes &b) { b.insert(b.end(), {1, 126, 0, 0, 1}); }); }},
-	    {"shot of a laser level past the highest", [](multi_world &) { return msg(MULTI_FIRE, [](bytes &b) { b.insert(b.end(), {1, 0, 9, 0, 1}); }); }},
-	    {"reactor destroyed: not the reactor", [](multi_world &) { return msg(MULTI_CONTROLCEN, [](bytes &b) { le16(b, robots()[0]); b.push_back(1); }); }},
-	    {"reactor fire: gun past the reactor's", [](multi_world &) { return msg(MULTI_CONTROLCEN_FIRE, [](bytes &b) { vec(b, {F1_0, 0, 0}); b.push_back(MAX_CONTROLCEN_GUNS); le16(b, first_of(OBJ_CNTRLCEN)); }); }},
-	    {"reactor fire: not the reactor", [](multi_world &) { return msg(MULTI_CONTROLCEN_FIRE, [](bytes &b) { vec(b, {F1_0, 0, 0}); b.push_back(0); le16(b, robots()[0]); }); }},
-	    {"powerup of an unknown type", [here](multi_world &) { return msg(MULTI_CREATE_POWERUP, [here](bytes &b) { b.push_back(1); b.push_back(MAX_POWERUP_TYPES); le16(b, ConsoleObject->segnum); le16(b, 200); vec(b, here); }); }},
-	    {"powerup in no segment", [here, seg_count](multi_world &) { return msg(MULTI_CREATE_POWERUP, [here, seg_count](bytes &b) { b.push_back(1); b.push_back(POW_SHIELD_BOOST); le16(b, seg_count()); le16(b, 200); vec(b, here); }); }},
-	    {"powerup after the reactor blew", [here](multi_world &) { Control_center_destroyed = 1; return msg(MULTI_CREATE_POWERUP, [here](bytes &b) { b.push_back(1); b.push_back(POW_SHIELD_BOOST); le16(b, ConsoleObject->segnum); le16(b, 200); vec(b, here); }); }},
-	    {"dropped weapon of an unknown type", [](multi_world &) { return msg(MULTI_DROP_WEAPON, [](bytes &b) { b.push_back(MAX_POWERUP_TYPES); le16(b, 200); }); }},
-	    {"robot claim: object past the highest", [](multi_world &) { return msg(MULTI_ROBOT_CLAIM, [](bytes &b) { b.push_back(1); b.push_back(0xff); le16(b, Objects.get_count()); }); }},
-	    {"robot claim: not a robot", [](multi_world &) { return msg(MULTI_ROBOT_CLAIM, [](bytes &b) { b.push_back(1); b.push_back(0xff); le16(b, Players[0].objnum); }); }},
-	    {"robot claim: player not in the game", [](multi_world &) { return msg(MULTI_ROBOT_CLAIM, [](bytes &b) { b.push_back(4); b.push_back(0xff); le16(b, robots()[0]); }); }, 4},
-	    {"robot release by one who does not control it", [](multi_world &) { obj(robots()[0]).ctype.ai_info.flags[AI_FLAG_CONTROLLER] = 0; return msg(MULTI_ROBOT_RELEASE, [](bytes &b) { b.push_back(1); le16(b, robots()[0]); b.push_back(0xff); }); }},
-	    {"robot position: object past the highest", [](multi_world &) { return msg(MULTI_ROBOT_POSITION, [](bytes &b) { b.push_back(1); le16(b, Objects.get_count()); b.push_back(0xff); }); }},
-	    {"robot position: in no segment", [robot_pos, seg_count](multi_world &) { return robot_pos(robots()[0], seg_count()); }},
-	    {"robot position: robot another controls", [robot_pos](multi_world &) { obj(robots()[0]).ctype.ai_info.flags[AI_FLAG_CONTROLLER] = 0; obj(robots()[0]).pos.x += F1_0; return robot_pos(robots()[0], obj(robots()[0]).segnum); }},
-	    {"robot position: not a robot", [](multi_world &) { return msg(MULTI_ROBOT_POSITION, [](bytes &b) { b.push_back(1); le16(b, Players[0].objnum); b.push_back(0xff); }); }},
-	    {"robot shot: not a robot", [](multi_world &) { return msg(MULTI_ROBOT_FIRE, [](bytes &b) { b.push_back(1); le16(b, Players[0].objnum); b.push_back(0xff); b.push_back(255); }); }},
-	    {"robot shot: gun past the robot's", [](multi_world &) { return msg(MULTI_ROBOT_FIRE, [](bytes &b) { b.push_back(1); le16(b, robots()[0]); b.push_back(0xff); b.push_back(7); vec(b, {F1_0, 0, 0}); }); }},
-	    {"robot death: object past the highest", [](multi_world &) { return msg(MULTI_ROBOT_EXPLODE, [](bytes &b) { le16(b, 0); le16(b, Objects.get_count()); b.push_back(0xff); b.push_back(0xff); }); }},
-	    {"robot death: not a robot", [](multi_world &) { return msg(MULTI_ROBOT_EXPLODE, [](bytes &b) { le16(b, 0); le16(b, Players[0].objnum); b.push_back(0xff); b.push_back(0xff); }); }},
-	    {"robot maker past the level's", [](multi_world &) { return msg(MULTI_CREATE_ROBOT, [](bytes &b) { b.push_back(1); b.push_back(static_cast<uint8_t>(Num_fuelcenters)); le16(b, 300); b.push_back(0); }); }},
-	    {"robot maker: unknown robot type", [](multi_world &) { return msg(MULTI_CREATE_ROBOT, [](bytes &b) { b.push_back(1); b.push_back(static_cast<uint8_t>(maker_station())); le16(b, 300); b.push_back(200); }); }},
-	    {"robot maker: player not in the game", [](multi_world &) { return msg(MULTI_CREATE_ROBOT, [](bytes &b) { b.push_back(7); b.push_back(static_cast<uint8_t>(maker_station())); le16(b, 300); b.push_back(0); }); }, 7},
-	    {"robot's contents in no segment", [seg_count](multi_world &) { return msg(MULTI_CREATE_ROBOT_POWERUPS, [seg_count](bytes &b) { b.insert(b.end(), {1, 2, OBJ_POWERUP, POW_SHIELD_BOOST}); le16(b, seg_count()); }); }},
-	    {"robot's contents of an unknown powerup", [](multi_world &) { return msg(MULTI_CREATE_ROBOT_POWERUPS, [](bytes &b) { b.insert(b.end(), {1, 2, OBJ_POWERUP, MAX_POWERUP_TYPES}); le16(b, ConsoleObject->segnum); }); }},
-	    {"robot's contents of an unknown kind", [](multi_world &) { return msg(MULTI_CREATE_ROBOT_POWERUPS, [](bytes &b) { b.insert(b.end(), {1, 2, OBJ_WALL, 0}); le16(b, ConsoleObject->segnum); }); }},
-	    {"boss teleport of a robot that is no boss", [](multi_world &) { return msg(MULTI_BOSS_TELEPORT, [](bytes &b) { le16(b, robots()[0]); le16(b, sample_level::fuel_seg); }); }},
-	    {"boss teleport into no segment", [seg_count](multi_world &) { Robot_info[obj(robots()[0]).id].boss_flag = 1; return msg(MULTI_BOSS_TELEPORT, [seg_count](bytes &b) { le16(b, robots()[0]); le16(b, seg_count()); }); }},
-	    {"boss cloak of a robot that is no boss", [](multi_world &) { return msg(MULTI_BOSS_CLOAK, [](bytes &b) { le16(b, robots()[0]); }); }},
-	    {"boss gates a robot past the objects", [](multi_world &) { Robot_info[obj(robots()[0]).id].boss_flag = 1; return msg(MULTI_BOSS_CREATE_ROBOT, [](bytes &b) { le16(b, robots()[0]); le16(b, MAX_OBJECTS); le16(b, sample_level::fuel_seg); b.push_back(0); }); }},
-	    {"boss gates a robot into no segment", [seg_count](multi_world &) { Robot_info[obj(robots()[0]).id].boss_flag = 1; return msg(MULTI_BOSS_CREATE_ROBOT, [seg_count](bytes &b) { le16(b, robots()[0]); le16(b, 300); le16(b, seg_count()); b.push_back(0); }); }},
+	const std::vector<ignored_case> cases
+	{
+		{"door: segment past the mine", [seg_count](multi_world &)
+		 { return msg(MULTI_DOOR_OPEN, [seg_count](bytes &b)
+			      { le16(b, seg_count()); b.push_back(0); }); }},
+		    {"door: side 6", [](multi_world &)
+		     { return msg(MULTI_DOOR_OPEN, [](bytes &b)
+			          { le16(b, sample_level::plain_door_seg); b.push_back(6); }); }},
+		    {"door: side without a wall", [](multi_world &)
+		     { return msg(MULTI_DOOR_OPEN, [](bytes &b)
+			          { le16(b, 0); b.push_back(WFRONT); }); }},
+		    {"trigger past the level's", [](multi_world &)
+		     { return msg(MULTI_TRIGGER, [](bytes &b)
+			          { b.push_back(1); b.push_back(static_cast<uint8_t>(Triggers.get_count())); }); }},
+		    {"trigger from a player not in the game", [](multi_world &)
+		     { return msg(MULTI_TRIGGER, [](bytes &b)
+			          { b.push_back(5); b.push_back(0); }); },
+		     5},
+		    {"trigger from the local player", [](multi_world &)
+		     { return msg(MULTI_TRIGGER, [](bytes &b)
+			          { b.push_back(0); b.push_back(0); }); },
+		     0},
+		    {"wall damage: wall past the level's", [](multi_world &)
+		     { return msg(MULTI_HOSTAGE_DOOR, [](bytes &b)
+			          { le16(b, Walls.get_count()); le32(b, 0); }); }},
+		    {"wall damage: negative strength", [](multi_world &)
+		     { return msg(MULTI_HOSTAGE_DOOR, [](bytes &b)
+			          { le16(b, wall_of_type(WALL_BLASTABLE)); le32(b, static_cast<uint32_t>(-F1_0)); }); }},
+		    {"wall damage: stronger than the wall", [](multi_world &)
+		     { return msg(MULTI_HOSTAGE_DOOR, [](bytes &b)
+			          { le16(b, wall_of_type(WALL_BLASTABLE)); le32(b, static_cast<uint32_t>(Walls.data()[wall_of_type(WALL_BLASTABLE)].hps + F1_0)); }); }},
+		    {"removed object past the highest", [](multi_world &)
+		     { return msg(MULTI_REMOVE_OBJECT, [](bytes &b)
+			          { le16(b, Objects.get_count()); b.push_back(0xff); }); }},
+		    {"removed object is a robot", [](multi_world &)
+		     { return msg(MULTI_REMOVE_OBJECT, [](bytes &b)
+			          { le16(b, robots()[0]); b.push_back(0xff); }); }},
+		    {"removed object 0", [](multi_world &)
+		     { return msg(MULTI_REMOVE_OBJECT, [](bytes &b)
+			          { le16(b, 0); b.push_back(0xff); }); }},
+		    {"ship's position in no segment", [seg_count](multi_world &)
+		     { return msg(MULTI_POSITION, [seg_count](bytes &b)
+			          { b.resize(21, 0); le16(b, seg_count()); }); }},
+		    {"ship's position from a player not in the game", [](multi_world &)
+		     { return msg(MULTI_POSITION, [](bytes &b)
+			          { b.resize(21, 0); le16(b, 0); }); },
+		     6},
+		    {"reappearing object past the highest", [](multi_world &)
+		     { return msg(MULTI_REAPPEAR, [](bytes &b)
+			          { b.push_back(1); le16(b, Objects.get_count()); }); }},
+		    {"reappearing ship of another player", [](multi_world &)
+		     { return msg(MULTI_REAPPEAR, [](bytes &b)
+			          { b.push_back(1); le16(b, Players[0].objnum); }); }},
+		    {"shot of a player not in the game", [](multi_world &)
+		     { return msg(MULTI_FIRE, [](bytes &b)
+			          { b.insert(b.end(), {3, 0, 0, 0, 1}); }); },
+		     3},
+		    {"shot of an unknown primary", [](multi_world &)
+		     { return msg(MULTI_FIRE, [](bytes &b)
+			          { b.insert(b.end(), {1, 50, 0, 0, 1}); }); }},
+		    {"shot of an unknown secondary", [](multi_world &)
+		     { return msg(MULTI_FIRE, [](bytes &b)
+			          { b.insert(b.end(), {1, 126, 0, 0, 1}); }); }},
+		    {"shot of a laser level past the highest", [](multi_world &)
+		     { return msg(MULTI_FIRE, [](bytes &b)
+			          { b.insert(b.end(), {1, 0, 9, 0, 1}); }); }},
+		    {"reactor destroyed: not the reactor", [](multi_world &)
+		     { return msg(MULTI_CONTROLCEN, [](bytes &b)
+			          { le16(b, robots()[0]); b.push_back(1); }); }},
+		    {"reactor fire: gun past the reactor's", [](multi_world &)
+		     { return msg(MULTI_CONTROLCEN_FIRE, [](bytes &b)
+			          { vec(b, {F1_0, 0, 0}); b.push_back(MAX_CONTROLCEN_GUNS); le16(b, first_of(OBJ_CNTRLCEN)); }); }},
+		    {"reactor fire: not the reactor", [](multi_world &)
+		     { return msg(MULTI_CONTROLCEN_FIRE, [](bytes &b)
+			          { vec(b, {F1_0, 0, 0}); b.push_back(0); le16(b, robots()[0]); }); }},
+		    {"powerup of an unknown type", [here](multi_world &)
+		     { return msg(MULTI_CREATE_POWERUP, [here](bytes &b)
+			          { b.push_back(1); b.push_back(MAX_POWERUP_TYPES); le16(b, ConsoleObject->segnum); le16(b, 200); vec(b, here); }); }},
+		    {"powerup in no segment", [here, seg_count](multi_world &)
+		     { return msg(MULTI_CREATE_POWERUP, [here, seg_count](bytes &b)
+			          { b.push_back(1); b.push_back(POW_SHIELD_BOOST); le16(b, seg_count()); le16(b, 200); vec(b, here); }); }},
+		    {"powerup after the reactor blew", [here](multi_world &)
+		     { Control_center_destroyed = 1; return msg(MULTI_CREATE_POWERUP, [here](bytes &b) { b.push_back(1); b.push_back(POW_SHIELD_BOOST); le16(b, ConsoleObject->segnum); le16(b, 200); vec(b, here); }); }},
+		    {"dropped weapon of an unknown type", [](multi_world &)
+		     { return msg(MULTI_DROP_WEAPON, [](bytes &b)
+			          { b.push_back(MAX_POWERUP_TYPES); le16(b, 200); }); }},
+		    {"robot claim: object past the highest", [](multi_world &)
+		     { return msg(MULTI_ROBOT_CLAIM, [](bytes &b)
+			          { b.push_back(1); b.push_back(0xff); le16(b, Objects.get_count()); }); }},
+		    {"robot claim: not a robot", [](multi_world &)
+		     { return msg(MULTI_ROBOT_CLAIM, [](bytes &b)
+			          { b.push_back(1); b.push_back(0xff); le16(b, Players[0].objnum); }); }},
+		    {"robot claim: player not in the game", [](multi_world &)
+		     { return msg(MULTI_ROBOT_CLAIM, [](bytes &b)
+			          { b.push_back(4); b.push_back(0xff); le16(b, robots()[0]); }); },
+		     4},
+		    {"robot release by one who does not control it", [](multi_world &)
+		     { obj(robots()[0]).ctype.ai_info.flags[AI_FLAG_CONTROLLER] = 0; return msg(MULTI_ROBOT_RELEASE, [](bytes &b) { b.push_back(1); le16(b, robots()[0]); b.push_back(0xff); }); }},
+		    {"robot position: object past the highest", [](multi_world &)
+		     { return msg(MULTI_ROBOT_POSITION, [](bytes &b)
+			          { b.push_back(1); le16(b, Objects.get_count()); b.push_back(0xff); }); }},
+		    {"robot position: in no segment", [robot_pos, seg_count](multi_world &)
+		     { return robot_pos(robots()[0], seg_count()); }},
+		    {"robot position: robot another controls", [robot_pos](multi_world &)
+		     { obj(robots()[0]).ctype.ai_info.flags[AI_FLAG_CONTROLLER] = 0; obj(robots()[0]).pos.x += F1_0; return robot_pos(robots()[0], obj(robots()[0]).segnum); }},
+		    {"robot position: not a robot", [](multi_world &)
+		     { return msg(MULTI_ROBOT_POSITION, [](bytes &b)
+			          { b.push_back(1); le16(b, Players[0].objnum); b.push_back(0xff); }); }},
+		    {"robot shot: not a robot", [](multi_world &)
+		     { return msg(MULTI_ROBOT_FIRE, [](bytes &b)
+			          { b.push_back(1); le16(b, Players[0].objnum); b.push_back(0xff); b.push_back(255); }); }},
+		    {"robot shot: gun past the robot's", [](multi_world &)
+		     { return msg(MULTI_ROBOT_FIRE, [](bytes &b)
+			          { b.push_back(1); le16(b, robots()[0]); b.push_back(0xff); b.push_back(7); vec(b, {F1_0, 0, 0}); }); }},
+		    {"robot death: object past the highest", [](multi_world &)
+		     { return msg(MULTI_ROBOT_EXPLODE, [](bytes &b)
+			          { le16(b, 0); le16(b, Objects.get_count()); b.push_back(0xff); b.push_back(0xff); }); }},
+		    {"robot death: not a robot", [](multi_world &)
+		     { return msg(MULTI_ROBOT_EXPLODE, [](bytes &b)
+			          { le16(b, 0); le16(b, Players[0].objnum); b.push_back(0xff); b.push_back(0xff); }); }},
+		    {"robot maker past the level's", [](multi_world &)
+		     { return msg(MULTI_CREATE_ROBOT, [](bytes &b)
+			          { b.push_back(1); b.push_back(static_cast<uint8_t>(Num_fuelcenters)); le16(b, 300); b.push_back(0); }); }},
+		    {"robot maker: unknown robot type", [](multi_world &)
+		     { return msg(MULTI_CREATE_ROBOT, [](bytes &b)
+			          { b.push_back(1); b.push_back(static_cast<uint8_t>(maker_station())); le16(b, 300); b.push_back(200); }); }},
+		    {"robot maker: player not in the game", [](multi_world &)
+		     { return msg(MULTI_CREATE_ROBOT, [](bytes &b)
+			          { b.push_back(7); b.push_back(static_cast<uint8_t>(maker_station())); le16(b, 300); b.push_back(0); }); },
+		     7},
+		    {"robot's contents in no segment", [seg_count](multi_world &)
+		     { return msg(MULTI_CREATE_ROBOT_POWERUPS, [seg_count](bytes &b)
+			          { b.insert(b.end(), {1, 2, OBJ_POWERUP, POW_SHIELD_BOOST}); le16(b, seg_count()); }); }},
+		    {"robot's contents of an unknown powerup", [](multi_world &)
+		     { return msg(MULTI_CREATE_ROBOT_POWERUPS, [](bytes &b)
+			          { b.insert(b.end(), {1, 2, OBJ_POWERUP, MAX_POWERUP_TYPES}); le16(b, ConsoleObject->segnum); }); }},
+		    {"robot's contents of an unknown kind", [](multi_world &)
+		     { return msg(MULTI_CREATE_ROBOT_POWERUPS, [](bytes &b)
+			          { b.insert(b.end(), {1, 2, OBJ_WALL, 0}); le16(b, ConsoleObject->segnum); }); }},
+		    {"boss teleport of a robot that is no boss", [](multi_world &)
+		     { return msg(MULTI_BOSS_TELEPORT, [](bytes &b)
+			          { le16(b, robots()[0]); le16(b, sample_level::fuel_seg); }); }},
+		    {"boss teleport into no segment", [seg_count](multi_world &)
+		     { Robot_info[obj(robots()[0]).id].boss_flag = 1; return msg(MULTI_BOSS_TELEPORT, [seg_count](bytes &b) { le16(b, robots()[0]); le16(b, seg_count()); }); }},
+		    {"boss cloak of a robot that is no boss", [](multi_world &)
+		     { return msg(MULTI_BOSS_CLOAK, [](bytes &b)
+			          { le16(b, robots()[0]); }); }},
+		    {"boss gates a robot past the objects", [](multi_world &)
+		     { Robot_info[obj(robots()[0]).id].boss_flag = 1; return msg(MULTI_BOSS_CREATE_ROBOT, [](bytes &b) { le16(b, robots()[0]); le16(b, MAX_OBJECTS); le16(b, sample_level::fuel_seg); b.push_back(0); }); }},
+		    {"boss gates a robot into no segment", [seg_count](multi_world &)
+		     { Robot_info[obj(robots()[0]).id].boss_flag = 1; return msg(MULTI_BOSS_CREATE_ROBOT, [seg_count](bytes &b) { le16(b, robots()[0]); le16(b, 300); le16(b, seg_count()); b.push_back(0); }); }},
 #if VK_GAME == 2
-	    {"wall state: wall past the level's", [](multi_world &) { return msg(MULTI_WALL_STATUS, [](bytes &b) { le16(b, Walls.get_count()); b.insert(b.end(), {WALL_OPEN, 0, 0}); }); }},
-	    {"lights: segment past the mine", [seg_count](multi_world &) { return msg(MULTI_LIGHT, [seg_count](bytes &b) { le32(b, seg_count()); b.push_back(0x3f); }); }},
-	    {"used trigger past the level's", [](multi_world &) { return msg(MULTI_START_TRIGGER, [](bytes &b) { b.push_back(static_cast<uint8_t>(Triggers.get_count())); }); }},
-	    {"marker from the local player", [here](multi_world &) { return msg(MULTI_MARKER, [here](bytes &b) { b.push_back(0); b.push_back(0); vec(b, here); b.push_back('x'); }); }, 0},
-	    {"marker number 2", [here](multi_world &) { return msg(MULTI_MARKER, [here](bytes &b) { b.push_back(1); b.push_back(2); vec(b, here); b.push_back('x'); }); }},
-	    {"marker from a player not in the game", [here](multi_world &) { return msg(MULTI_MARKER, [here](bytes &b) { b.push_back(6); b.push_back(0); vec(b, here); b.push_back('x'); }); }, 6},
-	    {"guided missile of a player without one", [](multi_world &) { Guided_missile[1] = nullptr; return msg(MULTI_GUIDED, [](bytes &b) { b.push_back(1); b.push_back(1); }); }},
-	    {"monitor: segment past the mine", [seg_count](multi_world &) { return msg(MULTI_EFFECT_BLOWUP, [seg_count](bytes &b) { b.push_back(1); le16(b, seg_count()); b.push_back(0); }); }},
-	    {"monitor: side 6", [](multi_world &) { return msg(MULTI_EFFECT_BLOWUP, [](bytes &b) { b.push_back(1); le16(b, 0); b.push_back(6); }); }},
-	    {"blobs of a player not in the game", [](multi_world &) { return msg(MULTI_DROP_BLOB); }, 5},
+		    {"wall state: wall past the level's", [](multi_world &)
+		     { return msg(MULTI_WALL_STATUS, [](bytes &b)
+			          { le16(b, Walls.get_count()); b.insert(b.end(), {WALL_OPEN, 0, 0}); }); }},
+		    {"lights: segment past the mine", [seg_count](multi_world &)
+		     { return msg(MULTI_LIGHT, [seg_count](bytes &b)
+			          { le32(b, seg_count()); b.push_back(0x3f); }); }},
+		    {"used trigger past the level's", [](multi_world &)
+		     { return msg(MULTI_START_TRIGGER, [](bytes &b)
+			          { b.push_back(static_cast<uint8_t>(Triggers.get_count())); }); }},
+		    {"marker from the local player", [here](multi_world &)
+		     { return msg(MULTI_MARKER, [here](bytes &b)
+			          { b.push_back(0); b.push_back(0); vec(b, here); b.push_back('x'); }); },
+		     0},
+		    {"marker number 2", [here](multi_world &)
+		     { return msg(MULTI_MARKER, [here](bytes &b)
+			          { b.push_back(1); b.push_back(2); vec(b, here); b.push_back('x'); }); }},
+		    {"marker from a player not in the game", [here](multi_world &)
+		     { return msg(MULTI_MARKER, [here](bytes &b)
+			          { b.push_back(6); b.push_back(0); vec(b, here); b.push_back('x'); }); },
+		     6},
+		    {"guided missile of a player without one", [](multi_world &)
+		     { Guided_missile[1] = nullptr; return msg(MULTI_GUIDED, [](bytes &b) { b.push_back(1); b.push_back(1); }); }},
+		    {"monitor: segment past the mine", [seg_count](multi_world &)
+		     { return msg(MULTI_EFFECT_BLOWUP, [seg_count](bytes &b)
+			          { b.push_back(1); le16(b, seg_count()); b.push_back(0); }); }},
+		    {"monitor: side 6", [](multi_world &)
+		     { return msg(MULTI_EFFECT_BLOWUP, [](bytes &b)
+			          { b.push_back(1); le16(b, 0); b.push_back(6); }); }},
+		    {"blobs of a player not in the game", [](multi_world &)
+		     { return msg(MULTI_DROP_BLOB); },
+		     5},
 #endif // VK_GAME == 2
 	};
 	for (const auto &c : cases)
@@ -645,7 +965,8 @@ TEST_F(multi_robot_control, SimultaneousClaimsAgreeOnEveryMachine)
 			ASSERT_TRUE(may_move(r, 99));
 		else
 			Objects.data()[r].ctype.ai_info.flags[AI_FLAG_CONTROLLER] = static_cast<int8_t>(c.controller);
-		receive(1, msg(MULTI_ROBOT_CLAIM, [r](bytes &b) { b.push_back(1); b.push_back(0xff); le16(b, r); }));
+		receive(1, msg(MULTI_ROBOT_CLAIM, [r](bytes &b)
+		               { b.push_back(1); b.push_back(0xff); le16(b, r); }));
 		EXPECT_EQ(controller(r), c.expected) << "controller " << c.controller << ", robot " << r << ", " << c.players << " players";
 		if (c.controller == 0 && c.expected == 1)
 		{
@@ -677,7 +998,8 @@ TEST_F(multi_robot_control, PositionsFromAPlayerWhoDoesNotControlItMakeItTheirsA
 		quaternionpos q;
 		Objects.data()[r].pos.x += F1_0 / 16;
 		create_quaternionpos(&q, Objects.data()[r], 0);
-		receive(1, msg(MULTI_ROBOT_POSITION, [r, q](bytes &b) { b.push_back(1); le16(b, r); b.push_back(0xff); le16(b, static_cast<uint16_t>(q.orient.w)); le16(b, static_cast<uint16_t>(q.orient.x)); le16(b, static_cast<uint16_t>(q.orient.y)); le16(b, static_cast<uint16_t>(q.orient.z)); vec(b, q.pos); le16(b, static_cast<uint16_t>(q.segment)); }));
+		receive(1, msg(MULTI_ROBOT_POSITION, [r, q](bytes &b)
+		               { b.push_back(1); le16(b, r); b.push_back(0xff); le16(b, static_cast<uint16_t>(q.orient.w)); le16(b, static_cast<uint16_t>(q.orient.x)); le16(b, static_cast<uint16_t>(q.orient.y)); le16(b, static_cast<uint16_t>(q.orient.z)); vec(b, q.pos); le16(b, static_cast<uint16_t>(q.segment)); }));
 	}
 	EXPECT_EQ(controller(r), 1);
 	EXPECT_EQ(slot(r), 0);
@@ -687,7 +1009,8 @@ TEST_F(multi_robot_control, AReleaseFromTheControllerFreesTheRobot)
 {
 	const objnum_t r = robots()[0];
 	Objects.data()[r].ctype.ai_info.flags[AI_FLAG_CONTROLLER] = 1;
-	receive(1, msg(MULTI_ROBOT_RELEASE, [r](bytes &b) { b.push_back(1); le16(b, r); b.push_back(0xff); }));
+	receive(1, msg(MULTI_ROBOT_RELEASE, [r](bytes &b)
+	               { b.push_back(1); le16(b, r); b.push_back(0xff); }));
 	EXPECT_EQ(controller(r), -1);
 }
 
