@@ -210,8 +210,6 @@ void multi_do_fire(unsigned pnum, std::span<const uint8_t> m)
 	const unsigned code = m[2], level = m[3], nshots = m[5];
 	const int8_t flags = static_cast<int8_t>(m[4]);
 	const vkc::vms_vector direction = get_vec(&m[6]);
-	if (ship.type == OBJ_GHOST)
-		ship.type = OBJ_PLAYER;
 	if (code == 127)
 		Laser_player_fire(vmobjptridx(shipnum), FLARE_ID, 6, 1, direction);
 	else if (code >= 100)

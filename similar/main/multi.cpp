@@ -448,6 +448,7 @@ void multi_leave_game()
 	if (!(Game_mode & GM_NETWORK))
 		return;
 	Net_create_loc = 0;
+	multi_send_position(Players[Player_num].objnum);
 	multi_send_player_deres(deres_type_t::drop);
 	multibuf[0] = MULTI_QUIT;
 	multibuf[1] = static_cast<uint8_t>(Player_num);
