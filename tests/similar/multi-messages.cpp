@@ -131,6 +131,8 @@ class multi_world : public sample_level::sample_level_test
 	decltype(Weapon_info) saved_weapons = Weapon_info;
 	decltype(Robot_info) saved_robots = Robot_info;
 	unsigned saved_n_robots = N_robot_types, saved_n_powerups = N_powerup_types, saved_n_players = N_players;
+	vkc::fix saved_level_time = ThisLevelTime;
+	vkc::fix64 saved_teleport = Last_teleport_time, saved_cloak = Boss_cloak_start_time, saved_hit = Boss_hit_time;
 	objnum_t ship1 = object_none;
 	vkc::fix noted = 0;
 
@@ -156,6 +158,8 @@ class multi_world : public sample_level::sample_level_test
 			r.exp1_sound_num = r.exp2_sound_num = -1;
 			r.n_guns = 1;
 		}
+		Boss_dying = 0;
+		automap_clear_visited();
 		Game_mode = GM_NETWORK | GM_MULTI_COOP | GM_MULTI_ROBOTS;
 		Network_status = NET_STATUS_PLAYING;
 		Netgame = {};
@@ -185,6 +189,8 @@ class multi_world : public sample_level::sample_level_test
 	}
 	void TearDown() override
 	{
+		// What waits for the next packet leaves now, to nobody.
+		net_udp_send_data(multibuf.data(), 0, MULTI_PRIO_NOW);
 		Game_mode = 0;
 		Network_status = NET_STATUS_MENU;
 		N_players = saved_n_players;
@@ -194,6 +200,22 @@ class multi_world : public sample_level::sample_level_test
 		Weapon_info = saved_weapons;
 		Robot_info = saved_robots;
 		multi_reset_robot_slots();
+		// The markers, the thief's loot, the time and the reactor the
+		// messages changed.
+		automap_clear_visited();
+#if VK_GAME == 2
+		for (auto &m : MarkerMessage)
+			m.fill(0);
+		Stolen_items.fill(255);
+		Seismic_disturbance_end_time = 0;
+#endif // VK_GAME == 2
+		Control_center_destroyed = 0;
+		Boss_dying = 0;
+		ThisLevelTime = saved_level_time;
+		Last_teleport_time = saved_teleport;
+		Boss_cloak_start_time = saved_cloak;
+		Boss_hit_time = saved_hit;
+		Net_create_loc = 0;
 	}
 	static object &obj(objnum_t n) { return Objects.data()[n]; }
 	static void receive(unsigned pnum, const bytes &m) { multi_process_bigdata(pnum, m.data(), static_cast<unsigned>(m.size())); }
