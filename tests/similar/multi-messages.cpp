@@ -217,9 +217,18 @@ class multi_world : public sample_level::sample_level_test
 		Boss_hit_time = saved_hit;
 		Net_create_loc = 0;
 	}
-	static object &obj(objnum_t n) { return Objects.data()[n]; }
-	static void receive(unsigned pnum, const bytes &m) { multi_process_bigdata(pnum, m.data(), static_cast<unsigned>(m.size())); }
-	static bytes sent(uint8_t type) { return bytes(multibuf.begin(), multibuf.begin() + message_length[type]); }
+	static object &obj(objnum_t n)
+	{
+		return Objects.data()[n];
+	}
+	static void receive(unsigned pnum, const bytes &m)
+	{
+		multi_process_bigdata(pnum, m.data(), static_cast<unsigned>(m.size()));
+	}
+	static bytes sent(uint8_t type)
+	{
+		return bytes(multibuf.begin(), multibuf.begin() + message_length[type]);
+	}
 };
 
 // What a sender writes.
