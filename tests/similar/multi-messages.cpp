@@ -1099,4 +1099,37 @@ TEST_F(multi_robot_control, StrippingGivesUpEveryRobot)
 	EXPECT_EQ(std::count(robot_controlled.begin(), robot_controlled.end(), object_none), 5);
 }
 
+TEST_F(multi_robot_control, ADeadRobotsContentsAreMadeAndAnnouncedByItsController)
+{
+	objnum_t r = object_none;
+	for (const objnum_t n : robots())
+		if (Objects.data()[n].contains_count > 0 && Objects.data()[n].contains_type == OBJ_POWERUP && Objects.data()[n].contains_id != POW_KEY_BLUE && Objects.data()[n].contains_id != POW_KEY_RED && Objects.data()[n].contains_id != POW_KEY_GOLD)
+			r = n;
+	ASSERT_NE(r, object_none);
+	const object robot = Objects.data()[r];
+	ASSERT_TRUE(may_move(r, 70));
+	EXPECT_EQ(multi_explode_robot_sub(r), 1);
+	const bytes m = sent(MULTI_CREATE_ROBOT_POWERUPS);
+	EXPECT_EQ(m[0], MULTI_CREATE_ROBOT_POWERUPS);
+	EXPECT_EQ(m[1], 0);
+	EXPECT_EQ(m[2], static_cast<uint8_t>(robot.contains_count));
+	EXPECT_EQ(m[3], OBJ_POWERUP);
+	EXPECT_EQ(m[4], static_cast<uint8_t>(robot.contains_id));
+	EXPECT_EQ(m[5] | m[6] << 8, robot.segnum);
+	for (unsigned i = 0; i < 4; ++i)
+	{
+		const unsigned n = m[19 + 2 * i] | m[20 + 2 * i] << 8;
+		if (i < static_cast<unsigned>(robot.contains_count))
+		{
+			ASSERT_LT(n, Objects.get_count());
+			EXPECT_EQ(Objects.data()[n].type, OBJ_POWERUP);
+		}
+		else
+			EXPECT_EQ(n, 0xffffu);
+	}
+	EXPECT_EQ(std::count(robot_controlled.begin(), robot_controlled.end(), r), 0) << "the slot is freed";
+	// A second death of the exploding robot does nothing.
+	EXPECT_EQ(multi_explode_robot_sub(r), 0);
+}
+
 } // namespace
