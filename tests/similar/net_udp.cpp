@@ -508,6 +508,9 @@ class UdpHost : public UdpSockets
 		Player_num = 0;
 		N_players = 1;
 		Netgame = {};
+		// Message data an earlier test left queued is flushed to nobody:
+		// no other machine is in the game yet.
+		net_udp_send_data(nullptr, 0, MULTI_PRIO_NOW);
 		UDP_Socket[0].reset(dup(a.get()));
 	}
 	void TearDown() override
