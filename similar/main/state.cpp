@@ -576,10 +576,11 @@ saved_level read_level_part(file_reader &f, int version)
 	for (marker_message_text_t &t : s.marker_texts)
 	{
 		const auto in = r.bytes(MARKER_MESSAGE_LEN);
+		// The text up to its zero byte; one that fills the field is cut
+		// before its last byte, which stays zero.
 		t = {};
 		const auto end = std::find(in.begin(), in.begin() + (MARKER_MESSAGE_LEN - 1), 0);
-		if (end != in.begin() + (MARKER_MESSAGE_LEN - 1))
-			std::copy(in.begin(), end, t.begin());
+		std::copy(in.begin(), end, t.begin());
 	}
 	s.afterburner = f.i32();
 	r.copy(s.primary_super);
@@ -1128,8 +1129,15 @@ std::vector<uint8_t> state_write_game(const char *description, std::span<const u
 	for (const uint16_t m : MarkerObject)
 		out.i32(m == object_none ? static_cast<int32_t>(0xffff) : m);
 	out.zeros(144);
+	// Each text up to its zero byte and zeros after it, so that what an
+	// edit left past the end never reaches the file.
 	for (const marker_message_text_t &t : MarkerMessage)
-		out.bytes(t.data(), t.size());
+	{
+		const auto end = std::find(t.begin(), t.begin() + (t.size() - 1), 0);
+		const std::size_t n = static_cast<std::size_t>(end - t.begin());
+		out.bytes(t.data(), n);
+		out.zeros(t.size() - n);
+	}
 	out.i32(Afterburner_charge);
 	out.bytes(pi.Primary_last_was_super.data(), 5);
 	out.zeros(5);

@@ -458,6 +458,31 @@ TEST_F(saved_game, TheSaveAndLoadKeysAreRefusedOnASecretLevel)
 }
 #endif // VK_GAME == 2
 
+#if VK_GAME == 2
+TEST_F(saved_game, MarkerTextsComeBackWholeAndWriteTheSameFileAgain)
+{
+	play();
+	const auto saved_texts = MarkerMessage;
+	// One text fills its field to the last byte; another has what an
+	// earlier, longer text left after its zero byte.
+	std::fill(MarkerMessage[0].begin(), MarkerMessage[0].end() - 1, 'x');
+	MarkerMessage[0].back() = 0;
+	std::snprintf(MarkerMessage[1].data(), MarkerMessage[1].size(), "a long text left here");
+	MarkerMessage[1][3] = 0;
+	const std::vector<uint8_t> file = state_write_game("markers", {});
+	sample_level_test::SetUp();
+	init_ai_objects();
+	MarkerMessage = {};
+	EXPECT_EQ(state_restore_level(file, secret_restore::none), "");
+	EXPECT_EQ(std::string(MarkerMessage[0].data()), std::string(MARKER_MESSAGE_LEN - 1, 'x'));
+	EXPECT_STREQ(MarkerMessage[1].data(), "a l");
+	const std::vector<uint8_t> again = state_write_game("markers", {});
+	const auto diff = std::mismatch(file.begin(), file.end(), again.begin(), again.end());
+	EXPECT_TRUE(diff.first == file.end()) << "the files differ from byte " << (diff.first - file.begin()) << " of " << file.size();
+	MarkerMessage = saved_texts;
+}
+#endif // VK_GAME == 2
+
 TEST_F(saved_game, ASaveThatFailsPartWayKeepsThePreviousFile)
 {
 	vktest::physfs_suite_dir dir;
