@@ -155,7 +155,10 @@ void multi_reset_stuff();
 void multi_disconnect_player(unsigned pnum);
 // The protocol's dispatchers.
 int multi_objnum_is_past(objnum_t objnum);
-void multi_level_sync();
+int multi_level_sync();
+// At every network level start once the ships are placed: the others'
+// ships move as their machines say, the local one is flown from here.
+void multi_prep_level_player();
 void multi_send_endlevel_packet();
 // The network frame of multi_do_frame: timers, then the protocol's frame.
 void multi_do_frame_step();

@@ -31,6 +31,9 @@ int net_udp_setup_game();
 void net_udp_manual_join_game();
 // The list of games on the LAN and at the tracker.
 void net_udp_list_join_game();
+// Host, before the first level: the players who asked to join are ticked
+// into the game's slots (and teams chosen in team games): 1 to start.
+int net_udp_select_players();
 
 // Where the network game stands on this machine.
 constexpr int NET_STATUS_MENU = 0, NET_STATUS_PLAYING = 1, NET_STATUS_BROWSING = 2, NET_STATUS_WAITING = 3, NET_STATUS_STARTING = 4, NET_STATUS_ENDLEVEL = 5;
@@ -131,7 +134,13 @@ void net_udp_timeout_check(vkc::fix64 now);
 void net_udp_leave_game();
 void net_udp_disconnect_player(unsigned pnum);
 int net_udp_objnum_is_past(objnum_t objnum);
-void net_udp_level_sync();
+// Every machine at every level start: the host waits for its players and
+// sends each the level-start record, a client waits for it. 0 when the
+// level is played, -1 when the network game was abandoned.
+int net_udp_level_sync();
+// Client: ask the host to start the level and wait for its record: 0
+// when playing, -1 on failure or cancel.
+int net_udp_wait_for_sync();
 void net_udp_send_endlevel_packet();
 
 // Loss prevention: per receiver, packets numbered 1 to 102400 (then 1

@@ -871,6 +871,13 @@ void StartNewLevelSub(int level_num, int page_in_textures, secret_restore flag)
 	}
 	LoadLevel(level_num, page_in_textures);
 	Viewer = ConsoleObject;
+	// Every machine of a network game starts the level together; a start
+	// the game abandoned ends here, back at the menus.
+	if (network_game() && multi_level_sync())
+	{
+		songs_play_song(SONG_TITLE, 1);
+		return;
+	}
 	HUD_clear_messages();
 	automap_clear_visited();
 	init_player_stats_level(flag);
@@ -878,6 +885,8 @@ void StartNewLevelSub(int level_num, int page_in_textures, secret_restore flag)
 	load_palette(Current_level_palette.data(), 0, 1);
 #endif // VK_GAME == 2
 	gr_palette_load(gr_palette);
+	if (network_game())
+		multi_prep_level_player();
 	gameseq_remove_unused_players();
 	Game_suspended = 0;
 	Control_center_destroyed = 0;

@@ -831,17 +831,6 @@ struct gameplay_menu_items
 	}
 };
 
-// A main-menu entry whose part of the program is not in it yet says so in
-// a message box (and the log); each call gives way to the real entry when
-// that part lands.
-void menu_entry_not_built(const char *what)
-{
-	std::array<char, 128> text;
-	std::snprintf(text.data(), text.size(), "%s is not available yet.", what);
-	con_printf(CON_NORMAL, "%s", text.data());
-	nm_messagebox_str(nullptr, {Text_string[TXT_OK]}, text.data());
-}
-
 } // namespace
 
 namespace vks
@@ -949,15 +938,15 @@ int do_option(int select)
 		break;
 	case MENU_START_UDP_NETGAME:
 		multi_protocol = MULTI_PROTO_UDP;
-		menu_entry_not_built("Hosting a network game");
+		select_mission(1, menu_text(553), net_udp_setup_game);
 		break;
 	case MENU_JOIN_MANUAL_UDP_NETGAME:
 		multi_protocol = MULTI_PROTO_UDP;
-		menu_entry_not_built("Joining a network game");
+		net_udp_manual_join_game();
 		break;
 	case MENU_JOIN_LIST_UDP_NETGAME:
 		multi_protocol = MULTI_PROTO_UDP;
-		menu_entry_not_built("Finding network games");
+		net_udp_list_join_game();
 		break;
 	default:
 		Error("similar/main/menu", __LINE__, __func__, "Unknown option %d in do_option", select);

@@ -317,11 +317,11 @@ int multi_objnum_is_past(objnum_t objnum)
 	return net_udp_objnum_is_past(objnum);
 }
 
-void multi_level_sync()
+int multi_level_sync()
 {
 	if (multi_protocol != MULTI_PROTO_UDP)
 		Error(src, __LINE__, __func__, "Protocol handling missing in multi_level_sync\n");
-	net_udp_level_sync();
+	return net_udp_level_sync();
 }
 
 void multi_send_endlevel_packet()
@@ -370,6 +370,35 @@ void multi_do_frame_step()
 		if (Game_wind)
 			vkc::window_close(Game_wind);
 	}
+}
+
+void multi_prep_level_player()
+{
+	multi_consistency_error(1);
+	multi_sending_message.fill(msgsend_none);
+	if (imulti_new_game)
+		for (unsigned i = 0; i < MAX_PLAYERS; ++i)
+			init_player_stats_new_ship(i);
+	for (unsigned i = 0; i < NumNetPlayerPositions && i < MAX_PLAYERS; ++i)
+	{
+		const objnum_t objnum = Players[i].objnum;
+		if (objnum >= Objects.get_count())
+			continue;
+		object &ship = *vmobjptr(objnum);
+		if (i != Player_num)
+			ship.control_type = CT_REMOTE;
+		ship.movement_type = MT_PHYSICS;
+		Netgame.players[i].LastPacketTime = 0;
+	}
+	if (Players[Player_num].objnum < Objects.get_count())
+	{
+		object &ship = *vmobjptr(Players[Player_num].objnum);
+		ConsoleObject = &ship;
+		Viewer = &ship;
+		ship.control_type = CT_FLYING;
+	}
+	reset_player_object();
+	imulti_new_game = 0;
 }
 
 void multi_send_gmode_update()

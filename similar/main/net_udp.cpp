@@ -1,8 +1,8 @@
 /*
  * The UDP network game: the three sockets and their addresses, the packet
  * listener with the size and sender checks of every packet type, the
- * game-info exchange, the game list and the message data. Hosting, finding
- * and joining from the menus open nothing yet.
+ * game-info exchange, the game list and the message data, joining and the
+ * level start. The menus that host and join games are in net_udp-menu.cpp.
  */
 #include "net_udp.h"
 
@@ -18,6 +18,7 @@
 #include "physics.h"
 #include "multi-robots.h"
 #include "multi.h"
+#include "menu.h"
 #include "newmenu.h"
 #include "player.h"
 #include "serial.h"
@@ -320,7 +321,10 @@ void process_pdata(const upk_pdata &p, std::span<const uint8_t> packet, const _s
 		return;
 	}
 	object &ship = *vmobjptr(objnum);
+	const segnum_t was = ship.segnum;
 	extract_quaternionpos(ship, &p.qpp, 0);
+	if (ship.segnum != was)
+		con_printf(CON_DEBUG, "UDP: player %u '%s' flies into segment %hu", pnum, Players[pnum].callsign.data(), static_cast<unsigned short>(ship.segnum));
 	if (ship.movement_type == MT_PHYSICS)
 		set_thrust_from_velocity(ship);
 }
@@ -898,6 +902,7 @@ void net_udp_read_sync_packet(std::span<const uint8_t> data, bool from_record, c
 		o.pos = Player_init[l].pos;
 		o.orient = Player_init[l].orient;
 		obj_relink(objnum, Player_init[l].segnum);
+		con_printf(CON_DEBUG, "UDP: player %u '%s' starts at start position %d%s", i, Players[i].callsign.data(), l, i == local ? " (this machine)" : "");
 	}
 	Network_status = NET_STATUS_PLAYING;
 }
@@ -1643,8 +1648,157 @@ int net_udp_objnum_is_past(objnum_t)
 	return 0;
 }
 
-void net_udp_level_sync()
+namespace
 {
+
+const char *menu_text_or(int n, const char *fallback)
+{
+	const char *const t = menu_text(n);
+	return t && *t ? t : fallback;
+}
+
+// The host's wait for its players at a level start: they are ready when
+// each has asked for the level (or left).
+int net_udp_request_poll(newmenu *, const d_event &event, void *)
+{
+	if (event.type != EVENT_WINDOW_DRAW)
+		return 0;
+	for (auto &sock : UDP_Socket)
+		net_udp_listen(sock);
+	const vkc::fix64 now = vkc::timer_query();
+	if (now > last_timeout_time + 0xffff)
+		net_udp_timeout_check(now);
+	if (N_players == 0)
+		return -2;
+	for (unsigned i = 0; i < N_players && i < MAX_PLAYERS; ++i)
+		if (Players[i].connected != CONN_STATE_DISCONNECTED && Players[i].connected != CONN_STATE_PLAYING)
+			return 0;
+	return -2;
+}
+
+// 0 when every player is ready (or the host goes on alone), -1 when the
+// host abandons the level start.
+int net_udp_wait_for_requests()
+{
+	Network_status = NET_STATUS_WAITING;
+	net_udp_flush(UDP_Socket[0]);
+	net_udp_flush(UDP_Socket[1]);
+	Players[Player_num].connected = CONN_STATE_PLAYING;
+	// Each player is ready again once it asks for this level.
+	for (unsigned i = 0; i < N_players && i < MAX_PLAYERS; ++i)
+		if (i != Player_num && Players[i].connected != CONN_STATE_DISCONNECTED)
+		{
+			Players[i].connected = CONN_STATE_WAITING;
+			Netgame.players[i].LastPacketTime = vkc::timer_query();
+		}
+	last_timeout_time = vkc::timer_query();
+	con_printf(CON_NORMAL, "UDP: waiting for %u players to start level %d", N_players ? N_players - 1 : 0, Current_level_num);
+	for (;;)
+	{
+		newmenu_item item{};
+		nm_set_item_text(item, menu_text_or(251, "Waiting for the other players"));
+		if (newmenu_do2(nullptr, menu_text_or(234, "Wait"), 1, &item, net_udp_request_poll, nullptr) == -2)
+			return 0;
+		const int choice = nm_messagebox_str(nullptr, cstring_tie<5>(menu_text_or(32, "Yes"), menu_text_or(33, "No"), menu_text_or(550, "Start now")), menu_text_or(551, "Abort the level start?"));
+		if (choice == 0)
+		{
+			for (unsigned i = 1; i < N_players && i < MAX_PLAYERS; ++i)
+				if (Players[i].connected != CONN_STATE_DISCONNECTED)
+					send_bytes(udp_write_dump(DUMP_REASON_ABORTED), Netgame.players[i].addr);
+			return -1;
+		}
+		if (choice == 2)
+		{
+			N_players = 1;
+			return 0;
+		}
+	}
+}
+
+// The client's wait for the host's level-start record.
+int net_udp_sync_poll(newmenu *, const d_event &event, void *userdata)
+{
+	if (event.type != EVENT_WINDOW_DRAW)
+		return 0;
+	auto &last_request = *static_cast<vkc::fix64 *>(userdata);
+	for (auto &sock : UDP_Socket)
+		net_udp_listen(sock);
+	if (Network_status != NET_STATUS_WAITING || Netgame.players[0].connected == CONN_STATE_DISCONNECTED)
+		return -2;
+	if (!Network_rejoined)
+	{
+		const vkc::fix64 now = vkc::timer_query();
+		if (now > last_request + 0x20000)
+		{
+			last_request = now;
+			if (net_udp_send_request() == MAX_PLAYERS)
+				return -2;
+		}
+	}
+	return 0;
+}
+
+// Back to the menus: this machine leaves the network game.
+void net_udp_abandon_level()
+{
+	Players[Player_num].connected = CONN_STATE_DISCONNECTED;
+	net_udp_send_endlevel_packet();
+	if (Game_wind)
+		vkc::window_close(Game_wind);
+	show_menus();
+	net_udp_close();
+	Game_mode = GM_GAME_OVER;
+	Network_status = NET_STATUS_MENU;
+}
+
+} // namespace
+
+int net_udp_wait_for_sync()
+{
+	Network_status = NET_STATUS_WAITING;
+	const unsigned slot = net_udp_send_request();
+	if (slot == MAX_PLAYERS)
+		return -1;
+	char line[128];
+	std::snprintf(line, sizeof(line), "%s\n'%s' %s", menu_text_or(252, "Waiting for"), Netgame.players[slot].callsign.data(), menu_text_or(253, "to start the level"));
+	std::array<newmenu_item, 2> items{};
+	nm_set_item_text(items[0], line);
+	nm_set_item_text(items[1], menu_text_or(251, ""));
+	vkc::fix64 last_request = vkc::timer_query();
+	con_printf(CON_NORMAL, "UDP: waiting for the host to start level %d", Current_level_num);
+	for (;;)
+	{
+		const int r = newmenu_do2(nullptr, menu_text_or(234, "Wait"), static_cast<unsigned>(items.size()), items.data(), net_udp_sync_poll, &last_request);
+		if (r >= 0 && Network_status == NET_STATUS_WAITING)
+			continue;
+		break;
+	}
+	if (Network_status == NET_STATUS_PLAYING)
+		return 0;
+	send_bytes(udp_write_sequence({UPK_QUIT_JOINING, Players[Player_num].callsign, 0, 0}), Netgame.players[0].addr);
+	N_players = 0;
+	Game_mode = GM_GAME_OVER;
+	return -1;
+}
+
+int net_udp_level_sync()
+{
+	UDP_MData_len = 0;
+	net_udp_noloss_init_mdata_queue();
+	net_udp_flush(UDP_Socket[0]);
+	net_udp_flush(UDP_Socket[1]);
+	int r;
+	if (!is_host())
+		r = net_udp_wait_for_sync();
+	else if ((r = net_udp_wait_for_requests()) == 0)
+		r = net_udp_send_sync();
+	if (r == 0)
+	{
+		con_printf(CON_NORMAL, "UDP: level %d started with %u players", Current_level_num, N_players);
+		return 0;
+	}
+	net_udp_abandon_level();
+	return -1;
 }
 
 void net_udp_send_endlevel_packet()
@@ -1673,19 +1827,6 @@ void net_udp_send_endlevel_packet()
 	for (unsigned i = 1; i < N_players && i < MAX_PLAYERS; ++i)
 		if (Players[i].connected != CONN_STATE_DISCONNECTED)
 			send_bytes(packet, Netgame.players[i].addr);
-}
-
-int net_udp_setup_game()
-{
-	return 0;
-}
-
-void net_udp_manual_join_game()
-{
-}
-
-void net_udp_list_join_game()
-{
 }
 
 } // namespace vks
