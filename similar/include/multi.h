@@ -159,6 +159,9 @@ int multi_level_sync();
 // At every network level start once the ships are placed: the others'
 // ships move as their machines say, the local one is flown from here.
 void multi_prep_level_player();
+// The ship of a player who is not in the level stays as a ghost: it
+// neither moves, shows nor collides.
+void multi_make_player_ghost(unsigned pnum);
 void multi_send_endlevel_packet();
 // The network frame of multi_do_frame: timers, then the protocol's frame.
 void multi_do_frame_step();

@@ -77,6 +77,9 @@ void net_udp_set_messagebox(net_udp_messagebox_fn fn);
 uint16_t udp_port_from_arg(uint16_t arg);
 // Open sock on port (closing what it held): 0, or -1 after showing why.
 int udp_open_socket(RAIIsocket &sock, uint16_t port);
+// Open the LAN discovery socket (1) on 42424, shared with the other
+// programs of this machine: 0, or -1 after showing why.
+int udp_open_lan_socket();
 // A port typed by the user: 1 and port set when text is a whole decimal
 // number of 16 bits, at least 1024 unless privileged ports are allowed;
 // otherwise 0 after showing "Illegal port".

@@ -689,7 +689,12 @@ void bash_to_shield(object &obj)
 void gameseq_remove_unused_players()
 {
 	if (network_game())
+	{
+		for (unsigned i = 0; i < NumNetPlayerPositions && i < MAX_PLAYERS; ++i)
+			if (i >= N_players || Players[i].connected == CONN_STATE_DISCONNECTED)
+				multi_make_player_ghost(i);
 		return;
+	}
 	for (unsigned i = 1; i < NumNetPlayerPositions; ++i)
 		if (Players[i].objnum < Objects.get_count() && Objects.data()[Players[i].objnum].type == OBJ_PLAYER)
 			obj_delete(vmobjptridx(Players[i].objnum));

@@ -171,7 +171,7 @@ int open_game_sockets(uint16_t port, bool lan_must_open)
 {
 	if (udp_open_socket(UDP_Socket[0], port) < 0)
 		return -1;
-	if (port != UDP_PORT_DEFAULT && udp_open_socket(UDP_Socket[1], UDP_PORT_DEFAULT) < 0 && lan_must_open)
+	if (port != UDP_PORT_DEFAULT && udp_open_lan_socket() < 0 && lan_must_open)
 		return -1;
 	udp_init_broadcast_addresses();
 	return 0;
@@ -325,6 +325,7 @@ int net_udp_select_players()
 	s->m[0].value = 1;
 	s->playercount = N_players;
 	register_if_tracking();
+	con_printf(CON_NORMAL, "UDP: choosing the players of '%s' on port %hu", Netgame.game_name.data(), UDP_MyPort);
 	char subtitle[80];
 	std::snprintf(subtitle, sizeof(subtitle), "%s %d %s", text_of(242), Netgame.max_numplayers, text_of(243));
 	for (;;)
@@ -779,7 +780,6 @@ int net_udp_game_param_handler(newmenu *, const d_event &event, void *userdata)
 		return 1;
 	}
 	Netgame.levelnum = level;
-	std::snprintf(Netgame.game_name.data(), Netgame.game_name.size(), "%s", m[static_cast<unsigned>(p.name)].text);
 	if (c == p.moreopts)
 	{
 		const bool coop = Netgame.gamemode == 3;
@@ -1186,7 +1186,7 @@ void net_udp_list_join_game()
 		UDP_MyPort = CGameArg.MplUdpMyPort;
 		if (udp_open_socket(UDP_Socket[0], UDP_MyPort) < 0)
 			return;
-		if (UDP_MyPort != UDP_PORT_DEFAULT && udp_open_socket(UDP_Socket[1], UDP_PORT_DEFAULT) < 0)
+		if (UDP_MyPort != UDP_PORT_DEFAULT && udp_open_lan_socket() < 0)
 			message_box(text_of(44), "Cannot open default port!\nYou can only scan for games\nmanually.");
 	}
 	else
@@ -1196,7 +1196,9 @@ void net_udp_list_join_game()
 			return;
 	}
 	udp_init_broadcast_addresses();
+	const callsign_t mine = Players[Player_num].callsign;
 	Player_num = 1;
+	Players[Player_num].callsign = mine;
 	N_players = 0;
 	Network_status = NET_STATUS_BROWSING;
 	net_udp_flush(UDP_Socket[0]);

@@ -246,12 +246,24 @@ void process_request(const upk_sequence &their, const _sockaddr &from)
 		for (unsigned i = 1; i < N_players && i < MAX_PLAYERS; ++i)
 			if (Netgame.players[i].addr == from && same_callsign_nocase(Netgame.players[i].callsign, their.callsign) && Players[i].connected != CONN_STATE_DISCONNECTED)
 			{
+				if (Players[i].connected != CONN_STATE_PLAYING)
+					con_printf(CON_VERBOSE, "UDP: '%s' is ready for the level", their.callsign.data());
 				Players[i].connected = CONN_STATE_PLAYING;
 				Netgame.players[i].LastPacketTime = vkc::timer_query();
+				return;
 			}
+		con_printf(CON_VERBOSE, "UDP: a request for the level from '%s', not a player of the game", their.callsign.data());
 		break;
 	case NET_STATUS_PLAYING:
 	case NET_STATUS_ENDLEVEL:
+		// A player of this level still asking for it lost its level-start
+		// record: it gets it again.
+		for (unsigned i = 1; i < N_players && i < MAX_PLAYERS; ++i)
+			if (Netgame.players[i].addr == from && Netgame.players[i].callsign == their.callsign && Players[i].connected == CONN_STATE_PLAYING && their.connected == static_cast<uint8_t>(Current_level_num) && Network_status == NET_STATUS_PLAYING)
+			{
+				send_bytes(udp_write_full_info(UPK_SYNC, Netgame, static_cast<uint8_t>(i), NET_STATUS_PLAYING), from);
+				return;
+			}
 		net_udp_welcome_player(their, from);
 		break;
 	default:
@@ -282,6 +294,9 @@ void process_quit_joining(const _sockaddr &from)
 			return;
 		}
 }
+
+// The segment each player's ship was last said to be in.
+std::array<int, MAX_PLAYERS> reported_segment;
 
 // A ship's position: from the host, or on the host from that slot's own
 // address; the host passes it on to the others.
@@ -321,10 +336,12 @@ void process_pdata(const upk_pdata &p, std::span<const uint8_t> packet, const _s
 		return;
 	}
 	object &ship = *vmobjptr(objnum);
-	const segnum_t was = ship.segnum;
 	extract_quaternionpos(ship, &p.qpp, 0);
-	if (ship.segnum != was)
-		con_printf(CON_DEBUG, "UDP: player %u '%s' flies into segment %hu", pnum, Players[pnum].callsign.data(), static_cast<unsigned short>(ship.segnum));
+	if (reported_segment[pnum] != p.qpp.segment)
+	{
+		reported_segment[pnum] = p.qpp.segment;
+		con_printf(CON_DEBUG, "UDP: player %u '%s' flies into segment %d", pnum, Players[pnum].callsign.data(), p.qpp.segment);
+	}
 	if (ship.movement_type == MT_PHYSICS)
 		set_thrust_from_velocity(ship);
 }
@@ -902,6 +919,7 @@ void net_udp_read_sync_packet(std::span<const uint8_t> data, bool from_record, c
 		o.pos = Player_init[l].pos;
 		o.orient = Player_init[l].orient;
 		obj_relink(objnum, Player_init[l].segnum);
+		reported_segment[i] = Player_init[l].segnum;
 		con_printf(CON_DEBUG, "UDP: player %u '%s' starts at start position %d%s", i, Players[i].callsign.data(), l, i == local ? " (this machine)" : "");
 	}
 	Network_status = NET_STATUS_PLAYING;
@@ -949,9 +967,12 @@ bool net_udp_show_game_info()
 
 void net_udp_start_connect(direct_join &dj, const _sockaddr &host)
 {
+	// The pilot takes its callsign along to slot 1.
+	const callsign_t mine = Players[Player_num].callsign;
 	multi_new_game();
 	N_players = 0;
 	Player_num = 1;
+	Players[Player_num].callsign = mine;
 	dj.host_addr = host;
 	Netgame.players[0].addr = host;
 	Netgame.protocol.valid = 0;
@@ -1080,7 +1101,10 @@ uint16_t udp_port_from_arg(uint16_t arg)
 	return arg < 1024 ? UDP_PORT_DEFAULT : arg;
 }
 
-int udp_open_socket(RAIIsocket &sock, uint16_t port)
+namespace
+{
+
+int open_bound_socket(RAIIsocket &sock, uint16_t port, bool shared)
 {
 	sock.reset();
 	const int fd = socket(AF_INET, SOCK_DGRAM, 0);
@@ -1091,6 +1115,11 @@ int udp_open_socket(RAIIsocket &sock, uint16_t port)
 		return -1;
 	}
 	sock.reset(fd);
+	if (shared)
+	{
+		const int reuse = 1;
+		setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
+	}
 	_sockaddr sa{};
 	sa.sin.sin_family = AF_INET;
 	sa.sin.sin_addr.s_addr = htonl(INADDR_ANY);
@@ -1105,6 +1134,20 @@ int udp_open_socket(RAIIsocket &sock, uint16_t port)
 	const int bcast = 1;
 	setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &bcast, sizeof(bcast));
 	return 0;
+}
+
+} // namespace
+
+int udp_open_socket(RAIIsocket &sock, uint16_t port)
+{
+	return open_bound_socket(sock, port, false);
+}
+
+int udp_open_lan_socket()
+{
+	// Every program on this machine hears the LAN's broadcasts: the port
+	// is shared, not taken.
+	return open_bound_socket(UDP_Socket[1], UDP_PORT_DEFAULT, true);
 }
 
 int convert_text_portstring(std::string_view text, uint16_t &port, bool allow_privileged)

@@ -55,6 +55,18 @@ script &script::quit(unsigned frame)
 	return *this;
 }
 
+script &script::wait(unsigned frame, const std::string &path, const std::string &text)
+{
+	m_text += "wait " + std::to_string(frame) + " " + path + " " + text + "\n";
+	return *this;
+}
+
+script &script::pace(unsigned ms)
+{
+	m_text += "pace " + std::to_string(ms) + "\n";
+	return *this;
+}
+
 script &script::signal(unsigned frame, int number)
 {
 	m_text += "signal " + std::to_string(frame) + " " + std::to_string(number) + "\n";

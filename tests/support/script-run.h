@@ -32,6 +32,11 @@ class script
 	script &shot(unsigned frame, const std::string &path);
 	// Send the program a signal (SIGTERM, SIGKILL) as that frame is presented.
 	script &signal(unsigned frame, int number);
+	// Hold the script at that frame until the file at path holds text:
+	// the program runs on, its later script frames wait.
+	script &wait(unsigned frame, const std::string &path, const std::string &text);
+	// Each picture at least ms real milliseconds after the one before.
+	script &pace(unsigned ms);
 	const std::string &text() const { return m_text; }
 
       private:

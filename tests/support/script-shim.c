@@ -37,6 +37,17 @@
  *   shot FRAME PATH           write the picture of that frame
  *   signal FRAME NUMBER       send the program that signal as the frame is
  *                             presented (15: terminate, 9: kill)
+ *   wait FRAME PATH TEXT      hold the script at that frame until the file
+ *                             PATH holds TEXT (the rest of the line): the
+ *                             program runs on and the clock moves, but the
+ *                             script's later frames wait, so that a program
+ *                             can wait for another one (its log) to get
+ *                             somewhere
+ *   pace MS                   each swap comes at least MS real milliseconds
+ *                             after the one before, so that programs that
+ *                             talk to each other keep within reach of one
+ *                             another's clocks; only the rate changes, never
+ *                             what a frame shows
  * Lines starting with '#' and blank lines are skipped. Without VK_SCRIPT
  * the library passes everything through to SDL.
  */
@@ -51,6 +62,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 enum script_kind
@@ -59,7 +71,8 @@ enum script_kind
 	script_up,
 	script_quit,
 	script_shot,
-	script_signal
+	script_signal,
+	script_wait
 };
 
 struct script_line
@@ -69,6 +82,9 @@ struct script_line
 	SDLKey sym;
 	unsigned unicode;
 	char *path;
+	char *text;    /* wait: what the file must hold */
+	long searched; /* wait: bytes of the file searched so far */
+	int done;      /* wait: the text was found */
 };
 
 static struct
@@ -77,6 +93,8 @@ static struct
 	int active;
 	uint32_t ticks;
 	uint32_t step;
+	uint32_t pace;
+	struct timespec last_swap;
 	unsigned long frame;
 	unsigned long polls_since_advance;
 	struct script_line *lines;
@@ -230,6 +248,11 @@ static void load_script(void)
 			vs.step = (uint32_t)l.frame;
 			continue;
 		}
+		if (strcmp(command, "pace") == 0)
+		{
+			vs.pace = (uint32_t)l.frame;
+			continue;
+		}
 		if (strcmp(command, "quit") == 0)
 			l.kind = script_quit;
 		else if (strcmp(command, "shot") == 0)
@@ -238,6 +261,21 @@ static void load_script(void)
 				script_fail("shot needs a file name", number);
 			l.kind = script_shot;
 			l.path = strdup(b);
+		}
+		else if (strcmp(command, "wait") == 0)
+		{
+			/* The text is the rest of the line after the path. */
+			const char *at = strstr(text, b);
+			if (n < 4 || !at)
+				script_fail("wait needs a file name and a text", number);
+			at += strlen(b);
+			while (*at == ' ' || *at == '\t')
+				++at;
+			char *const wanted = strdup(at);
+			wanted[strcspn(wanted, "\r\n")] = 0;
+			l.kind = script_wait;
+			l.path = strdup(b);
+			l.text = wanted;
 		}
 		else if (strcmp(command, "signal") == 0)
 		{
@@ -319,7 +357,7 @@ int SDL_PollEvent(SDL_Event *event)
 	while (vs.next_event < vs.count && vs.lines[vs.next_event].frame <= vs.frame)
 	{
 		const struct script_line *const l = &vs.lines[vs.next_event];
-		if (l->kind == script_shot || l->kind == script_signal)
+		if (l->kind == script_shot || l->kind == script_signal || l->kind == script_wait)
 		{
 			++vs.next_event;
 			continue;
@@ -406,6 +444,12 @@ static void before_swap(void)
 	load_script();
 	if (!vs.active)
 		return;
+	/* A frame held by a wait is presented again and again: its shots and
+	 * signals come with its first picture only. */
+	static unsigned long fired = (unsigned long)-1;
+	if (fired == vs.frame)
+		return;
+	fired = vs.frame;
 	for (size_t i = 0; i < vs.count; ++i)
 		if (vs.lines[i].kind == script_shot && vs.lines[i].frame == vs.frame)
 			write_shot(vs.lines[i].path);
@@ -414,11 +458,78 @@ static void before_swap(void)
 			kill(getpid(), (int)vs.lines[i].unicode);
 }
 
+/* Whether the file of a wait line holds its text yet: the part read
+ * before is not searched again, but for an overlap of the text's length. */
+static int wait_found(struct script_line *l)
+{
+	if (l->done)
+		return 1;
+	FILE *const f = fopen(l->path, "rb");
+	if (!f)
+		return 0;
+	const long overlap = (long)strlen(l->text);
+	long from = l->searched - overlap;
+	if (from < 0)
+		from = 0;
+	char buf[65536 + 1];
+	if (fseek(f, from, SEEK_SET) == 0)
+		for (;;)
+		{
+			const size_t got = fread(buf, 1, sizeof(buf) - 1, f);
+			if (got == 0)
+				break;
+			buf[got] = 0;
+			/* A zero byte in the file ends the search of this piece only. */
+			for (size_t i = 0; i < got; i += strlen(buf + i) + 1)
+				if (strstr(buf + i, l->text))
+					l->done = 1;
+			l->searched = from + (long)got;
+			if (l->done || got < sizeof(buf) - 1)
+				break;
+			from = l->searched - overlap;
+			if (fseek(f, from, SEEK_SET) != 0)
+				break;
+		}
+	fclose(f);
+	return l->done;
+}
+
+/* A held script: a wait line at this frame whose text is not there yet. */
+static int held(void)
+{
+	for (size_t i = 0; i < vs.count; ++i)
+		if (vs.lines[i].kind == script_wait && vs.lines[i].frame == vs.frame && !wait_found(&vs.lines[i]))
+			return 1;
+	return 0;
+}
+
+static void keep_pace(void)
+{
+	if (!vs.pace)
+		return;
+	struct timespec now;
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	if (vs.last_swap.tv_sec || vs.last_swap.tv_nsec)
+	{
+		const long long due = (long long)vs.last_swap.tv_sec * 1000000000LL + vs.last_swap.tv_nsec + (long long)vs.pace * 1000000LL;
+		const long long at = (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
+		if (at < due)
+		{
+			const struct timespec rest = {(time_t)((due - at) / 1000000000LL), (long)((due - at) % 1000000000LL)};
+			nanosleep(&rest, NULL);
+			clock_gettime(CLOCK_MONOTONIC, &now);
+		}
+	}
+	vs.last_swap = now;
+}
+
 static void after_swap(void)
 {
 	if (!vs.active)
 		return;
-	++vs.frame;
+	keep_pace();
+	if (!held())
+		++vs.frame;
 	advance(vs.step);
 }
 

@@ -1,0 +1,160 @@
+/*
+ * Network games of real program instances on the loopback interface: each
+ * instance its own user directory, pilot and game port, all on one X
+ * server, each played by its own script on its own scripted clock. The
+ * instances reach each other only over UDP, so a script that must wait for
+ * another instance (a host's game to be listed, a player to have joined)
+ * waits on that instance's log (script::wait), never on wall time; each
+ * swap is paced to real time so that no instance's clock runs far ahead of
+ * the others' while they talk.
+ */
+#pragma once
+
+#include "process.h"
+#include "sample-run.h"
+#include "script-run.h"
+
+#include "new-game.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vktest
+{
+
+
+// The real milliseconds between pictures in network runs: a frame's
+// step, so that an instance's clock keeps to real time at most.
+inline constexpr unsigned net_pace_ms = 20;
+
+class net_run
+{
+      public:
+	struct instance
+	{
+		std::string pilot;
+		uint16_t port = 0;
+		std::vector<std::string> words; // before the data directory
+		script s;
+		std::unique_ptr<temp_dir> home;
+		std::unique_ptr<background_program> program;
+		run_result result;
+		// The log the instance writes (as it writes it: unbuffered).
+		std::string log_path() const { return *home / "gamelog.txt"; }
+		std::string log() const { return read_file(log_path()); }
+	};
+
+	// Instances of program on the data in data_dir, on display.
+	net_run(const sample_program &program, const std::string &data_dir, const std::string &display);
+	// A new instance with pilot `pilot` and its own free game port; its
+	// script starts paced, with the new pilot typed from frame 10. The
+	// frame of the pilot's Return is `ready`.
+	instance &add(const std::string &pilot, unsigned &ready);
+	// Start every instance.
+	void start();
+	// Wait until every instance has ended (up to limit each), killing one
+	// that is still running then; false when one had to be killed.
+	bool wait(std::chrono::milliseconds limit = hang_limit);
+	std::vector<std::unique_ptr<instance>> &instances() { return m_instances; }
+	// Every instance's output and log, for a failure message.
+	std::string report() const;
+
+      private:
+	const sample_program &m_program;
+	std::string m_data, m_display;
+	std::vector<std::unique_ptr<instance>> m_instances;
+};
+
+
+// A UDP port of 1024 or more that is free on 127.0.0.1 now.
+inline uint16_t free_udp_port()
+{
+	const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+	if (fd < 0)
+		return 0;
+	sockaddr_in a{};
+	a.sin_family = AF_INET;
+	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	socklen_t len = sizeof(a);
+	uint16_t port = 0;
+	if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof(a)) == 0 && getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0)
+		port = ntohs(a.sin_port);
+	close(fd);
+	return port >= 1024 ? port : 0;
+}
+
+inline net_run::net_run(const sample_program &program, const std::string &data_dir, const std::string &display)
+    : m_program(program), m_data(data_dir), m_display(display)
+{
+}
+
+inline net_run::instance &net_run::add(const std::string &pilot, unsigned &ready)
+{
+	auto i = std::make_unique<instance>();
+	i->pilot = pilot;
+	i->port = free_udp_port();
+	i->home = std::make_unique<temp_dir>();
+	i->words = {"-notitles", "-debug", "-safelog", "-no-grab", "-no-tracker", "-udp_myport", std::to_string(i->port)};
+	if (m_program.game == vkgen::game::vk2)
+		i->words.push_back("-nomovies");
+	i->s.pace(net_pace_ms);
+	ready = new_pilot(i->s, 10, pilot);
+	m_instances.push_back(std::move(i));
+	return *m_instances.back();
+}
+
+inline void net_run::start()
+{
+	for (auto &i : m_instances)
+	{
+		auto o = sample_run_options(m_program.exe, m_program.home_variable, i->home->path(), m_data, m_display, i->words);
+		run_scripted(o, i->s, *i->home / "run.script");
+		i->program = std::make_unique<background_program>(o);
+	}
+}
+
+inline bool net_run::wait(std::chrono::milliseconds limit)
+{
+	bool all = true;
+	for (auto &i : m_instances)
+		if (i->program)
+		{
+			i->result = i->program->wait(limit);
+			all = all && !i->result.timed_out;
+		}
+	return all;
+}
+
+inline std::string net_run::report() const
+{
+	std::string r;
+	for (const auto &i : m_instances)
+	{
+		r += "---- " + i->pilot + " (port " + std::to_string(i->port) + ") exit " + std::to_string(i->result.exit_status) + " signal " + std::to_string(i->result.term_signal) + "\n";
+		r += i->result.out + i->result.err;
+		r += "---- log of " + i->pilot + "\n" + i->log();
+	}
+	return r;
+}
+
+// The main menu's "Multiplayer" from its first item at frame, then the
+// entry `entry` of the multiplayer menu (0 host, 1 the game list, 2 join
+// by address): answers the frame of the last key.
+inline unsigned open_multiplayer_entry(script &s, unsigned frame, unsigned entry)
+{
+	s.key(frame, "down").key(frame + 5, "down").key(frame + 10, "return", 13);
+	unsigned at = frame + 30;
+	for (unsigned k = 0; k < entry; ++k, at += 5)
+		s.key(at, "down");
+	s.key(at, "return", 13);
+	return at;
+}
+
+} // namespace vktest
