@@ -3,16 +3,20 @@
 // by address), both start level 1 of the sample mission at their own start
 // positions and each sees the other's ship fly; the client leaves and the
 // host plays on. The same again with a relay between them that drops a
-// fifth of the datagrams either way.
+// fifth of the datagrams either way. Each instance waits for another only
+// on what that one logs.
 #include "net-run.h"
 #include "sample-run.h"
 #include "udp-relay.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -33,15 +37,46 @@ int start_position(const std::string &log, const std::string &pilot)
 	return std::regex_search(log, m, line) ? std::stoi(m[1]) : -1;
 }
 
-// The host "alpha" and the client "bravo" play; with a relay the client
-// reaches the host through it.
-void host_and_client(NetworkRun &, vktest::net_run &run, const std::string &host_port_override, bool lossy)
+// A relay polled on a thread of its own for as long as it lives.
+class polled_relay
+{
+      public:
+	polled_relay(uint16_t b_port, vktest::relay_rule rule)
+	    : m_relay(b_port, rule), m_thread([this] {
+		      while (!m_stop)
+		      {
+			      m_relay.poll();
+			      std::this_thread::sleep_for(std::chrono::microseconds(500));
+		      }
+	      })
+	{
+	}
+	~polled_relay()
+	{
+		m_stop = true;
+		m_thread.join();
+	}
+	vktest::udp_relay &relay() { return m_relay; }
+
+      private:
+	vktest::udp_relay m_relay;
+	std::atomic<bool> m_stop{false};
+	std::thread m_thread;
+};
+
+// The host "alpha" and the client "bravo" play; with a lossy relay the
+// client reaches the host through it, a fifth of the datagrams either way
+// lost.
+void host_and_client(vktest::net_run &run, bool lossy)
 {
 	unsigned ready = 0;
 	auto &host = run.add("alpha", ready);
 	auto &client = run.add("bravo", ready);
 	const std::string host_log = host.log_path(), client_log = client.log_path();
-	const std::string host_port = host_port_override.empty() ? std::to_string(host.port) : host_port_override;
+	std::unique_ptr<polled_relay> relay;
+	if (lossy)
+		relay = std::make_unique<polled_relay>(host.port, vktest::relay_rule{44, 20, 0, 0});
+	const std::string host_port = std::to_string(relay ? relay->relay().port() : host.port);
 	client.words.insert(client.words.end(), {"-udp_hostaddr", "127.0.0.1", "-udp_hostport", host_port});
 
 	// The host: "Host game", the sample mission, "Start Game"; once the
@@ -82,10 +117,9 @@ void host_and_client(NetworkRun &, vktest::net_run &run, const std::string &host
 	c.wait(f + 170, client_log, "'alpha' flies into segment");
 	c.wait(f + 172, host_log, "'bravo' flies into segment");
 	c.quit(f + 180).key(f + 190, "return", 13);
-	(void)lossy;
 
 	run.start();
-	const bool ended = run.wait(std::chrono::seconds(std::getenv("VKTEST_NET_LIMIT") ? std::atoi(std::getenv("VKTEST_NET_LIMIT")) : 600));
+	const bool ended = run.wait();
 	ASSERT_TRUE(ended) << run.report();
 	for (auto &i : run.instances())
 		EXPECT_EQ(i->result.exit_status, 0) << i->pilot << "\n" << run.report();
@@ -99,12 +133,22 @@ void host_and_client(NetworkRun &, vktest::net_run &run, const std::string &host
 	EXPECT_NE(ha, hb);
 	EXPECT_EQ(start_position(cl, "alpha"), ha) << cl;
 	EXPECT_EQ(start_position(cl, "bravo"), hb) << cl;
+	if (relay)
+	{
+		EXPECT_GT(relay->relay().dropped(), 0u);
+	}
 }
 
 TEST_P(NetworkRun, AHostAndAClientJoinedByAddressFlyLevelOneTogetherAndTheHostPlaysOnWhenTheClientLeaves)
 {
 	vktest::net_run run(GetParam(), m_data / "data", display());
-	host_and_client(*this, run, "", false);
+	host_and_client(run, false);
+}
+
+TEST_P(NetworkRun, TheSameGameGoesTheSameWayWhenAFifthOfTheDatagramsAreLost)
+{
+	vktest::net_run run(GetParam(), m_data / "data", display());
+	host_and_client(run, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, NetworkRun, testing::Values(network_case{vktest::game1_sample()}, network_case{vktest::game2_sample()}), vktest::sample_case_name());
