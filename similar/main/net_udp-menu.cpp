@@ -841,6 +841,7 @@ int net_udp_setup_game()
 	}
 	Netgame.levelnum = 1;
 	Netgame.game_status = NET_STATUS_MENU;
+	con_printf(CON_NORMAL, "UDP: setting up a game of the mission '%s'", Netgame.mission_title.data());
 
 	auto p = std::make_unique<param_opt>();
 	auto &m = p->m;

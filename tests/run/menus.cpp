@@ -323,10 +323,10 @@ TEST_P(MenuRun, TheResolutionMenuResizesTheScreen)
 		EXPECT_NE(cfg.find(line), std::string::npos) << c << ": " << line << cfg;
 }
 
-// The main-menu entries whose part of the program comes later say so in a
-// message box, which Return closes; the menu goes on. "Load game" without
-// saved games says so in a message box too.
-TEST_P(MenuRun, EntriesNotBuiltYetSaySo)
+// "Load game" without saved games says so in a message box, which Return
+// closes; "Multiplayer", "HOST GAME" lists the missions, whose first opens
+// the game setup, which Escape closes; the menus go on.
+TEST_P(MenuRun, LoadGameWithoutSavesSaysSoAndHostGameOpensTheGameSetup)
 {
 	const auto &c = GetParam();
 	vktest::script s;
@@ -342,7 +342,7 @@ TEST_P(MenuRun, EntriesNotBuiltYetSaySo)
 	const auto r = sample_run_suite::run(s, log);
 	EXPECT_FALSE(r.timed_out);
 	ASSERT_EQ(r.exit_status, 0) << r.out << r.err << log;
-	EXPECT_TRUE(vktest::lines_in_order(log, {"No saved games were found!", "Hosting a network game is not available yet."})) << c;
+	EXPECT_TRUE(vktest::lines_in_order(log, {"No saved games were found!", "UDP: setting up a game of the mission"})) << c;
 	vktest::rgb_picture box, menu;
 	ASSERT_TRUE(vktest::read_ppm(m_data / "box.ppm", box));
 	ASSERT_TRUE(vktest::read_ppm(m_data / "menu.ppm", menu));
