@@ -1081,7 +1081,8 @@ void fill_list(list_join &l)
 		if (g.game_status == NET_STATUS_STARTING)
 			status = "FORMING ";
 		else if (g.game_status == NET_STATUS_PLAYING)
-			status = g.RefusePlayers ? "RESTRICT" : (g.game_flag & 0x01) ? "CLOSED  " : "OPEN    ";
+			status = g.RefusePlayers ? "RESTRICT" : (g.game_flag & 0x01) ? "CLOSED  "
+			                                                             : "OPEN    ";
 		format_cut(line, list_line_size, "%d.\t%s \t%s \t  %d/%d \t%s \t %s \t%s", entry + 1, name, g.gamemode < GMNamesShrt.size() ? GMNamesShrt[g.gamemode] : "INVALID", g.numconnected, g.max_numplayers, mission, level, status);
 	}
 }

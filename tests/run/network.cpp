@@ -42,13 +42,13 @@ class polled_relay
 {
       public:
 	polled_relay(uint16_t b_port, vktest::relay_rule rule)
-	    : m_relay(b_port, rule), m_thread([this] {
+	    : m_relay(b_port, rule), m_thread([this]
+	                                      {
 		      while (!m_stop)
 		      {
 			      m_relay.poll();
 			      std::this_thread::sleep_for(std::chrono::microseconds(500));
-		      }
-	      })
+		      } })
 	{
 	}
 	~polled_relay()
@@ -122,7 +122,8 @@ void host_and_client(vktest::net_run &run, bool lossy)
 	const bool ended = run.wait();
 	ASSERT_TRUE(ended) << run.report();
 	for (auto &i : run.instances())
-		EXPECT_EQ(i->result.exit_status, 0) << i->pilot << "\n" << run.report();
+		EXPECT_EQ(i->result.exit_status, 0) << i->pilot << "\n"
+		                                    << run.report();
 	const std::string hl = host.log(), cl = client.log();
 	EXPECT_TRUE(vktest::lines_in_order(hl, {"UDP: choosing the players of", "UDP: 2 players listed", "UDP: level 1 started with 2 players", "'bravo' flies into segment", "bravo has left the game"}));
 	EXPECT_TRUE(vktest::lines_in_order(cl, {"UDP: connecting to 127.0.0.1", "UDP: joining", "UDP: level 1 started with 2 players", "'alpha' flies into segment"}));

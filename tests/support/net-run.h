@@ -29,7 +29,6 @@
 namespace vktest
 {
 
-
 // The real milliseconds between pictures in network runs: a frame's
 // step, so that an instance's clock keeps to real time at most.
 inline constexpr unsigned net_pace_ms = 20;
@@ -71,7 +70,6 @@ class net_run
 	std::string m_data, m_display;
 	std::vector<std::unique_ptr<instance>> m_instances;
 };
-
 
 // A UDP port of 1024 or more that is free on 127.0.0.1 now.
 inline uint16_t free_udp_port()
