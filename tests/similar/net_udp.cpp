@@ -786,6 +786,38 @@ TEST_F(Joining, TheSelectPlayersStepTakesEachAddressOnce)
 	EXPECT_EQ(N_players, 1u);
 }
 
+TEST_F(Joining, AtTheLevelStartAPlayerIsReadyOnceItAsksAndAskingAgainBringsTheRecordAgain)
+{
+	ASSERT_FALSE(answer(request("Guest", 1)).empty());
+	Current_level_num = 1;
+	Network_status = NET_STATUS_WAITING;
+	Players[1].connected = CONN_STATE_WAITING;
+	EXPECT_TRUE(answer(request("Other", 1)).empty());
+	EXPECT_EQ(Players[1].connected, CONN_STATE_WAITING) << "another callsign is not the player";
+	EXPECT_TRUE(answer(request("guest", 1)).empty());
+	EXPECT_EQ(Players[1].connected, CONN_STATE_PLAYING) << "callsigns compare without case";
+	// The level runs; the record was lost on its way.
+	Network_status = NET_STATUS_PLAYING;
+	const bytes again = answer(request("Guest", 1));
+	ASSERT_FALSE(again.empty());
+	EXPECT_EQ(again[0], UPK_SYNC);
+	EXPECT_EQ(again[7], 1) << "the player's own slot";
+	EXPECT_EQ(N_players, 2u) << "no new slot";
+}
+
+TEST(JoinAttempt, ThePilotTakesItsCallsignToSlotOne)
+{
+	Player_num = 0;
+	Players[0].callsign = callsign("pilot");
+	direct_join dj{};
+	_sockaddr host{};
+	net_udp_start_connect(dj, host);
+	EXPECT_EQ(Player_num, 1u);
+	EXPECT_STREQ(Players[1].callsign.data(), "pilot");
+	EXPECT_EQ(dj.connecting, 1);
+	Player_num = 0;
+}
+
 struct refusal_case
 {
 	const char *name;
