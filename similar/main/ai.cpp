@@ -964,6 +964,14 @@ bool has_second_weapon(const robot_info &ri)
 }
 
 #endif // VK_GAME == 2
+
+// Whether a robot's weapon homes; a robot type may name no weapon (255).
+bool weapon_homes(weapon_id_type w)
+{
+	const unsigned n = static_cast<unsigned>(w);
+	return n < N_weapon_types && n < Weapon_info.size() && Weapon_info[n].homing_flag == 1;
+}
+
 } // namespace
 
 #if VK_GAME == 2
@@ -1259,7 +1267,7 @@ void ai_do_actual_firing_stuff(vmobjptridx_t objp, ai_static &aip, ai_local &ail
 		advance_gun(aip, robptr);
 		return;
 	}
-	const bool homing = (!melee && Weapon_info.at(static_cast<unsigned>(robptr.weapon_type)).homing_flag == 1) || (has_second_weapon(robptr) && Weapon_info.at(static_cast<unsigned>(robptr.weapon_type2)).homing_flag == 1);
+	const bool homing = (!melee && weapon_homes(robptr.weapon_type)) || (has_second_weapon(robptr) && weapon_homes(robptr.weapon_type2));
 	if (!homing)
 		return;
 	const unsigned gun = active_gun(aip);
@@ -1311,7 +1319,7 @@ void ai_do_actual_firing_stuff(vmobjptridx_t objp, ai_static &aip, ai_local &ail
 			aip.flags[AI_FLAG_ACTIVE_GUN] = 0;
 		return;
 	}
-	if (Weapon_info.at(static_cast<unsigned>(robptr.weapon_type)).homing_flag != 1)
+	if (!weapon_homes(robptr.weapon_type))
 		return;
 	const unsigned gun = active_gun(aip);
 	if ((!object_animates || ailp.achieved_state[gun] == AI_STATE_FIRE) && ailp.next_fire <= 0 && gun_point != zero && vm_vec_dist_quick(Hit_pos, obj.pos) > F1_0 * 40)

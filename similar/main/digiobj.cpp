@@ -11,6 +11,7 @@
 #include "bm.h"
 #include "cargs.h"
 #include "config.h"
+#include "console.h"
 #include "gameseg.h"
 #include "newdemo.h"
 #include "piggy.h"
@@ -216,6 +217,7 @@ sound_location digi_get_sound_loc(const vms_vector &sound_pos, segnum_t sound_se
 
 void digi_play_sample(int soundno, fix max_volume)
 {
+	con_printf(CON_DEBUG, "Sound %d", soundno);
 	if (Newdemo_state == ND_STATE_RECORDING)
 		newdemo_record_sound(soundno);
 	const int n = digi_xlat_sound(soundno);
@@ -231,6 +233,7 @@ void digi_play_sample_once(int soundno, fix max_volume)
 
 void digi_play_sample_3d(int soundno, int pan, int volume)
 {
+	con_printf(CON_DEBUG, "Sound %d", soundno);
 	if (Newdemo_state == ND_STATE_RECORDING)
 		newdemo_record_sound_3d_once(soundno, pan, volume);
 	const int n = digi_xlat_sound(soundno);

@@ -7,6 +7,7 @@
 #include "args.h"
 #include "bm.h"
 #include "cheats.h"
+#include "console.h"
 #include "controls.h"
 #include "digi.h"
 #include "effects.h"
@@ -109,6 +110,7 @@ void add_points_to_score(int points)
 	auto &plr = Players[Player_num];
 	const int old_score = plr.score;
 	plr.score += points;
+	con_printf(CON_DEBUG, "Score %d", plr.score);
 	if (Newdemo_state == ND_STATE_RECORDING)
 		newdemo_record_player_score(points);
 	if (Game_mode & GM_MULTI_COOP)
@@ -129,6 +131,7 @@ void add_bonus_points_to_score(int points)
 	auto &plr = Players[Player_num];
 	const int old_score = plr.score;
 	plr.score += points;
+	con_printf(CON_DEBUG, "Score %d", plr.score);
 	if (Newdemo_state == ND_STATE_RECORDING)
 		newdemo_record_player_score(points);
 	if (Game_mode & GM_NETWORK)

@@ -467,6 +467,7 @@ void newdemo_start_recording()
 	}
 	record_start_demo();
 	flush_pending();
+	con_printf(CON_DEBUG, "Demo recording starts");
 }
 
 void newdemo_set_new_level(int level)
@@ -795,6 +796,7 @@ void newdemo_stop_recording()
 	R.pending = {};
 	R.record_frame = false;
 	Newdemo_state = ND_STATE_NORMAL;
+	con_printf(CON_DEBUG, "Demo recording stops");
 	gr_palette_load(gr_palette);
 	if (result != PHYSFSX_write_result::ok)
 	{
@@ -1255,7 +1257,9 @@ bool apply_event(demo_event &e)
 		break;
 	case DEMO_EV_WALL_HIT_PROCESS:
 		check_segside(e.v[0], e.v[1]);
-		check_player(e.v[3]);
+		// A robot's shot carries no player (-1).
+		if (e.v[3] != -1)
+			check_player(e.v[3]);
 		if (!paused())
 			wall_hit_process(static_cast<segnum_t>(e.v[0]), static_cast<unsigned>(e.v[1]), e.v[2], static_cast<unsigned>(e.v[3]), *ConsoleObject);
 		break;
@@ -1413,11 +1417,13 @@ bool apply_event(demo_event &e)
 		break;
 	case DEMO_EV_MULTI_DEATH:
 		check_player(e.v[0]);
-		Players[static_cast<std::size_t>(e.v[0])].net_killed_total += fwd ? 1 : -1;
+		if (!paused())
+			Players[static_cast<std::size_t>(e.v[0])].net_killed_total += fwd ? 1 : -1;
 		break;
 	case DEMO_EV_MULTI_KILL:
 		check_player(e.v[0]);
-		Players[static_cast<std::size_t>(e.v[0])].net_kills_total += static_cast<int16_t>(fwd ? e.v[1] : -e.v[1]);
+		if (!paused())
+			Players[static_cast<std::size_t>(e.v[0])].net_kills_total += static_cast<int16_t>(fwd ? e.v[1] : -e.v[1]);
 		break;
 	case DEMO_EV_MULTI_CONNECT:
 	{
@@ -1458,10 +1464,14 @@ bool apply_event(demo_event &e)
 		break;
 	case DEMO_EV_MULTI_SCORE:
 		check_player(e.v[0]);
-		Players[static_cast<std::size_t>(e.v[0])].score += fwd ? e.v[1] : -e.v[1];
+		if (!paused())
+			Players[static_cast<std::size_t>(e.v[0])].score += fwd ? e.v[1] : -e.v[1];
 		break;
 	case DEMO_EV_PLAYER_SCORE:
+		if (paused())
+			break;
 		Players[Player_num].score += fwd ? e.v[0] : -e.v[0];
+		con_printf(CON_DEBUG, "Score %d", Players[Player_num].score);
 		break;
 	case DEMO_EV_PRIMARY_AMMO:
 		set_ammo_value(fwd ? e.v[1] : e.v[0], false);

@@ -588,6 +588,7 @@ void wall_open_door(segnum_t segnum, unsigned sidenum)
 		d.back_wallnum[0] = f.wallnum();
 		set_state(f.w, WALL_DOOR_OPENING);
 	}
+	con_printf(CON_DEBUG, "Door opens on side %u of segment %hu", sidenum, static_cast<unsigned short>(segnum));
 	if (Newdemo_state == ND_STATE_RECORDING)
 		newdemo_record_door_opening(segnum, static_cast<int>(sidenum));
 	fill_linked_part(d, *w, WALL_DOOR_OPENING);

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,12 +51,15 @@ class DemoRun : public vktest::sample_run_suite<demo_case>
 		s.key(f + 40, "escape", 27).key(f + 60, "return", 13);
 		return f + 100;
 	}
-	// From the main menu at frame f: the demo list and its first demo.
+	// From the main menu at frame f: the demo list and its first demo,
+	// from the first choice of each whichever was chosen before.
 	static unsigned play_first_demo(vktest::script &s, unsigned f)
 	{
+		s.key(f, "home");
 		for (int i = 0; i < 5; ++i)
-			s.key(f + 5 * static_cast<unsigned>(i), "down");
+			s.key(f + 5 + 5 * static_cast<unsigned>(i), "down");
 		s.key(f + 30, "return", 13);
+		s.key(f + 45, "home");
 		s.key(f + 50, "return", 13);
 		return f + 60;
 	}
@@ -110,6 +115,138 @@ TEST_P(DemoRun, TheDemoKeysSeekAndStepInAPlayback)
 	// The ship flew: the last frame's view is not the first's.
 	EXPECT_GT(vktest::pixels_differing(end, beginning, 8), 640u * 480u / 50);
 	EXPECT_TRUE(std::filesystem::exists(m_home / "demos/flight.dem")) << log;
+}
+
+// The lines of the log that start with `what`, between the first
+// `from` and the `to` after it, in their order.
+std::vector<std::string> lines_between(const std::string &log, const std::string &from, const std::string &to, const std::string &what)
+{
+	std::vector<std::string> out;
+	const std::size_t begin = log.find(from);
+	if (begin == std::string::npos)
+		return out;
+	const std::size_t end = log.find(to, begin);
+	std::istringstream in(log.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+	for (std::string line; std::getline(in, line);)
+	{
+		// Each line starts with the time of day, "hh:mm:ss ".
+		const std::size_t text = line.find(' ');
+		if (text != std::string::npos && line.compare(text + 1, what.size(), what) == 0)
+			out.push_back(line.substr(text + 1));
+	}
+	return out;
+}
+
+// The live view nearest to a playback picture: the least number of
+// pixels differing by more than a few levels among the candidates.
+std::size_t nearest_difference(const vktest::rgb_picture &p, const std::vector<vktest::rgb_picture> &candidates)
+{
+	std::size_t best = std::numeric_limits<std::size_t>::max();
+	for (const auto &c : candidates)
+		best = std::min(best, vktest::pixels_differing(p, c, 24));
+	return best;
+}
+
+// Level 1 recorded with the record key from its start while the ship
+// turns to the blastable wall on its right and shoots it down (the
+// fleeing robot behind it opens the door of its room), turns back and
+// creeps up the corridor firing: its shots destroy the robots ahead, and
+// it takes the shield on the way. The demo, named at the prompt, is then
+// played twice from the demo list. Each playback logs the sounds the
+// recording started and the score changes it made, in the same order;
+// its pictures at the recorded times agree with the live views of the
+// recording within a tolerance, and the second playback's are the
+// first's.
+TEST_P(DemoRun, APlaybackShowsWhatTheRecordingSaw)
+{
+	vktest::script s;
+	const unsigned f = start_game(s, "alpha") + 40;
+	s.key(f, "f5");
+	s.down(f + 40, "right").up(f + 61, "right");
+	s.down(f + 150, "left_ctrl").up(f + 235, "left_ctrl");
+	const unsigned t = f + 300;
+	s.down(t, "left").up(t + 21, "left");
+	s.down(t + 40, "left_ctrl").down(t + 50, "a").up(t + 340, "a").up(t + 540, "left_ctrl");
+	// The views compared, as frames after the record key: turned to the
+	// wall, turned back, creeping up the corridor (away from the flash of
+	// the shield taken, whose fade the recorded frames sample coarsely).
+	const std::vector<unsigned> at = {100, 330, 700};
+	// Live frames either side of each: frames are recorded at most 20
+	// times a second, and the playback blends toward the next.
+	constexpr unsigned near = 10;
+	for (const unsigned a : at)
+		for (unsigned k = a - near; k <= a + near; ++k)
+			s.shot(f + k, m_data / ("live-" + std::to_string(k) + ".ppm"));
+	unsigned g = t + 580;
+	s.key(g, "f5");
+	g += 20;
+	for (const char ch : std::string("flight"))
+		s.key(g++, std::string(1, ch), static_cast<unsigned char>(ch));
+	s.key(g + 10, "return", 13);
+	s.key(g + 40, "escape", 27).key(g + 60, "return", 13);
+	// Twice: the demo list's first demo, played to its end, after which
+	// the list is back; the playback starts with the frame after the
+	// Return that chooses the demo.
+	unsigned p = g + 100;
+	for (int run = 0; run < 2; ++run)
+	{
+		unsigned chosen = p + 5;
+		if (run == 0)
+			chosen = play_first_demo(s, p) - 10;
+		else
+			s.key(p, "home").key(chosen, "return", 13);
+		for (const unsigned a : at)
+			s.shot(chosen + 1 + a, m_data / ("play" + std::to_string(run) + "-" + std::to_string(a) + ".ppm"));
+		p = chosen + (g - f) + 100;
+	}
+	const std::string log = run_and_quit(s, p, debug_words());
+	ASSERT_TRUE(std::filesystem::exists(m_home / "demos/flight.dem")) << log;
+	EXPECT_EQ(log.find("Bad demo"), std::string::npos) << log;
+	// What the recording saw.
+	const auto recorded = lines_between(log, "Demo recording starts", "Demo recording stops", "");
+	const auto seen = [&](const std::string &what) {
+		return std::any_of(recorded.begin(), recorded.end(), [&](const std::string &l) { return l.compare(0, what.size(), what) == 0; });
+	};
+	EXPECT_TRUE(seen("Door opens on side")) << log;
+	EXPECT_TRUE(seen("Shield boosted to")) << log;
+	const auto exploded = std::count_if(recorded.begin(), recorded.end(), [](const std::string &l) { return l.find(" explodes") != std::string::npos; });
+	EXPECT_GE(exploded, 1) << log;
+	const auto sounds = lines_between(log, "Demo recording starts", "Demo recording stops", "Sound ");
+	const auto scores = lines_between(log, "Demo recording starts", "Demo recording stops", "Score ");
+	EXPECT_GE(sounds.size(), 10u) << log;
+	EXPECT_FALSE(scores.empty()) << log;
+	// Each playback, from its start to its end.
+	std::size_t from = 0;
+	for (int run = 0; run < 2; ++run)
+	{
+		const std::size_t begin = log.find("Playing demo flight.dem", from);
+		ASSERT_NE(begin, std::string::npos) << run << log;
+		const std::size_t end = log.find("Demo playback stops", begin);
+		ASSERT_NE(end, std::string::npos) << run << log;
+		const std::string played = log.substr(begin, end - begin);
+		EXPECT_EQ(lines_between(played, "Playing demo", "\n\n\n", "Sound "), sounds) << run;
+		EXPECT_EQ(lines_between(played, "Playing demo", "\n\n\n", "Score "), scores) << run;
+		from = end + 1;
+	}
+	for (const unsigned a : at)
+	{
+		std::vector<vktest::rgb_picture> live;
+		for (unsigned k = a - near; k <= a + near; ++k)
+		{
+			vktest::rgb_picture pic;
+			ASSERT_TRUE(vktest::read_ppm(m_data / ("live-" + std::to_string(k) + ".ppm"), pic)) << k;
+			live.push_back(std::move(pic));
+		}
+		vktest::rgb_picture first, second;
+		ASSERT_TRUE(vktest::read_ppm(m_data / ("play0-" + std::to_string(a) + ".ppm"), first)) << a;
+		ASSERT_TRUE(vktest::read_ppm(m_data / ("play1-" + std::to_string(a) + ".ppm"), second)) << a;
+		// A share of the picture may differ: blended positions and
+		// lights, explosions' frames; another view differs nearly whole.
+		EXPECT_LT(nearest_difference(first, live), first.width * first.height / 4) << "frame " << a;
+		// The second playback shows the first's pictures, but for a few
+		// pixels and a palette step in a fading flash.
+		EXPECT_LT(vktest::pixels_differing(first, second, 4), first.width * first.height / 200) << "frame " << a;
+	}
 }
 
 // With -autodemo the main menu plays the sample's demo, and again when it
