@@ -204,12 +204,15 @@ TEST_P(DemoRun, APlaybackShowsWhatTheRecordingSaw)
 	EXPECT_EQ(log.find("Bad demo"), std::string::npos) << log;
 	// What the recording saw.
 	const auto recorded = lines_between(log, "Demo recording starts", "Demo recording stops", "");
-	const auto seen = [&](const std::string &what) {
-		return std::any_of(recorded.begin(), recorded.end(), [&](const std::string &l) { return l.compare(0, what.size(), what) == 0; });
+	const auto seen = [&](const std::string &what)
+	{
+		return std::any_of(recorded.begin(), recorded.end(), [&](const std::string &l)
+		                   { return l.compare(0, what.size(), what) == 0; });
 	};
 	EXPECT_TRUE(seen("Door opens on side")) << log;
 	EXPECT_TRUE(seen("Shield boosted to")) << log;
-	const auto exploded = std::count_if(recorded.begin(), recorded.end(), [](const std::string &l) { return l.find(" explodes") != std::string::npos; });
+	const auto exploded = std::count_if(recorded.begin(), recorded.end(), [](const std::string &l)
+	                                    { return l.find(" explodes") != std::string::npos; });
 	EXPECT_GE(exploded, 1) << log;
 	const auto sounds = lines_between(log, "Demo recording starts", "Demo recording stops", "Sound ");
 	const auto scores = lines_between(log, "Demo recording starts", "Demo recording stops", "Score ");
