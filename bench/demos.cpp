@@ -3,8 +3,11 @@
 // movement of all objects (object_move_all), which playback replaces by
 // reading a recorded frame and giving its records to the objects
 // (BM_DemoPlaybackFrame_350; target: no more costly), and the recorder's
-// work for a frame in which all 350 are drawn (BM_DemoRecordFrame_350;
-// target: under a tenth of the live frame).
+// work for a frame in which all 350 are drawn: the records alone
+// (BM_DemoRecordFrame_350), and the recorder itself writing them to its
+// file (BM_DemoRecorderFrame_350; target: under a tenth of the live
+// frame).
+#include "cargs.h"
 #include "frametime.h"
 #include "gamesave.h"
 #include "gameseg.h"
@@ -15,7 +18,10 @@
 #include "segment.h"
 
 #include <benchmark/benchmark.h>
+#include <physfs.h>
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
 using namespace vks;
@@ -90,6 +96,43 @@ void BM_DemoRecordFrame_350(benchmark::State &state)
 	state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_DemoRecordFrame_350)->Unit(benchmark::kMicrosecond);
+
+// The recorder started on the pool, writing to a temporary directory:
+// each iteration is one recorded frame, its start and every object drawn.
+void BM_DemoRecorderFrame_350(benchmark::State &state)
+{
+	fill_pool();
+	std::string dir = (std::filesystem::temp_directory_path() / "vkbench-XXXXXX").string();
+	if (!mkdtemp(dir.data()) || (!PHYSFS_isInit() && !PHYSFS_init("vkbench")) || !PHYSFS_setWriteDir(dir.c_str()))
+	{
+		state.SkipWithError("no temporary directory");
+		return;
+	}
+	ConsoleObject = Objects.data();
+	newdemo_start_recording();
+	if (Newdemo_state != ND_STATE_RECORDING)
+	{
+		state.SkipWithError("the recording did not start");
+		return;
+	}
+	const fix frame = F1_0 / 30;
+	for (auto _ : state)
+	{
+		GameTime64 += frame;
+		newdemo_record_start_frame(frame);
+		for (unsigned i = 0; i < Objects.get_count(); ++i)
+			if (Objects.data()[i].type != OBJ_NONE)
+				newdemo_record_render_object(Objects.data()[i]);
+	}
+	state.counters["bytes_per_frame"] = benchmark::Counter(static_cast<double>(Newdemo_num_written), benchmark::Counter::kAvgIterations);
+	// Named by the template, without a prompt.
+	CGameArg.SysRecordDemoNameTemplate = "bench";
+	newdemo_stop_recording();
+	CGameArg.SysRecordDemoNameTemplate.clear();
+	PHYSFS_setWriteDir(nullptr);
+	std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_DemoRecorderFrame_350)->Unit(benchmark::kMicrosecond);
 
 void BM_DemoPlaybackFrame_350(benchmark::State &state)
 {

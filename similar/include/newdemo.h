@@ -119,24 +119,47 @@ class demo_reader
 };
 
 // The bytes a recorder or the converter puts together, in this machine's
-// byte order.
+// byte order. Each value grows the buffer once (a frame of a few hundred
+// object records is written field by field).
 class demo_writer
 {
       public:
-	void u8(uint8_t v) { m_w.u8(v); }
-	void s8(int8_t v) { m_w.u8(static_cast<uint8_t>(v)); }
-	void s16(int16_t v) { m_w.le_s16(v); }
-	void s32(int32_t v) { m_w.le_s32(v); }
+	void u8(uint8_t v) { m_b.push_back(v); }
+	void s8(int8_t v) { m_b.push_back(static_cast<uint8_t>(v)); }
+	void s16(int16_t v)
+	{
+		const auto u = static_cast<uint16_t>(v);
+		uint8_t *const p = grow(2);
+		p[0] = static_cast<uint8_t>(u);
+		p[1] = static_cast<uint8_t>(u >> 8);
+	}
+	void s32(int32_t v) { put32(grow(4), v); }
 	void vector(const vms_vector &v);
 	void angvec(const vms_angvec &a);
 	// Longer texts are cut to 254 characters.
 	void string(const char *text);
-	void fill_zero(std::size_t n) { m_w.fill(n, 0); }
-	const std::vector<uint8_t> &bytes() const { return m_w.bytes(); }
-	std::size_t size() const { return m_w.bytes().size(); }
+	void fill_zero(std::size_t n) { m_b.insert(m_b.end(), n, 0); }
+	const std::vector<uint8_t> &bytes() const { return m_b; }
+	std::size_t size() const { return m_b.size(); }
+	// Empty, keeping the room the bytes took.
+	void clear() { m_b.clear(); }
 
       private:
-	serial::byte_writer m_w;
+	uint8_t *grow(std::size_t n)
+	{
+		const std::size_t at = m_b.size();
+		m_b.resize(at + n);
+		return m_b.data() + at;
+	}
+	static void put32(uint8_t *p, int32_t v)
+	{
+		const auto u = static_cast<uint32_t>(v);
+		p[0] = static_cast<uint8_t>(u);
+		p[1] = static_cast<uint8_t>(u >> 8);
+		p[2] = static_cast<uint8_t>(u >> 16);
+		p[3] = static_cast<uint8_t>(u >> 24);
+	}
+	std::vector<uint8_t> m_b;
 };
 
 // One player of a network game's header or tail.

@@ -162,9 +162,10 @@ std::string demo_reader::string()
 
 void demo_writer::vector(const vms_vector &v)
 {
-	s32(v.x);
-	s32(v.y);
-	s32(v.z);
+	uint8_t *const p = grow(12);
+	put32(p, v.x);
+	put32(p + 4, v.y);
+	put32(p + 8, v.z);
 }
 
 void demo_writer::angvec(const vms_angvec &a)
@@ -178,8 +179,7 @@ void demo_writer::string(const char *text)
 {
 	const std::size_t len = std::min<std::size_t>(std::strlen(text), 254);
 	u8(static_cast<uint8_t>(len + 1));
-	for (std::size_t i = 0; i < len; ++i)
-		u8(static_cast<uint8_t>(text[i]));
+	m_b.insert(m_b.end(), reinterpret_cast<const uint8_t *>(text), reinterpret_cast<const uint8_t *>(text) + len);
 	u8(0);
 }
 

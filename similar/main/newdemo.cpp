@@ -123,7 +123,7 @@ bool flush_pending()
 		return false;
 	}
 	R.flushed += b.size();
-	R.pending = {};
+	R.pending.clear();
 	Newdemo_num_written = static_cast<int>(R.flushed);
 	return true;
 }
