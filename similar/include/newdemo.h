@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -358,11 +359,21 @@ extern int Newdemo_num_written;
 int newdemo_get_percent_done();
 
 void newdemo_start_recording();
+// The name a -record-demo-format template gives: "%" conversions of the
+// UTC time (none: the character after "%" is copied), "$p" the callsign,
+// "$m" the mission's file name, "." the default template; false when the
+// expansion stops before the template's end (another "$" conversion, a
+// "%" or "$" at the end, 4094 characters).
+bool newdemo_expand_name_template(const std::string &tmpl, const std::tm *utc, const char *callsign, const char *mission, std::string &name);
 // Play "demos/" + filename, or with no name a random demo.
 void newdemo_start_playback(const char *filename);
 // The number of ".dem" files in "demos/".
 int newdemo_count_demos();
 void newdemo_stop_recording();
+// Playback's blend of an object toward its place in the next recorded
+// frame by factor (0 to 1.0): the position always, the orientation unless
+// it is a powerup, a laser or a fireball.
+void newdemo_blend_object(object &copy, const object &next, fix factor);
 // One frame of the demo being played back; at its end the playback stops
 // (Newdemo_state is no longer ND_STATE_PLAYBACK).
 void newdemo_playback_one_frame();

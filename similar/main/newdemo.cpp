@@ -366,57 +366,9 @@ bool good_demo_name(const std::string &name)
 // The name the template gives, and whether the expansion reached its end.
 bool expand_template(const std::string &tmpl, std::string &name)
 {
-	const std::string t = tmpl == "." ? "%Y%m%d.%H%M%S-$p-$m" : tmpl;
-	name.clear();
-	bool have_time = false;
-	std::tm tm{};
-	for (std::size_t i = 0; i < t.size(); ++i)
-	{
-		if (name.size() >= 4094)
-			return false;
-		const char c = t[i];
-		if (c == '%')
-		{
-			if (i + 1 >= t.size())
-				return false;
-			if (!have_time)
-			{
-				const std::time_t now = std::time(nullptr);
-				const std::tm *g = now == static_cast<std::time_t>(-1) ? nullptr : std::gmtime(&now);
-				if (!g)
-				{
-					name += t[++i];
-					continue;
-				}
-				tm = *g;
-				have_time = true;
-			}
-			std::string conv = "%";
-			conv += t[++i];
-			if ((t[i] == 'O' || t[i] == 'E') && i + 1 < t.size())
-				conv += t[++i];
-			char buf[128];
-			const std::size_t n = std::strftime(buf, sizeof(buf), conv.c_str(), &tm);
-			name.append(buf, n);
-		}
-		else if (c == '$')
-		{
-			if (i + 1 >= t.size())
-				return false;
-			const char k = t[++i];
-			if (k == 'p')
-				name += Players[Player_num].callsign.data();
-			else if (k == 'm')
-				name += mission_file_name();
-			else
-				return false;
-		}
-		else
-			name += c;
-	}
-	if (name.size() > 4094)
-		name.resize(4094);
-	return true;
+	const std::time_t now = std::time(nullptr);
+	const std::tm *const utc = now == static_cast<std::time_t>(-1) ? nullptr : std::gmtime(&now);
+	return newdemo_expand_name_template(tmpl, utc, Players[Player_num].callsign.data(), mission_file_name(), name);
 }
 
 // Move the recording to "demos/NAME.dem", replacing a file of that name.
@@ -447,6 +399,75 @@ int prompt_name(std::string &name)
 }
 
 } // namespace
+
+void newdemo_blend_object(object &c, const object &n, fix factor)
+{
+	if (c.render_type != RT_POWERUP && c.render_type != RT_LASER && c.render_type != RT_FIREBALL)
+	{
+		const auto blend = [factor](fix a, fix b)
+		{
+			return static_cast<fix>((static_cast<int64_t>(a) * (F1_0 - factor) + static_cast<int64_t>(b) * factor) >> 16);
+		};
+		const vms_vector fv = {blend(c.orient.fvec.x, n.orient.fvec.x), blend(c.orient.fvec.y, n.orient.fvec.y), blend(c.orient.fvec.z, n.orient.fvec.z)};
+		vms_vector rv = {blend(c.orient.rvec.x, n.orient.rvec.x), blend(c.orient.rvec.y, n.orient.rvec.y), blend(c.orient.rvec.z, n.orient.rvec.z)};
+		if (vm_vec_mag_quick(fv) > 256)
+		{
+			vm_vec_normalize_quick(rv);
+			vm_vector_2_matrix(c.orient, fv, nullptr, &rv);
+		}
+	}
+	const auto mix = [factor](fix a, fix b)
+	{
+		return static_cast<fix>(a + ((static_cast<int64_t>(b) - a) * factor >> 16));
+	};
+	c.pos = {mix(c.pos.x, n.pos.x), mix(c.pos.y, n.pos.y), mix(c.pos.z, n.pos.z)};
+}
+
+bool newdemo_expand_name_template(const std::string &tmpl, const std::tm *utc, const char *callsign, const char *mission, std::string &name)
+{
+	const std::string t = tmpl == "." ? "%Y%m%d.%H%M%S-$p-$m" : tmpl;
+	name.clear();
+	for (std::size_t i = 0; i < t.size(); ++i)
+	{
+		if (name.size() >= 4094)
+			return false;
+		const char c = t[i];
+		if (c == '%')
+		{
+			if (i + 1 >= t.size())
+				return false;
+			if (!utc)
+			{
+				name += t[++i];
+				continue;
+			}
+			std::string conv = "%";
+			conv += t[++i];
+			if ((t[i] == 'O' || t[i] == 'E') && i + 1 < t.size())
+				conv += t[++i];
+			char buf[128];
+			const std::size_t n = std::strftime(buf, sizeof(buf), conv.c_str(), utc);
+			name.append(buf, n);
+		}
+		else if (c == '$')
+		{
+			if (i + 1 >= t.size())
+				return false;
+			const char k = t[++i];
+			if (k == 'p')
+				name += callsign;
+			else if (k == 'm')
+				name += mission;
+			else
+				return false;
+		}
+		else
+			name += c;
+	}
+	if (name.size() > 4094)
+		name.resize(4094);
+	return true;
+}
 
 void newdemo_start_recording()
 {
@@ -1823,27 +1844,7 @@ void interpolate_frame(fix d_play, fix d_recorded)
 			const imobjptridx_t next = newdemo_find_object(c.signature);
 			if (next == object_none)
 				continue;
-			const object &n = Objects.data()[next.get_unchecked_index()];
-			if (c.render_type != RT_POWERUP && c.render_type != RT_LASER && c.render_type != RT_FIREBALL)
-			{
-				vms_vector fv, rv;
-				const auto blend = [factor](fix a, fix b)
-				{
-					return static_cast<fix>((static_cast<int64_t>(a) * (F1_0 - factor) + static_cast<int64_t>(b) * factor) >> 16);
-				};
-				fv = {blend(c.orient.fvec.x, n.orient.fvec.x), blend(c.orient.fvec.y, n.orient.fvec.y), blend(c.orient.fvec.z, n.orient.fvec.z)};
-				rv = {blend(c.orient.rvec.x, n.orient.rvec.x), blend(c.orient.rvec.y, n.orient.rvec.y), blend(c.orient.rvec.z, n.orient.rvec.z)};
-				if (vm_vec_mag_quick(fv) > 256)
-				{
-					vm_vec_normalize_quick(rv);
-					vm_vector_2_matrix(c.orient, fv, nullptr, &rv);
-				}
-			}
-			const auto mix = [factor](fix a, fix b)
-			{
-				return static_cast<fix>(a + ((static_cast<int64_t>(b) - a) * factor >> 16));
-			};
-			c.pos = {mix(c.pos.x, n.pos.x), mix(c.pos.y, n.pos.y), mix(c.pos.z, n.pos.z)};
+			newdemo_blend_object(c, Objects.data()[next.get_unchecked_index()], factor);
 		}
 		P.interpol_step = 655;
 	}

@@ -1,0 +1,131 @@
+// What the recorder and the player work out on their own: the name a
+// -record-demo-format template gives, and playback's blend of an object
+// between two recorded frames.
+#include "newdemo.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ctime>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace vks;
+using vkc::fix;
+
+namespace
+{
+
+struct template_case
+{
+	std::string tmpl;
+	bool clock; // whether the UTC time can be read
+	std::string name;
+	bool complete;
+};
+
+std::ostream &operator<<(std::ostream &o, const template_case &c)
+{
+	if (c.tmpl.size() > 40)
+		o << '"' << c.tmpl.substr(0, 4) << "..." << c.tmpl.substr(c.tmpl.size() - 4) << "\" (" << c.tmpl.size() << " characters)";
+	else
+		o << '"' << c.tmpl << '"';
+	return o << (c.clock ? "" : " without a clock");
+}
+
+class DemoNameTemplate : public testing::TestWithParam<template_case>
+{
+};
+
+TEST_P(DemoNameTemplate, Expands)
+{
+	const auto &c = GetParam();
+	std::tm t{};
+	t.tm_year = 2026 - 1900;
+	t.tm_mon = 11;
+	t.tm_mday = 28;
+	t.tm_hour = 1;
+	t.tm_min = 2;
+	t.tm_sec = 3;
+	t.tm_wday = 1;
+	t.tm_yday = 361;
+	std::string name = "left over";
+	EXPECT_EQ(newdemo_expand_name_template(c.tmpl, c.clock ? &t : nullptr, "alpha", "vn2", name), c.complete) << c;
+	EXPECT_TRUE(name == c.name) << c << " gives \"" << name.substr(0, 40) << "\" (" << name.size() << " characters)";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DemoNameTemplate, testing::ValuesIn(std::vector<template_case>{
+                                                      {"flight", true, "flight", true},
+                                                      {".", true, "20261228.010203-alpha-vn2", true},
+                                                      {"$p on $m", true, "alpha on vn2", true},
+                                                      {"%H%M-%Ey-%Od", true, "0102-26-28", true},
+                                                      {"%Y-x", false, "Y-x", true},
+                                                      // Stopped: another "$" conversion, a "%" or "$" at the end.
+                                                      {"a$xb", true, "a", false},
+                                                      {"ab%", true, "ab", false},
+                                                      {"ab$", true, "ab", false},
+                                                      // At most 4094 characters.
+                                                      {std::string(4094, 'n'), true, std::string(4094, 'n'), true},
+                                                      {std::string(5000, 'n'), true, std::string(4094, 'n'), false},
+                                                      {std::string(4090, 'n') + "$p", true, std::string(4090, 'n') + "alph", true},
+                                                  }));
+
+struct blend_case
+{
+	uint8_t render_type;
+	fix factor;
+	bool turns; // the orientation blends too
+};
+
+std::ostream &operator<<(std::ostream &o, const blend_case &c)
+{
+	return o << "render type " << int{c.render_type} << " factor " << c.factor;
+}
+
+class DemoBlend : public testing::TestWithParam<blend_case>
+{
+};
+
+// From the origin facing z to (40, -20, 8) facing x, turned a quarter
+// about the up vector.
+TEST_P(DemoBlend, MovesAndTurnsPartWay)
+{
+	const auto &c = GetParam();
+	object from{}, to{};
+	from.render_type = to.render_type = c.render_type;
+	from.orient = {{F1_0, 0, 0}, {0, F1_0, 0}, {0, 0, F1_0}};
+	to.orient = {{0, 0, -F1_0}, {0, F1_0, 0}, {F1_0, 0, 0}};
+	to.pos = {40 * F1_0, -20 * F1_0, 8 * F1_0};
+	newdemo_blend_object(from, to, c.factor);
+	const auto part = [&](fix v)
+	{ return static_cast<fix>(static_cast<int64_t>(v) * c.factor >> 16); };
+	EXPECT_EQ(from.pos.x, part(to.pos.x)) << c;
+	EXPECT_EQ(from.pos.y, part(to.pos.y)) << c;
+	EXPECT_EQ(from.pos.z, part(to.pos.z)) << c;
+	// The forward vector leans toward x by the factor's share of the
+	// quarter turn (within the quick normalisation's error).
+	const double lean = std::atan2(from.orient.fvec.x / 65536.0, from.orient.fvec.z / 65536.0);
+	const double want = c.turns ? std::atan2(c.factor / 65536.0, 1 - c.factor / 65536.0) : 0;
+	EXPECT_NEAR(lean, want, 0.03) << c;
+	EXPECT_NEAR(from.orient.uvec.y / 65536.0, 1.0, 0.03) << c;
+	if (!c.turns)
+	{
+		EXPECT_EQ(from.orient.fvec.z, F1_0) << c;
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DemoBlend, testing::ValuesIn(std::vector<blend_case>{
+                                               {RT_POLYOBJ, 0, true},
+                                               {RT_POLYOBJ, F1_0 / 4, true},
+                                               {RT_POLYOBJ, F1_0 / 2, true},
+                                               {RT_POLYOBJ, F1_0, true},
+                                               {RT_MORPH, F1_0 / 2, true},
+                                               {RT_NONE, F1_0 / 2, true},
+                                               // Powerups, lasers and fireballs keep their orientation.
+                                               {RT_POWERUP, F1_0 / 2, false},
+                                               {RT_LASER, F1_0 / 2, false},
+                                               {RT_FIREBALL, F1_0 * 3 / 4, false},
+                                           }));
+
+} // namespace
