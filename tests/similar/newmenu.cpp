@@ -9,6 +9,7 @@
 #include "gr-font.h"
 #include "gr.h"
 #include "key.h"
+#include "menu.h"
 #include "mouse.h"
 #include "newmenu.h"
 #include "palette.h"
@@ -25,6 +26,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -1024,6 +1026,129 @@ TEST_F(MenuScreen, AMessageBoxShowsItsTextAsTheSubtitle)
 	ASSERT_EQ(bands.size(), 3u);
 	EXPECT_EQ(bands[0], (band{m->y + 15, 8, 16})) << "the subtitle's right halves";
 	EXPECT_EQ(bands[1].rows, 4) << "the current button";
+}
+
+// The file browser over a host tree: "music" holds two songs (one in
+// capitals), a text file and the directory "more" with one more song.
+class FileBrowser : public Listbox
+{
+      protected:
+	vktest::temp_dir m_tree;
+	static inline std::vector<std::string> chosen;
+	static inline int accept = 1;
+	std::string music() const { return m_tree / "music"; }
+	void SetUp() override
+	{
+		Listbox::SetUp();
+		ASSERT_FALSE(PHYSFS_isInit()) << "an earlier test left PhysicsFS running";
+		ASSERT_NE(PHYSFS_init("vktest"), 0) << PHYSFS_getLastError();
+		std::filesystem::create_directories(m_tree / "music/more");
+		for (const char *name : {"music/b.mp3", "music/A.OGG", "music/notes.txt", "music/more/c.mp3"})
+			vkgen::write_file(m_tree / name, std::string_view("x"));
+		chosen.clear();
+		accept = 1;
+	}
+	void TearDown() override
+	{
+		Listbox::TearDown();
+		PHYSFS_deinit();
+	}
+	static int choose(void *, const char *name)
+	{
+		chosen.push_back(name);
+		return accept;
+	}
+	static listbox *front() { return static_cast<listbox *>(window_get_front()->data); }
+	static std::vector<std::string> entries(listbox *lb)
+	{
+		const char **items = listbox_get_items(lb);
+		return std::vector<std::string>(items, items + lb->nitems);
+	}
+	int open_browser(const std::string &path, bool select_dir)
+	{
+		static const file_extension_t songs[] = {{"mp3"}, {"ogg"}};
+		return select_file_recursive2("Pick", path.c_str(), songs, select_dir, choose, nullptr);
+	}
+	// Choose the entry `name` of the front list box.
+	static void pick(const std::string &name)
+	{
+		listbox *const lb = front();
+		const auto e = entries(lb);
+		const auto at = std::find(e.begin(), e.end(), name);
+		ASSERT_NE(at, e.end()) << name;
+		lb->citem = static_cast<int>(at - e.begin());
+		key(lb->wind, KEY_ENTER);
+	}
+	static bool mounted(const std::string &path)
+	{
+		return PHYSFS_getMountPoint(path.c_str()) != nullptr;
+	}
+};
+
+struct browser_case
+{
+	const char *what;
+	std::string below; // the starting path below the tree
+	bool select_dir;
+	std::vector<std::string> entries;
+};
+
+std::ostream &operator<<(std::ostream &os, const browser_case &c)
+{
+	return os << c.what;
+}
+
+class FileBrowserOpens : public FileBrowser, public testing::WithParamInterface<browser_case>
+{
+};
+
+// The browser shows "..", then "<this directory>" when a directory may be
+// chosen, then the directories and the files of the extensions in byte
+// order; a path that does not exist opens its nearest parent.
+TEST_P(FileBrowserOpens, OnTheNearestDirectory)
+{
+	const auto &c = GetParam();
+	ASSERT_EQ(open_browser(m_tree / c.below, c.select_dir), 1) << c;
+	EXPECT_EQ(entries(front()), c.entries) << c;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileBrowserOpens, testing::ValuesIn(std::vector<browser_case>{
+                                                      {"files", "music", false, {"..", "A.OGG", "b.mp3", "more"}},
+                                                      {"a directory may be chosen", "music", true, {"..", "<this directory>", "A.OGG", "b.mp3", "more"}},
+                                                      {"a missing path", "music/gone/deeper", false, {"..", "A.OGG", "b.mp3", "more"}},
+                                                      {"below", "music/more", false, {"..", "c.mp3"}},
+                                                  }));
+
+// Going into a directory and back up replaces the list box; a file goes
+// to the caller, and the browser's directory is unmounted when its list
+// box closes, whether by a choice or by Escape.
+TEST_F(FileBrowser, WalksTheTreeAndLeavesNothingMounted)
+{
+	ASSERT_EQ(open_browser(music(), false), 1);
+	EXPECT_TRUE(mounted(music()));
+	pick("more");
+	EXPECT_EQ(entries(front()), (std::vector<std::string>{"..", "c.mp3"}));
+	EXPECT_FALSE(mounted(music()));
+	EXPECT_TRUE(mounted(music() + "/more"));
+	pick("..");
+	EXPECT_EQ(entries(front()), (std::vector<std::string>{"..", "A.OGG", "b.mp3", "more"}));
+	EXPECT_FALSE(mounted(music() + "/more"));
+	// Refused, the list stays; taken, it closes.
+	accept = 0;
+	pick("b.mp3");
+	ASSERT_NE(window_get_front(), nullptr);
+	accept = 1;
+	pick("b.mp3");
+	EXPECT_EQ(chosen, (std::vector<std::string>{"b.mp3", "b.mp3"}));
+	EXPECT_EQ(window_get_front(), nullptr);
+	EXPECT_FALSE(mounted(music()));
+	ASSERT_EQ(open_browser(music(), true), 1);
+	pick("<this directory>");
+	EXPECT_EQ(chosen.back(), "");
+	ASSERT_EQ(open_browser(music(), false), 1);
+	key(front()->wind, KEY_ESC);
+	EXPECT_EQ(window_get_front(), nullptr);
+	EXPECT_FALSE(mounted(music()));
 }
 
 } // namespace
