@@ -13,6 +13,7 @@
 
 #include "serial.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <ctime>
@@ -120,13 +121,14 @@ class demo_reader
 };
 
 // The bytes a recorder or the converter puts together, in this machine's
-// byte order. Each value grows the buffer once (a frame of a few hundred
-// object records is written field by field).
+// byte order. A frame of a few hundred object records is written field by
+// field, so a value costs a bounds test and its stores: the buffer runs
+// ahead of the bytes written and keeps its room when cleared.
 class demo_writer
 {
       public:
-	void u8(uint8_t v) { m_b.push_back(v); }
-	void s8(int8_t v) { m_b.push_back(static_cast<uint8_t>(v)); }
+	void u8(uint8_t v) { *grow(1) = v; }
+	void s8(int8_t v) { *grow(1) = static_cast<uint8_t>(v); }
 	void s16(int16_t v)
 	{
 		const auto u = static_cast<uint16_t>(v);
@@ -139,18 +141,24 @@ class demo_writer
 	void angvec(const vms_angvec &a);
 	// Longer texts are cut to 254 characters.
 	void string(const char *text);
-	void fill_zero(std::size_t n) { m_b.insert(m_b.end(), n, 0); }
-	const std::vector<uint8_t> &bytes() const { return m_b; }
-	std::size_t size() const { return m_b.size(); }
+	void fill_zero(std::size_t n) { std::fill_n(grow(n), n, 0); }
+	const std::vector<uint8_t> &bytes() const
+	{
+		m_b.resize(m_n);
+		return m_b;
+	}
+	std::size_t size() const { return m_n; }
 	// Empty, keeping the room the bytes took.
-	void clear() { m_b.clear(); }
+	void clear() { m_n = 0; }
 
       private:
 	uint8_t *grow(std::size_t n)
 	{
-		const std::size_t at = m_b.size();
-		m_b.resize(at + n);
-		return m_b.data() + at;
+		if (m_b.size() - m_n < n)
+			m_b.resize(std::max(m_b.capacity(), m_n + n));
+		uint8_t *const p = m_b.data() + m_n;
+		m_n += n;
+		return p;
 	}
 	static void put32(uint8_t *p, int32_t v)
 	{
@@ -160,7 +168,8 @@ class demo_writer
 		p[2] = static_cast<uint8_t>(u >> 16);
 		p[3] = static_cast<uint8_t>(u >> 24);
 	}
-	std::vector<uint8_t> m_b;
+	mutable std::vector<uint8_t> m_b; // its size runs ahead of m_n
+	std::size_t m_n = 0;
 };
 
 // One player of a network game's header or tail.

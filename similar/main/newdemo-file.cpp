@@ -179,7 +179,7 @@ void demo_writer::string(const char *text)
 {
 	const std::size_t len = std::min<std::size_t>(std::strlen(text), 254);
 	u8(static_cast<uint8_t>(len + 1));
-	m_b.insert(m_b.end(), reinterpret_cast<const uint8_t *>(text), reinterpret_cast<const uint8_t *>(text) + len);
+	std::copy_n(reinterpret_cast<const uint8_t *>(text), len, grow(len));
 	u8(0);
 }
 

@@ -114,6 +114,7 @@ bool flush_pending()
 {
 	if (!R.file)
 		return false;
+	const pause_game_world_time p;
 	const auto &b = R.pending.bytes();
 	if (R.no_space || (!b.empty() && !R.file->write(b.data(), b.size())))
 	{
@@ -128,11 +129,13 @@ bool flush_pending()
 	return true;
 }
 
+// Events gather in memory and reach the file at the next frame start (or
+// when the recording ends); world time stops while the file is written,
+// so that the time file output takes does not count as game time.
 void write_event(const demo_event &e)
 {
 	if (!R.file || R.no_space)
 		return;
-	const pause_game_world_time p;
 	demo_write_event(R.pending, e, demo_live_tables());
 	Newdemo_num_written = static_cast<int>(written());
 }
@@ -805,6 +808,7 @@ void newdemo_stop_recording()
 	}
 	if (!R.no_space)
 	{
+		const pause_game_world_time p;
 		record_view_states();
 		write_end();
 		const auto &b = R.pending.bytes();
