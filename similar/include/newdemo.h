@@ -379,6 +379,18 @@ void newdemo_start_playback(const char *filename);
 // The number of ".dem" files in "demos/".
 int newdemo_count_demos();
 void newdemo_stop_recording();
+// What other players did in a network game: cloaking and decloaking, a
+// death, a change of a kill count, joining (a new player, or one coming
+// back whose old callsign and totals are kept), rejoining, leaving, and a
+// new score.
+void newdemo_record_multi_cloak(unsigned pnum);
+void newdemo_record_multi_decloak(unsigned pnum);
+void newdemo_record_multi_death(unsigned pnum);
+void newdemo_record_multi_kill(unsigned pnum, int8_t change);
+void newdemo_record_multi_connect(unsigned pnum, int new_player, const char *new_callsign);
+void newdemo_record_multi_reconnect(unsigned pnum);
+void newdemo_record_multi_disconnect(unsigned pnum);
+void newdemo_record_multi_score(unsigned pnum, int score);
 // Playback's blend of an object toward its place in the next recorded
 // frame by factor (0 to 1.0): the position always, the orientation unless
 // it is a powerup, a laser or a fireball.

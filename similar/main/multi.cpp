@@ -303,7 +303,11 @@ void multi_disconnect_player(unsigned pnum)
 	if (!(Game_mode & GM_NETWORK) || pnum >= MAX_PLAYERS)
 		return;
 	if (Players[pnum].connected != CONN_STATE_DISCONNECTED)
+	{
 		con_printf(CON_NORMAL, "%s has left the game", Players[pnum].callsign.data());
+		if (Newdemo_state == ND_STATE_RECORDING)
+			newdemo_record_multi_disconnect(pnum);
+	}
 	Players[pnum].connected = CONN_STATE_DISCONNECTED;
 	if (multi_protocol != MULTI_PROTO_UDP)
 		Error(src, __LINE__, __func__, "Protocol handling missing in multi_disconnect_player\n");

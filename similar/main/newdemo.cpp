@@ -799,6 +799,58 @@ void newdemo_record_player_score(int score)
 	record(DEMO_EV_PLAYER_SCORE, {score});
 }
 
+void newdemo_record_multi_cloak(unsigned pnum)
+{
+	record(DEMO_EV_MULTI_CLOAK, {static_cast<int32_t>(pnum)});
+}
+
+void newdemo_record_multi_decloak(unsigned pnum)
+{
+	record(DEMO_EV_MULTI_DECLOAK, {static_cast<int32_t>(pnum)});
+}
+
+void newdemo_record_multi_death(unsigned pnum)
+{
+	record(DEMO_EV_MULTI_DEATH, {static_cast<int32_t>(pnum)});
+}
+
+void newdemo_record_multi_kill(unsigned pnum, int8_t change)
+{
+	record(DEMO_EV_MULTI_KILL, {static_cast<int32_t>(pnum), change});
+}
+
+void newdemo_record_multi_connect(unsigned pnum, int new_player, const char *new_callsign)
+{
+	if (pnum >= MAX_PLAYER_RECORDS)
+		return;
+	demo_event e = event_of(DEMO_EV_MULTI_CONNECT, {static_cast<int32_t>(pnum), new_player ? 1 : 0});
+	if (!new_player)
+	{
+		const player &p = Players[pnum];
+		e.old_text = p.callsign.data();
+		e.v[2] = p.net_killed_total;
+		e.v[3] = p.net_kills_total;
+	}
+	e.text = new_callsign ? new_callsign : "";
+	write_event(e);
+}
+
+void newdemo_record_multi_reconnect(unsigned pnum)
+{
+	record(DEMO_EV_MULTI_RECONNECT, {static_cast<int32_t>(pnum)});
+}
+
+void newdemo_record_multi_disconnect(unsigned pnum)
+{
+	record(DEMO_EV_MULTI_DISCONNECT, {static_cast<int32_t>(pnum)});
+}
+
+void newdemo_record_multi_score(unsigned pnum, int score)
+{
+	if (pnum < MAX_PLAYER_RECORDS)
+		record(DEMO_EV_MULTI_SCORE, {static_cast<int32_t>(pnum), score - Players[pnum].score});
+}
+
 void newdemo_stop_recording()
 {
 	if (!R.file)

@@ -1,10 +1,16 @@
 // What the recorder and the player work out on their own: the name a
 // -record-demo-format template gives, and playback's blend of an object
-// between two recorded frames.
+// between two recorded frames; and the events of other players that a
+// recording of a network game writes.
 #include "newdemo.h"
+
+#include "cargs.h"
+#include "gametime.h"
+#include "physfs-fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <ostream>
@@ -127,5 +133,96 @@ INSTANTIATE_TEST_SUITE_P(Cases, DemoBlend, testing::ValuesIn(std::vector<blend_c
                                                {RT_LASER, F1_0 / 2, false},
                                                {RT_FIREBALL, F1_0 * 3 / 4, false},
                                            }));
+
+// A recording started on an empty level and named by a template.
+class DemoRecorder : public vktest::physfs_test
+{
+      protected:
+	std::array<player, 8> m_players;
+	void SetUp() override
+	{
+		physfs_test::SetUp();
+		std::copy_n(Players.begin(), m_players.size(), m_players.begin());
+		ConsoleObject = Objects.data();
+	}
+	void TearDown() override
+	{
+		if (Newdemo_state == ND_STATE_RECORDING)
+			stop();
+		std::copy_n(m_players.begin(), m_players.size(), Players.begin());
+		ConsoleObject = nullptr;
+		physfs_test::TearDown();
+	}
+	void stop()
+	{
+		CGameArg.SysRecordDemoNameTemplate = "multi";
+		newdemo_stop_recording();
+		CGameArg.SysRecordDemoNameTemplate.clear();
+	}
+};
+
+struct multi_case
+{
+	const char *what;
+	void (*record)();
+	std::vector<uint8_t> bytes;
+};
+
+std::ostream &operator<<(std::ostream &o, const multi_case &c)
+{
+	return o << c.what;
+}
+
+class DemoMultiEvents : public DemoRecorder, public testing::WithParamInterface<multi_case>
+{
+};
+
+TEST_P(DemoMultiEvents, AreWrittenInTheRecording)
+{
+	const auto &c = GetParam();
+	std::snprintf(Players[5].callsign.data(), Players[5].callsign.size(), "%s", "old");
+	Players[5].net_killed_total = 2;
+	Players[5].net_kills_total = 7;
+	Players[1].score = 200;
+	newdemo_start_recording();
+	ASSERT_EQ(Newdemo_state, ND_STATE_RECORDING);
+	c.record();
+	stop();
+	const std::string file = vktest::read_file(dir() + "/demos/multi.dem");
+	ASSERT_FALSE(file.empty());
+	const std::string want(c.bytes.begin(), c.bytes.end());
+	EXPECT_NE(file.find(want), std::string::npos) << c;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DemoMultiEvents, testing::ValuesIn(std::vector<multi_case>{
+                                                     {"cloak", []
+                                                      { newdemo_record_multi_cloak(2); },
+                                                      {DEMO_EV_MULTI_CLOAK, 2}},
+                                                     {"decloak", []
+                                                      { newdemo_record_multi_decloak(2); },
+                                                      {DEMO_EV_MULTI_DECLOAK, 2}},
+                                                     {"death", []
+                                                      { newdemo_record_multi_death(3); },
+                                                      {DEMO_EV_MULTI_DEATH, 3}},
+                                                     {"kill", []
+                                                      { newdemo_record_multi_kill(3, -1); },
+                                                      {DEMO_EV_MULTI_KILL, 3, 0xff}},
+                                                     {"new player", []
+                                                      { newdemo_record_multi_connect(5, 1, "new"); },
+                                                      {DEMO_EV_MULTI_CONNECT, 5, 1, 4, 'n', 'e', 'w', 0}},
+                                                     {"player back", []
+                                                      { newdemo_record_multi_connect(5, 0, "new"); },
+                                                      {DEMO_EV_MULTI_CONNECT, 5, 0, 4, 'o', 'l', 'd', 0, 2, 0, 0, 0, 7, 0, 0, 0, 4, 'n', 'e', 'w', 0}},
+                                                     {"reconnect", []
+                                                      { newdemo_record_multi_reconnect(4); },
+                                                      {DEMO_EV_MULTI_RECONNECT, 4}},
+                                                     {"disconnect", []
+                                                      { newdemo_record_multi_disconnect(4); },
+                                                      {DEMO_EV_MULTI_DISCONNECT, 4}},
+                                                     // The change from the score the player had.
+                                                     {"score", []
+                                                      { newdemo_record_multi_score(1, 500); },
+                                                      {DEMO_EV_MULTI_SCORE, 1, 0x2c, 1, 0, 0}},
+                                                 }));
 
 } // namespace
