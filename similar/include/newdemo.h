@@ -203,13 +203,23 @@ struct demo_header
 };
 bool operator==(const demo_player &a, const demo_player &b);
 
+// Game 1 also plays demos of its shareware data: version 5 of game type
+// 1, with a shorter header and no cloak byte in boss robots' records.
+constexpr int8_t DEMO_VERSION_SHAREWARE = 5;
+constexpr int8_t DEMO_GAME_TYPE_SHAREWARE = 1;
+// Whether a header is of such a demo (never in game 2).
+bool demo_is_shareware(const demo_header &h);
+
 // The game-mode bits the layout depends on.
 constexpr int32_t DEMO_GM_NETWORK = 0x4;
 constexpr int32_t DEMO_GM_MULTI_COOP = 0x10;
 constexpr int32_t DEMO_GM_TEAM = 0x100;
 
 // Reads the header after its code byte; throws demo_bad_read when a
-// network game names more players than there are records.
+// network game names more players than there are records. A shareware
+// demo's header has neither team names nor players, and may end in one
+// more byte, the secondary weapon, when the weapons and the ship's state
+// before it stand one field late.
 void demo_read_header(demo_reader &r, demo_header &h);
 void demo_write_header(demo_writer &w, const demo_header &h);
 
@@ -224,6 +234,9 @@ struct demo_tables
 	fix (*model_radius)(unsigned model);
 	fix (*powerup_size)(unsigned powerup_id);
 	int player_model;
+	// Whether boss robots' records carry the cloak byte (not in a
+	// shareware demo).
+	bool boss_cloak_byte = true;
 };
 // The live game tables.
 demo_tables demo_live_tables();

@@ -212,6 +212,16 @@ void demo_write_header(demo_writer &w, const demo_header &h)
 	w.u8(h.secondary);
 }
 
+bool demo_is_shareware(const demo_header &h)
+{
+#if VK_GAME == 1
+	return h.version == DEMO_VERSION_SHAREWARE && h.game_type == DEMO_GAME_TYPE_SHAREWARE;
+#else
+	(void)h;
+	return false;
+#endif // VK_GAME == 1
+}
+
 void demo_read_header(demo_reader &r, demo_header &h)
 {
 	h.version = r.s8();
@@ -219,14 +229,21 @@ void demo_read_header(demo_reader &r, demo_header &h)
 	h.game_time = r.s32();
 	h.game_mode = r.s32();
 	h.players.clear();
+	const bool shareware = demo_is_shareware(h);
 	if (h.game_mode & DEMO_GM_TEAM)
 	{
 		h.team_vector = r.u8();
-		r.string(h.team_names[0]);
-		r.string(h.team_names[1]);
+		if (!shareware)
+		{
+			r.string(h.team_names[0]);
+			r.string(h.team_names[1]);
+		}
 	}
 	if (network(h.game_mode))
-		read_players(r, h.players, h.game_mode);
+	{
+		if (!shareware)
+			read_players(r, h.players, h.game_mode);
+	}
 	else
 		h.score = r.s32();
 	for (int16_t &a : h.primary_ammo)
@@ -240,6 +257,21 @@ void demo_read_header(demo_reader &r, demo_header &h)
 	h.flags = r.s32();
 	h.primary = r.u8();
 	h.secondary = r.u8();
+	if (shareware)
+	{
+		// The first frame's new-level event, or the true secondary weapon.
+		const std::size_t at = r.tell();
+		const uint8_t extra = r.u8();
+		if (extra == DEMO_EV_NEW_LEVEL)
+			r.seek(at);
+		else
+		{
+			h.energy = h.shields;
+			h.shields = static_cast<uint8_t>(h.flags);
+			h.primary = h.secondary;
+			h.secondary = extra;
+		}
+	}
 }
 
 demo_tables demo_live_tables()
@@ -348,7 +380,7 @@ void demo_write_object(demo_writer &w, const demo_object &object_record, const d
 		w.s32(o.lifeleft);
 	else
 		w.u8(static_cast<uint8_t>(std::clamp(o.lifeleft >> 12, 0, 255)));
-	if (o.type == OBJ_ROBOT && robot_is_boss(t, o.id))
+	if (o.type == OBJ_ROBOT && t.boss_cloak_byte && robot_is_boss(t, o.id))
 		w.u8(o.boss_cloaked);
 	if (o.movement_type == MT_PHYSICS)
 	{
@@ -462,7 +494,7 @@ void demo_read_object(demo_reader &r, demo_object &o, const demo_tables &t)
 		const uint8_t life = r.u8();
 		o.lifeleft = life == 255 ? DEMO_IMMORTAL : fix{life} << 12;
 	}
-	if (o.type == OBJ_ROBOT && robot_is_boss(t, o.id))
+	if (o.type == OBJ_ROBOT && t.boss_cloak_byte && robot_is_boss(t, o.id))
 		o.boss_cloaked = r.u8();
 	if (o.movement_type == MT_PHYSICS)
 	{

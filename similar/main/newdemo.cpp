@@ -947,6 +947,7 @@ struct player_state
 	int8_t do_interpolate = 1;
 	fix interpol_step = 655;
 	fix base_interpol_time = 0, d_recorded = 0;
+	bool shareware = false; // game 1's version-5 demo
 };
 player_state P;
 
@@ -1675,10 +1676,12 @@ void fix_cockpit()
 
 demo_event_context read_context()
 {
+	demo_tables t = demo_live_tables();
+	t.boss_cloak_byte = !P.shareware;
 #if VK_GAME == 2
-	return {demo_live_tables(), secret_exit_trigger, P.just_started};
+	return {t, secret_exit_trigger, P.just_started};
 #else
-	return {demo_live_tables(), nullptr, false};
+	return {t, nullptr, false};
 #endif // VK_GAME == 2
 }
 
@@ -1765,19 +1768,21 @@ bool read_demo_start(purpose why, demo_header &h)
 			message(text);
 		return false;
 	}
-	if (h.game_type < DEMO_GAME_TYPE)
+	// A shareware demo plays on whatever mission is loaded.
+	P.shareware = demo_is_shareware(h);
+	if (!P.shareware && h.game_type < DEMO_GAME_TYPE)
 	{
 		std::snprintf(text, sizeof(text), "%s %s\n%s", menu_text(382), menu_text(385), "    In Vornask: Opalrun");
 		message(text);
 		return false;
 	}
-	if (h.game_type > DEMO_GAME_TYPE)
+	if (!P.shareware && h.game_type > DEMO_GAME_TYPE)
 	{
 		std::snprintf(text, sizeof(text), "%s %s\n%s", menu_text(382), menu_text(385), "   In Unknown Vornask version");
 		message(text);
 		return false;
 	}
-	if (h.version < DEMO_VERSION)
+	if (!P.shareware && h.version < DEMO_VERSION)
 	{
 		if (why == purpose::chose_play)
 		{
@@ -1786,7 +1791,7 @@ bool read_demo_start(purpose why, demo_header &h)
 		}
 		return false;
 	}
-	if (!load_mission_by_name(h.mission.data()))
+	if (!P.shareware && !load_mission_by_name(h.mission.data()))
 	{
 		if (why != purpose::random_play)
 		{
@@ -2332,7 +2337,8 @@ bool newdemo_swap_endian(const char *filename)
 			throw demo_bad_read("no header");
 		demo_header h;
 		demo_read_header(r, h);
-		if (!load_mission_by_name(h.mission.data()))
+		// A shareware demo's header is not rewritten in its own layout.
+		if (demo_is_shareware(h) || !load_mission_by_name(h.mission.data()))
 			throw demo_bad_read("mission");
 		out.u8(DEMO_EV_START_DEMO);
 		demo_write_header(out, h);

@@ -460,4 +460,116 @@ TEST(DemoReader, SwappedBytesReadTheSame)
 	EXPECT_EQ(a.s32(), b.s32());
 }
 
+// A header of version 5 and game type 1 (game 1's shareware data): the
+// team vector without the team names, no player list, and after the
+// secondary weapon either the first frame's new-level event, left for
+// the frames, or the true secondary weapon, the fields before it then
+// standing one late. Game 2 reads such a header in its own layout.
+struct shareware_case
+{
+	const char *what;
+	int32_t game_mode;
+	uint8_t extra;
+};
+
+std::ostream &operator<<(std::ostream &o, const shareware_case &c)
+{
+	return o << c.what;
+}
+
+class DemoShareware : public testing::TestWithParam<shareware_case>
+{
+};
+
+TEST_P(DemoShareware, HeaderReads)
+{
+	const auto &c = GetParam();
+	demo_writer w;
+	w.s8(DEMO_VERSION_SHAREWARE);
+	w.s8(DEMO_GAME_TYPE_SHAREWARE);
+	w.s32(0);
+	w.s32(c.game_mode);
+	const bool network = (c.game_mode & DEMO_GM_NETWORK) != 0;
+	if (c.game_mode & DEMO_GM_TEAM)
+		w.u8(5);
+	if (!network)
+		w.s32(1234);
+	for (unsigned i = 0; i < 2 * DEMO_AMMO_ENTRIES; ++i)
+		w.s16(static_cast<int16_t>(i));
+	w.u8(2);
+	w.string("vornask");
+	w.u8(100);
+	w.u8(90);
+	w.s32(0x1312);
+	w.u8(1);
+	w.u8(4);
+	const std::size_t end = w.size();
+	w.u8(c.extra);
+	w.u8(0);
+	demo_reader r(w.bytes());
+	demo_header h;
+	if (VK_GAME == 2)
+	{
+		// Its player list runs past these bytes.
+		try
+		{
+			demo_read_header(r, h);
+		}
+		catch (const std::exception &)
+		{
+		}
+		EXPECT_FALSE(demo_is_shareware(h)) << c;
+		return;
+	}
+	demo_read_header(r, h);
+	ASSERT_TRUE(demo_is_shareware(h)) << c;
+	EXPECT_EQ(h.team_vector, c.game_mode & DEMO_GM_TEAM ? 5 : 0) << c;
+	EXPECT_TRUE(h.players.empty()) << c;
+	EXPECT_EQ(h.score, network ? 0 : 1234) << c;
+	EXPECT_EQ(h.secondary_ammo[0], static_cast<int16_t>(DEMO_AMMO_ENTRIES)) << c;
+	EXPECT_EQ(h.laser_level, 2) << c;
+	EXPECT_STREQ(h.mission.data(), "vornask") << c;
+	EXPECT_EQ(h.flags, 0x1312) << c;
+	if (c.extra == DEMO_EV_NEW_LEVEL)
+	{
+		EXPECT_EQ(r.tell(), end) << c;
+		EXPECT_EQ(h.energy, 100) << c;
+		EXPECT_EQ(h.shields, 90) << c;
+		EXPECT_EQ(h.primary, 1) << c;
+		EXPECT_EQ(h.secondary, 4) << c;
+	}
+	else
+	{
+		EXPECT_EQ(r.tell(), end + 1) << c;
+		EXPECT_EQ(h.energy, 90) << c;
+		EXPECT_EQ(h.shields, 0x12) << c;
+		EXPECT_EQ(h.primary, 4) << c;
+		EXPECT_EQ(h.secondary, c.extra) << c;
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DemoShareware, testing::ValuesIn(std::vector<shareware_case>{
+                                                   {"single player, then a new level", 0, DEMO_EV_NEW_LEVEL},
+                                                   {"single player, then a weapon", 0, 3},
+                                                   {"team game, then a new level", DEMO_GM_NETWORK | DEMO_GM_TEAM, DEMO_EV_NEW_LEVEL},
+                                                   {"network game, then a weapon", DEMO_GM_NETWORK, 2},
+                                               }));
+
+// A boss robot's record has its cloak byte only when the tables say so.
+TEST(DemoObject, ABossRecordWithoutTheCloakByte)
+{
+	demo_tables t = fake_tables();
+	const demo_object o = object_of(RT_POLYOBJ, OBJ_ROBOT, 1, CT_AI, MT_PHYSICS);
+	demo_writer with, without;
+	demo_write_object(with, o, t);
+	t.boss_cloak_byte = false;
+	demo_write_object(without, o, t);
+	EXPECT_EQ(with.size(), without.size() + 1);
+	demo_reader r(without.bytes());
+	demo_object back;
+	demo_read_object(r, back, t);
+	EXPECT_EQ(r.tell(), without.size());
+	EXPECT_EQ(back.boss_cloaked, 0);
+}
+
 } // namespace
