@@ -320,6 +320,9 @@ struct demo_event_context
 };
 // Writes the event's code and payload.
 void demo_write_event(demo_writer &w, const demo_event &e, const demo_tables &t);
+// The same for an event of an object (codes 3, 4 and 12; `rendering` is
+// the viewer's rendering type), without an event record.
+void demo_write_object_event(demo_writer &w, uint8_t code, int rendering, const demo_object &o, const demo_tables &t);
 // Reads the payload after the code byte e.code.
 void demo_read_event(demo_reader &r, demo_event &e, const demo_event_context &c);
 

@@ -614,20 +614,29 @@ int32_t read_field(demo_reader &r, int8_t width)
 
 } // namespace
 
+void demo_write_object_event(demo_writer &w, uint8_t code, int rendering, const demo_object &o, const demo_tables &t)
+{
+	w.u8(code);
+	if (code == DEMO_EV_VIEWER_OBJECT && DEMO_VERSION == 15)
+		w.u8(static_cast<uint8_t>(rendering));
+	demo_write_object(w, o, t);
+}
+
 void demo_write_event(demo_writer &w, const demo_event &e, const demo_tables &t)
 {
-	w.u8(e.code);
 	switch (e.code)
 	{
 	case DEMO_EV_VIEWER_OBJECT:
-		if (DEMO_VERSION == 15)
-			w.u8(static_cast<uint8_t>(e.v[0]));
-		demo_write_object(w, e.obj, t);
-		return;
 	case DEMO_EV_RENDER_OBJECT:
 	case DEMO_EV_MORPH_FRAME:
-		demo_write_object(w, e.obj, t);
+		demo_write_object_event(w, e.code, e.v[0], e.obj, t);
 		return;
+	default:
+		break;
+	}
+	w.u8(e.code);
+	switch (e.code)
+	{
 	case DEMO_EV_TRIGGER:
 		for (int i = 0; i < 4; ++i)
 			w.s32(e.v[static_cast<std::size_t>(i)]);

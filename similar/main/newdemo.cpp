@@ -219,11 +219,10 @@ namespace
 
 void write_object_event(uint8_t code, const object &obj, int rendering = 0)
 {
-	demo_event e;
-	e.code = code;
-	e.v[0] = rendering;
-	e.obj = demo_object_of(obj);
-	write_event(e);
+	if (!R.file || R.no_space)
+		return;
+	demo_write_object_event(R.pending, code, rendering, demo_object_of(obj), demo_live_tables());
+	Newdemo_num_written = static_cast<int>(written());
 }
 
 // Events 23/24, 25/31 and 46/47: the views in force.
