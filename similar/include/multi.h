@@ -336,8 +336,59 @@ void multi_send_boss_cloak(vcobjptridx_t boss);
 void multi_send_boss_start_gate(vcobjptridx_t boss);
 void multi_send_boss_stop_gate(vcobjptridx_t boss);
 void multi_send_boss_create_robot(vcobjptridx_t boss, int robot_type, vcobjptridx_t robot);
+// Object numbers across machines. An object is named on the wire by its
+// owner (a player, or -1 for objects that have one number on every
+// machine) and the owner's number for it; these tables translate.
+constexpr uint16_t OBJNUM_NONE_REMOTE = 65535;
+extern std::array<int8_t, MAX_OBJECTS> object_owner;
+extern std::array<uint16_t, MAX_OBJECTS> local_to_remote;
+extern std::array<std::array<uint16_t, MAX_OBJECTS>, MAX_PLAYERS> remote_to_local;
+struct remote_objnum
+{
+	int8_t owner;
+	uint16_t objnum;
+	friend bool operator==(const remote_objnum &, const remote_objnum &) = default;
+};
+// Forget every mapping (a level starts).
+void reset_network_objects();
+// The wire name of a local object: (-1, 65535) past the highest object,
+// (-1, local) for one without owner.
+remote_objnum objnum_local_to_remote(unsigned local);
+// The local object the owner's number names: the number itself for owner
+// -1 or an owner who is not a player of the game, 65535 for a number past
+// the object pool, else the table's entry (65535 none).
+unsigned objnum_remote_to_local(unsigned remote, int owner);
+// Record that local is the owner's remote: false (nothing recorded) when
+// a number is past the object pool or the owner is no player slot.
+bool map_objnum_local_to_remote(unsigned local, unsigned remote, int owner);
 // The local player owns its own object under the same number.
 void map_objnum_local_to_local(objnum_t local);
+// The ship of another player p becomes a ghost (it left or died for good)
+// or a ship again (it joined).
+void multi_make_player_ghost(unsigned p);
+void multi_make_ghost_player(unsigned p);
+// A ship or ghost at rest with the ship's model, mass and drag, and its
+// player's textures.
+void multi_reset_player_object(object &obj);
+// The ship colour of player pnum: its team's in team games (0 or 1),
+// else the player number.
+unsigned multi_ship_colour(unsigned pnum);
+// A ship draws with its colour's textures (row colour - 1 of
+// multi_player_textures); colour 0 keeps the model's own.
+void multi_reset_object_texture(object &obj);
+// The local player takes slot new_pnum, carrying its callsign and
+// connected state there; the slot keeps its own ship.
+void change_playernum_to(unsigned new_pnum);
+// A network level that is not co-operative keeps only ships, ghosts,
+// hostages, powerups, the reactor, placed mines and (in games with
+// robots) robots; the number of ships and ghosts.
+unsigned multi_delete_extra_objects();
+// Whether the object goes to a player joining a game in progress.
+bool multi_object_is_transferred(const object &obj);
+// What a joining player is sent with the level's changed state: the kill
+// goal counts and the bounty.
+void multi_send_kill_goal_counts();
+void multi_send_bounty();
 #if VK_GAME == 2
 // The thief's loot changed.
 void multi_send_stolen_items();

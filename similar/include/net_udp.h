@@ -72,6 +72,8 @@ extern uint32_t UDP_num_sendto, UDP_len_sendto, UDP_num_recvfrom, UDP_len_recvfr
 // button by default; tests put their own in its place (null restores it).
 using net_udp_messagebox_fn = void (*)(const char *text);
 void net_udp_set_messagebox(net_udp_messagebox_fn fn);
+// Show a failure the way the UDP layer does.
+void net_udp_show_message(const char *text);
 
 // The game port from the command line's: below 1024 it is 42424.
 uint16_t udp_port_from_arg(uint16_t arg);
@@ -136,6 +138,9 @@ void net_udp_do_frame(int force, int listen);
 void net_udp_timeout_check(vkc::fix64 now);
 void net_udp_leave_game();
 void net_udp_disconnect_player(unsigned pnum);
+// Whether the object transfer to a joining player already passed objnum
+// (a change to it must then be sent as a message); false when no transfer
+// runs.
 int net_udp_objnum_is_past(objnum_t objnum);
 // Every machine at every level start: the host waits for its players and
 // sends each the level-start record, a client waits for it. 0 when the
@@ -260,5 +265,43 @@ unsigned net_udp_send_request();
 // each the level-start record and apply it here. 0, or -1 when the level
 // has too few start positions (the others are sent away).
 int net_udp_send_sync();
+
+// A player joining a game in progress, on the host: the join record of the
+// player being sent the game (connected: its slot), whether it took a new
+// slot, and the slot that has yet to send its first position (-1 none).
+extern upk_sequence UDP_sync_player;
+extern int Network_player_added, VerifyPlayerJoined;
+// The object transfer: running, the next object to look at (-1 before the
+// opening record), the pass (0: objects of the joiner or of nobody, 1:
+// those of the other players) and the count sent; then the extras' step
+// (9 down to 0) and the slot that gets them (-1 none).
+extern int Network_send_objects, Network_send_objnum, Network_send_object_mode, Network_send_objects_count;
+extern int Network_sending_extras, Player_joining_extras;
+// Host: one step of the transfer and one of the extras, each at most once
+// in 1/50 s.
+void net_udp_send_objects();
+void net_udp_send_extras();
+// Host, in a network frame: the transfer or the extras due, the joiner's
+// level start again every second until its first position, and the end of
+// a restricted game's wait for an answer.
+void net_udp_joining_frame(vkc::fix64 now);
+// Host: a join request to a restricted game, which the host lets in with
+// the accept key (RefuseThisPlayer; RefuseTeam in team games).
+void net_udp_restricted_request(const upk_sequence &their, const _sockaddr &from);
+extern std::array<char, CALLSIGN_LEN + 1> RefusePlayerName;
+extern vkc::fix64 RefuseTimeLimit;
+// Host: the joiner at from with callsign withdrew; a transfer to it stops.
+void net_udp_stop_transfer_to(const _sockaddr &from, const callsign_t &callsign);
+// The blown monitors of the mine as bits in their order among the mine's
+// monitors, and the same applied to a freshly loaded mine.
+uint32_t net_udp_create_monitor_vector();
+void net_udp_apply_monitor_vector(uint32_t vector);
+// Joining machine: the object records of one UPK_OBJECT_DATA packet from
+// the host.
+void net_udp_read_object_data(std::span<const upk_object_record> records);
+// Joining machine, at the level start of a game in progress: the objects
+// are complete (a transfer whose closing record was lost ends here); false
+// after showing that the join failed.
+bool net_udp_objects_received();
 
 } // namespace vks

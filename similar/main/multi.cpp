@@ -552,7 +552,13 @@ void multi_send_vulcan_weapon_ammo_adjust(uint16_t)
 }
 #endif // VK_GAME == 2
 
-void map_objnum_local_to_local(objnum_t)
+// The kill goal and the bounty come with the game's rules: until then a
+// joining player is sent neither.
+void multi_send_kill_goal_counts()
+{
+}
+
+void multi_send_bounty()
 {
 }
 

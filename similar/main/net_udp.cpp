@@ -9,6 +9,7 @@
 #include "args.h"
 #include "cntrlcen.h"
 #include "console.h"
+#include "digi.h"
 #include "errors.h"
 #include "game-seams.h"
 #include "game.h"
@@ -255,6 +256,11 @@ void process_request(const upk_sequence &their, const _sockaddr &from)
 		con_printf(CON_VERBOSE, "UDP: a request for the level from '%s', not a player of the game", their.callsign.data());
 		break;
 	case NET_STATUS_PLAYING:
+		if (Netgame.RefusePlayers)
+			net_udp_restricted_request(their, from);
+		else
+			net_udp_welcome_player(their, from);
+		break;
 	case NET_STATUS_ENDLEVEL:
 		// A player of this level still asking for it lost its level-start
 		// record: it gets it again.
@@ -271,9 +277,12 @@ void process_request(const upk_sequence &their, const _sockaddr &from)
 	}
 }
 
-// A client withdraws while the host picks its players.
-void process_quit_joining(const _sockaddr &from)
+// A client withdraws while the host picks its players or sends it the
+// game.
+void process_quit_joining(const upk_sequence &their, const _sockaddr &from)
 {
+	if (Network_status == NET_STATUS_PLAYING)
+		return net_udp_stop_transfer_to(from, their.callsign);
 	if (Network_status != NET_STATUS_STARTING)
 		return;
 	for (unsigned i = 1; i < N_players && i < MAX_PLAYERS; ++i)
@@ -326,6 +335,10 @@ void process_pdata(const upk_pdata &p, std::span<const uint8_t> packet, const _s
 		net_udp_noloss_clear_mdata_trace(pnum);
 	}
 	Netgame.players[pnum].LastPacketTime = vkc::timer_query();
+	// The joiner's first position: it has the level start, the extras
+	// may follow.
+	if (is_host() && VerifyPlayerJoined == static_cast<int>(pnum))
+		VerifyPlayerJoined = -1;
 	const int8_t local = Players[Player_num].connected;
 	if (local == CONN_STATE_DISCONNECTED || local == CONN_STATE_WAITING)
 		return;
@@ -761,29 +774,53 @@ void net_udp_welcome_player(const upk_sequence &their, const _sockaddr &from)
 	WaitForRefuseAnswer = 0;
 	if (Network_status == NET_STATUS_ENDLEVEL || Control_center_destroyed)
 		return net_udp_dump_player(from, DUMP_REASON_ENDLEVEL);
+	// One joiner at a time: the next one asks again.
+	if (Network_send_objects || Network_sending_extras || Player_joining_extras >= 0)
+		return;
 	if (Netgame.PacketLossPrevention && UDP_MDATA_STOR_QUEUE_SIZE - UDP_mdata_queue_highest < UDP_MDATA_STOR_MIN_FREE_2JOIN)
 		return;
 	if (their.connected != static_cast<uint8_t>(Current_level_num))
 		return net_udp_dump_player(from, DUMP_REASON_LEVEL);
+	UDP_sync_player = {};
+	Network_player_added = 0;
+	int slot = -1;
 	for (unsigned i = 0; i < N_players && i < MAX_PLAYERS; ++i)
 		if (Netgame.players[i].callsign == their.callsign && Netgame.players[i].addr == from)
 		{
-			// A rejoin waits for the transfer of the level's objects.
-			if (Players[i].connected == CONN_STATE_DISCONNECTED)
-				con_printf(CON_VERBOSE, "UDP: '%s' asks to rejoin slot %u; joining a game in progress waits for the object transfer", their.callsign.data(), i);
-			return;
+			if (Players[i].connected != CONN_STATE_DISCONNECTED)
+				return;
+			slot = static_cast<int>(i);
+			const uint8_t rank = clip_rank(Netgame.players[i].rank);
+			digi_play_sample(117, vkc::F1_0);
+			HUD_init_message(HUD_MSG_MULTI, "%s%s'%s' %s", PlayerCfg.NoRankings || !rank ? "" : RankStrings[rank], PlayerCfg.NoRankings || !rank ? "" : " ", their.callsign.data(), Text_string[217] ? Text_string[217] : "is back");
+			multi_send_score();
+			net_udp_noloss_clear_mdata_trace(i);
+			break;
 		}
-	if (Netgame.game_flag & 0x01)
-		return net_udp_dump_player(from, DUMP_REASON_CLOSED);
-	if (N_players >= Netgame.max_numplayers)
+	if (slot < 0)
 	{
-		bool free_slot = false;
-		for (unsigned i = 0; i < N_players && i < MAX_PLAYERS; ++i)
-			free_slot |= Players[i].connected == CONN_STATE_DISCONNECTED;
-		if (!free_slot)
+		if (Netgame.game_flag & 0x01)
+			return net_udp_dump_player(from, DUMP_REASON_CLOSED);
+		if (N_players < Netgame.max_numplayers && N_players < MAX_PLAYERS)
+			slot = static_cast<int>(N_players);
+		else
+			for (unsigned i = 0; i < N_players && i < MAX_PLAYERS; ++i)
+				if (Players[i].connected == CONN_STATE_DISCONNECTED && (slot < 0 || Netgame.players[i].LastPacketTime < Netgame.players[static_cast<unsigned>(slot)].LastPacketTime))
+					slot = static_cast<int>(i);
+		if (slot <= 0)
 			return net_udp_dump_player(from, DUMP_REASON_FULL);
+		Network_player_added = 1;
 	}
-	con_printf(CON_VERBOSE, "UDP: '%s' asks to join; joining a game in progress waits for the object transfer", their.callsign.data());
+	const unsigned s = static_cast<unsigned>(slot);
+	Players[s].KillGoalCount = 0;
+	UDP_sync_player = their;
+	UDP_sync_player.callsign[CALLSIGN_LEN] = 0;
+	UDP_sync_player.connected = static_cast<uint8_t>(s);
+	Netgame.players[s].addr = from;
+	Netgame.players[s].LastPacketTime = vkc::timer_query();
+	Network_send_objnum = -1;
+	Network_send_objects = 1;
+	net_udp_send_objects();
 }
 
 void net_udp_new_player(const upk_sequence &their)
@@ -812,6 +849,7 @@ void net_udp_new_player(const upk_sequence &their)
 		Netgame.numplayers = static_cast<uint8_t>(N_players);
 	}
 	HUD_init_message(HUD_MSG_MULTI, "'%s' %s", np.callsign.data(), Text_string[216] ? Text_string[216] : "is joining the game");
+	multi_make_ghost_player(slot);
 	net_udp_noloss_clear_mdata_trace(slot);
 }
 
@@ -907,6 +945,28 @@ void net_udp_read_sync_packet(std::span<const uint8_t> data, bool from_record, c
 	Players[local].connected = CONN_STATE_PLAYING;
 	Netgame.players[local].connected = CONN_STATE_PLAYING;
 	Netgame.players[local].rank = static_cast<uint8_t>(GetMyNetRanking());
+	if (Network_rejoined)
+	{
+		// A game in progress: the ships are where the host's objects put
+		// them; the level's changed monitors and its time come along.
+		if (!net_udp_objects_received())
+			return;
+		for (unsigned i = 0; i < N_players; ++i)
+			Players[i].net_killed_total = Netgame.killed[i];
+		net_udp_apply_monitor_vector(static_cast<uint32_t>(Netgame.monitor_vector));
+		ThisLevelTime = Netgame.level_time;
+		const objnum_t ship = Players[local].objnum;
+		if (ship < Objects.get_count())
+		{
+			object &o = *vmobjptr(ship);
+			o.type = OBJ_PLAYER;
+			o.movement_type = MT_PHYSICS;
+			ConsoleObject = &o;
+			multi_reset_player_object(o);
+		}
+		Network_status = NET_STATUS_PLAYING;
+		return;
+	}
 	// Each ship to its start position; a location the level does not have
 	// leaves the ship where it is.
 	for (unsigned i = 0; i < N_players && i < NumNetPlayerPositions; ++i)
@@ -943,6 +1003,11 @@ void show_refusal(const char *text)
 }
 
 } // namespace
+
+void net_udp_show_message(const char *text)
+{
+	show_message(text);
+}
 
 void net_udp_set_game_info_prompt(net_udp_game_info_fn fn)
 {
@@ -1355,7 +1420,7 @@ void net_udp_process_packet(std::span<const uint8_t> data, const _sockaddr &from
 		if (const auto seq = udp_read_sequence(data); !host || !seq || seq->type != data[0])
 			return refused("not a join request to a host");
 		else if (data[0] == UPK_QUIT_JOINING)
-			process_quit_joining(from);
+			process_quit_joining(*seq, from);
 		else
 			process_request(*seq, from);
 		break;
@@ -1372,8 +1437,10 @@ void net_udp_process_packet(std::span<const uint8_t> data, const _sockaddr &from
 		}
 		break;
 	case UPK_OBJECT_DATA:
-		if (host || !from_host(from) || Network_status != NET_STATUS_WAITING || !udp_read_object_data(data))
+		if (const auto records = udp_read_object_data(data); host || !from_host(from) || Network_status != NET_STATUS_WAITING || !records)
 			return refused("not object data from the host");
+		else
+			net_udp_read_object_data(*records);
 		break;
 	case UPK_PING:
 		if (host || !from_host(from))
@@ -1640,6 +1707,8 @@ void net_udp_do_frame(int force, int listen)
 		net_udp_send_game_info_t(GBcast, nullptr, UPK_LITE_INFO);
 	}
 	udp_tracker_supervise(now);
+	if (is_host())
+		net_udp_joining_frame(now);
 	if (now > PingTime + 0x10000)
 	{
 		send_pings(now);
@@ -1684,11 +1753,8 @@ void net_udp_disconnect_player(unsigned pnum)
 {
 	if (pnum < MAX_PLAYERS)
 		Netgame.players[pnum].connected = CONN_STATE_DISCONNECTED;
-}
-
-int net_udp_objnum_is_past(objnum_t)
-{
-	return 0;
+	if (VerifyPlayerJoined == static_cast<int>(pnum))
+		VerifyPlayerJoined = -1;
 }
 
 namespace
