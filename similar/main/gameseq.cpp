@@ -800,6 +800,8 @@ void LoadLevel(int level_num, int page_in_textures)
 	songs_play_level_song(Current_level_num, 0);
 	gr_palette_load(gr_palette);
 	place_player_starts();
+	// The new level's objects have one number on every machine.
+	reset_network_objects();
 	if (object *ship = local_ship())
 	{
 		ship->shields = saved_shields;
