@@ -138,6 +138,9 @@ void finish_transfer(unsigned joiner, vkc::fix64 now)
 			if (i != joiner && Players[i].connected != CONN_STATE_DISCONNECTED)
 				send_to(added, Netgame.players[i].addr);
 	}
+	else if (Players[joiner].objnum < Objects.get_count() && Objects.data()[Players[joiner].objnum].type == OBJ_GHOST)
+		// A player back in its old slot flies its old ship again.
+		multi_make_ghost_player(joiner);
 	net_udp_update_netgame();
 	Netgame.level_time = ThisLevelTime;
 	Netgame.monitor_vector = static_cast<int>(net_udp_create_monitor_vector());
@@ -279,6 +282,7 @@ bool transfer_failed(int missing, int sent)
 {
 	con_printf(CON_NORMAL, "UDP: the object transfer failed: %i of %i objects missing", missing, sent);
 	Network_status = NET_STATUS_MENU;
+	Network_rejoined = 0;
 	net_udp_show_message(text_or(533, "Failed to receive the level's objects."));
 	return false;
 }

@@ -5,12 +5,16 @@
 // but never makes a client the host. The first byte chooses the role and
 // where the game stands; six bytes of source address (IPv4 address and
 // port) and the datagram follow. The players' addresses are 127.0.0.1
-// ports 1000 to 1002; every socket is closed, so answers go nowhere.
+// ports 1000 to 1002; every socket is closed, so answers go nowhere. The
+// mine is two cubes; object records build objects in it.
 #include "fuzz.h"
 
 #include "game-seams.h"
+#include "gameseq.h"
+#include "mine-fixture.h"
 #include "multi.h"
 #include "net_udp.h"
+#include "object.h"
 #include "player.h"
 
 #include <arpa/inet.h>
@@ -53,6 +57,14 @@ std::vector<vkgen::bytes> vkfuzz::seeds()
 	upk_pdata pd{};
 	pd.pnum = 1;
 	const upk_object_record records[] = {{-1, 1, 0, {}}, {-2, 1, 0, {}}};
+	// A transfer of one powerup of nobody and one of player 2.
+	object powerup{};
+	powerup.type = OBJ_POWERUP;
+	powerup.segnum = 1;
+	object_rw rw{};
+	multi_object_to_object_rw(powerup, rw);
+	const std::span<const uint8_t> rw_bytes{reinterpret_cast<const uint8_t *>(&rw), sizeof(rw)};
+	const upk_object_record transfer[] = {{-1, 1, 0, {}}, {5, -1, 5, rw_bytes}, {6, 2, 40, rw_bytes}, {-2, 1, 2, {}}};
 	// Roles: bit 0 client, bits 1-3 the network status.
 	constexpr uint8_t host_playing = 2, client_playing = 3, client_waiting = 7;
 	return {
@@ -72,6 +84,7 @@ std::vector<vkgen::bytes> vkfuzz::seeds()
 	    datagram(client_playing, 1000, udp_write_endlevel_host({})),
 	    datagram(client_waiting, 1000, udp_write_full_info(UPK_SYNC, ng, 1, 1)),
 	    datagram(client_waiting, 1000, udp_write_object_data(records)),
+	    datagram(client_waiting, 1000, udp_write_object_data(transfer)),
 	    datagram(client_waiting, 1000, udp_write_dump(DUMP_REASON_FULL)),
 	};
 }
@@ -84,12 +97,26 @@ void vkfuzz::run(std::span<const uint8_t> in)
 	const bool client = s.selector & 1;
 	// What the program would show in a message box is only noted.
 	net_udp_set_messagebox([](const char *) {});
+	// A mine of two cubes with the new game's ship, no transfer running.
+	static const bool mine = []
+	{
+		mine_fixture::install(mine_fixture::cube_row(2));
+		return true;
+	}();
+	(void)mine;
+	init_objects();
+	reset_network_objects();
+	Network_send_objects = Network_sending_extras = WaitForRefuseAnswer = 0;
+	Player_joining_extras = VerifyPlayerJoined = -1;
+	Network_rejoined = 0;
+	Current_level_num = 1;
 	Game_mode = GM_NETWORK;
 	multi_protocol = MULTI_PROTO_UDP;
 	Network_status = (s.selector >> 1) % 6;
 	Player_num = client ? 1 : 0;
 	N_players = 3;
 	Netgame = {};
+	Netgame.max_numplayers = 4;
 	num_active_udp_games = 0;
 	for (unsigned i = 0; i < MAX_PLAYERS; ++i)
 		Players[i].connected = i < N_players ? CONN_STATE_PLAYING : CONN_STATE_DISCONNECTED;
@@ -103,5 +130,8 @@ void vkfuzz::run(std::span<const uint8_t> in)
 	vkfuzz::check(N_players <= MAX_PLAYERS, "the game holds at most its players");
 	vkfuzz::check(!client || Player_num != 0 || Network_status == NET_STATUS_MENU, "a client never becomes the host");
 	vkfuzz::check(num_active_udp_games <= 1, "one datagram lists at most one game");
+	vkfuzz::check(Objects.get_count() <= MAX_OBJECTS && num_objects <= MAX_OBJECTS, "the objects stay in their pool");
+	for (unsigned i = 0; i < Objects.get_count(); ++i)
+		vkfuzz::check(Objects.data()[i].type == OBJ_NONE || Objects.data()[i].segnum < Segments.get_count(), "every object is in a segment of the mine");
 	Game_mode = GM_GAME_OVER;
 }

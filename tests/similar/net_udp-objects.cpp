@@ -281,6 +281,32 @@ TEST_F(JoinInProgress, PacketsInTwoPasses)
 	EXPECT_FALSE(Network_send_objects);
 }
 
+// A player who left comes back to its old slot: no new player for the
+// others, and its ghost is its ship again.
+TEST_F(JoinInProgress, ARejoinTakesTheOldSlot)
+{
+	Players[1].connected = CONN_STATE_DISCONNECTED;
+	Netgame.players[1].addr = joiner_addr;
+	multi_make_player_ghost(1);
+	ASSERT_EQ(vcobjptr(Players[1].objnum)->type, OBJ_GHOST);
+	host_objects.clear();
+	net_udp_process_packet(request("other"), joiner_addr, 0);
+	for (unsigned t = 0; t < 200; t += 20)
+	{
+		vktest::fake_clock::advance(20);
+		vkc::timer_update();
+		net_udp_joining_frame(vkc::timer_query());
+	}
+	catch_datagrams();
+	ASSERT_FALSE(caught.empty());
+	EXPECT_EQ(caught.back()[0], UPK_SYNC);
+	EXPECT_EQ(caught.back()[7], 1) << "the old slot";
+	EXPECT_FALSE(Network_player_added);
+	EXPECT_EQ(N_players, 2u);
+	EXPECT_EQ(Players[1].connected, CONN_STATE_PLAYING);
+	EXPECT_EQ(vcobjptr(Players[1].objnum)->type, OBJ_PLAYER);
+}
+
 TEST_F(JoinInProgress, AtMostOneStepInAFiftiethOfASecond)
 {
 	net_udp_process_packet(request("guest"), joiner_addr, 0);
