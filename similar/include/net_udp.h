@@ -277,6 +277,9 @@ extern int Network_player_added, VerifyPlayerJoined;
 // (9 down to 0) and the slot that gets them (-1 none).
 extern int Network_send_objects, Network_send_objnum, Network_send_object_mode, Network_send_objects_count;
 extern int Network_sending_extras, Player_joining_extras;
+// No transfer runs to or from this machine, no restricted-game question
+// waits (a game is hosted or joined).
+void net_udp_reset_object_transfer();
 // Host: one step of the transfer and one of the extras, each at most once
 // in 1/50 s.
 void net_udp_send_objects();

@@ -420,6 +420,16 @@ int live_monitor_bitmap(const side &s)
 
 } // namespace
 
+void net_udp_reset_object_transfer()
+{
+	stop_transfer();
+	VerifyPlayerJoined = -1;
+	Network_player_added = 0;
+	WaitForRefuseAnswer = 0;
+	receiving = missed_opening = false;
+	receive_mode = received_count = 0;
+}
+
 int net_udp_objnum_is_past(objnum_t objnum)
 {
 	if (!Network_send_objects || objnum >= MAX_OBJECTS)

@@ -1322,6 +1322,7 @@ void net_udp_init()
 	UDP_MData_len = 0;
 	net_udp_noloss_init_mdata_queue();
 	full_request_seen = lite_request_seen = false;
+	net_udp_reset_object_transfer();
 	multi_new_game();
 	net_udp_flush(UDP_Socket[0]);
 	net_udp_flush(UDP_Socket[1]);

@@ -106,8 +106,7 @@ void vkfuzz::run(std::span<const uint8_t> in)
 	(void)mine;
 	init_objects();
 	reset_network_objects();
-	Network_send_objects = Network_sending_extras = WaitForRefuseAnswer = 0;
-	Player_joining_extras = VerifyPlayerJoined = -1;
+	net_udp_reset_object_transfer();
 	Network_rejoined = 0;
 	Current_level_num = 1;
 	Game_mode = GM_NETWORK;

@@ -119,10 +119,7 @@ class JoinInProgress : public testing::Test
 			Players[i].connected = CONN_STATE_PLAYING;
 			Netgame.players[i].callsign = Players[i].callsign;
 		}
-		Network_send_objects = 0;
-		Network_sending_extras = 0;
-		Player_joining_extras = VerifyPlayerJoined = -1;
-		WaitForRefuseAnswer = 0;
+		net_udp_reset_object_transfer();
 		Players[0].objnum = 0;
 		Players[1].objnum = make(OBJ_PLAYER, 1, 0, CT_NONE, MT_PHYSICS, RT_POLYOBJ);
 		Players[2].objnum = make(OBJ_GHOST, 2, 0, CT_NONE, MT_NONE, RT_NONE);
@@ -205,9 +202,7 @@ class JoinInProgress : public testing::Test
 	void become_joiner()
 	{
 		const uint16_t checksum = my_segments_checksum;
-		Network_send_objects = 0;
-		Network_sending_extras = 0;
-		Player_joining_extras = VerifyPlayerJoined = -1;
+		net_udp_reset_object_transfer();
 		init_objects();
 		reset_network_objects();
 		Player_num = 1;
