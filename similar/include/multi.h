@@ -159,9 +159,6 @@ int multi_level_sync();
 // At every network level start once the ships are placed: the others'
 // ships move as their machines say, the local one is flown from here.
 void multi_prep_level_player();
-// The ship of a player who is not in the level stays as a ghost: it
-// neither moves, shows nor collides.
-void multi_make_player_ghost(unsigned pnum);
 void multi_send_endlevel_packet();
 // The network frame of multi_do_frame: timers, then the protocol's frame.
 void multi_do_frame_step();
@@ -363,8 +360,9 @@ unsigned objnum_remote_to_local(unsigned remote, int owner);
 bool map_objnum_local_to_remote(unsigned local, unsigned remote, int owner);
 // The local player owns its own object under the same number.
 void map_objnum_local_to_local(objnum_t local);
-// The ship of another player p becomes a ghost (it left or died for good)
-// or a ship again (it joined).
+// The ship of another player p becomes a ghost, which neither moves,
+// shows nor collides (the player left or is not in the level), or a ship
+// again (it joined).
 void multi_make_player_ghost(unsigned p);
 void multi_make_ghost_player(unsigned p);
 // A ship or ghost at rest with the ship's model, mass and drag, and its

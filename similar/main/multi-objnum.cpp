@@ -157,7 +157,7 @@ void multi_reset_player_object(object &obj)
 namespace
 {
 
-// The ship of another player of the game, or null.
+// The ship or ghost of another player of the game, or null.
 object *other_players_ship(unsigned p)
 {
 	if (p >= MAX_PLAYERS || p == Player_num)
@@ -165,7 +165,8 @@ object *other_players_ship(unsigned p)
 	const objnum_t objnum = Players[p].objnum;
 	if (objnum >= Objects.get_count())
 		return nullptr;
-	return &*vmobjptr(objnum);
+	object &o = *vmobjptr(objnum);
+	return o.type == OBJ_PLAYER || o.type == OBJ_GHOST ? &o : nullptr;
 }
 
 } // namespace

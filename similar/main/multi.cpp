@@ -376,23 +376,6 @@ void multi_do_frame_step()
 	}
 }
 
-void multi_make_player_ghost(unsigned pnum)
-{
-	if (pnum >= MAX_PLAYERS || pnum == Player_num)
-		return;
-	const objnum_t objnum = Players[pnum].objnum;
-	if (objnum >= Objects.get_count())
-		return;
-	object &ship = *vmobjptr(objnum);
-	if (ship.type != OBJ_PLAYER && ship.type != OBJ_GHOST)
-		return;
-	ship.type = OBJ_GHOST;
-	ship.render_type = RT_NONE;
-	ship.movement_type = MT_NONE;
-	ship.mtype.phys_info.velocity = {};
-	ship.mtype.phys_info.thrust = {};
-}
-
 void multi_prep_level_player()
 {
 	multi_consistency_error(1);

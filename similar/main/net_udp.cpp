@@ -256,11 +256,6 @@ void process_request(const upk_sequence &their, const _sockaddr &from)
 		con_printf(CON_VERBOSE, "UDP: a request for the level from '%s', not a player of the game", their.callsign.data());
 		break;
 	case NET_STATUS_PLAYING:
-		if (Netgame.RefusePlayers)
-			net_udp_restricted_request(their, from);
-		else
-			net_udp_welcome_player(their, from);
-		break;
 	case NET_STATUS_ENDLEVEL:
 		// A player of this level still asking for it lost its level-start
 		// record: it gets it again.
@@ -270,7 +265,10 @@ void process_request(const upk_sequence &their, const _sockaddr &from)
 				send_bytes(udp_write_full_info(UPK_SYNC, Netgame, static_cast<uint8_t>(i), NET_STATUS_PLAYING), from);
 				return;
 			}
-		net_udp_welcome_player(their, from);
+		if (Network_status == NET_STATUS_PLAYING && Netgame.RefusePlayers)
+			net_udp_restricted_request(their, from);
+		else
+			net_udp_welcome_player(their, from);
 		break;
 	default:
 		break;
