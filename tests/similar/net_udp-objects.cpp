@@ -85,6 +85,10 @@ class JoinInProgress : public testing::Test
 	{
 		net_udp_set_messagebox(note_message);
 		g_shown.clear();
+		// Message data an earlier test left queued is flushed to nobody.
+		Player_num = 0;
+		N_players = 1;
+		net_udp_send_data(nullptr, 0, MULTI_PRIO_NOW);
 		ASSERT_EQ(udp_open_socket(host_sock, 0), 0);
 		ASSERT_EQ(udp_open_socket(joiner_sock, 0), 0);
 		socklen_t len = sizeof(joiner_addr);

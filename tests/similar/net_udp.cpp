@@ -380,6 +380,11 @@ class UdpSockets : public testing::Test
 	void SetUp() override
 	{
 		net_udp_set_messagebox(note_message);
+		// Message data an earlier test left queued is flushed to nobody:
+		// no other machine is in the game yet.
+		Player_num = 0;
+		N_players = 1;
+		net_udp_send_data(nullptr, 0, MULTI_PRIO_NOW);
 		ASSERT_EQ(udp_open_socket(a, 0), 0);
 		ASSERT_EQ(udp_open_socket(b, 0), 0);
 		socklen_t len = sizeof(to_b);
@@ -508,9 +513,6 @@ class UdpHost : public UdpSockets
 		Player_num = 0;
 		N_players = 1;
 		Netgame = {};
-		// Message data an earlier test left queued is flushed to nobody:
-		// no other machine is in the game yet.
-		net_udp_send_data(nullptr, 0, MULTI_PRIO_NOW);
 		UDP_Socket[0].reset(dup(a.get()));
 	}
 	void TearDown() override
