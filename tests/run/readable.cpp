@@ -15,6 +15,8 @@
 #include <chrono>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
+#include <iostream>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -177,6 +179,53 @@ TEST_P(ReadableRun, TheMainMenuAndTheHudReadAsText)
 	for (const int word : {19, 18})
 		EXPECT_TRUE(reads(hud, texts.at(word) + ": 100")) << c << ": no \"" << texts.at(word) << ": 100\" in the HUD's text:\n"
 		                                                  << hud;
+}
+
+// Level 1's briefing, and the score screen of a level left by its exit:
+// the add-on mission's first level has a second exit straight ahead of
+// the start, which held thrust reaches. The briefing's line and the score
+// screen's bonus and score lines read as their texts.
+TEST_P(ReadableRun, TheBriefingAndTheScoreScreenReadAsText)
+{
+	const auto &c = GetParam();
+	if (!vktest::file_exists("/usr/bin/tesseract"))
+		VKTEST_MISSING() << "no tesseract";
+	const bool one = c.game == vkgen::game::vk1;
+	{
+		vktest::script s;
+		// Game 1's level text is on the last of its briefing's screens.
+		const unsigned f = start_game(s, "reader");
+		s.shot(f - 5, m_data / "briefing.ppm");
+		run_and_quit(s, f + 20);
+	}
+	const std::string briefing = read_text("briefing.ppm");
+	for (const char *line : {"Level one: the sample shafts."})
+		EXPECT_TRUE(reads(briefing, line)) << c << ": no \"" << line << "\" in the briefing's text:\n"
+		                                   << briefing;
+	std::filesystem::remove_all(m_home.path());
+	std::filesystem::create_directories(m_home.path());
+	{
+		vktest::script s;
+		vktest::new_pilot(s, 10, "scorer");
+		// "New game", the add-on mission (after the built-in one and, in
+		// game 1, the sample's run), the default difficulty.
+		s.key(40, "return", 13).key(50, "down");
+		if (one)
+			s.key(52, "down");
+		s.key(60, "return", 13).key(80, "return", 13);
+		s.down(120, "a").up(460, "a");
+		for (unsigned f = 480; f <= 800; f += 40)
+			s.shot(f, m_data / ("score" + std::to_string(f) + ".ppm"));
+		const unsigned shot = 800;
+		s.key(shot + 20, "return", 13);
+		std::string log = run_and_quit(s, shot + 60, debug_words());
+		std::cerr << log;
+	}
+	const std::string score = read_text("score800.ppm");
+	const std::vector<std::string> texts = vkgen::sample_texts(vkgen::game::vk2);
+	for (const int line : {447, 448, 450, 451, 452})
+		EXPECT_TRUE(reads(score, texts.at(line))) << c << ": no \"" << texts.at(line) << "\" in the score screen's text:\n"
+		                                          << score;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ReadableRun, testing::Values(vktest::game2_sample(), vktest::game1_sample()), vktest::sample_case_name());

@@ -829,6 +829,23 @@ pof_model sample_missile_model()
 	return box_model(F1 / 4, F1 / 4, 2 * F1, -1, {rgb15(31, 31, 31), rgb15(31, 31, 31), rgb15(31, 31, 31), rgb15(31, 31, 31), rgb15(31, 16, 0), rgb15(16, 16, 16)});
 }
 
+pof_model sample_bolt_model(int game)
+{
+	// A laser bolt: a long six-sided spindle along +z, a hot white core
+	// inside a red glow. Radius 4, which the weapon's length-to-width
+	// ratio divides to give its size.
+	const palette_of col{game};
+	pof_model m;
+	m.rad = 4 * F1;
+	mesh b;
+	const paint glow = col(63, 12, 8), core = col(63, 60, 50);
+	b.loft(2, {0, 0, 0}, {{-2, 0, 0, glow}, {-1.2, 0.3, 0.3, glow}, {1.2, 0.3, 0.3, glow}, {2, 0, 0, {}}}, 6, glow);
+	b.loft(2, {0, 0, 0}, {{1.1, 0.32, 0.32, core}, {1.9, 0.05, 0.05, {}}}, 6, core);
+	m.submodels.push_back(submodel_of(b, -1, {}, m.rad));
+	bound(m);
+	return m;
+}
+
 pof_model sample_exit_model(bool destroyed)
 {
 	// A door frame: a lintel (texture 0) over two posts (textures 1 and 2);
