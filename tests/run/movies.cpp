@@ -2,8 +2,9 @@
 // window of its own before the title pictures (in place of the logo
 // pictures), Escape skips it, -nomovies leaves it out; the screenshot key
 // taken while it plays writes the frame as the screen shows it; a new
-// game's first level begins with its own movie. Every run is scripted: its clock is the script's and its keys come at given frames,
-// so that the movie plays the same way however busy the machine is.
+// game's first level begins with its own movie. Every run is scripted:
+// its clock is the script's and its keys come at given frames, so that the
+// movie plays the same way however busy the machine is.
 #include "gen-mve.h"
 #include "gen-palette.h"
 #include "process.h"

@@ -545,16 +545,24 @@ void dress_sides(level_desc &d, const std::vector<uint16_t> &exit_way, game g)
 // Fit the game-2 samples to game 1: no force fields (a closed wall
 // instead), no light deltas, game-1 trigger records; game 1's table holds
 // the monitor as texture 4 and the door's first frame as texture 5, the
-// other way round from game 2's.
+// other way round from game 2's, on a side or in its overlay.
 void to_game(level_desc &d, game g)
 {
 	if (g != game::vk1)
 		return;
 	make_vn1(d);
+	const auto swap = [](int16_t &tmap)
+	{
+		const int16_t texture = tmap & 0x3fff;
+		if (texture == TEX_DOOR || texture == TEX_DOOR + 1)
+			tmap = static_cast<int16_t>((tmap & ~0x3fff) | (2 * TEX_DOOR + 1 - texture));
+	};
 	for (auto &seg : d.segments)
 		for (auto &side : seg.sides)
-			if (side.tmap_num == TEX_DOOR || side.tmap_num == TEX_DOOR + 1)
-				side.tmap_num = static_cast<int16_t>(2 * TEX_DOOR + 1 - side.tmap_num);
+		{
+			swap(side.tmap_num);
+			swap(side.tmap_num2);
+		}
 }
 
 } // namespace

@@ -831,16 +831,19 @@ pof_model sample_missile_model()
 
 pof_model sample_bolt_model(int game)
 {
-	// A laser bolt: a long six-sided spindle along +z, a hot white core
-	// inside a red glow. Radius 4, which the weapon's length-to-width
-	// ratio divides to give its size.
+	// A laser bolt: a long six-sided spindle along +z, a hot white head
+	// on a red glow; game 2's is four times as long as game 1's. Its
+	// radius is its half length: a shot flies out from the gun by that
+	// much, and the weapon's length-to-width ratio divides it to give the
+	// shot's size.
 	const palette_of col{game};
+	const double k = game == 1 ? 1.0 : 4.0;
 	pof_model m;
-	m.rad = 4 * F1;
+	m.rad = static_cast<int32_t>(k * F1);
 	mesh b;
 	const paint glow = col(63, 12, 8), core = col(63, 60, 50);
-	b.loft(2, {0, 0, 0}, {{-2, 0, 0, glow}, {-1.2, 0.3, 0.3, glow}, {1.2, 0.3, 0.3, glow}, {2, 0, 0, {}}}, 6, glow);
-	b.loft(2, {0, 0, 0}, {{1.1, 0.32, 0.32, core}, {1.9, 0.05, 0.05, {}}}, 6, core);
+	b.loft(2, {0, 0, 0}, {{-k, 0, 0, glow}, {-0.6 * k, 0.12, 0.12, glow}, {0.6 * k, 0.12, 0.12, glow}, {k, 0, 0, {}}}, 6, glow);
+	b.loft(2, {0, 0, 0}, {{0.55 * k, 0.13, 0.13, core}, {0.95 * k, 0.02, 0.02, {}}}, 6, core);
 	m.submodels.push_back(submodel_of(b, -1, {}, m.rad));
 	bound(m);
 	return m;

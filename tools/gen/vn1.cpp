@@ -329,13 +329,13 @@ bytes vn1_sample_tables()
 		x.weapon_vclip = 1;
 		x.model_num = x.model_num_inner = -1;
 		// The ship's lasers (0 to 3) and the robots' (5) fly as the bolt
-		// model, sized as the clip was: the bolt's radius of 4 over a
-		// length-to-width ratio of 4.
+		// model, sized as the clip was: the bolt's radius of 1 over a
+		// length-to-width ratio of 1.
 		if (i <= 3 || i == 5)
 		{
 			x.render_type = 2;
 			x.model_num = 7;
-			x.po_len_to_width_ratio = 4 * F1;
+			x.po_len_to_width_ratio = F1;
 		}
 		x.flash_sound = 0;
 		x.strength.fill(10 * F1);
@@ -467,7 +467,7 @@ std::vector<std::string> vn1_sample_tbl_lines(bool pc_shareware)
 	    "$ROBOT boss.pof rbot001.bbm exp1_vclip=0 score_value=5000 \\",
 	    "\tstrength=200 mass=4.0 drag=0.5 boss=1 name=Boss",
 	    "$ROBOT_AI 2 90 90 90 90 90  1 1 1 1 1  0 0 0 0 0  1 1 1 1 1  0 0 0 0 0  0 0 0 0 0  20 20 20 20 20  0 0 0 0 0  0 0 0 0 0",
-	    "$WEAPON weapon_vclip=1 weapon_pof=bolt.pof lw_ratio=4.0 flash_sound=0 strength=10 10 10 10 10 speed=100 100 100 100 100",
+	    "$WEAPON weapon_vclip=1 weapon_pof=bolt.pof lw_ratio=1.0 flash_sound=0 strength=10 10 10 10 10 speed=100 100 100 100 100",
 	};
 	lines.insert(lines.end(), rest.begin(), rest.end());
 	return lines;
