@@ -1,10 +1,11 @@
-// The boss of the sample mission's second level, fought on scripted runs
-// of both programs: a pilot who reached level 2 starts there, a cheat stops
+// The boss of the sample mission's last level, fought on scripted runs of
+// both programs: a pilot who reached level 3 starts there, a cheat stops
 // the robots' firing, and the ship's lasers, fired with the fire key, open
 // the door of the boss's room straight ahead and strike the boss; it
 // cloaks, teleports (game 2's also gates in robots) and dies in its death
-// roll, which starts the mine's self-destruct. The log tells it in that
-// order.
+// roll, which starts the mine's self-destruct; game 2's, the final boss of
+// the mission's last level, then ends the mission. The log tells it in
+// that order.
 #include "sample-run.h"
 
 #include <gtest/gtest.h>
@@ -30,34 +31,34 @@ struct boss_case : vktest::sample_program
 class BossRun : public vktest::sample_run_suite<boss_case>
 {
       protected:
-	// A pilot "alpha" whose highest level of the built-in mission is 2, so
+	// A pilot "alpha" whose highest level of the built-in mission is 3, so
 	// that "New game" asks for the level to start at: a first run makes
 	// the pilot and starts level 1, which records level 1 in the pilot
 	// file; the record is then raised.
-	void pilot_reached_level_2()
+	void pilot_reached_level_3()
 	{
 		vktest::script s;
 		run_and_quit(s, start_game(s, "alpha") + 20, debug_words());
-		raise_level_record("alpha", GetParam().level_record, 2);
+		raise_level_record("alpha", GetParam().level_record, 3);
 	}
 };
 
 TEST_P(BossRun, TheShipShootsTheBossWhichCloaksTeleportsAndDies)
 {
 	const auto &c = GetParam();
-	pilot_reached_level_2();
+	pilot_reached_level_3();
 	vktest::script s;
-	// The pilot, "New game", the built-in mission, level 2, the default
+	// The pilot, "New game", the built-in mission, level 3, the default
 	// difficulty, then the level's briefing left.
 	s.key(10, "return", 13);
 	s.key(30, "return", 13).key(50, "return", 13);
-	s.key(70, "backspace", 8).key(71, "2", '2').key(72, "return", 13);
+	s.key(70, "backspace", 8).key(71, "3", '3').key(72, "return", 13);
 	s.key(90, "return", 13);
 	s.key(150, "escape", 27);
 	unsigned f = 180;
 	for (const char ch : std::string(c.cheat))
 		s.key(f++, std::string(1, ch), static_cast<unsigned char>(ch));
-	// The boss waits in its room straight ahead, beyond the secret exit
+	// The boss waits in its room straight ahead, beyond the second exit
 	// and a door that the first shots open. The fire key is held for as
 	// long as the ship's energy lasts: the first hits make the boss cloak,
 	// and further hits in its cloak bring its teleport nearer; it then
@@ -81,8 +82,8 @@ TEST_P(BossRun, TheShipShootsTheBossWhichCloaksTeleportsAndDies)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, BossRun, testing::ValuesIn(std::vector<boss_case>{
-                                                {vktest::game2_sample(), std::string("\1\0", 2) + std::string(9, '\0') + '\1', "corbylunet", true, {"Loading level 2 from <level02.rl2>", "Robot firing OFF!", "Boss 3 cloaks", "Boss gates in robot ", "Boss 3 teleports from segment 9 to segment ", "Boss 3 starts its death roll", "Boss 3 explodes at the end of its death roll", "Reactor destroyed: ", "Leave the current game?"}},
-                                                {vktest::game1_sample(), std::string("vornask\0\0\1", 10), "plinkorattuvmtropen", false, {"Loading level 2 from <level02.rdl>", "Robot firing OFF!", "Boss 4 cloaks", "Boss 4 teleports from segment 9 to segment ", "Boss 4 starts its death roll", "Boss 4 explodes at the end of its death roll", "Reactor destroyed: ", "Leave the current game?"}},
+                                                {vktest::game2_sample(), std::string("\1\0", 2) + std::string(9, '\0') + '\1', "corbylunet", true, {"Loading level 3 from <level03.rl2>", "Robot firing OFF!", "Boss 3 cloaks", "Boss 3 teleports from segment 9 to segment ", "Boss 3 starts its death roll", "Boss 3 explodes at the end of its death roll", "Reactor destroyed: ", "You have escaped the mine!", "End of the mission after level 3"}},
+                                                {vktest::game1_sample(), std::string("vornask\0\0\1", 10), "plinkorattuvmtropen", false, {"Loading level 3 from <level03.rdl>", "Robot firing OFF!", "Boss 4 cloaks", "Boss 4 teleports from segment 9 to segment ", "Boss 4 starts its death roll", "Boss 4 explodes at the end of its death roll", "Reactor destroyed: ", "Leave the current game?"}},
                                             }),
                          vktest::sample_case_name{});
 

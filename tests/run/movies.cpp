@@ -1,12 +1,14 @@
 // The intro movie at start-up: game 2 plays it from its movie library in a
 // window of its own before the title pictures (in place of the logo
 // pictures), Escape skips it, -nomovies leaves it out; the screenshot key
-// taken while it plays writes the frame as the screen shows it. Every run
-// is scripted: its clock is the script's and its keys come at given frames,
-// so that the movie plays the same way however busy the machine is.
+// taken while it plays writes the frame as the screen shows it; a new
+// game's first level begins with its own movie. Every run is scripted:
+// its clock is the script's and its keys come at given frames, so that the
+// movie plays the same way however busy the machine is.
 #include "gen-mve.h"
 #include "gen-palette.h"
 #include "process.h"
+#include "sample-run.h"
 #include "script-run.h"
 #include "vkgen.h"
 
@@ -284,6 +286,26 @@ TEST_F(IntroScreenshot, SubtitlesShowOverTheLowerPartOfTheFrame)
 	ASSERT_FALSE(changed_rows.empty()) << "no subtitle showed over the frame";
 	EXPECT_GE(changed_rows.front(), 240u);
 	EXPECT_GE(changed_rows.size(), 4u);
+}
+
+} // namespace
+
+namespace
+{
+
+// A new game of the built-in mission: its first level's movie plays from
+// the movie library, then the level loads after its briefing.
+using LevelMovieRun = vktest::game2_sample_suite;
+
+TEST_F(LevelMovieRun, TheFirstLevelsMoviePlaysAsTheGameBegins)
+{
+	vktest::script s;
+	const unsigned f = start_game(s, "alpha");
+	const std::string log = run_and_quit(s, f + 20, {"-notitles", "-debug"});
+	EXPECT_TRUE(vktest::lines_in_order(log, {"Playing movie <pla.mve>", "Loading level 1 from <level01.rl2>"}));
+	EXPECT_EQ(log.find("Can't open movie"), std::string::npos) << log;
+	EXPECT_EQ(log.find("Movie: "), std::string::npos) << "the movie played without a fault\n"
+	                                                  << log;
 }
 
 } // namespace

@@ -71,9 +71,11 @@ TEST_P(PlayRun, TheKeyBindingsFlyTheShip)
 	vktest::script s;
 	const unsigned f = start_level(s);
 	s.shot(f, path("still1.ppm")).shot(f + 20, path("still2.ppm"));
-	// Each turn is a short tap, and the ship comes to rest before the shot.
-	s.down(f + 21, "left").up(f + 29, "left").shot(f + 60, path("left.ppm"));
-	s.down(f + 61, "right").up(f + 69, "right").shot(f + 100, path("right.ppm"));
+	// Each turn is a short tap, and the ship comes to rest before the shot;
+	// the scene moves by well under the width that the search for the
+	// shift covers, which the walls' repeating textures would confuse.
+	s.down(f + 21, "left").up(f + 25, "left").shot(f + 60, path("left.ppm"));
+	s.down(f + 61, "right").up(f + 65, "right").shot(f + 100, path("right.ppm"));
 	s.down(f + 101, "a").up(f + 131, "a").shot(f + 170, path("ahead.ppm"));
 	s.quit(f + 180).key(f + 190, "return", 13);
 	std::string log;

@@ -1,8 +1,9 @@
 // The sample's screens read as text, as a reader of the screen would
 // judge them: scripted runs of both programs take a picture of the main
-// menu and of level 1's full-screen HUD, and OCR (tesseract) reads them.
-// The menu's items are those of the sample's text table; the HUD shows
-// the ship's shield and energy figures.
+// menu, of level 1's full-screen HUD, of level 1's briefing and of a score
+// screen, and OCR (tesseract) reads them. The menu's items and the score
+// screen's lines are those of the sample's text table; the HUD shows the
+// ship's shield and energy figures; the briefing, its level's line.
 #include "gen-palette.h"
 #include "gen-pcx.h"
 #include "gen-text.h"
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -31,8 +33,8 @@ class ReadableRun : public vktest::sample_run_suite<vktest::sample_program>
 	// behind.
 	// When `behind` (a picture of the screen's size) is given, the strokes
 	// are where the screen is brighter than it; when `ink` is, where the
-	// screen shows that colour.
-	std::string read_text(const std::string &name, const vktest::rgb_picture *behind = nullptr, const std::array<int, 3> *ink = nullptr)
+	// screen shows that colour, each component within `tolerance`.
+	std::string read_text(const std::string &name, const vktest::rgb_picture *behind = nullptr, const std::array<int, 3> *ink = nullptr, int tolerance = 60)
 	{
 		vktest::rgb_picture p;
 		if (!vktest::read_ppm(m_data / name, p))
@@ -47,7 +49,7 @@ class ReadableRun : public vktest::sample_run_suite<vktest::sample_program>
 		std::vector<bool> stroke(n);
 		std::vector<int> window;
 		for (std::size_t i = 0; ink && i < n; ++i)
-			stroke[i] = std::abs(p.rgb[i * 3] - (*ink)[0]) < 60 && std::abs(p.rgb[i * 3 + 1] - (*ink)[1]) < 60 && std::abs(p.rgb[i * 3 + 2] - (*ink)[2]) < 60;
+			stroke[i] = std::abs(p.rgb[i * 3] - (*ink)[0]) < tolerance && std::abs(p.rgb[i * 3 + 1] - (*ink)[1]) < tolerance && std::abs(p.rgb[i * 3 + 2] - (*ink)[2]) < tolerance;
 		for (int y = 0; !ink && y < h; ++y)
 			for (int x = 0; x < w; ++x)
 				for (unsigned c = 0; c < 3; ++c)
@@ -177,6 +179,57 @@ TEST_P(ReadableRun, TheMainMenuAndTheHudReadAsText)
 	for (const int word : {19, 18})
 		EXPECT_TRUE(reads(hud, texts.at(word) + ": 100")) << c << ": no \"" << texts.at(word) << ": 100\" in the HUD's text:\n"
 		                                                  << hud;
+}
+
+// Level 1's briefing, and the score screen of a level left by its exit:
+// the add-on mission's first level has a second exit straight ahead of
+// the start, which held thrust reaches. The briefing's line and the score
+// screen's bonus and score lines read as their texts.
+TEST_P(ReadableRun, TheBriefingAndTheScoreScreenReadAsText)
+{
+	const auto &c = GetParam();
+	if (!vktest::file_exists("/usr/bin/tesseract"))
+		VKTEST_MISSING() << "no tesseract";
+	const bool one = c.game == vkgen::game::vk1;
+	{
+		vktest::script s;
+		// Game 1's level text is on the last of its briefing's screens.
+		const unsigned f = start_game(s, "reader");
+		s.shot(f - 5, m_data / "briefing.ppm");
+		run_and_quit(s, f + 20);
+	}
+	// The briefing writes its first colour, a green (brighter in game
+	// 1's palette), over the briefing's picture.
+	const std::array<int, 3> green{0, one ? 202 : 154, 0};
+	const std::string briefing = read_text("briefing.ppm", nullptr, &green, 20);
+	const std::string level_line = "Level one: the sample shafts.";
+	EXPECT_TRUE(reads(briefing, level_line)) << c << ": no \"" << level_line << "\" in the briefing's text:\n"
+	                                         << briefing;
+	std::filesystem::remove_all(m_home.path());
+	std::filesystem::create_directories(m_home.path());
+	{
+		vktest::script s;
+		vktest::new_pilot(s, 10, "scorer");
+		// "New game", the add-on mission (after the built-in one and, in
+		// game 1, the sample's run), the default difficulty.
+		s.key(40, "return", 13).key(50, "down");
+		if (one)
+			s.key(52, "down");
+		s.key(60, "return", 13).key(80, "return", 13);
+		s.down(120, "a").up(460, "a");
+		s.shot(600, m_data / "score.ppm");
+		s.key(620, "return", 13);
+		const std::string log = run_and_quit(s, 660, debug_words());
+		EXPECT_TRUE(vktest::lines_in_order(log, {"Loading level 1 from <shaft01.", "Score screen: bonus ", "Loading level 2 from <shaft02."})) << c;
+	}
+	// The score screen writes in white over the stars, which are never
+	// quite as bright.
+	const std::array<int, 3> white{255, 255, 255};
+	const std::string score = read_text("score.ppm", nullptr, &white, 2);
+	const std::vector<std::string> texts = vkgen::sample_texts(vkgen::game::vk2);
+	for (const int line : {447, 448, 450, 451, 452})
+		EXPECT_TRUE(reads(score, texts.at(line))) << c << ": no \"" << texts.at(line) << "\" in the score screen's text:\n"
+		                                          << score;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ReadableRun, testing::Values(vktest::game2_sample(), vktest::game1_sample()), vktest::sample_case_name());

@@ -110,10 +110,12 @@ TEST_F(Paging, SampleLevelPagesInWhatItShowsAndLeavesTheRest)
 	         "pwr01#0",  // powerups and hostages
 	         "expl01#0", // explosions
 	         "expl01#3", //
-	         "laser#0",  // weapons
 	         gauge,      // gauges
 	     })
 		EXPECT_TRUE(in.count(name)) << name;
+	// Game 2's weapons beside its lasers show the laser's clip; game 1's
+	// robots and ship fire only bolts, models of flat colours.
+	EXPECT_EQ(in.count("laser#0"), VK_GAME == 2 ? 1u : 0u);
 	EXPECT_TRUE(paged_out("cockpit")) << "the cockpit is not the level's";
 	EXPECT_TRUE(paged_out("gauge01b")) << "nor are the high-resolution gauges";
 	// The door animation shows all three door frames.
@@ -207,8 +209,8 @@ TEST_F(PagingGl, LevelTexturesAreUploadedAtItsStart)
 	ogl_cache_level_textures();
 	EXPECT_EQ(FrameTime, F1_0) << "the frame time is given back";
 	FrameTime = 0;
-	// Game 2's level shows the shield's own picture.
-	const char *const powerup = VK_GAME == 1 ? "pwr01#0" : "pwrshd#0";
+	// The level shows the shield's own picture.
+	const char *const powerup = "pwrshd#0";
 	for (const char *name : {
 	         "rock01",    // walls
 	         "monitor#0", // every frame of an animated wall texture

@@ -415,12 +415,20 @@ TEST_F(RenderDisplay, ObjectsShowWhereTheyAreAndNotBehindWalls)
 	for (unsigned i = 0; i < Objects.get_count(); ++i)
 		if (object &o = Objects.data()[i]; o.render_type == RT_POWERUP || o.render_type == RT_HOSTAGE)
 			o.size = 3 * F1_0;
-	const auto sprite_box = [](const picture &p)
+	// The blue of the sprite, where the view without it shows none (the
+	// doors' panels are blue too).
+	const picture before = render();
+	const auto blue = [](const picture &p, unsigned x, unsigned y)
+	{
+		const auto c = p.at(x, y);
+		return c[2] > 180 && c[0] < 80 && c[1] < 80;
+	};
+	const auto sprite_box = [&](const picture &p)
 	{
 		difference d;
 		for (unsigned y = 0; y < RH; ++y)
 			for (unsigned x = 0; x < RW; ++x)
-				if (const auto c = p.at(x, y); c[2] > 180 && c[0] < 80 && c[1] < 80)
+				if (blue(p, x, y) && !blue(before, x, y))
 				{
 					d.left = std::min(d.left, x);
 					d.top = std::min(d.top, y);
@@ -430,7 +438,7 @@ TEST_F(RenderDisplay, ObjectsShowWhereTheyAreAndNotBehindWalls)
 				}
 		return d;
 	};
-	EXPECT_EQ(sprite_box(render()).n, 0u) << "blue before any object has a picture";
+	EXPECT_EQ(sprite_box(render()).n, 0u) << "the same view drawn again is the same";
 	for (unsigned i = 0; i < Objects.get_count(); ++i)
 		if (const object &o = Objects.data()[i]; o.render_type == RT_POWERUP || o.render_type == RT_HOSTAGE)
 		{

@@ -207,8 +207,9 @@ public:
 };
 
 // The sample levels: 1 the full level (about 20 cubes), 2 and 3 smaller
-// ones, 4 the secret level.
-level_desc sample_level(int n, game g);
+// ones, 4 the secret level. Level 3, the mission's last, holds the boss
+// unless `boss` is false.
+level_desc sample_level(int n, game g, bool boss = true);
 // A level of n cubes in a grid of corridors (for benchmarks).
 level_desc grid_level(unsigned n);
 // One open room of 7 x 5 x 14 cubes with the ship at the middle of its

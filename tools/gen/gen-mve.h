@@ -65,8 +65,9 @@ bytes mvl_build(const std::vector<hog_entry> &entries);
 // The sample intro's subtitle file.
 std::string mve_sample_subtitles();
 
-// The sample data's movie libraries: "intro-h.mvl" with "intro.mve",
-// "other-h.mvl" with "end.mve", "robots-h.mvl" with "robot1.mve".
+// The sample data's movie libraries: "intro-h.mvl" with "intro.mve" and
+// the first level's "pla.mve", "other-h.mvl" with "end.mve",
+// "robots-h.mvl" with "robot1.mve".
 std::vector<hog_entry> sample_movie_libraries();
 
 } // namespace vkgen

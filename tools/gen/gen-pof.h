@@ -124,6 +124,8 @@ pof_model sample_reactor_model(int game = 2);
 pof_model block_robot_model();
 pof_model sample_marker_model();
 pof_model sample_missile_model();
+// A laser bolt along +z, flat colours only, radius 4.
+pof_model sample_bolt_model(int game = 2);
 // The exit frame (textures 0 to 2), whole or destroyed.
 pof_model sample_exit_model(bool destroyed);
 // "exit01.pof", "exit01d.pof" and the 64 x 64 pictures of their textures

@@ -410,8 +410,8 @@ ham_tables sample_ham_tables()
 	door.filename = "blast01.tif";
 	t.wclips.push_back(door);
 	// Models: 0 the ship, 1 the heavy robot, 2 the scout, 3 the reactor, 4
-	// the marker, 5 the missile, 6 the boss, 7 the thief, 8 the guide
-	// (tools/gen/pof.cpp).
+	// the marker, 5 the missile, 6 the boss, 7 the thief, 8 the guide, 9
+	// the laser bolt (tools/gen/pof.cpp).
 	t.models.push_back(ham_model_of(sample_ship_model(), 1, 1));
 	t.models.push_back(ham_model_of(sample_robot_model(), 1, 0));
 	t.models.push_back(ham_model_of(sample_robot2_model(), 1, 0));
@@ -421,6 +421,7 @@ ham_tables sample_ham_tables()
 	t.models.push_back(ham_model_of(sample_boss_model(3 * 0x10000), 1, 0));
 	t.models.push_back(ham_model_of(sample_thief_model(), 1, 0));
 	t.models.push_back(ham_model_of(sample_guide_model(), 0, 0));
+	t.models.push_back(ham_model_of(sample_bolt_model(), 0, 0));
 	// Two robot types on models 1 and 2: the first with a gun on each arm,
 	// the second with a gun on the body.
 	for (int32_t m : {1, 2})
@@ -497,6 +498,15 @@ ham_tables sample_ham_tables()
 		x.strength.fill(0xa0000);
 		x.speed.fill(0x780000);
 		x.picture = x.hires_picture = sample_bitmap_index("gauge01");
+		// The ship's lasers (0 to 3, 30 and 31) and the robots' (5) fly
+		// as the bolt model, sized as the blobs were: the bolt's radius
+		// of 4 over a length-to-width ratio of 4.
+		if (i <= 3 || i == 5 || i == 30 || i == 31)
+		{
+			x.render_type = 2;
+			x.model_num = 9;
+			x.po_len_to_width_ratio = 4 * 0x10000;
+		}
 		// The concussion missile (8) flies as the missile model.
 		if (i == 8)
 		{

@@ -543,16 +543,31 @@ void dress_sides(level_desc &d, const std::vector<uint16_t> &exit_way, game g)
 }
 
 // Fit the game-2 samples to game 1: no force fields (a closed wall
-// instead), no light deltas, game-1 trigger records.
+// instead), no light deltas, game-1 trigger records; game 1's table holds
+// the monitor as texture 4 and the door's first frame as texture 5, the
+// other way round from game 2's, on a side or in its overlay.
 void to_game(level_desc &d, game g)
 {
-	if (g == game::vk1)
-		make_vn1(d);
+	if (g != game::vk1)
+		return;
+	make_vn1(d);
+	const auto swap = [](int16_t &tmap)
+	{
+		const int16_t texture = tmap & 0x3fff;
+		if (texture == TEX_DOOR || texture == TEX_DOOR + 1)
+			tmap = static_cast<int16_t>((tmap & ~0x3fff) | (2 * TEX_DOOR + 1 - texture));
+	};
+	for (auto &seg : d.segments)
+		for (auto &side : seg.sides)
+		{
+			swap(side.tmap_num);
+			swap(side.tmap_num2);
+		}
 }
 
 } // namespace
 
-level_desc sample_level(int n, game g)
+level_desc sample_level(int n, game g, bool with_boss)
 {
 	level_desc d;
 	// Model files of the sample objects; model numbers of objects index
@@ -797,11 +812,11 @@ level_desc sample_level(int n, game g)
 		// secret exit (level 2) or a second exit.
 		const uint16_t outside = m.add(3, 0, 3);
 		const uint16_t ahead = m.add(0, 0, 4);
-		// Level 2: beyond the secret exit, behind a door, the boss's room
-		// of two cubes, in line with the start.
-		const uint16_t boss_room = n == 2 ? m.add(0, 0, 5) : lvl_no_child;
-		if (n == 2)
-			m.add(0, 0, 6);
+		// Beyond the cube ahead, behind a door, a room of two cubes in line
+		// with the start: the last level's boss waits there (level 2 keeps
+		// the room empty).
+		const uint16_t boss_room = m.add(0, 0, 5);
+		m.add(0, 0, 6);
 		// Left of the start's way two side passages of two cubes: the
 		// first open, the second behind a door off the cube before the
 		// secret exit. Level 2 keeps its gold key in the first and its
@@ -816,8 +831,7 @@ level_desc sample_level(int n, game g)
 		exit_way = {outside};
 		add_trigger_wall(d, reactor, 2, trigger_of(3, 8));
 		add_trigger_wall(d, 3, 4, n == 2 ? trigger_of(4, 256) : trigger_of(3, 8));
-		if (n == 2)
-			add_wall_pair(d, ahead, 4, WALL_DOOR, 0, KEY_NONE, 0, TEX_DOOR);
+		add_wall_pair(d, ahead, 4, WALL_DOOR, 0, KEY_NONE, 0, TEX_DOOR);
 		add_wall_pair(d, 3, 0, WALL_DOOR, WALL_DOOR_AUTO, n == 2 ? KEY_GOLD : KEY_NONE, 0, TEX_DOOR);
 		if (n == 2)
 			add_wall_pair(d, 4, 2, WALL_DOOR, 0, KEY_RED, 0, TEX_DOOR);
@@ -826,8 +840,9 @@ level_desc sample_level(int n, game g)
 		d.objects.push_back(player_start(m, 1, 1));
 		// The robot waits in the bend, out of the straight way.
 		d.objects.push_back(robot(m, 4, 0));
-		// The second level's boss waits at the far end of its room: type
-		// 2, in game 1 listed after the reactor.
+		// The last level's boss waits at the far end of its room: type 2,
+		// in game 1 listed after the reactor.
+		const bool has_boss = n == 3 && with_boss;
 		const auto add_boss = [&]
 		{
 			lvl_object boss = robot(m, static_cast<uint16_t>(boss_room + 1), 2);
@@ -835,14 +850,14 @@ level_desc sample_level(int n, game g)
 			boss.orient = {-0x10000, 0, 0, 0, 0x10000, 0, 0, 0, -0x10000};
 			d.objects.push_back(boss);
 		};
-		if (n == 2 && g == game::vk2)
+		if (has_boss && g == game::vk2)
 			add_boss();
 		lvl_object r = make_object(m, reactor, OBJ_CNTRLCEN, 0);
 		r.control_type = CT_CNTRLCEN;
 		r.render_type = RT_POLYOBJ;
 		r.model_num = 3;
 		d.objects.push_back(r);
-		if (n == 2 && g == game::vk1)
+		if (has_boss && g == game::vk1)
 			add_boss();
 		// The side passages' robots, each facing the way in, and what they
 		// guard.
@@ -858,13 +873,10 @@ level_desc sample_level(int n, game g)
 	}
 	// Both games' tables hold the stations' and exit's sides and the
 	// powerups' and the hostage's own pictures, under the same clip
-	// numbers; game 1's levels still give their powerups and hostage the
-	// plain powerup clip.
+	// numbers.
 	dress_sides(d, exit_way, g);
 	for (auto &o : d.objects)
-		if (g == game::vk1)
-			continue;
-		else if (o.type == OBJ_POWERUP)
+		if (o.type == OBJ_POWERUP)
 			o.vclip_num = sample_powerup_clip(o.id);
 		else if (o.type == OBJ_HOSTAGE)
 			o.vclip_num = sample_hostage_clip;
@@ -947,7 +959,7 @@ std::vector<hog_entry> sample_addon_level_files(game g)
 {
 	const char *const ext = g == game::vk2 ? ".rl2" : ".rdl";
 	return {
-	    {std::string("shaft01") + ext, level_file(sample_level(3, g), g)},
+	    {std::string("shaft01") + ext, level_file(sample_level(3, g, false), g)},
 	    {std::string("shaft02") + ext, level_file(sample_level(2, g), g)},
 	    {std::string("shafts1") + ext, level_file(sample_level(4, g), g)},
 	};

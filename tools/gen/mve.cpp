@@ -661,7 +661,9 @@ std::vector<hog_entry> sample_movie_libraries()
 	small.height = 48;
 	small.audio = false;
 	return {
-	    {"intro-h.mvl", mvl_build({{"intro.mve", mve_build(mve_sample_frames(320, 200, 30), pal).file}})},
+	    // The intro, and the short movie that plays as the built-in
+	    // mission's first level begins.
+	    {"intro-h.mvl", mvl_build({{"intro.mve", mve_build(mve_sample_frames(320, 200, 30), pal).file}, {"pla.mve", mve_build(mve_sample_frames(320, 200, 12), pal).file}})},
 	    {"other-h.mvl", mvl_build({{"end.mve", mve_build(mve_sample_frames(320, 200, 10), pal).file}})},
 	    {"robots-h.mvl", mvl_build({{"robot1.mve", mve_build(mve_sample_frames(64, 48, 8), pal, small).file}})},
 	};

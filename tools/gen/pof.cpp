@@ -829,6 +829,26 @@ pof_model sample_missile_model()
 	return box_model(F1 / 4, F1 / 4, 2 * F1, -1, {rgb15(31, 31, 31), rgb15(31, 31, 31), rgb15(31, 31, 31), rgb15(31, 31, 31), rgb15(31, 16, 0), rgb15(16, 16, 16)});
 }
 
+pof_model sample_bolt_model(int game)
+{
+	// A laser bolt: a long six-sided spindle along +z, a hot white head
+	// on a red glow; game 2's is four times as long as game 1's. Its
+	// radius is its half length: a shot flies out from the gun by that
+	// much, and the weapon's length-to-width ratio divides it to give the
+	// shot's size.
+	const palette_of col{game};
+	const double k = game == 1 ? 1.0 : 4.0;
+	pof_model m;
+	m.rad = static_cast<int32_t>(k * F1);
+	mesh b;
+	const paint glow = col(63, 12, 8), core = col(63, 60, 50);
+	b.loft(2, {0, 0, 0}, {{-k, 0, 0, glow}, {-0.6 * k, 0.12, 0.12, glow}, {0.6 * k, 0.12, 0.12, glow}, {k, 0, 0, {}}}, 6, glow);
+	b.loft(2, {0, 0, 0}, {{0.55 * k, 0.13, 0.13, core}, {0.95 * k, 0.02, 0.02, {}}}, 6, core);
+	m.submodels.push_back(submodel_of(b, -1, {}, m.rad));
+	bound(m);
+	return m;
+}
+
 pof_model sample_exit_model(bool destroyed)
 {
 	// A door frame: a lintel (texture 0) over two posts (textures 1 and 2);

@@ -188,7 +188,8 @@ std::vector<std::string> vn1_sample_picture_clips()
 // Sound numbers 0-4 are the archive's sounds 1-5. Robot 0 on model 0 (the
 // heavy robot); models 1 the reactor, 2 and 3 the exit (whole, destroyed),
 // 4 the ship; robot 1, the fleeing robot, on model 5 (the thief's shape)
-// and robot 2, the boss, on model 6 (last in the text table).
+// and robot 2, the boss, on model 6; model 7 the laser bolt (the text
+// table's weapon comes last so that its model does too).
 // Object bitmaps: 0 robot, 1 reactor, 2-4 and 5-7 the exit's, 8 and 9 the
 // ship's (9 for the multiplayer colours), 10 the fleeing robot's, 11 the
 // boss's.
@@ -327,6 +328,15 @@ bytes vn1_sample_tables()
 		x.render_type = 3;
 		x.weapon_vclip = 1;
 		x.model_num = x.model_num_inner = -1;
+		// The ship's lasers (0 to 3) and the robots' (5) fly as the bolt
+		// model, sized as the clip was: the bolt's radius of 1 over a
+		// length-to-width ratio of 1.
+		if (i <= 3 || i == 5)
+		{
+			x.render_type = 2;
+			x.model_num = 7;
+			x.po_len_to_width_ratio = F1;
+		}
 		x.flash_sound = 0;
 		x.strength.fill(10 * F1);
 		x.speed.fill(100 * F1);
@@ -342,7 +352,7 @@ bytes vn1_sample_tables()
 		p.hit_sound = 3;
 		write_powerup(w, p);
 	}
-	std::vector<ham_model> models = {ham_model_of(sample_robot_model(1), 1, 0), ham_model_of(sample_reactor_model(1), 1, 1), ham_model_of(sample_exit_model(false), 3, 2), ham_model_of(sample_exit_model(true), 3, 5), ham_model_of(sample_ship_model(1), 1, 8), ham_model_of(sample_thief_model(1), 1, 10), ham_model_of(sample_boss_model(4 * F1, 1), 1, 11)};
+	std::vector<ham_model> models = {ham_model_of(sample_robot_model(1), 1, 0), ham_model_of(sample_reactor_model(1), 1, 1), ham_model_of(sample_exit_model(false), 3, 2), ham_model_of(sample_exit_model(true), 3, 5), ham_model_of(sample_ship_model(1), 1, 8), ham_model_of(sample_thief_model(1), 1, 10), ham_model_of(sample_boss_model(4 * F1, 1), 1, 11), ham_model_of(sample_bolt_model(1), 0, 12)};
 	w.s32(static_cast<int32_t>(models.size()));
 	for (const auto &m : models)
 		write_polymodel_header(w, m);
@@ -446,7 +456,6 @@ std::vector<std::string> vn1_sample_tbl_lines(bool pc_shareware)
 	    "$ROBOT robot.pof rbot001.bbm exp1_vclip=0 score_value=100 \\",
 	    "\tstrength=20 mass=4.0 drag=0.5 name=Sample",
 	    "$ROBOT_AI 0 90 90 90 90 90  1 1 1 1 1  0 0 0 0 0  1 1 1 1 1  0 0 0 0 0  0 0 0 0 0  20 20 20 20 20  0 0 0 0 0  0 0 0 0 0",
-	    "$WEAPON weapon_vclip=1 flash_sound=0 strength=10 10 10 10 10 speed=100 100 100 100 100",
 	    "$POWERUP name=Energy vclip_num=2 hit_sound=3 size=3.0",
 	    "$HOSTAGE vclip_num=9",
 	    "$OBJECT reactor.pof reactor.bbm type=controlcen strength=200.0",
@@ -458,6 +467,7 @@ std::vector<std::string> vn1_sample_tbl_lines(bool pc_shareware)
 	    "$ROBOT boss.pof rbot001.bbm exp1_vclip=0 score_value=5000 \\",
 	    "\tstrength=200 mass=4.0 drag=0.5 boss=1 name=Boss",
 	    "$ROBOT_AI 2 90 90 90 90 90  1 1 1 1 1  0 0 0 0 0  1 1 1 1 1  0 0 0 0 0  0 0 0 0 0  20 20 20 20 20  0 0 0 0 0  0 0 0 0 0",
+	    "$WEAPON weapon_vclip=1 weapon_pof=bolt.pof lw_ratio=1.0 flash_sound=0 strength=10 10 10 10 10 speed=100 100 100 100 100",
 	};
 	lines.insert(lines.end(), rest.begin(), rest.end());
 	return lines;
@@ -471,6 +481,7 @@ std::vector<hog_entry> vn1_sample_model_files()
 	    {"ship.pof", pof_file(sample_ship_model(1))},
 	    {"fleeing.pof", pof_file(sample_thief_model(1))},
 	    {"boss.pof", pof_file(sample_boss_model(4 * F1, 1))},
+	    {"bolt.pof", pof_file(sample_bolt_model(1))},
 	    {"exit01.pof", pof_file(sample_exit_model(false))},
 	    {"exit01d.pof", pof_file(sample_exit_model(true))},
 	};
