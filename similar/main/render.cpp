@@ -170,11 +170,17 @@ bool compare_child(const segment &cseg, unsigned edgeside)
 	const side &s = cseg.sides.at(edgeside);
 	const unsigned corner = s.m_type == SIDE_IS_TRI_13 ? 1 : 0;
 	const vms_vector &v = Vertices.at(static_cast<std::size_t>(cseg.verts[Side_to_verts[edgeside][corner]]));
-	vms_vector tempv;
-	vm_vec_sub(tempv, Viewer_eye, v);
-	if (vm_vec_dot(tempv, s.normals[0]) < 0)
+	// vm_vec_sub and vm_vec_dot's arithmetic (32-bit differences that wrap,
+	// products summed in 64 bits), without their calls: the sort asks this
+	// for every pair of portals.
+	const auto wrapped = [](fix a, fix b)
+	{ return static_cast<int64_t>(static_cast<fix>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b))); };
+	const int64_t x = wrapped(Viewer_eye.x, v.x), y = wrapped(Viewer_eye.y, v.y), z = wrapped(Viewer_eye.z, v.z);
+	const auto dot = [x, y, z](const vms_vector &n)
+	{ return static_cast<fix>(static_cast<int64_t>(static_cast<uint64_t>(x * n.x) + static_cast<uint64_t>(y * n.y) + static_cast<uint64_t>(z * n.z)) >> 16); };
+	if (dot(s.normals[0]) < 0)
 		return true;
-	return vm_vec_dot(tempv, s.normals[1]) < 0;
+	return dot(s.normals[1]) < 0;
 }
 
 } // namespace
