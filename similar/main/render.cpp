@@ -625,6 +625,10 @@ void render_mine(segnum_t start_seg_num, fix eye_offset, window_rendered_data &w
 	}
 	const bool mark_automap = !Viewer || Viewer->type != OBJ_ROBOT;
 	const bool alpha_effects = PlayerCfg.AlphaEffects;
+	// Whether all of a listed segment's corners are off one side of the
+	// view: found by the first pass, the points stay rotated for the second.
+	static std::array<bool, MAX_RENDER_SEGS> s_off_view;
+	s_off_view.fill(true);
 	for (unsigned nn = rstate.N_render_segs; nn--;)
 	{
 		const segnum_t segnum = rstate.Render_list[nn];
@@ -632,7 +636,7 @@ void render_mine(segnum_t start_seg_num, fix eye_offset, window_rendered_data &w
 			continue;
 		set_clip_of(rstate.render_seg_map[nn]);
 		const segment &seg = segment_at(segnum);
-		if (rotate_list(8, seg.verts.data()) >> 8)
+		if ((s_off_view[nn] = rotate_list(8, seg.verts.data()) >> 8))
 			continue;
 		if (mark_automap)
 			Automap_visited[segnum] = 1;
@@ -659,7 +663,7 @@ void render_mine(segnum_t start_seg_num, fix eye_offset, window_rendered_data &w
 		auto &st = rstate.render_seg_map[nn];
 		set_clip_of(st);
 		const segment &seg = segment_at(segnum);
-		if (!(rotate_list(8, seg.verts.data()) >> 8))
+		if (!s_off_view[nn])
 		{
 			if (mark_automap)
 				Automap_visited[segnum] = 1;
