@@ -443,7 +443,7 @@ void apply_light(g3s_lrgb light, segnum_t segnum, const vms_vector &pos, unsigne
 		return std::min<fix64>(magnitude, std::numeric_limits<fix>::max()) >= reach_box;
 	};
 	// The light of a vertex within the box of the reach.
-	const auto light_near_vertex = [&](int v, const vms_vector &vp)
+	const auto light_near_vertex = [&](int v, const vms_vector &vp) __attribute__((always_inline))
 	{
 		fix dist = vm_vec_dist_quick(pos, vp);
 		if ((fix64{dist} >> shift) >= intensity)
