@@ -28,11 +28,30 @@ uint8_t g3_code_point(g3s_point &p)
 	return p.p3_codes = cc;
 }
 
+namespace
+{
+
+// The difference as 32-bit numbers wrap, and the dot product of the view
+// matrix's row r with it summed in 64 bits and shifted back once: the
+// arithmetic of vm_vec_sub and vm_vec_rotate, here without their calls as
+// every point of the mine and of each model goes through it.
+fix rotated(const vms_vector &r, const fix x, const fix y, const fix z)
+{
+	const uint64_t total = static_cast<uint64_t>(static_cast<int64_t>(x) * r.x) + static_cast<uint64_t>(static_cast<int64_t>(y) * r.y) + static_cast<uint64_t>(static_cast<int64_t>(z) * r.z);
+	return static_cast<fix>(static_cast<int64_t>(total) >> 16);
+}
+
+fix wrapped_difference(const fix a, const fix b)
+{
+	return static_cast<fix>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+} // namespace
+
 uint8_t g3_rotate_point(g3s_point &dest, const vms_vector &src)
 {
-	vms_vector t;
-	vm_vec_sub(t, src, View_position);
-	vm_vec_rotate(dest.p3_vec, t, View_matrix);
+	const fix x = wrapped_difference(src.x, View_position.x), y = wrapped_difference(src.y, View_position.y), z = wrapped_difference(src.z, View_position.z);
+	dest.p3_vec = {rotated(View_matrix.rvec, x, y, z), rotated(View_matrix.uvec, x, y, z), rotated(View_matrix.fvec, x, y, z)};
 	dest.p3_flags = 0;
 	return g3_code_point(dest);
 }

@@ -58,6 +58,11 @@ segmasks get_seg_masks(const vms_vector &point, const segment &seg, fix rad);
 // The segment that holds the point, segment_none when none does. The
 // search starts at hint (segment_none: scan every segment).
 segnum_t find_point_seg(const vms_vector &point, segnum_t hint);
+// Called whenever the segments' corners or children are read or built
+// afresh; tables made from them compare mine_generation() with the value
+// they were made for and are made again once it has moved on.
+void mine_changed();
+unsigned mine_generation();
 // The first side of con_seg whose child is base_seg; 6 when none.
 unsigned find_connect_side(segnum_t base_seg, const segment &con_seg);
 // Distance from p0 in seg0 to p1 in seg1 through segments whose joining

@@ -204,6 +204,7 @@ int load_mine_data_compiled(serial::byte_reader &b)
 	}
 	Highest_vertex_index = static_cast<int>(Num_vertices) - 1;
 	Segments.set_count(nsegs);
+	mine_changed();
 	validate_segment_all();
 	for (unsigned s = 0; s < nsegs; ++s)
 	{

@@ -301,6 +301,23 @@ segnum_t find_point_seg(const vms_vector &point, segnum_t hint)
 	return segment_none;
 }
 
+namespace
+{
+// Starts at 1: a table made for generation 0 was never made.
+unsigned s_mine_generation = 1;
+} // namespace
+
+void mine_changed()
+{
+	if (++s_mine_generation == 0)
+		s_mine_generation = 1;
+}
+
+unsigned mine_generation()
+{
+	return s_mine_generation;
+}
+
 unsigned find_connect_side(segnum_t base_seg, const segment &con_seg)
 {
 	const auto &c = con_seg.children;

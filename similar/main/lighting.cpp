@@ -442,13 +442,9 @@ void apply_light(g3s_lrgb light, segnum_t segnum, const vms_vector &pos, unsigne
 		const uint32_t magnitude = d & 0x80000000u ? 0u - d : d;
 		return std::min<fix64>(magnitude, std::numeric_limits<fix>::max()) >= reach_box;
 	};
-	const auto light_vertex = [&](int v)
+	// The light of a vertex within the box of the reach.
+	const auto light_near_vertex = [&](int v, const vms_vector &vp) __attribute__((always_inline))
 	{
-		if (!is_render_vertex(v))
-			return;
-		const vms_vector &vp = Vertices[static_cast<std::size_t>(v)];
-		if (beyond(vp.y, pos.y) || beyond(vp.z, pos.z) || beyond(vp.x, pos.x))
-			return;
 		fix dist = vm_vec_dist_quick(pos, vp);
 		if ((fix64{dist} >> shift) >= intensity)
 			return;
@@ -472,6 +468,15 @@ void apply_light(g3s_lrgb light, segnum_t segnum, const vms_vector &pos, unsigne
 			dl.b += fixmul(d2, light.b) / 8;
 		}
 	};
+	const auto light_vertex = [&](int v)
+	{
+		if (!is_render_vertex(v))
+			return;
+		const vms_vector &vp = Vertices[static_cast<std::size_t>(v)];
+		if (beyond(vp.y, pos.y) || beyond(vp.z, pos.z) || beyond(vp.x, pos.x))
+			return;
+		light_near_vertex(v, vp);
+	};
 	const unsigned n = static_cast<unsigned>(std::min<std::size_t>(n_render_vertices, verts.size()));
 	const bool own_list = verts.data() == render_vertices.data() && n == grid.n_vertices;
 	if (own_list && !grid.ok && grid.lights++ == GRID_AFTER_LIGHTS)
@@ -479,8 +484,11 @@ void apply_light(g3s_lrgb light, segnum_t segnum, const vms_vector &pos, unsigne
 	if (grid.ok && own_list && pos.x > -no_wrap && pos.x < no_wrap && pos.y > -no_wrap && pos.y < no_wrap && pos.z > -no_wrap && pos.z < no_wrap && reach_box < no_wrap)
 	{
 		std::array<unsigned, 3> first, last;
+		std::array<fix64, 3> box_low{}, box_high{};
 		for (unsigned a = 0; a < 3; ++a)
 		{
+			box_low[a] = coord(pos, a) - reach_box;
+			box_high[a] = coord(pos, a) + reach_box;
 			const fix64 lo = coord(pos, a) - reach_box - grid.low[a], hi = coord(pos, a) + reach_box - grid.low[a];
 			if (hi < 0 || lo / grid.cell >= grid.cells[a])
 				return;
@@ -492,7 +500,18 @@ void apply_light(g3s_lrgb light, segnum_t segnum, const vms_vector &pos, unsigne
 			{
 				const unsigned row = grid.cells[0] * (y + grid.cells[1] * z);
 				for (unsigned i = cell_start[row + first[0]], end = cell_start[row + last[0] + 1]; i < end; ++i)
-					light_vertex(render_vertices[i]);
+				{
+					const int v = render_vertices[i];
+					if (!is_render_vertex(v))
+						continue;
+					// The light and every vertex of the grid lie within
+					// no_wrap of the origin and the reach is below it: no
+					// difference wraps, and the box test is one of ranges.
+					const vms_vector &vp = Vertices[static_cast<std::size_t>(v)];
+					if (vp.x <= box_low[0] || vp.x >= box_high[0] || vp.y <= box_low[1] || vp.y >= box_high[1] || vp.z <= box_low[2] || vp.z >= box_high[2])
+						continue;
+					light_near_vertex(v, vp);
+				}
 			}
 		return;
 	}

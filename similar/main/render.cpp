@@ -170,11 +170,17 @@ bool compare_child(const segment &cseg, unsigned edgeside)
 	const side &s = cseg.sides.at(edgeside);
 	const unsigned corner = s.m_type == SIDE_IS_TRI_13 ? 1 : 0;
 	const vms_vector &v = Vertices.at(static_cast<std::size_t>(cseg.verts[Side_to_verts[edgeside][corner]]));
-	vms_vector tempv;
-	vm_vec_sub(tempv, Viewer_eye, v);
-	if (vm_vec_dot(tempv, s.normals[0]) < 0)
+	// vm_vec_sub and vm_vec_dot's arithmetic (32-bit differences that wrap,
+	// products summed in 64 bits), without their calls: the sort asks this
+	// for every pair of portals.
+	const auto wrapped = [](fix a, fix b)
+	{ return static_cast<int64_t>(static_cast<fix>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b))); };
+	const int64_t x = wrapped(Viewer_eye.x, v.x), y = wrapped(Viewer_eye.y, v.y), z = wrapped(Viewer_eye.z, v.z);
+	const auto dot = [x, y, z](const vms_vector &n)
+	{ return static_cast<fix>(static_cast<int64_t>(static_cast<uint64_t>(x * n.x) + static_cast<uint64_t>(y * n.y) + static_cast<uint64_t>(z * n.z)) >> 16); };
+	if (dot(s.normals[0]) < 0)
 		return true;
-	return vm_vec_dot(tempv, s.normals[1]) < 0;
+	return dot(s.normals[1]) < 0;
 }
 
 } // namespace
@@ -192,6 +198,54 @@ unsigned find_seg_side(const segment &seg, const std::array<int, 2> &edge, unsig
 	return sides[0] == notside ? sides[1] : sides[0];
 }
 
+namespace
+{
+
+// For each segment, for each side s0 with a child and each side s1 next to
+// it: the side of s0's child that holds the edge s0 and s1 share and is not
+// the side leading back (6 when the child does not lead back or lacks the
+// edge). They follow from the corners and children alone, so each row is
+// made once for the mine (when a segment is first sorted) and again only
+// after the mine is read or built afresh.
+struct child_edge_row
+{
+	unsigned generation = 0;
+	std::array<std::array<uint8_t, MAX_SIDES_PER_SEGMENT>, MAX_SIDES_PER_SEGMENT> side;
+};
+std::array<child_edge_row, MAX_SEGMENTS> s_child_edges;
+
+const child_edge_row &child_edges_of(const segment &seg)
+{
+	const std::size_t self = static_cast<std::size_t>(&seg - Segments.data());
+	child_edge_row &row = s_child_edges.at(self);
+	const unsigned g = mine_generation();
+	if (row.generation == g)
+		return row;
+	for (unsigned s0 = 0; s0 < MAX_SIDES_PER_SEGMENT; ++s0)
+	{
+		row.side[s0].fill(MAX_SIDES_PER_SEGMENT);
+		const segnum_t c0 = seg.children[s0];
+		if (!IS_CHILD(c0) || c0 >= MAX_SEGMENTS)
+			continue;
+		const segment &seg0 = Segments.data()[c0];
+		const unsigned back0 = find_connect_side(static_cast<segnum_t>(self), seg0);
+		if (back0 >= MAX_SIDES_PER_SEGMENT)
+			continue;
+		for (unsigned s1 = 0; s1 < MAX_SIDES_PER_SEGMENT; ++s1)
+		{
+			const auto &edge_verts = Two_sides_to_edge[s0][s1];
+			if (edge_verts[0] == -1 || edge_verts[1] == -1)
+				continue;
+			const std::array<int, 2> edge{seg.verts[static_cast<std::size_t>(edge_verts[0])], seg.verts[static_cast<std::size_t>(edge_verts[1])]};
+			row.side[s0][s1] = static_cast<uint8_t>(find_seg_side(seg0, edge, back0));
+		}
+	}
+	row.generation = g;
+	return row;
+}
+
+} // namespace
+
 bool compare_children(const segment &seg, unsigned s0, unsigned s1)
 {
 	if (Side_opposite[s0] == s1)
@@ -199,27 +253,17 @@ bool compare_children(const segment &seg, unsigned s0, unsigned s1)
 	const auto &edge_verts = Two_sides_to_edge[s0][s1];
 	if (edge_verts[0] == -1 || edge_verts[1] == -1)
 		throw std::logic_error("invalid edge vert");
-	const std::array<int, 2> edge{seg.verts[static_cast<std::size_t>(edge_verts[0])], seg.verts[static_cast<std::size_t>(edge_verts[1])]};
-	const segnum_t c0 = seg.children[s0], c1 = seg.children[s1];
-	const segment &seg0 = segment_at(c0);
-	const segnum_t self = static_cast<segnum_t>(&seg - Segments.data());
+	const child_edge_row &row = child_edges_of(seg);
 	// A child that does not lead back (a malformed mine) orders nothing.
-	const unsigned back0 = find_connect_side(self, seg0);
-	if (back0 >= MAX_SIDES_PER_SEGMENT)
+	const unsigned edgeside0 = row.side[s0][s1];
+	if (edgeside0 >= MAX_SIDES_PER_SEGMENT)
 		return false;
-	const unsigned edgeside0 = find_seg_side(seg0, edge, back0);
-	if (edgeside0 == MAX_SIDES_PER_SEGMENT)
+	if (!compare_child(segment_at(seg.children[s0]), edgeside0))
 		return false;
-	if (!compare_child(seg0, edgeside0))
+	const unsigned edgeside1 = row.side[s1][s0];
+	if (edgeside1 >= MAX_SIDES_PER_SEGMENT)
 		return false;
-	const segment &seg1 = segment_at(c1);
-	const unsigned back1 = find_connect_side(self, seg1);
-	if (back1 >= MAX_SIDES_PER_SEGMENT)
-		return false;
-	const unsigned edgeside1 = find_seg_side(seg1, edge, back1);
-	if (edgeside1 == MAX_SIDES_PER_SEGMENT)
-		return false;
-	return !compare_child(seg1, edgeside1);
+	return !compare_child(segment_at(seg.children[s1]), edgeside1);
 }
 
 void sort_seg_children(const segment &seg, unsigned n_children, std::array<uint8_t, MAX_CHILD_LIST> &child_list)
@@ -319,7 +363,7 @@ void build_segment_list(render_state_t &rstate, segnum_t start_seg, int w, int h
 				const unsigned siden = child_list[c];
 				const segnum_t ch = seg.children[siden];
 				int min_x = 32767, max_x = -32767, min_y = 32767, max_y = -32767;
-				uint8_t codes_and_3d = 0xff, codes_and_2d = 0xff;
+				uint8_t codes_and_3d = 0xff;
 				bool no_proj = false;
 				for (const uint8_t sv : Side_to_verts[siden])
 				{
@@ -335,23 +379,16 @@ void build_segment_list(render_state_t &rstate, segnum_t start_seg, int w, int h
 					min_y = std::min(min_y, y);
 					max_y = std::max(max_y, y);
 					codes_and_3d &= pnt.p3_codes;
-					uint8_t code2d = 0;
-					if (x <= check_w.left)
-						code2d |= 1;
-					if (x >= check_w.right)
-						code2d |= 2;
-					if (y <= check_w.top)
-						code2d |= 4;
-					if (y >= check_w.bot)
-						code2d |= 8;
-					codes_and_2d &= code2d;
 				}
 				render_rect new_w;
 				if (no_proj)
 					new_w = check_w;
 				else
 				{
-					if (codes_and_3d || codes_and_2d)
+					// Every corner beyond the same edge of the window: the
+					// bounds of the corners are.
+					const bool outside_2d = max_x <= check_w.left || min_x >= check_w.right || max_y <= check_w.top || min_y >= check_w.bot;
+					if (codes_and_3d || outside_2d)
 						continue;
 					new_w = {static_cast<int16_t>(std::max<int>(min_x, check_w.left)), static_cast<int16_t>(std::max<int>(min_y, check_w.top)),
 					         static_cast<int16_t>(std::min<int>(max_x, check_w.right)), static_cast<int16_t>(std::min<int>(max_y, check_w.bot))};
@@ -588,6 +625,10 @@ void render_mine(segnum_t start_seg_num, fix eye_offset, window_rendered_data &w
 	}
 	const bool mark_automap = !Viewer || Viewer->type != OBJ_ROBOT;
 	const bool alpha_effects = PlayerCfg.AlphaEffects;
+	// Whether all of a listed segment's corners are off one side of the
+	// view: found by the first pass, the points stay rotated for the second.
+	static std::array<bool, MAX_RENDER_SEGS> s_off_view;
+	s_off_view.fill(true);
 	for (unsigned nn = rstate.N_render_segs; nn--;)
 	{
 		const segnum_t segnum = rstate.Render_list[nn];
@@ -595,7 +636,7 @@ void render_mine(segnum_t start_seg_num, fix eye_offset, window_rendered_data &w
 			continue;
 		set_clip_of(rstate.render_seg_map[nn]);
 		const segment &seg = segment_at(segnum);
-		if (rotate_list(8, seg.verts.data()) >> 8)
+		if ((s_off_view[nn] = rotate_list(8, seg.verts.data()) >> 8))
 			continue;
 		if (mark_automap)
 			Automap_visited[segnum] = 1;
@@ -622,7 +663,7 @@ void render_mine(segnum_t start_seg_num, fix eye_offset, window_rendered_data &w
 		auto &st = rstate.render_seg_map[nn];
 		set_clip_of(st);
 		const segment &seg = segment_at(segnum);
-		if (!(rotate_list(8, seg.verts.data()) >> 8))
+		if (!s_off_view[nn])
 		{
 			if (mark_automap)
 				Automap_visited[segnum] = 1;

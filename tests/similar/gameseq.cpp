@@ -2,6 +2,7 @@
 // exit leads to, game 1's next level, times of any length, the mine
 // checksum, and a death on the sample corridor.
 #include "cheats.h"
+#include "gameseg.h"
 #include "mission.h"
 #include "sample-level.h"
 #include "state.h"
@@ -175,6 +176,16 @@ TEST_F(LevelSequence, TwoLoadsOfALevelHaveOneChecksumAndATextureChangesIt)
 	EXPECT_EQ(netmisc_calc_checksum(), first);
 	Segments.data()[3].sides[0].tmap_num += 1;
 	EXPECT_NE(netmisc_calc_checksum(), first);
+}
+
+// Tables made from the segments' corners and children (the segment list's
+// edges) are made again for each level read.
+TEST_F(LevelSequence, ReadingALevelMovesTheMineGenerationOn)
+{
+	const unsigned before = mine_generation();
+	const auto d = vkgen::sample_level(1, this_game);
+	ASSERT_EQ(load_level_bytes("sample.lvl", vkgen::level_file(d, this_game)), LEVEL_LOADED);
+	EXPECT_NE(mine_generation(), before);
 }
 
 // The ship as a level start leaves it: at start 0, the others deleted.

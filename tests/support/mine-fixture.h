@@ -50,6 +50,7 @@ inline void install(const vkgen::level_desc &d)
 		}
 	}
 	Segments.set_count(static_cast<uint32_t>(d.segments.size()));
+	mine_changed();
 	Walls.set_count(static_cast<uint32_t>(d.walls.size()));
 	for (unsigned i = 0; i < d.walls.size(); ++i)
 	{
