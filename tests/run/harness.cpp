@@ -4,6 +4,7 @@
 // program whose server is killed under it fails and ends instead of
 // waiting. Every wait here is bounded; none is timed.
 #include "process.h"
+#include "vk-renderer.h"
 #include "vkgen.h"
 #include "x-keys.h"
 
