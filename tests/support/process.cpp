@@ -268,7 +268,8 @@ bool refused_display(const run_result &r)
 	return r.out.find(refused) != std::string::npos || r.err.find(refused) != std::string::npos;
 }
 
-namespace {
+namespace
+{
 
 // The directory that holds every temp_dir of this test program. A process
 // that ends without running destructors (a death test's child, a test that
