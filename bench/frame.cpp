@@ -25,6 +25,7 @@
 #include "process.h"
 #include "text.h"
 #include "timer.h"
+#include "vk-renderer.h"
 #include "vkgen.h"
 #include "window.h"
 

@@ -111,7 +111,7 @@ wait_tests()
 }
 
 echo "== source checks"
-step checks sh -c "sh '$VK_TOP/scripts/check-extern.sh' && sh '$VK_TOP/scripts/check-format.sh'" || fail "source checks"
+step checks sh -c "sh '$VK_TOP/scripts/check-extern.sh' && sh '$VK_TOP/scripts/check-renderer.sh' && sh '$VK_TOP/scripts/check-format.sh'" || fail "source checks"
 for cfg in gl es asan; do
 	# The benchmarks are built in the first configuration only: they are
 	# never run here, and building them once shows that they build.

@@ -439,10 +439,10 @@ void ogl_init_font(grs_font &font)
 {
 	int w = 0, h = 0;
 	if (!ogl_font_choose_size(font, w, h))
-		Error_puts("common/2d/font", __LINE__, __func__, "couldn't fit font?\n");
+		Error("common/2d/font", __LINE__, __func__, "couldn't fit font? (<%s>)\n", font.ft_filename.data());
 	const unsigned placed = ogl_font_pack(font, w, h);
 	if (placed < font.glyph_count())
-		Error("common/2d/font", __LINE__, __func__, "font doesn't really fit (%i/%i)?\n", placed, font.glyph_count());
+		Error("common/2d/font", __LINE__, __func__, "font doesn't really fit (%i/%i)? (<%s>)\n", placed, font.glyph_count(), font.ft_filename.data());
 	ogl_texture *const t = ogl_get_free_texture();
 	ogl_init_texture(*t, w, h, (font.ft_flags & FT_COLOR) ? OGL_FLAG_ALPHA : OGL_FLAG_ALPHA | OGL_FLAG_NOCOLOR);
 	font.ft_parent_bitmap.gltexture = t;

@@ -6,6 +6,7 @@
  */
 #pragma once
 
+#include "vk-renderer.h"
 #include "vkconfig.h"
 
 #if defined(VK_USE_OGL)

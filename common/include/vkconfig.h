@@ -8,7 +8,9 @@
  * the games are all here; each module's header names the ones it uses.
  *
  * Exactly one of VK_USE_OGL (desktop OpenGL with GLU through SDL) and
- * VK_USE_OGLES (OpenGL ES 1.x through EGL) is set for the whole build tree.
+ * VK_USE_OGLES (OpenGL ES 1.x through EGL) is set for the whole build tree,
+ * by the build tree's header "vk-renderer.h": a file that tests them
+ * includes it (scripts/check-renderer.sh).
  */
 #pragma once
 
@@ -146,6 +148,6 @@ constexpr unsigned CREDITS_STEP_MS = 35;
 } // namespace vks
 #endif // defined(VK_GAME)
 
-#if defined(VK_USE_OGL) == defined(VK_USE_OGLES)
-#error "exactly one of VK_USE_OGL and VK_USE_OGLES must be defined"
+#if defined(VK_USE_OGL) && defined(VK_USE_OGLES)
+#error "only one of VK_USE_OGL and VK_USE_OGLES may be defined"
 #endif // renderer check

@@ -28,6 +28,8 @@
 #include "titles.h"
 #include "window.h"
 
+#include "vk-renderer.h"
+
 #include <physfs.h>
 
 #if defined(VK_USE_OGLES)

@@ -335,6 +335,7 @@ window_event_result listbox_handler(window *wind, const d_event &event, void *da
 	switch (event.type)
 	{
 	case EVENT_WINDOW_ACTIVATED:
+		game_flush_inputs();
 		event_disable_focus();
 		key_toggle_repeat1();
 		return window_event_result::ignored;

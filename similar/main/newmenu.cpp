@@ -1162,6 +1162,7 @@ window_event_result newmenu_handler(window *wind, const d_event &event, void *da
 	switch (event.type)
 	{
 	case EVENT_WINDOW_ACTIVATED:
+		game_flush_inputs();
 		event_disable_focus();
 		key_toggle_repeat1();
 		return window_event_result::ignored;

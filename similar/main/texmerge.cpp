@@ -9,6 +9,7 @@
 
 #include "bm.h"
 #include "errors.h"
+#include "gamesave.h"
 #include "ogl_init.h"
 #include "piggy.h"
 #include "rle.h"
@@ -135,7 +136,7 @@ grs_bitmap *texmerge_get_cached_bitmap(unsigned tmap_bottom, unsigned tmap_top)
 {
 	const unsigned top_index = tmap_top & 0x3fff;
 	if (tmap_bottom >= Textures.size() || top_index >= Textures.size() || !num_cache_entries)
-		Error(src, __LINE__, __func__, "Bad texture merge: bottom tmap = %u; top tmap = %u", tmap_bottom, tmap_top);
+		Error(src, __LINE__, __func__, "Bad texture merge: bottom tmap = %u; top tmap = %u (level <%s>)", tmap_bottom, tmap_top, Gamesave_current_filename.data());
 	const bitmap_index bottom_bi = Textures[tmap_bottom], top_bi = Textures[top_index];
 	const grs_bitmap *const bitmap_bottom = &GameBitmaps[bottom_bi.index < GameBitmaps.size() ? bottom_bi.index : 0];
 	const grs_bitmap *const bitmap_top = &GameBitmaps[top_bi.index < GameBitmaps.size() ? top_bi.index : 0];
@@ -159,9 +160,9 @@ grs_bitmap *texmerge_get_cached_bitmap(unsigned tmap_bottom, unsigned tmap_top)
 	const grs_bitmap *top = &paged_in(top_bi);
 	const grs_bitmap *bottom = &paged_in(bottom_bi);
 	if (top->bm_w != top->bm_h || bottom->bm_w != bottom->bm_h)
-		Error(src, __LINE__, __func__, "Texture width != texture height!\nbottom tmap = %u; bottom bitmap = %u; bottom width = %u; bottom height = %u\ntop tmap = %u; top bitmap = %u; top width=%u; top height=%u", tmap_bottom, bottom_bi.index, bottom->bm_w, bottom->bm_h, top_index, top_bi.index, top->bm_w, top->bm_h);
+		Error(src, __LINE__, __func__, "Texture width != texture height!\nbottom tmap = %u; bottom bitmap = %u; bottom width = %u; bottom height = %u\ntop tmap = %u; top bitmap = %u; top width=%u; top height=%u\nbitmaps of <%s>, level <%s>", tmap_bottom, bottom_bi.index, bottom->bm_w, bottom->bm_h, top_index, top_bi.index, top->bm_w, top->bm_h, Current_pigfile.data(), Gamesave_current_filename.data());
 	if (top->bm_w != bottom->bm_w)
-		Error(src, __LINE__, __func__, "Top and Bottom textures have different size!\nbottom tmap = %u; bottom bitmap = %u; bottom width = %u; bottom height = %u\ntop tmap = %u; top bitmap = %u; top width=%u; top height=%u", tmap_bottom, bottom_bi.index, bottom->bm_w, bottom->bm_h, top_index, top_bi.index, top->bm_w, top->bm_h);
+		Error(src, __LINE__, __func__, "Top and Bottom textures have different size!\nbottom tmap = %u; bottom bitmap = %u; bottom width = %u; bottom height = %u\ntop tmap = %u; top bitmap = %u; top width=%u; top height=%u\nbitmaps of <%s>, level <%s>", tmap_bottom, bottom_bi.index, bottom->bm_w, bottom->bm_h, top_index, top_bi.index, top->bm_w, top->bm_h, Current_pigfile.data(), Gamesave_current_filename.data());
 
 	TEXTURE_CACHE &c = Cache[lowest];
 	if (c.bitmap)
@@ -172,7 +173,7 @@ grs_bitmap *texmerge_get_cached_bitmap(unsigned tmap_bottom, unsigned tmap_top)
 	if (bottom->get_flag_mask(BM_FLAG_RLE))
 		bottom = &_rle_expand_texture(*bottom);
 	if (!top->bm_data || !bottom->bm_data)
-		Error(src, __LINE__, __func__, "Texture without pixels: bottom tmap = %u; top tmap = %u", tmap_bottom, top_index);
+		Error(src, __LINE__, __func__, "Texture without pixels: bottom tmap = %u; top tmap = %u (bitmaps of <%s>, level <%s>)", tmap_bottom, top_index, Current_pigfile.data(), Gamesave_current_filename.data());
 	merge_textures(orient, *bottom, *top, *c.bitmap);
 	c.bottom_bmp = bitmap_bottom;
 	c.top_bmp = bitmap_top;

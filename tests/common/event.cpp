@@ -70,6 +70,22 @@ TEST_F(EventLoop, AStepWithoutInputSendsOneIdleThenDrawsBottomUp)
 	EXPECT_EQ(take_log(), (strings{"B idle", "A draw", "B draw"}));
 }
 
+// Clearing the pending input keeps a request to quit, once.
+TEST_F(EventLoop, FlushingDropsTheInputButKeepsAQuit)
+{
+	push_key(SDLK_a, true);
+	SDL_Event quit{};
+	quit.type = SDL_QUIT;
+	ASSERT_EQ(SDL_PushEvent(&quit), 0);
+	push_key(SDLK_a, false);
+	ASSERT_EQ(SDL_PushEvent(&quit), 0);
+	event_flush();
+	std::vector<int> left;
+	for (SDL_Event e; SDL_PollEvent(&e);)
+		left.push_back(e.type);
+	EXPECT_EQ(left, std::vector<int>{SDL_QUIT});
+}
+
 TEST_F(EventLoop, HiddenWindowsAreNeitherSentEventsNorDrawn)
 {
 	auto &a = open("A");

@@ -1,11 +1,14 @@
 // Fonts: reading font files, the atlas layout and measuring text.
 #include "gr-font.h"
 #include "console.h"
+#include "errors.h"
 #include "gen-font.h"
 #include "palette.h"
+#include "physfs-fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -216,6 +219,23 @@ TEST(Font, AtlasSizeTakesSmallestAreaThenSquarest)
 	f.ft_widths = std::make_unique<int16_t[]>(95);
 	f.ft_widths[5] = -1;
 	EXPECT_THROW(ogl_font_choose_size(f, w, h), std::underflow_error);
+}
+
+// A font too tall for every atlas ends the program, naming its file.
+TEST(Font, AFontThatFitsNoAtlasEndsNamingItsFile)
+{
+	grs_font f;
+	f.ft_w = 8;
+	f.ft_h = 300;
+	f.ft_minchar = 32;
+	f.ft_maxchar = 32 + 94;
+	std::snprintf(f.ft_filename.data(), f.ft_filename.size(), "tall.fnt");
+	EXPECT_DEATH(
+	    {
+		    error_init(vktest::error_to_stderr);
+		    ogl_init_font(f);
+	    },
+	    "couldn't fit font\\? \\(<tall.fnt>\\)");
 }
 
 TEST_F(FontMeasure, KerningAndScale)

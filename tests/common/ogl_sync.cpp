@@ -1,6 +1,7 @@
 // GPU synchronisation around the swap (desktop renderer): which drivers
 // have fences, the effective method and its fallbacks, and the fence
 // protocol around each swap, with fake fence functions.
+#include "vk-renderer.h"
 #include "vkconfig.h"
 
 #if defined(VK_USE_OGL)

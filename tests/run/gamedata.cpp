@@ -5,6 +5,7 @@
 #include "gen-pig.h"
 #include "gen-sounds.h"
 #include "process.h"
+#include "sample-data.h"
 #include "vkgen.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +64,7 @@ class GameData : public vktest::x_server_suite<testing::TestWithParam<data_case>
 TEST_P(GameData, EndsWithTheMessage)
 {
 	const data_case &c = GetParam();
-	vkgen::sample_write(data.path(), vkgen::game::vk2);
+	vktest::sample_data_write(data.path(), vkgen::game::vk2);
 	const std::string hog = data / "vornask2.hog";
 	std::vector<vkgen::hog_entry> members;
 	for (auto &m : hog_members(hog))

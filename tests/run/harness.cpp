@@ -4,6 +4,8 @@
 // program whose server is killed under it fails and ends instead of
 // waiting. Every wait here is bounded; none is timed.
 #include "process.h"
+#include "sample-data.h"
+#include "vk-renderer.h"
 #include "vkgen.h"
 #include "x-keys.h"
 
@@ -103,7 +105,7 @@ class ServerKilled : public vktest::x_server_suite<>
 TEST_F(ServerKilled, UnderARunningProgramEndsTheProgramWithAFailure)
 {
 	vktest::temp_dir home, data;
-	vkgen::sample_write(data.path(), vkgen::game::vk2);
+	vktest::sample_data_write(data.path(), vkgen::game::vk2);
 	vktest::x_keys keys(display());
 	vktest::run_options o;
 	o.argv = {VK2_EXE, "-window", "-nosound", "-hogdir", data.path()};

@@ -5,6 +5,7 @@
 // missions, asks the difficulty and starts the built-in sample mission,
 // whose briefing types its text over its picture before level 1 starts.
 #include "sample-run.h"
+#include "vk-renderer.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 #include "gen-mve.h"
 #include "gen-palette.h"
 #include "process.h"
+#include "sample-data.h"
 #include "sample-run.h"
 #include "script-run.h"
 #include "vkgen.h"
@@ -40,7 +41,7 @@ class IntroRun : public vktest::x_server_suite<testing::TestWithParam<intro_case
 	{
 		if (display().empty())
 			VKTEST_MISSING() << "no Xvfb";
-		vkgen::sample_write(m_data.path(), vkgen::game::vk2);
+		vktest::sample_data_write(m_data.path(), vkgen::game::vk2);
 		vkgen::write_file(m_home / "vornask.cfg", std::string_view("MovieSubtitles=1\n"));
 	}
 	vktest::temp_dir m_home, m_data;
@@ -103,7 +104,7 @@ class IntroSound : public vktest::x_server_suite<>
 	{
 		if (display().empty())
 			VKTEST_MISSING() << "no Xvfb";
-		vkgen::sample_write(m_data.path(), vkgen::game::vk2);
+		vktest::sample_data_write(m_data.path(), vkgen::game::vk2);
 		vkgen::mve_options o;
 		o.sample_rate = 44100;
 		const auto movie = vkgen::mve_build(vkgen::mve_sample_frames(o.width, o.height, 10), vkgen::sample_palette(), o);
@@ -147,7 +148,7 @@ class IntroScreenshot : public vktest::x_server_suite<>
 	{
 		if (display().empty())
 			VKTEST_MISSING() << "no Xvfb";
-		vkgen::sample_write(m_data.path(), vkgen::game::vk2);
+		vktest::sample_data_write(m_data.path(), vkgen::game::vk2);
 		// An intro of a minute, so that it is still playing when the
 		// keys come; Escape ends it.
 		vkgen::mve_options o;

@@ -3,6 +3,7 @@
 // hold sound.
 #include "midi-data.h"
 #include "process.h"
+#include "sample-data.h"
 #include "vkgen.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ TEST_P(TitleSong, IsHeardAtStartUp)
 	if (font.empty())
 		VKTEST_MISSING() << "no General MIDI SoundFont for the synthesiser";
 	vktest::temp_dir data, home;
-	vkgen::sample_write(data.path(), game == 1 ? vkgen::game::vk1 : vkgen::game::vk2);
+	vktest::sample_data_write(data.path(), game == 1 ? vkgen::game::vk1 : vkgen::game::vk2);
 	const std::string out = home / "out.raw";
 	vktest::run_options o;
 	// The title pictures show (without the intro movie's own sound), then

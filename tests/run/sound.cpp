@@ -1,6 +1,7 @@
 // The programs choose their sound back end at start-up, log the choice, and
 // start and stop cleanly with sound on (dummy driver) and with -nosound.
 #include "process.h"
+#include "sample-data.h"
 #include "vkgen.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ TEST_P(SoundStartup, LogsTheBackEndAndExitsCleanly)
 {
 	const auto &c = GetParam();
 	vktest::temp_dir data, home;
-	vkgen::sample_write(data.path(), c.game == 1 ? vkgen::game::vk1 : vkgen::game::vk2);
+	vktest::sample_data_write(data.path(), c.game == 1 ? vkgen::game::vk1 : vkgen::game::vk2);
 	vktest::run_options o;
 	o.argv = {c.game == 1 ? VK1_EXE : VK2_EXE, "-window", "-notitles", "-norun", "-hogdir", data.path()};
 	o.argv.insert(o.argv.end(), c.args.begin(), c.args.end());

@@ -2,6 +2,7 @@
 // a private X server: the start-up lines, the main-menu window, an orderly
 // shut-down on SIGTERM that writes the configuration, -norun, and -pilot.
 #include "process.h"
+#include "sample-data.h"
 #include "vkgen.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +88,7 @@ class Startup : public vktest::x_server_suite<>
 	{
 		if (display().empty())
 			VKTEST_MISSING() << "no Xvfb";
-		vkgen::sample_write(data.path(), vkgen::game::vk2);
+		vktest::sample_data_write(data.path(), vkgen::game::vk2);
 	}
 	// The program on the suite's server with its user directory in home
 	// and the extra arguments.
@@ -148,7 +149,7 @@ class GameOneStartup : public Startup, public testing::WithParamInterface<vkgen:
 	{
 		if (display().empty())
 			VKTEST_MISSING() << "no Xvfb";
-		vkgen::sample_write(data1.path(), vkgen::game::vk1, GetParam());
+		vktest::sample_data_write(data1.path(), vkgen::game::vk1, GetParam());
 	}
 	vktest::run_options program1(const std::vector<std::string> &extra = {}) const
 	{

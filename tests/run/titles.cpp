@@ -8,6 +8,7 @@
 #include "gen-palette.h"
 #include "gen-pcx.h"
 #include "process.h"
+#include "sample-data.h"
 #include "script-run.h"
 #include "vkgen.h"
 
@@ -41,7 +42,7 @@ class TitleRun : public vktest::x_server_suite<testing::TestWithParam<title_run_
 	{
 		if (display().empty())
 			VKTEST_MISSING() << "no Xvfb";
-		vkgen::sample_write(m_data.path(), GetParam().game);
+		vktest::sample_data_write(m_data.path(), GetParam().game);
 	}
 	vktest::temp_dir m_home, m_data;
 };
@@ -104,7 +105,7 @@ class TitleScreenshot : public vktest::x_server_suite<>
 	{
 		if (display().empty())
 			VKTEST_MISSING() << "no Xvfb";
-		vkgen::sample_write(m_data.path(), vkgen::game::vk2);
+		vktest::sample_data_write(m_data.path(), vkgen::game::vk2);
 	}
 	vktest::temp_dir m_home, m_data;
 };

@@ -16,6 +16,7 @@
 #include "physfs-fixture.h"
 #include "physfsx.h"
 #include "rle.h"
+#include "vk-renderer.h"
 #if defined(VK_USE_OGLES)
 #include "bcm-test.h"
 #else

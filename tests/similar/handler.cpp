@@ -9,6 +9,7 @@
 #include "text.h"
 #include "window.h"
 
+#include "input-at-wait.h"
 #include "sdl-display.h"
 
 #include <gtest/gtest.h>
@@ -151,8 +152,9 @@ TEST_F(StandardHandler, DecliningTheQuestionKeepsTheGameAndClearsQuitting)
 	open_menu_and_game();
 	request_quit();
 	press(SDLK_F5);
-	press(SDLK_DOWN); // highlight the second answer
-	press(SDLK_RETURN);
+	// The question's box takes the keys once it is in front.
+	vktest::input_at_wait answer;
+	answer.key(SDLK_DOWN).key(SDLK_RETURN); // the second answer
 	event_process();
 	EXPECT_TRUE(window_exists(game.wind));
 	EXPECT_EQ(window_get_front(), game.wind);
@@ -167,7 +169,8 @@ TEST_F(StandardHandler, AcceptingTheQuestionClosesTheGameThenEveryWindow)
 	CGameArg.SysAutoDemo = true;
 	request_quit();
 	press(SDLK_F5);
-	press(SDLK_RETURN); // the first answer
+	vktest::input_at_wait answer;
+	answer.key(SDLK_RETURN); // the first answer
 	event_process();
 	EXPECT_FALSE(window_exists(game.wind));
 	EXPECT_EQ(vks::Quitting, 1);

@@ -17,6 +17,7 @@
 #if VK_GAME == 1
 #include "piggysnd.h"
 #endif // VK_GAME == 1
+#include "input-at-wait.h"
 #include "sdl-display.h"
 #include "text.h"
 #include "window.h"
@@ -651,30 +652,10 @@ TEST_F(MenuScreen, ReorderingKeysMoveTheCurrentEntry)
 		nm_set_item_menu(items[i], names[i]);
 		items[i].value = static_cast<int>(i);
 	}
-	const auto push = [](Uint8 type, SDLKey sym)
-	{
-		SDL_Event e{};
-		e.type = type;
-		e.key.type = type;
-		e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-		e.key.keysym.sym = sym;
-		SDL_PushEvent(&e);
-	};
-	const auto shifted = [&](SDLKey sym)
-	{
-		push(SDL_KEYDOWN, SDLK_LSHIFT);
-		push(SDL_KEYDOWN, sym);
-		push(SDL_KEYUP, sym);
-		push(SDL_KEYUP, SDLK_LSHIFT);
-	};
-	// A down twice, then D to the top, then leave.
-	shifted(SDLK_DOWN);
-	shifted(SDLK_DOWN);
-	push(SDL_KEYDOWN, SDLK_DOWN);
-	push(SDL_KEYUP, SDLK_DOWN);
-	shifted(SDLK_PAGEUP);
-	push(SDL_KEYDOWN, SDLK_ESCAPE);
-	push(SDL_KEYUP, SDLK_ESCAPE);
+	// A down twice, then D to the top, then leave; the keys reach the
+	// menu once it is in front.
+	vktest::input_at_wait keys;
+	keys.key(SDLK_DOWN, true).key(SDLK_DOWN, true).key(SDLK_DOWN).key(SDLK_PAGEUP, true).key(SDLK_ESCAPE);
 	EXPECT_EQ(newmenu_doreorder("ORDER", nullptr, 4, items.data()), -1);
 	std::string order;
 	for (const auto &i : items)
@@ -985,18 +966,10 @@ TEST_P(MessageBox, ReturnsTheChosenButton)
 	vktest::sdl_dummy_video sdl;
 	ASSERT_TRUE(sdl.error().empty()) << sdl.error();
 	event_flush();
+	// The box takes the keys once it is in front.
+	vktest::input_at_wait keys;
 	for (const SDLKey k : c.keys)
-		for (const Uint8 type : {SDL_KEYDOWN, SDL_KEYUP})
-		{
-			SDL_Event e{};
-			e.type = type;
-			e.key.type = type;
-			e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-			e.key.keysym.sym = k;
-			if (k >= SDLK_a && k <= SDLK_z)
-				e.key.keysym.unicode = static_cast<Uint16>(k);
-			SDL_PushEvent(&e);
-		}
+		keys.key(k);
 	EXPECT_EQ(nm_messagebox_str("QUESTION", {"ONE", "TWO", "THREE", "FOUR", "FIVE"}, "TEXT"), c.result);
 	EXPECT_EQ(window_get_front(), nullptr);
 	event_flush();

@@ -3,6 +3,7 @@
 // and the size checks.
 #include "bm.h"
 #include "errors.h"
+#include "gamesave.h"
 #include "physfs-fixture.h"
 #include "piggy.h"
 #include "texmerge.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <vector>
 
 using namespace vks;
@@ -190,23 +192,51 @@ TEST_F(texmerge_test, init_caps_the_entries)
 	EXPECT_EQ(texmerge_init(100000), 1);
 }
 
-TEST_F(texmerge_test, sizes_must_match_and_be_square)
+// A merge that cannot be made ends the program, naming the bitmap archive
+// and the level the textures came from.
+struct merge_fault
 {
-	const unsigned square = texture(2, 2, {1, 2, 3, 4});
-	const unsigned wide = texture(4, 2, {});
-	const unsigned big = texture(4, 4, {});
-	EXPECT_DEATH(
-	    {
-		    error_init(vktest::error_to_stderr);
-		    texmerge_get_cached_bitmap(square, wide);
-	    },
-	    "Texture width != texture height!\nbottom tmap = 0; bottom bitmap = 1; bottom width = 2; bottom height = 2\ntop tmap = 1; top bitmap = 2; top width=4; top height=2");
-	EXPECT_DEATH(
-	    {
-		    error_init(vktest::error_to_stderr);
-		    texmerge_get_cached_bitmap(big, square);
-	    },
-	    "Top and Bottom textures have different size!\nbottom tmap = 2; bottom bitmap = 3; bottom width = 4; bottom height = 4\ntop tmap = 0; top bitmap = 1; top width=2; top height=2");
+	const char *name;
+	unsigned bottom, top; // texture numbers
+	const char *message;
+};
+
+std::ostream &operator<<(std::ostream &os, const merge_fault &c)
+{
+	return os << c.name;
 }
+
+const merge_fault merge_faults[] = {
+    {"a texture number past the table", 0, 4000, "Bad texture merge: bottom tmap = 0; top tmap = 4000 \\(level <tunnel.rl2>\\)"},
+    {"an overlay that is not square", 0, 1,
+     "Texture width != texture height!\nbottom tmap = 0; bottom bitmap = 1; bottom width = 2; bottom height = 2\ntop tmap = 1; top bitmap = 2; top width=4; top height=2\nbitmaps of <groupa.pig>, level <tunnel.rl2>"},
+    {"textures of different sizes", 2, 0,
+     "Top and Bottom textures have different size!\nbottom tmap = 2; bottom bitmap = 3; bottom width = 4; bottom height = 4\ntop tmap = 0; top bitmap = 1; top width=2; top height=2\nbitmaps of <groupa.pig>, level <tunnel.rl2>"},
+    {"a texture without pixels", 0, 3, "Texture without pixels: bottom tmap = 0; top tmap = 3 \\(bitmaps of <groupa.pig>, level <tunnel.rl2>\\)"},
+};
+
+class texmerge_fault : public texmerge_test, public testing::WithParamInterface<merge_fault>
+{
+};
+
+TEST_P(texmerge_fault, ends_naming_the_files)
+{
+	const auto &c = GetParam();
+	texture(2, 2, {1, 2, 3, 4});
+	texture(4, 2, {});
+	texture(4, 4, {});
+	const unsigned empty = texture(2, 2, {});
+	GameBitmaps[empty + 1].bm_mdata = nullptr;
+	EXPECT_DEATH(
+	    {
+		    error_init(vktest::error_to_stderr);
+		    std::snprintf(Current_pigfile.data(), Current_pigfile.size(), "groupa.pig");
+		    std::snprintf(Gamesave_current_filename.data(), Gamesave_current_filename.size(), "tunnel.rl2");
+		    texmerge_get_cached_bitmap(c.bottom, c.top);
+	    },
+	    c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(texmerge, texmerge_fault, testing::ValuesIn(merge_faults));
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "ogl_init.h"
 #include "process.h"
 #include "sdl-display.h"
+#include "vk-renderer.h"
 #if defined(VK_USE_OGLES)
 #include "bcm-test.h"
 #endif // defined(VK_USE_OGLES)

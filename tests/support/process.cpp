@@ -268,14 +268,82 @@ bool refused_display(const run_result &r)
 	return r.out.find(refused) != std::string::npos || r.err.find(refused) != std::string::npos;
 }
 
-temp_dir::temp_dir()
+namespace
 {
-	const char *base = std::getenv("TMPDIR");
-	std::string tmpl = std::string(base && *base ? base : "/tmp") + "/vktest-XXXXXX";
+
+// The directory that holds every temp_dir of this test program. A process
+// that ends without running destructors (a death test's child, a test that
+// is killed, one that ends through the program's error path) would leave its
+// directories behind; inside this one, they go when the program that made it
+// ends. The children that the program starts, among them the death tests'
+// fresh processes, find it in the environment and make theirs inside it.
+constexpr char temp_root_variable[] = "VKTEST_TEMP_ROOT";
+
+std::string make_temp(const std::string &base)
+{
+	std::string tmpl = base + "/vktest-XXXXXX";
 	std::vector<char> buf(tmpl.begin(), tmpl.end());
 	buf.push_back(0);
-	if (mkdtemp(buf.data()))
-		m_path = buf.data();
+	return mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
+}
+
+class temp_root
+{
+      public:
+	temp_root()
+	{
+		struct stat st;
+		const char *const inherited = std::getenv(temp_root_variable);
+		if (inherited && *inherited && stat(inherited, &st) == 0 && S_ISDIR(st.st_mode))
+		{
+			m_path = inherited;
+			return;
+		}
+		const char *const base = std::getenv("TMPDIR");
+		m_path = make_temp(base && *base ? base : "/tmp");
+		if (m_path.empty())
+			return;
+		m_owner = getpid();
+		setenv(temp_root_variable, m_path.c_str(), 1);
+	}
+	~temp_root()
+	{
+		// A forked child (a death test's) leaves it to the program.
+		if (m_owner != getpid())
+			return;
+		std::error_code ec;
+		std::filesystem::remove_all(m_path, ec);
+	}
+	temp_root(const temp_root &) = delete;
+	temp_root &operator=(const temp_root &) = delete;
+	const std::string &path() const { return m_path; }
+
+      private:
+	std::string m_path;
+	pid_t m_owner = -1;
+};
+
+const temp_root &the_temp_root()
+{
+	static const temp_root root;
+	return root;
+}
+
+// Made when the program starts, before any test forks.
+[[maybe_unused]] const bool temp_root_made = !the_temp_root().path().empty();
+
+} // namespace
+
+temp_dir::temp_dir()
+{
+	const std::string &root = the_temp_root().path();
+	if (root.empty())
+	{
+		const char *base = std::getenv("TMPDIR");
+		m_path = make_temp(base && *base ? base : "/tmp");
+	}
+	else
+		m_path = make_temp(root);
 }
 
 temp_dir::~temp_dir()

@@ -9,6 +9,7 @@
 
 #include "new-game.h"
 #include "process.h"
+#include "sample-data.h"
 #include "script-run.h"
 #include "vkgen.h"
 
@@ -122,7 +123,7 @@ class sample_run_base : public x_server_suite<Base>
 	{
 		if (this->display().empty())
 			VKTEST_MISSING() << "no Xvfb";
-		vkgen::sample_write(m_data / "data", program().game);
+		sample_data_write(m_data / "data", program().game);
 	}
 	// A new pilot `name`, a new game and level 1's briefing passed: the
 	// frame of the Escape from which level 1 starts (start_sample_game).

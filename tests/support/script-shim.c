@@ -28,9 +28,10 @@
  *
  * The script is the file named by VK_SCRIPT, one command per line:
  *   step MS                   each swap advances the clock by MS (default 20)
- *   key FRAME NAME [CHAR]     press and release the key (SDL's key name,
- *                             '_' for a blank: "space", "return", "left_shift")
- *                             typing CHAR (a decimal code, or one character)
+ *   key FRAME NAME [CHAR]     press the key (SDL's key name, '_' for a
+ *                             blank: "space", "return", "left_shift") typing
+ *                             CHAR (a decimal code, or one character), and
+ *                             release it in frame FRAME + 1
  *   down FRAME NAME [CHAR]    press it only
  *   up FRAME NAME             release it
  *   quit FRAME                SDL's quit event
@@ -85,6 +86,7 @@ struct script_line
 	char *text;    /* wait: what the file must hold */
 	long searched; /* wait: bytes of the file searched so far */
 	int done;      /* wait: the text was found */
+	size_t order;  /* the place of the line in the file */
 };
 
 static struct
@@ -201,7 +203,7 @@ static int by_frame(const void *a, const void *b)
 	if (x->frame != y->frame)
 		return x->frame < y->frame ? -1 : 1;
 	/* Keep the file's order within a frame. */
-	return x < y ? -1 : x > y;
+	return x->order < y->order ? -1 : x->order > y->order;
 }
 
 static void add_line(struct script_line l)
@@ -210,6 +212,7 @@ static void add_line(struct script_line l)
 	if (!grown)
 		abort();
 	vs.lines = grown;
+	l.order = vs.count;
 	vs.lines[vs.count++] = l;
 }
 
@@ -295,8 +298,13 @@ static void load_script(void)
 			add_line(l);
 			if (command[0] == 'k')
 			{
+				/* As a hand lifts it: in the next frame's polls,
+				   where whatever the press brought to the front
+				   (a menu, which clears the input pending when
+				   it opens) takes the release. */
 				l.kind = script_up;
 				l.unicode = 0;
+				++l.frame;
 			}
 			else
 				continue;

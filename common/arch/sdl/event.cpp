@@ -160,10 +160,14 @@ void event_poll()
 
 void event_flush()
 {
-	SDL_Event event;
+	// The pending input goes, but not a request to quit (a window close, a
+	// terminate signal): it is put back for the next poll.
+	SDL_Event event, quit{};
 	while (SDL_PollEvent(&event))
-	{
-	}
+		if (event.type == SDL_QUIT)
+			quit = event;
+	if (quit.type == SDL_QUIT)
+		SDL_PushEvent(&quit);
 }
 
 int event_init()
