@@ -866,7 +866,8 @@ void newdemo_stop_recording()
 		if (!b.empty() && !R.file->write(b.data(), b.size()))
 			R.no_space = 2;
 	}
-	// A recording cut short by a failed write keeps what was written.
+	// A recording cut short by a failed write is discarded: the atomic
+	// file keeps nothing of a write that failed.
 	const auto result = R.file->commit();
 	R.file.reset();
 	R.pending = {};
