@@ -28,13 +28,13 @@ class ReadableRun : public vktest::sample_run_suite<vktest::sample_program>
 {
       protected:
 	// The text OCR reads in the picture `name`, or the reason it could
-	// not be read. The reader gets the picture three times as large, black
+	// not be read. The reader gets the picture `scale` times as large, black
 	// at the strokes of the text and white elsewhere, whatever the picture
 	// behind.
 	// When `behind` (a picture of the screen's size) is given, the strokes
 	// are where the screen is brighter than it; when `ink` is, where the
 	// screen shows that colour, each component within `tolerance`.
-	std::string read_text(const std::string &name, const vktest::rgb_picture *behind = nullptr, const std::array<int, 3> *ink = nullptr, int tolerance = 60)
+	std::string read_text(const std::string &name, const vktest::rgb_picture *behind = nullptr, const std::array<int, 3> *ink = nullptr, int tolerance = 60, int scale = 3)
 	{
 		vktest::rgb_picture p;
 		if (!vktest::read_ppm(m_data / name, p))
@@ -103,7 +103,7 @@ class ReadableRun : public vktest::sample_run_suite<vktest::sample_program>
 		clear_runs(true);
 		clear_runs(false);
 		// A white margin all round, which the reader needs at the edges.
-		constexpr int scale = 3, margin = 30;
+		constexpr int margin = 30;
 		const std::string page = m_data / (name + ".pgm");
 		std::ofstream out(page, std::ios::binary);
 		out << "P5\n"
@@ -127,23 +127,42 @@ class ReadableRun : public vktest::sample_run_suite<vktest::sample_program>
 	}
 };
 
-// Whether `text` holds `want`, case and spacing aside, with the shapes a
+// Whether `text` holds `want`, case, spacing and punctuation aside (a
+// reader takes a narrow space for a dash or a colon), with the shapes a
 // reader confuses in small text taken as one: the round O, Q and 0, and
 // the upright L and 1.
-bool reads(const std::string &text, const std::string &want)
+// Up to `edits` letters may be misread, left out or added.
+bool reads(const std::string &text, const std::string &want, unsigned edits = 0)
 {
 	const auto squeeze = [](const std::string &s)
 	{
 		std::string out;
 		for (const char c : s)
-			if (!std::isspace(static_cast<unsigned char>(c)))
+			if (std::isalnum(static_cast<unsigned char>(c)))
 			{
 				const char l = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 				out += l == 'q' || l == '0' ? 'o' : l == '1' ? 'l' : l;
 			}
 		return out;
 	};
-	return squeeze(text).find(squeeze(want)) != std::string::npos;
+	const std::string t = squeeze(text), w = squeeze(want);
+	if (edits == 0)
+		return t.find(w) != std::string::npos;
+	// The fewest edits that make w of some run of t: a run may start
+	// anywhere, so the first row costs nothing.
+	std::vector<unsigned> row(w.size() + 1), next(w.size() + 1);
+	for (std::size_t j = 0; j <= w.size(); ++j)
+		row[j] = static_cast<unsigned>(j);
+	unsigned best = row.back();
+	for (const char c : t)
+	{
+		next[0] = 0;
+		for (std::size_t j = 1; j <= w.size(); ++j)
+			next[j] = std::min({row[j] + 1, next[j - 1] + 1, row[j - 1] + (c == w[j - 1] ? 0u : 1u)});
+		row.swap(next);
+		best = std::min(best, row.back());
+	}
+	return best <= edits;
 }
 
 TEST_P(ReadableRun, TheMainMenuAndTheHudReadAsText)
@@ -223,13 +242,15 @@ TEST_P(ReadableRun, TheBriefingAndTheScoreScreenReadAsText)
 		EXPECT_TRUE(vktest::lines_in_order(log, {"Loading level 1 from <shaft01.", "Score screen: bonus ", "Loading level 2 from <shaft02."})) << c;
 	}
 	// The score screen writes in white over the stars, which are never
-	// quite as bright.
+	// half as bright (the OpenGL ES build's white is 252, and the desktop
+	// build draws the figures so). The figures stand close after their
+	// labels, and the reader may take one letter of a label for another.
 	const std::array<int, 3> white{255, 255, 255};
-	const std::string score = read_text("score.ppm", nullptr, &white, 2);
+	const std::string score = read_text("score.ppm", nullptr, &white, 8, 2);
 	const std::vector<std::string> texts = vkgen::sample_texts(vkgen::game::vk2);
 	for (const int line : {447, 448, 450, 451, 452})
-		EXPECT_TRUE(reads(score, texts.at(line))) << c << ": no \"" << texts.at(line) << "\" in the score screen's text:\n"
-		                                          << score;
+		EXPECT_TRUE(reads(score, texts.at(line), 1)) << c << ": no \"" << texts.at(line) << "\" in the score screen's text:\n"
+		                                             << score;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ReadableRun, testing::Values(vktest::game2_sample(), vktest::game1_sample()), vktest::sample_case_name());
