@@ -26,7 +26,9 @@ struct sequence_case : vktest::sample_program
 	const char *ext;
 	// What the log tells from level 2 on, in order.
 	std::vector<std::string> log_lines;
-	// The code that gives the ship every key.
+	// The code that gives the ship every key (game 1's also stops the
+	// robots' firing, whose hits push the ship off its line out of the
+	// mine by chance).
 	std::string all_keys;
 };
 
@@ -163,7 +165,7 @@ TEST_P(SequenceRun, TheSecretExitAndTheLevelsAfterIt)
 
 INSTANTIATE_TEST_SUITE_P(Programs, SequenceRun, testing::ValuesIn(std::vector<sequence_case>{
                                                     {vktest::game2_sample(), 0, std::string("\1\0", 2) + std::string(9, '\0') + '\1', ".rl2", {"Loading level 2 from <level02.rl2>", "Screen message: You have entered the secret level!", "Loading level -1 from <secret01.rl2>", "Screen message: Returning to level 2", "Loading level 2 from <level02.rl2>"}, "snupteki"},
-                                                    {vktest::game1_sample(), 1, std::string("sample\0\0\0\1", 10), ".rdl", {"Loading level 2 from <level02.rdl>", "Screen message: You found the secret exit!", "Score screen: bonus ", "Loading level -1 from <levels1.rdl>", "Score screen: bonus ", "Loading level 3 from <level03.rdl>", "End of the mission after level 3", "Credits shown", "Credits closed", "Score screen: bonus "}, "plinkorattuvmpravu"},
+                                                    {vktest::game1_sample(), 1, std::string("sample\0\0\0\1", 10), ".rdl", {"Loading level 2 from <level02.rdl>", "Screen message: You found the secret exit!", "Score screen: bonus ", "Loading level -1 from <levels1.rdl>", "Score screen: bonus ", "Loading level 3 from <level03.rdl>", "End of the mission after level 3", "Credits shown", "Credits closed", "Score screen: bonus "}, "plinkorattuvmpravutropen"},
                                                 }),
                          vktest::sample_case_name());
 
