@@ -1038,3 +1038,24 @@ INSTANTIATE_TEST_SUITE_P(MultiInventory, MultiReceived,
                          }));
 
 } // namespace
+
+#if VK_GAME == 2
+namespace
+{
+
+TEST_F(MultiRules, APowerupPutBackIsAnnounced)
+{
+	maybe_drop_net_powerup(POW_VULCAN_WEAPON, false, false);
+	ASSERT_EQ(count_of(OBJ_POWERUP, POW_VULCAN_WEAPON), 1u);
+	EXPECT_EQ(multibuf[0], MULTI_CREATE_POWERUP);
+	EXPECT_EQ(multibuf[2], POW_VULCAN_WEAPON);
+	// Only what the level ran short of comes back by the inventory.
+	maybe_drop_net_powerup(POW_FUSION_WEAPON, true, false);
+	EXPECT_EQ(count_of(OBJ_POWERUP, POW_FUSION_WEAPON), 0u);
+	Game_mode |= GM_MULTI_COOP;
+	maybe_drop_net_powerup(POW_VULCAN_WEAPON, false, false);
+	EXPECT_EQ(count_of(OBJ_POWERUP, POW_VULCAN_WEAPON), 1u) << "co-operative games put nothing back";
+}
+
+} // namespace
+#endif // VK_GAME == 2
