@@ -7,6 +7,8 @@
  */
 #include "multi.h"
 
+#include "multi-robots.h"
+
 #include "cntrlcen.h"
 #include "collide.h"
 #include "digi.h"
@@ -201,9 +203,11 @@ void multi_send_kill(const object &ship)
 		multi_compute_kill(k, ship);
 		std::copy(sent.begin(), sent.end(), multibuf.begin());
 		_multi_send_data(multibuf.data(), message_length[MULTI_KILL_HOST], MULTI_PRIO_ACKED);
-		if (Game_mode & GM_BOUNTY)
-			multi_send_bounty();
 	}
+	// A dead ship drives no robots.
+	multi_strip_robots(Player_num);
+	if (Player_num == 0 && (Game_mode & GM_BOUNTY))
+		multi_send_bounty();
 }
 
 void multi_do_kill(unsigned pnum, std::span<const uint8_t> message)

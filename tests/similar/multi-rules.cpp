@@ -8,6 +8,7 @@
 
 #include "gamecntl.h"
 #include "key.h"
+#include "net_udp.h"
 #include "palette.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,8 @@ class MultiRules : public collide_test
 		Network_message_reciever = -1;
 		Network_message.fill(0);
 		multi_message_index = 0;
+		MultiLevelInv = {};
+		Network_status = NET_STATUS_PLAYING;
 		for (unsigned p = 0; p < 4; ++p)
 		{
 			object &ship = p == 0 ? *ConsoleObject : make(OBJ_PLAYER, static_cast<uint8_t>(p), static_cast<int>(p), CT_NONE);
@@ -84,6 +87,8 @@ class MultiRules : public collide_test
 		multi_sending_message.fill(msgsend_none);
 		multi_defining_message = 0;
 		Network_message_reciever = -1;
+		MultiLevelInv = {};
+		Network_status = NET_STATUS_MENU;
 		gr_palette = palette;
 		init_computed_colors();
 		collide_test::TearDown();
