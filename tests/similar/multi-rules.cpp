@@ -913,6 +913,7 @@ TEST(MultiInfo, RowsOfTheGame)
 	g.AllowedItems = 1u << 5;
 	g.PacketsPerSec = 12;
 	const auto text = Text_string;
+	Text_string = {};
 	Text_string[32] = "Yes";
 	Text_string[33] = "No";
 	const auto rows = netgame_info_rows(g);
