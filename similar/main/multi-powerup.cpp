@@ -490,6 +490,9 @@ object *remote_ship(unsigned pnum)
 
 void multi_send_player_inventory(int priority)
 {
+	// Only a ship in a level being played has an inventory to tell.
+	if (Network_status != NET_STATUS_PLAYING)
+		return;
 	const objnum_t n = Players[Player_num].objnum;
 	if (n >= Objects.get_count())
 		return;
