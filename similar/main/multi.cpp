@@ -512,16 +512,6 @@ void multi_send_vulcan_weapon_ammo_adjust(uint16_t)
 }
 #endif // VK_GAME == 2
 
-// The kill goal and the bounty come with the game's rules: until then a
-// joining player is sent neither.
-void multi_send_kill_goal_counts()
-{
-}
-
-void multi_send_bounty()
-{
-}
-
 void multi_send_player_deres(deres_type_t)
 {
 	// No network game can run yet: there is nobody to tell.
