@@ -20,6 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace vks
 {
@@ -156,8 +158,10 @@ void multi_disconnect_player(unsigned pnum);
 // The protocol's dispatchers.
 int multi_objnum_is_past(objnum_t objnum);
 int multi_level_sync();
-// At every network level start once the ships are placed: the others'
-// ships move as their machines say, the local one is flown from here.
+// At every network level start once the ships are placed: the level's
+// scores and typing states are reset, the others' ships move as their
+// machines say, the local one is flown from here, the goal segments get
+// their textures and the kill list shows.
 void multi_prep_level_player();
 void multi_send_endlevel_packet();
 // The network frame of multi_do_frame: timers, then the protocol's frame.
@@ -257,9 +261,9 @@ void multi_send_seismic(vkc::fix duration);
 #endif // VK_GAME == 2
 // The local player reached an exit (secret: the secret one).
 void multi_send_endlevel_start(bool secret);
-#if VK_GAME == 2
 // The team of player pnum, 0 or 1; 0 for a number of MAX_PLAYERS or more.
 unsigned get_team(unsigned pnum);
+#if VK_GAME == 2
 // Tell the others that player pnum scored at a goal: a captured flag, or
 // the orbs carried in a hoard game.
 void multi_send_capture_bonus(unsigned pnum);
@@ -316,8 +320,12 @@ void multi_send_macro(int key);
 void multi_define_macro(int key);
 // Order the kill list by the scores.
 void multi_sort_kill_list();
-// The network game's settings and players, on a screen of their own.
+// The network game's settings and players, on a screen of their own,
+// and the rows it shows (game 2: 75, game 1: 50).
 void show_netgame_info(const netgame_info &netgame);
+std::vector<std::string> netgame_info_rows(const netgame_info &netgame);
+// The short names of the game modes, for the frame overlay.
+extern const std::array<const char *, 8> GMNamesShrt;
 #if VK_GAME == 2
 // The drop-flag key of flag and hoard games.
 void DropFlag();
@@ -392,6 +400,107 @@ void multi_send_bounty();
 void multi_send_stolen_items();
 #endif // VK_GAME == 2
 
+// The players in the kill list's order, and how long the list shows.
+extern std::array<uint8_t, MAX_PLAYERS> sorted_kills;
+extern vkc::fix Show_kill_list_timer;
+// Kills, scores and ranks. The host counts every kill: a client reports
+// its own death to it, and every machine applies the host's account.
+// The reporting player pnum of a kill message (types 5, 41 and 42).
+void multi_do_kill(unsigned pnum, std::span<const uint8_t> message);
+// Count the death of the ship killed, by killer (null: none known).
+void multi_compute_kill(const object *killer, const object &killed);
+// The first N_players entries of the kill list; returns N_players.
+unsigned multi_get_kill_list(std::array<uint8_t, MAX_PLAYERS> &list);
+// Show the kill list for five seconds when it is hidden.
+void multi_show_player_list();
+// A co-operative player's score, a new rank, the kill-goal counts.
+void multi_do_score(unsigned pnum, std::span<const uint8_t> message);
+void multi_do_ranking(unsigned pnum, std::span<const uint8_t> message);
+void multi_send_kill_goal_counts();
+void multi_do_kill_goal_counts(std::span<const uint8_t> message);
+// The local lifetime count changes by delta; a new rank is told.
+void multi_adjust_lifetime_ranking(int &count, int delta);
+void multi_add_lifetime_killed();
+// A rank above 9 is unknown (0).
+int ClipRank(int rank);
+// The local ship died outside a co-operative game: it keeps all keys.
+void multi_do_death();
+// The player of a bounty game whose kills count, and the host's word on
+// a new one.
+extern int Bounty_target;
+void multi_new_bounty_target(unsigned pnum);
+// The host draws a new target among the connected players when the one
+// that killed himself or left was the target.
+void multi_pick_new_bounty_target(unsigned gone);
+void multi_send_bounty();
+void multi_do_bounty(unsigned pnum, std::span<const uint8_t> message);
+void multi_do_gmode_update(unsigned pnum, std::span<const uint8_t> message);
+// A kill's name of player pnum: in team games with its team's name.
+std::array<char, 20> prepare_kill_name(unsigned pnum);
+
+// Powerups of network games. Whether powerup id may exist with the items
+// allowed, less those every ship gets at spawn (granted: bits of allowed;
+// by default from Netgame.SpawnGrantedItems).
+bool multi_powerup_is_allowed(unsigned id, uint32_t allowed, uint32_t granted);
+bool multi_powerup_is_allowed(unsigned id, uint32_t allowed);
+// The level inventory: per powerup id the count at level start, the count
+// now (in the mine and, after a recount, in the ships) and how long a
+// shortage has lasted.
+constexpr std::size_t MULTI_INV_TYPES = 50;
+struct multi_level_inv
+{
+	std::array<uint32_t, MULTI_INV_TYPES> Initial, Current;
+	std::array<vkc::fix, MULTI_INV_TYPES> RespawnTimer;
+};
+extern multi_level_inv MultiLevelInv;
+// A network level's objects from the game's settings: disallowed
+// powerups and hostages become shield boosts, at most three cloaks and
+// invulnerabilities stay, level powerups are duplicated; then the level
+// inventory is counted.
+void multi_prep_level_objects();
+void MultiLevelInv_CountLevelPowerups();
+void MultiLevelInv_InitializeCount();
+void MultiLevelInv_Recount();
+// Whether a used powerup of type may be put back.
+bool MultiLevelInv_AllowSpawn(unsigned type);
+// The host puts back one powerup of each id that has been short for 2 s;
+// called every frequency of time.
+void MultiLevelInv_Repopulate(vkc::fix frequency);
+// The ship of player pnum takes the inventory or the powerup flags its
+// player sent.
+void multi_do_player_inventory(unsigned pnum, std::span<const uint8_t> message);
+#if VK_GAME == 2
+void multi_do_flags(unsigned pnum, std::span<const uint8_t> message);
+#endif // VK_GAME == 2
+
+#if VK_GAME == 2
+// Capture the flag and hoard: a player picked up a flag or an orb, scored
+// at a goal (captured a flag, delivered orbs), or dropped what it carried.
+void multi_do_got_flag(std::span<const uint8_t> message);
+void multi_do_got_orb(std::span<const uint8_t> message);
+void multi_do_capture_bonus(unsigned pnum);
+void multi_do_orb_bonus(unsigned pnum, std::span<const uint8_t> message);
+void multi_send_drop_flag(objnum_t objnum, int seed);
+void multi_do_drop_flag(unsigned pnum, std::span<const uint8_t> message);
+// The lowest texture with a goal flag (8 blue, 16 red, 32 hoard), or -1;
+// the goal segments get their goal's texture and full light.
+int find_goal_texture(uint8_t flag);
+void multi_apply_goal_textures();
+#endif // VK_GAME == 2
+
+// Chat. The line waiting to be sent (-1: none, 100: to everybody) and the
+// typing position in Network_message.
+extern int Network_message_reciever, multi_message_index;
+// Send Network_message, or a typing state.
+void multi_send_message();
+void multi_send_msgsend_state(msgsend_state_t state);
+void multi_do_message(std::span<const uint8_t> message);
+void multi_do_msgsend_state(std::span<const uint8_t> message);
+// The typed line is finished: a slash command or a line to send.
+void multi_send_message_end();
+// Tell the sender who will get an addressed line.
+void multi_message_feedback();
+
 // An object to its 264-byte record (fields the object's kinds do not use
 // keep what the record held) and a record back into an object; times in
 // the record are relative to GameTime64 at writing, and a reactor gets its
@@ -409,4 +518,8 @@ constexpr int GM_TEAM = 0x100;
 // Capture the flag and hoard games.
 constexpr int GM_CAPTURE = 0x200;
 constexpr int GM_HOARD = 0x400;
+// A bounty game: only kills of and by one player count.
+constexpr int GM_BOUNTY = 0x800;
+#else
+constexpr int GM_BOUNTY = 0x200;
 #endif // VK_GAME == 2

@@ -82,6 +82,12 @@ constexpr unsigned TXT_GAME_OVER = 420, TXT_PRESS_ANY_KEY = 444;
 constexpr unsigned TXT_ERROR = 179, TXT_OLD_VERSION = 180, TXT_WRITE_ERROR = 501;
 // A network game's players disagree too often.
 constexpr unsigned TXT_CONSISTENCY_ERROR = 551;
+// Kills and deaths of network games: the victim's words, the killer's,
+// the self-kill words, a death by the reactor and by a robot.
+constexpr unsigned TXT_KILLED = 68, TXT_SUICIDE = 69, TXT_YOU = 70, TXT_SELF = 71;
+constexpr unsigned TXT_YOU_WERE = 439, TXT_WAS = 440, TXT_KILLED_BY_NONPLAYER = 441, TXT_KILLED_BY_ROBOT = 549;
+// Chat: an empty macro, a line sent, a player left, the addressees.
+constexpr unsigned TXT_NO_MACRO = 72, TXT_SENDING = 73, TXT_HAS_LEFT_THE_GAME = 81, TXT_MESSAGE_SENT_TO = 86, TXT_NOBODY = 87, TXT_TEAM = 239;
 // The automap's header: title, two key lines; the level.
 constexpr unsigned TXT_AUTOMAP = 374, TXT_AUTOMAP_KEYS = 375, TXT_AUTOMAP_KEYS2 = 376, TXT_LEVEL = 377;
 // Walls.
@@ -99,6 +105,9 @@ constexpr unsigned TXT_PRIMARY_SHORT = 124, TXT_SECONDARY_SHORT = 134, TXT_SECON
 constexpr unsigned TXT_GAME_OVER = 440, TXT_PRESS_ANY_KEY = 464;
 constexpr unsigned TXT_ERROR = 199, TXT_OLD_VERSION = 200, TXT_WRITE_ERROR = 521;
 constexpr unsigned TXT_CONSISTENCY_ERROR = 571;
+constexpr unsigned TXT_KILLED = 68, TXT_SUICIDE = 69, TXT_YOU = 70, TXT_SELF = 71;
+constexpr unsigned TXT_YOU_WERE = 459, TXT_WAS = 460, TXT_KILLED_BY_NONPLAYER = 461, TXT_KILLED_BY_ROBOT = 569;
+constexpr unsigned TXT_NO_MACRO = 72, TXT_SENDING = 73, TXT_HAS_LEFT_THE_GAME = 81, TXT_MESSAGE_SENT_TO = 86, TXT_NOBODY = 87, TXT_TEAM = 239;
 constexpr unsigned TXT_AUTOMAP = 394, TXT_AUTOMAP_KEYS = 395, TXT_AUTOMAP_SLIDE = 566, TXT_LEVEL = 397;
 constexpr unsigned TXT_DOOR_LOCKED = 152;
 constexpr unsigned TXT_JOYSTICK_BUTTONS = 480, TXT_JOYSTICK_AXES = 481, TXT_MOUSE_BUTTONS = 482, TXT_MOUSE_AXES = 483;

@@ -19,6 +19,9 @@
 #include "gauges.h"
 #include "laser.h"
 #include "multi.h"
+#include "multi-world.h"
+#include "net_udp.h"
+#include "timer.h"
 #include "physfs-serial.h"
 #include "physics.h"
 #include "player.h"
@@ -838,9 +841,98 @@ segnum_t pick_connected_segment(const object &objp, int max_depth)
 }
 
 #if VK_GAME == 2
-void maybe_drop_net_powerup(uint8_t, bool, bool)
+namespace
 {
-	// Powerups are put back only in network games, which cannot run yet.
+
+bool reactor_segment(segnum_t s)
+{
+	return s < Segments.get_count() && segment_at(s).special == SEGMENT_IS_CONTROLCEN;
+}
+
+// Where a put-back powerup goes: away from the other side's ships, out
+// of the reactor's room, else near the local ship, else anywhere.
+segnum_t choose_drop_segment()
+{
+	const object *const local = Players[Player_num].objnum < Objects.get_count() ? &Objects.data()[Players[Player_num].objnum] : nullptr;
+	const bool sides = Game_mode & (GM_TEAM | GM_CAPTURE);
+	for (int depth = 8 + (d_rand() * 16 >> 15); depth >= 5; --depth)
+	{
+		unsigned p = static_cast<unsigned>(static_cast<int>(N_players) * d_rand() >> 15);
+		unsigned chosen = Player_num;
+		for (unsigned tries = 0; tries < N_players; ++tries, p = (p + 1) % N_players)
+			if (p < MAX_PLAYERS && Players[p].connected != CONN_STATE_DISCONNECTED && p != Player_num && (!sides || get_team(p) != get_team(Player_num)))
+			{
+				chosen = p;
+				break;
+			}
+		if (Players[chosen].objnum >= Objects.get_count())
+			continue;
+		const object &near = Objects.data()[Players[chosen].objnum];
+		const segnum_t s = pick_connected_segment(near, depth);
+		if (s >= Segments.get_count() || reactor_segment(s))
+			continue;
+		const segment &seg = segment_at(s);
+		if (std::any_of(seg.children.begin(), seg.children.end(), reactor_segment))
+			continue;
+		vms_vector centre;
+		compute_segment_center(centre, seg);
+		if (find_connected_distance(near.pos, near.segnum, centre, s, -1, WID_FLY_FLAG) >= depth * 20 * F1_0)
+			return s;
+	}
+	if (local)
+		for (int depth = 7; depth >= 0; --depth)
+		{
+			const segnum_t s = pick_connected_segment(*local, depth);
+			if (s < Segments.get_count() && !reactor_segment(s))
+				return s;
+		}
+	return static_cast<segnum_t>((static_cast<int>(Segments.get_count()) - 1) * d_rand() >> 15);
+}
+
+} // namespace
+
+void maybe_drop_net_powerup(uint8_t powerup_type, bool adjust_cap, bool random_player)
+{
+	if (!(Game_mode & GM_NETWORK) || (Game_mode & GM_MULTI_COOP))
+		return;
+	if (adjust_cap)
+	{
+		MultiLevelInv_Recount();
+		if (!MultiLevelInv_AllowSpawn(powerup_type))
+			return;
+	}
+	if (Control_center_destroyed || Network_status == NET_STATUS_ENDLEVEL)
+		return;
+	unsigned pnum = Player_num;
+	if (random_player)
+		for (int tries = 0; tries < 33; ++tries)
+		{
+			const unsigned p = static_cast<unsigned>(d_rand() % MAX_PLAYERS);
+			if (p < N_players && Players[p].connected != CONN_STATE_DISCONNECTED)
+			{
+				pnum = p;
+				break;
+			}
+		}
+	if (Players[pnum].objnum >= Objects.get_count())
+		return;
+	Net_create_loc = 0;
+	const imobjptridx_t made = call_object_create_egg(Objects.data()[Players[pnum].objnum], 1, OBJ_POWERUP, powerup_type);
+	if (made == object_none)
+		return;
+	d_srand(static_cast<unsigned>(timer_query()));
+	const segnum_t segnum = choose_drop_segment();
+	if (segnum >= Segments.get_count())
+		return;
+	vms_vector point;
+	pick_random_point_in_seg(point, segment_at(segnum));
+	object &obj = *static_cast<object *>(made);
+	const objnum_t objnum = made;
+	multi_send_create_powerup(powerup_type, segnum, objnum, point);
+	obj.pos = point;
+	obj.mtype.phys_info.velocity = {};
+	obj_relink(objnum, segnum);
+	object_create_explosion(segnum, point, F1_0 * 5, VCLIP_POWERUP_DISAPPEARANCE);
 }
 #endif // VK_GAME == 2
 

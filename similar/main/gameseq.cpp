@@ -878,12 +878,17 @@ void StartNewLevelSub(int level_num, int page_in_textures, secret_restore flag)
 	}
 	LoadLevel(level_num, page_in_textures);
 	Viewer = ConsoleObject;
-	// Every machine of a network game starts the level together; a start
-	// the game abandoned ends here, back at the menus.
-	if (network_game() && multi_level_sync())
+	// Every machine of a network game starts the level together, its
+	// objects prepared by the game's settings; a start the game abandoned
+	// ends here, back at the menus.
+	if (network_game())
 	{
-		songs_play_song(SONG_TITLE, 1);
-		return;
+		multi_prep_level_objects();
+		if (multi_level_sync())
+		{
+			songs_play_song(SONG_TITLE, 1);
+			return;
+		}
 	}
 	HUD_clear_messages();
 	automap_clear_visited();

@@ -246,6 +246,57 @@ void multi_process_data(unsigned pnum, std::span<const uint8_t> message)
 		multi_do_effect_blowup(pnum, message);
 		break;
 #endif // VK_GAME == 2
+	case MULTI_KILL:
+	case MULTI_KILL_HOST:
+	case MULTI_KILL_CLIENT:
+		multi_do_kill(pnum, message);
+		break;
+	case MULTI_SCORE:
+		multi_do_score(pnum, message);
+		break;
+	case MULTI_RANK:
+		multi_do_ranking(pnum, message);
+		break;
+	case MULTI_KILLGOALS:
+		multi_do_kill_goal_counts(message);
+		break;
+	case MULTI_DO_BOUNTY:
+		multi_do_bounty(pnum, message);
+		break;
+	case MULTI_GMODE_UPDATE:
+		multi_do_gmode_update(pnum, message);
+		break;
+	case MULTI_MESSAGE:
+		multi_do_message(message);
+		break;
+	case MULTI_TYPING_STATE:
+		multi_do_msgsend_state(message);
+		break;
+	case MULTI_PLAYER_INV:
+		multi_do_player_inventory(pnum, message);
+		break;
+#if VK_GAME == 2
+	case MULTI_FLAGS:
+		multi_do_flags(pnum, message);
+		break;
+#endif // VK_GAME == 2
+#if VK_GAME == 2
+	case MULTI_GOT_FLAG:
+		multi_do_got_flag(message);
+		break;
+	case MULTI_GOT_ORB:
+		multi_do_got_orb(message);
+		break;
+	case MULTI_CAPTURE_BONUS:
+		multi_do_capture_bonus(pnum);
+		break;
+	case MULTI_ORB_BONUS:
+		multi_do_orb_bonus(pnum, message);
+		break;
+	case MULTI_DROP_FLAG:
+		multi_do_drop_flag(pnum, message);
+		break;
+#endif // VK_GAME == 2
 	default:
 		break;
 	}
@@ -259,6 +310,7 @@ void multi_new_game()
 		row.fill(0);
 	for (unsigned i = 0; i < MAX_PLAYERS; ++i)
 	{
+		sorted_kills[i] = static_cast<uint8_t>(i);
 		Players[i].connected = CONN_STATE_DISCONNECTED;
 		Players[i].net_killed_total = 0;
 		Players[i].net_kills_total = 0;
@@ -308,7 +360,19 @@ void multi_disconnect_player(unsigned pnum)
 		if (Newdemo_state == ND_STATE_RECORDING)
 			newdemo_record_multi_disconnect(pnum);
 	}
+	const bool was_playing = Players[pnum].connected == CONN_STATE_PLAYING;
 	Players[pnum].connected = CONN_STATE_DISCONNECTED;
+	Netgame.players[pnum].connected = CONN_STATE_DISCONNECTED;
+	if (was_playing)
+	{
+		multi_sending_message[pnum] = msgsend_none;
+		// The target is drawn among those who stay.
+		if (static_cast<int>(pnum) == Bounty_target && Player_num == 0 && (Game_mode & GM_BOUNTY))
+		{
+			multi_pick_new_bounty_target(pnum);
+			multi_send_bounty();
+		}
+	}
 	if (multi_protocol != MULTI_PROTO_UDP)
 		Error(src, __LINE__, __func__, "Protocol handling missing in multi_disconnect_player\n");
 	net_udp_disconnect_player(pnum);
@@ -364,7 +428,12 @@ void multi_do_frame_step()
 		last_inventory_time = now;
 	}
 	if (now >= last_repo_time + 32768)
+	{
+		MultiLevelInv_Repopulate(32768);
 		last_repo_time = now;
+	}
+	if (Network_message_reciever != -1)
+		multi_send_message();
 	if (Game_mode & GM_MULTI_ROBOTS)
 		multi_check_robot_timeout();
 	multi_do_protocol_frame(0, 1);
@@ -374,45 +443,6 @@ void multi_do_frame_step()
 		if (Game_wind)
 			vkc::window_close(Game_wind);
 	}
-}
-
-void multi_prep_level_player()
-{
-	multi_consistency_error(1);
-	multi_sending_message.fill(msgsend_none);
-	if (imulti_new_game)
-		for (unsigned i = 0; i < MAX_PLAYERS; ++i)
-			init_player_stats_new_ship(i);
-	for (unsigned i = 0; i < NumNetPlayerPositions && i < MAX_PLAYERS; ++i)
-	{
-		const objnum_t objnum = Players[i].objnum;
-		if (objnum >= Objects.get_count())
-			continue;
-		object &ship = *vmobjptr(objnum);
-		if (i != Player_num)
-			ship.control_type = CT_REMOTE;
-		ship.movement_type = MT_PHYSICS;
-		Netgame.players[i].LastPacketTime = 0;
-	}
-	if (Players[Player_num].objnum < Objects.get_count())
-	{
-		object &ship = *vmobjptr(Players[Player_num].objnum);
-		ConsoleObject = &ship;
-		Viewer = &ship;
-		ship.control_type = CT_FLYING;
-	}
-	reset_player_object();
-	imulti_new_game = 0;
-}
-
-void multi_send_gmode_update()
-{
-	// The team and bounty rules come with the game rules' messages.
-}
-
-void multi_send_player_inventory(int)
-{
-	// The inventory comes with the level inventory rules.
 }
 
 netgame_info Netgame;
@@ -443,38 +473,12 @@ int GetMyNetRanking()
 	return std::max(rank, 0) + 1;
 }
 
-void multi_send_score()
-{
-	// No network game can run yet: there is nobody to tell.
-}
-
-void multi_send_flags(uint8_t)
-{
-}
-
 void multi_do_protocol_frame(int force, int listen)
 {
 	if (multi_protocol != MULTI_PROTO_UDP)
 		Error(src, __LINE__, __func__, "Protocol handling missing in multi_do_protocol_frame\n");
 	net_udp_do_frame(force, listen);
 }
-
-#if VK_GAME == 2
-unsigned get_team(unsigned)
-{
-	// No network game can run yet, so there are no teams: everyone is on
-	// team 0.
-	return 0;
-}
-
-void multi_send_capture_bonus(unsigned)
-{
-}
-
-void multi_send_orb_bonus(unsigned)
-{
-}
-#endif // VK_GAME == 1
 
 void multi_leave_game()
 {
@@ -498,57 +502,15 @@ void multi_leave_game()
 #endif // VK_GAME == 1
 }
 
-void multi_check_for_killgoal_winner()
-{
-	// No network game can run yet: there are no kills to count.
-}
-
 std::array<uint16_t, MAX_NET_CREATE_OBJECTS> Net_create_objnums;
 unsigned Net_create_loc;
 
-int multi_all_players_alive()
-{
-	return 1;
-}
-
-int multi_maybe_disable_friendly_fire(const object *)
-{
-	return 0;
-}
-
 #if VK_GAME == 2
-
-void multi_send_got_orb(unsigned)
-{
-}
-
-void multi_send_got_flag(unsigned)
-{
-}
-
-void multi_send_flags(unsigned)
-{
-}
 
 void multi_send_vulcan_weapon_ammo_adjust(uint16_t)
 {
 }
 #endif // VK_GAME == 2
-
-// The kill goal and the bounty come with the game's rules: until then a
-// joining player is sent neither.
-void multi_send_kill_goal_counts()
-{
-}
-
-void multi_send_bounty()
-{
-}
-
-void multi_send_kill(const object &)
-{
-	// No network game can run yet: there is nobody to tell.
-}
 
 void multi_send_player_deres(deres_type_t)
 {
@@ -558,41 +520,42 @@ void multi_send_player_deres(deres_type_t)
 std::array<msgsend_state_t, MAX_PLAYERS> multi_sending_message;
 int multi_defining_message;
 
-int multi_message_input_sub(int)
+void multi_prep_level_player()
 {
-	// Nobody types while no network game runs.
-	return 0;
-}
-
-void multi_send_message_start()
-{
-	// Chat comes with network games.
-}
-
-void multi_send_macro(int)
-{
-}
-
-void multi_define_macro(int)
-{
-}
-
-void multi_sort_kill_list()
-{
-	// There is no kill list without network games.
-}
-
-void show_netgame_info(const netgame_info &)
-{
-	// The network game's screen comes with network games.
-}
-
 #if VK_GAME == 2
-void DropFlag()
-{
-	// There are no flags without network games.
-}
+	Drop_afterburner_blob_flag = 0;
+	PhallicMan = -1;
+	PhallicLimit = 0;
 #endif // VK_GAME == 2
+	Bounty_target = 0;
+	multi_consistency_error(1);
+	multi_sending_message.fill(msgsend_none);
+	if (imulti_new_game)
+		for (unsigned i = 0; i < MAX_PLAYER_RECORDS; ++i)
+			init_player_stats_new_ship(i);
+	for (unsigned i = 0; i < NumNetPlayerPositions && i < MAX_PLAYERS; ++i)
+	{
+		if (Players[i].objnum >= Objects.get_count())
+			continue;
+		object &ship = Objects.data()[Players[i].objnum];
+		if (i != Player_num)
+			ship.control_type = CT_REMOTE;
+		ship.movement_type = MT_PHYSICS;
+		Netgame.players[i].LastPacketTime = 0;
+	}
+	if (Players[Player_num].objnum < Objects.get_count())
+		Viewer = ConsoleObject = &Objects.data()[Players[Player_num].objnum];
+#if VK_GAME == 2
+	if (Game_mode & (GM_CAPTURE | GM_HOARD))
+		multi_apply_goal_textures();
+#endif // VK_GAME == 2
+	multi_sort_kill_list();
+	multi_show_player_list();
+	if (ConsoleObject)
+		ConsoleObject->control_type = CT_FLYING;
+	reset_player_object();
+	imulti_new_game = 0;
+}
 
 } // namespace vks
 
