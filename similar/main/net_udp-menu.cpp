@@ -1070,7 +1070,7 @@ void fill_list(list_join &l)
 			continue;
 		}
 		const upk_lite_info &g = Active_udp_games[entry].info;
-		char name[24], mission[24], level[12];
+		char name[24], mission[24], level[16];
 		copy_fitting(name, sizeof(name), g.game_name.data());
 		copy_fitting(mission, sizeof(mission), g.mission_title.data());
 		if (g.levelnum < 0)
