@@ -5,6 +5,7 @@
 #include "net_udp-packet.h"
 
 #include "serial.h"
+#include "weapon.h"
 
 #include <algorithm>
 #include <cctype>
@@ -616,6 +617,9 @@ bool udp_read_full_info(std::span<const uint8_t> data, netgame_info &out)
 	{
 		return false;
 	}
+	// The skill indexes every difficulty table of the game.
+	if (ng.difficulty >= NDL)
+		return false;
 #if VK_GAME == 2
 	if ((ng.SpawnGrantedItems & 7) > 5)
 		ng.SpawnGrantedItems = 0;

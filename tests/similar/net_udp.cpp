@@ -7,6 +7,7 @@
 #include "fake-clock.h"
 #include "tracker-standin.h"
 #include "udp-relay.h"
+#include "weapon.h"
 #include "gameseq.h"
 #include "game.h"
 #include "multi.h"
@@ -272,6 +273,12 @@ TEST(UdpPackets, FullInfoReadsBackWithLowerCaseCallsigns)
 	EXPECT_EQ(back.net_player_flags[0], 0xffu);
 	EXPECT_STREQ(back.mission_name.data(), "sample");
 	EXPECT_FALSE(udp_read_full_info(bytes(b.begin(), b.begin() + 300), back));
+	// A skill past the last, which would index every difficulty table, is
+	// refused and leaves the record as it was.
+	ng.difficulty = NDL;
+	EXPECT_FALSE(udp_read_full_info(udp_write_full_info(UPK_SYNC, ng, 1, NET_STATUS_PLAYING), back));
+	EXPECT_EQ(back.segments_checksum, 0xbeef);
+	EXPECT_LT(back.difficulty, NDL);
 }
 
 struct request_case
