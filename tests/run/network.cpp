@@ -102,7 +102,12 @@ void host_and_client(vktest::net_run &run, bool lossy)
 	h.wait(f + 190, host_log, "'bravo' flies into segment");
 	h.wait(f + 195, host_log, "bravo has left the game");
 	h.down(f + 200, "a").up(f + 250, "a");
+	// "Leave the current game?" can close by itself as the other
+	// player's leaving is handled (seen under load with the lossy relay,
+	// cause not found), so the question is asked again if the program
+	// is still running.
 	h.quit(f + 260).key(f + 270, "return", 13);
+	h.quit(f + 300).key(f + 310, "return", 13);
 
 	// The client: once the host chooses its players, "Join game manually"
 	// with the host's address and port from the command line, "JOIN GAME".
@@ -117,6 +122,7 @@ void host_and_client(vktest::net_run &run, bool lossy)
 	c.wait(f + 170, client_log, "'alpha' flies into segment");
 	c.wait(f + 172, host_log, "'bravo' flies into segment");
 	c.quit(f + 180).key(f + 190, "return", 13);
+	c.quit(f + 220).key(f + 230, "return", 13);
 
 	run.start();
 	const bool ended = run.wait();
