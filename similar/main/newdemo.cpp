@@ -278,6 +278,23 @@ const char *mission_file_name()
 	return Current_mission ? Current_mission->file_name() : "";
 }
 
+// The players of a network game as the header and the tail record them.
+std::vector<demo_player> network_players()
+{
+	std::vector<demo_player> players;
+	for (unsigned i = 0; i < N_players && i < MAX_PLAYER_RECORDS; ++i)
+	{
+		demo_player d;
+		d.callsign = Players[i].callsign;
+		d.connected = static_cast<uint8_t>(Players[i].connected);
+		d.score = Players[i].score;
+		d.net_killed_total = Players[i].net_killed_total;
+		d.net_kills_total = Players[i].net_kills_total;
+		players.push_back(d);
+	}
+	return players;
+}
+
 void record_start_demo()
 {
 	const pause_game_world_time p;
@@ -285,16 +302,7 @@ void record_start_demo()
 	demo_header h;
 	h.game_mode = Game_mode & GM_NETWORK ? Game_mode | static_cast<int32_t>(Player_num << 16) : Game_mode;
 	if (Game_mode & GM_NETWORK)
-		for (unsigned i = 0; i < N_players && i < MAX_PLAYER_RECORDS; ++i)
-		{
-			demo_player d;
-			d.callsign = Players[i].callsign;
-			d.connected = static_cast<uint8_t>(Players[i].connected);
-			d.score = Players[i].score;
-			d.net_killed_total = Players[i].net_killed_total;
-			d.net_kills_total = Players[i].net_kills_total;
-			h.players.push_back(d);
-		}
+		h.players = network_players();
 	else
 		h.score = Players[Player_num].score;
 	const player_info &pi = ship();
@@ -342,16 +350,7 @@ void write_end()
 		t.secondary_ammo[i] = pi.secondary_ammo[i];
 	t.laser_level = pi.laser_level;
 	if (Game_mode & GM_NETWORK)
-		for (unsigned i = 0; i < N_players && i < MAX_PLAYER_RECORDS; ++i)
-		{
-			demo_player d;
-			d.callsign = Players[i].callsign;
-			d.connected = static_cast<uint8_t>(Players[i].connected);
-			d.score = Players[i].score;
-			d.net_killed_total = Players[i].net_killed_total;
-			d.net_kills_total = Players[i].net_kills_total;
-			t.players.push_back(d);
-		}
+		t.players = network_players();
 	else
 		t.score = Players[Player_num].score;
 	t.level = static_cast<uint8_t>(Current_level_num);
