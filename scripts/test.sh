@@ -129,12 +129,18 @@ for cfg in gl es asan; do
 	# One configuration's tests at a time: the next waits for them.
 	wait_tests
 	if [ "$cfg" = asan ]; then
-		export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+		# The run-time's record of the dynamic TLS blocks that the GL
+		# driver's libraries take (__tls_get_addr) goes wrong when they are
+		# loaded at run time: the leak check at exit then walks a block
+		# that is not there and crashes ("Tracer caught signal 11" after
+		# "DTLS ... at 0x000000000b64-..."). Without that record the check
+		# scans the threads' static TLS and stacks as before; only those
+		# libraries' dynamic TLS blocks are left out.
+		export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
 		export LSAN_OPTIONS="suppressions=$VK_TOP/tests/lsan.supp:print_suppressions=0"
 		export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-		# The software GL driver's worker threads can still be stopping
-		# when the leak checker stops the world at exit, and it then
-		# crashes; rendering on the calling thread gives the same pictures.
+		# Rendering on the calling thread gives the same pictures with
+		# fewer threads for the leak check to stop at exit.
 		export LP_NUM_THREADS=0
 	fi
 	test_in_background "$cfg"
