@@ -20,6 +20,8 @@
 namespace vks
 {
 
+std::array<vkc::grs_bitmap, 2> Orb_icons;
+
 namespace
 {
 

@@ -15,6 +15,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace vks
 {
@@ -148,6 +150,65 @@ reticle_marks reticle_readiness();
 // The reticle at the centre of the current canvas; secondary_display 0
 // leaves out the secondary marks of the line-drawn kinds.
 void show_reticle(int reticle_type, int secondary_display);
+// A text of the HUD's network lines: its left edge and top in pixels of
+// the 3D view's canvas, its colour (components 0 to 63) and its words.
+struct hud_item
+{
+	int x, y;
+	std::array<int, 3> rgb;
+	std::string text;
+	bool operator==(const hud_item &) const = default;
+};
+// What the HUD's layout is measured in: the HUD font's x and y units and
+// line spacing, the canvas's size, and the width of a text in that font.
+struct hud_metrics
+{
+	float x_unit, y_unit;
+	int line;
+	int w, h;
+	int (*width)(const char *text);
+};
+// The rows of the network game's kill list for list kind 1 (kills), 2
+// (efficiency) or 3 (team scores), from the bottom of the canvas up;
+// blink_on: the bounty target reads "[TARGET]" in this frame.
+std::vector<hud_item> hud_kill_list_rows(const hud_metrics &m, int list, bool blink_on);
+// The seconds left of a network game's time limit, "T - %5d"; empty when
+// the game has none, the reactor is destroyed or the time is up.
+std::string hud_time_left_text();
+// What shows over another player's ship: its text (name and status, at
+// most 17 characters) in the player's colour, and whether and in which
+// colour the bracket marker is drawn around it.
+struct hud_player_tag
+{
+	std::string text;
+	std::array<int, 3> rgb;
+	bool marker;
+	std::array<int, 3> marker_rgb;
+	bool operator==(const hud_player_tag &) const = default;
+};
+hud_player_tag hud_player_tag_of(unsigned pnum);
+// Each other player whose ship the viewer sees, with what shows over it:
+// the ship's projected centre (x, y) and its box's half width and height
+// (w, r) on the current 3D view, and the top of the text centred on x.
+struct hud_name_place
+{
+	unsigned pnum;
+	hud_player_tag tag;
+	vkc::fix x, y, w, r;
+	int text_y;
+};
+std::vector<hud_name_place> hud_names_layout();
+// Where the HUD draws the flag icon of a capture-the-flag game (its gauge
+// number, 0 while the local ship carries no flag) and the orb icon and
+// count " x %d" of a hoard game (an empty text outside hoard games).
+struct hud_carried
+{
+	int flag_x, flag_y;
+	unsigned flag_gauge;
+	int orb_x, orb_y, orb_text_x;
+	std::string orb_text;
+};
+hud_carried hud_carried_layout(const hud_metrics &m);
 // Names, status texts and brackets over the other players' ships.
 void show_HUD_names();
 // The mouse flight indicator centred at (x, y).

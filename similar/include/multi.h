@@ -486,6 +486,9 @@ void multi_do_drop_flag(unsigned pnum, std::span<const uint8_t> message);
 // the goal segments get their goal's texture and full light.
 int find_goal_texture(uint8_t flag);
 void multi_apply_goal_textures();
+// The HUD's orb icons of a hoard game, for low and high resolution, from
+// the hoard data; without pixels while it is not loaded.
+extern std::array<vkc::grs_bitmap, 2> Orb_icons;
 #endif // VK_GAME == 2
 
 // Chat. The line waiting to be sent (-1: none, 100: to everybody) and the

@@ -4,18 +4,23 @@
  */
 #include "gauges.h"
 
+#include "3d.h"
 #include "args.h"
 #include "bm.h"
 #include "cheats.h"
+#include "cntrlcen.h"
 #include "console.h"
 #include "controls.h"
 #include "digi.h"
 #include "effects.h"
 #include "endlevel.h"
 #include "frametime.h"
+#include "fvi.h"
 #include "game-seams.h"
 #include "game.h"
+#include "gamecntl.h"
 #include "gamefont.h"
+#include "gameseq.h"
 #include "gr-draw.h"
 #include "gr-font.h"
 #include "gr.h"
@@ -39,6 +44,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace vks
 {
@@ -1486,6 +1493,276 @@ void hud_show_lives()
 	}
 }
 
+// The colour of player pnum on the HUD: its team's in team games, else
+// its own, the components doubled to the 0-63 scale.
+std::array<int, 3> player_hud_rgb(unsigned pnum)
+{
+	const unsigned c = (Game_mode & GM_TEAM) ? get_team(pnum) : pnum;
+	const auto &rgb = player_rgb_normal[c < MAX_PLAYERS ? c : 0];
+	return {rgb[0] * 2, rgb[1] * 2, rgb[2] * 2};
+}
+
+hud_metrics current_hud_metrics()
+{
+	return {FSPACX(1), FSPACY(1), LINE_SPACING(), canvas_w(), canvas_h(), text_width};
+}
+
+bool is_cockpit()
+{
+	return PlayerCfg.CockpitMode[1] == CM_FULL_COCKPIT;
+}
+
+const object *player_ship(unsigned pnum)
+{
+	if (Newdemo_state == ND_STATE_PLAYBACK)
+	{
+		// A played-back demo names its ships by their ids.
+		for (std::size_t i = 0; i < Objects.get_count(); ++i)
+		{
+			const object &o = Objects.data()[i];
+			if (o.type == OBJ_PLAYER && o.id == pnum)
+				return &o;
+		}
+		return nullptr;
+	}
+	const objnum_t n = Players[pnum].objnum;
+	return n < Objects.get_count() ? &Objects.data()[n] : nullptr;
+}
+
+} // namespace
+
+std::vector<hud_item> hud_kill_list_rows(const hud_metrics &m, int list, bool blink_on)
+{
+	std::vector<hud_item> rows;
+	const bool teams = list == 3;
+	std::array<uint8_t, MAX_PLAYERS> order{};
+	const unsigned n = teams ? 2 : multi_get_kill_list(order);
+	const unsigned per_column = teams || n < 5 ? n : (n + 1) / 2;
+	const bool cockpit = is_cockpit();
+	const bool coop = Game_mode & GM_MULTI_COOP;
+	const bool goal = Netgame.KillGoal || Netgame.PlayTimeAllowed;
+	const bool ping = PlayerCfg.MultiPingHud && !teams;
+	const auto u = [&m](float k)
+	{ return static_cast<int>(m.x_unit * k); };
+	const int top = m.h - (cockpit ? u(6) : 0) - static_cast<int>(per_column) * m.line;
+	char text[64];
+	for (unsigned i = 0; i < n; ++i)
+	{
+		const bool second = i >= per_column;
+		const int y = top + static_cast<int>(second ? i - per_column : i) * m.line;
+		int name_x, value_x;
+		if (!second)
+		{
+			name_x = u(1);
+			value_x = coop ? u(cockpit ? 33 : 31) : u(43);
+		}
+		else
+		{
+			name_x = m.w - u(cockpit ? 53 : 60);
+			value_x = m.w - u(coop ? 27 : 15);
+			if (ping)
+			{
+				name_x -= u(35);
+				value_x -= u(35);
+			}
+		}
+		if (goal)
+			value_x -= u(18);
+		const unsigned p = teams ? i : order[i];
+		std::array<int, 3> rgb;
+		if (teams)
+		{
+			const auto &c = player_rgb_normal[i];
+			rgb = {c[0] * 2, c[1] * 2, c[2] * 2};
+		}
+		else if (Players[p].connected == CONNECT_DISCONNECTED)
+			rgb = {24, 24, 24};
+		else
+			rgb = player_hud_rgb(p);
+		std::string name;
+		if (teams)
+			name = Netgame.team_name[i].data();
+		else if ((Game_mode & GM_BOUNTY) && static_cast<int>(p) == Bounty_target && blink_on)
+			name = "[TARGET]";
+		else
+			name = Players[p].callsign.data();
+		const int room = value_x - name_x - u(2);
+		while (!name.empty() && m.width(name.c_str()) > room)
+			name.pop_back();
+		rows.push_back({name_x, y, rgb, name});
+		const player &plr = Players[p];
+		if (teams)
+			std::snprintf(text, sizeof(text), "%3d", team_kills[i]);
+		else if (list == 2)
+		{
+			const int sum = plr.net_kills_total + plr.net_killed_total;
+			const int eff = sum <= 0 ? 0 : std::max(0, static_cast<int>(static_cast<float>(plr.net_kills_total) / static_cast<float>(sum) * 100.0f));
+			std::snprintf(text, sizeof(text), "%i%%", eff);
+		}
+		else if (coop)
+			std::snprintf(text, sizeof(text), "%-6d", plr.score);
+		else if (goal)
+			std::snprintf(text, sizeof(text), "%3d(%d)", plr.net_kills_total, plr.KillGoalCount);
+		else
+			std::snprintf(text, sizeof(text), "%3d", plr.net_kills_total);
+		rows.push_back({value_x, y, rgb, text});
+		if (ping)
+		{
+			std::snprintf(text, sizeof(text), "%4dms", Netgame.players[p].ping);
+			const int x = coop ? m.w - u(32) - m.width(text) / 2 : name_x + u(64);
+			rows.push_back({x, y, rgb, text});
+		}
+	}
+	return rows;
+}
+
+std::string hud_time_left_text()
+{
+	if (!(Game_mode & GM_NETWORK) || !Netgame.PlayTimeAllowed || Control_center_destroyed)
+		return {};
+	const fix64 limit = static_cast<fix64>(Netgame.PlayTimeAllowed) * 300 * F1_0;
+	const fix64 left = ((limit - ThisLevelTime) >> 16) + 1;
+	if (left < 0)
+		return {};
+	char text[32];
+	std::snprintf(text, sizeof(text), "T - %5d", static_cast<int>(left));
+	return text;
+}
+
+hud_player_tag hud_player_tag_of(unsigned pnum)
+{
+	hud_player_tag tag{};
+	if (pnum >= MAX_PLAYERS)
+		return tag;
+	const object *const ship = player_ship(pnum);
+	const uint32_t flags = ship && ship->type == OBJ_PLAYER ? ship->ctype.player_info.powerup_flags : 0;
+	const bool team = Game_mode & GM_TEAM;
+	const bool friendly = (Game_mode & GM_MULTI_COOP) || (team && get_team(pnum) == get_team(Player_num));
+	const bool cloaked = flags & PLAYER_FLAGS_CLOAKED;
+	const bool hidden = !friendly && cloaked;
+	const bool target = (Game_mode & GM_BOUNTY) && static_cast<int>(pnum) == Bounty_target;
+	bool carrier = false;
+#if VK_GAME == 2
+	carrier = (Game_mode & (GM_CAPTURE | GM_HOARD)) && (flags & PLAYER_FLAGS_HAS_TEAM_FLAG);
+#endif // VK_GAME == 2
+	tag.rgb = player_hud_rgb(pnum);
+	tag.marker = !hidden && (target || carrier);
+	tag.marker_rgb = tag.rgb;
+#if VK_GAME == 2
+	if (carrier && (Game_mode & GM_CAPTURE))
+		tag.marker_rgb = get_team(pnum) ? std::array<int, 3>{0, 0, 62} : std::array<int, 3>{62, 0, 0};
+	else if (carrier && (Game_mode & GM_HOARD))
+		tag.marker_rgb = !team ? std::array<int, 3>{0, 62, 0} : get_team(pnum) ? std::array<int, 3>{62, 0, 0} : std::array<int, 3>{0, 0, 62};
+#endif // VK_GAME == 2
+	const char *name = "";
+	if (Show_reticle_name && (friendly || (!cloaked && Netgame.ShowEnemyNames)))
+		name = target ? "Target" : Players[pnum].callsign.data();
+	const char *status = "";
+	if (!hidden)
+	{
+		if (multi_sending_message[pnum] == msgsend_typing)
+			status = "Typing";
+		else if (multi_sending_message[pnum] == msgsend_automap)
+			status = "Map";
+	}
+	char text[18];
+	std::snprintf(text, sizeof(text), "%s%s%s", name, *name && *status ? ", " : "", status);
+	tag.text = text;
+	return tag;
+}
+
+hud_carried hud_carried_layout(const hud_metrics &m)
+{
+	hud_carried c{};
+	const int mode = PlayerCfg.CockpitMode[1];
+	if (!ConsoleObject || mode == CM_LETTERBOX || mode == CM_REAR_VIEW)
+		return c;
+#if VK_GAME == 2
+	const bool hires = hud_hires();
+	const bool cockpit = mode == CM_FULL_COCKPIT, full = mode == CM_FULL_SCREEN;
+	grs_bitmap *const red = gauge_bitmap(KEY_ICON_RED, hires);
+	const int red_key_h = red ? scaled_min_ratio(red->bm_h, hires) : 0;
+	const int y_unit = static_cast<int>(m.y_unit);
+	const int left = static_cast<int>(m.x_unit * 2);
+	if ((Game_mode & GM_CAPTURE) && (local_info().powerup_flags & PLAYER_FLAGS_HAS_TEAM_FLAG))
+	{
+		c.flag_gauge = get_team(Player_num) ? FLAG_ICON_BLUE : FLAG_ICON_RED;
+		c.flag_x = cockpit ? m.w / 10 : left;
+		c.flag_y = y_unit + lives_icon_height() + 2 + (full ? red_key_h + 2 : 0);
+	}
+	if (Game_mode & GM_HOARD)
+	{
+		c.orb_x = cockpit ? m.w / 18 : left;
+		c.orb_y = full ? y_unit + lives_icon_height() + red_key_h + scaled_min_ratio(4, hires) : y_unit + m.line;
+		const grs_bitmap &icon = Orb_icons[hires];
+		c.orb_text_x = c.orb_x + (icon.bm_data ? scaled_min_ratio(icon.bm_w, hires) : 0);
+		char text[32];
+		std::snprintf(text, sizeof(text), " x %d", local_info().secondary_ammo[PROXIMITY_INDEX]);
+		c.orb_text = text;
+	}
+#else
+	(void)m;
+#endif // VK_GAME == 2
+	return c;
+}
+
+namespace
+{
+
+void hud_show_time_left()
+{
+	if (HUD_toolong)
+		return;
+	const std::string text = hud_time_left_text();
+	if (text.empty())
+		return;
+	if (Color_0_31_0 == -1)
+		Color_0_31_0 = hud_color(0, 62, 0);
+	gr_set_fontcolor(Color_0_31_0, -1);
+	right_string(static_cast<int>(FSPACX(12)), static_cast<int>(FSPACY(1)) + LINE_SPACING(), text.c_str());
+}
+
+void hud_show_carried()
+{
+	const hud_carried c = hud_carried_layout(current_hud_metrics());
+#if VK_GAME == 2
+	const bool hires = hud_hires();
+	if (c.flag_gauge)
+		if (grs_bitmap *const bm = gauge_bitmap(c.flag_gauge, hires))
+			ogl_ubitmapm_cs(c.flag_x, c.flag_y, scaled_min_ratio(bm->bm_w, hires), scaled_min_ratio(bm->bm_h, hires), *bm, -1, F1_0);
+	if (!c.orb_text.empty())
+	{
+		grs_bitmap &icon = Orb_icons[hires];
+		if (icon.bm_data)
+			ogl_ubitmapm_cs(c.orb_x, c.orb_y, scaled_min_ratio(icon.bm_w, hires), scaled_min_ratio(icon.bm_h, hires), icon, -1, F1_0);
+		gr_set_fontcolor(hud_color(0, 62, 0), -1);
+		gr_string(c.orb_text_x, c.orb_y, c.orb_text.c_str());
+	}
+#else
+	(void)c;
+#endif // VK_GAME == 2
+}
+
+void hud_show_kill_list()
+{
+	if (!(Game_mode & GM_NETWORK) || !Show_kill_list)
+		return;
+	if (Show_kill_list_timer > 0)
+	{
+		Show_kill_list_timer -= FrameTime;
+		if (Show_kill_list_timer < 0)
+		{
+			Show_kill_list = 0;
+			return;
+		}
+	}
+	for (const hud_item &t : hud_kill_list_rows(current_hud_metrics(), Show_kill_list, timer_query() & 0x10000))
+	{
+		gr_set_fontcolor(hud_color(t.rgb[0], t.rgb[1], t.rgb[2]), -1);
+		gr_string(t.x, t.y, t.text.c_str());
+	}
+}
+
 } // namespace
 
 void hud_show_keys(bool hires)
@@ -1549,15 +1826,20 @@ void draw_hud()
 	}
 	if (mode == CM_REAR_VIEW)
 		return;
+	if (Game_mode & GM_NETWORK)
+		hud_show_time_left();
 	show_HUD_names();
 	if (mode == CM_STATUS_BAR || mode == CM_FULL_SCREEN)
 		hud_show_homing_warning();
 	if (mode == CM_FULL_SCREEN)
 		hud_show_full_screen();
+	if (mode != CM_LETTERBOX)
+		hud_show_carried();
 	set_hud_font();
 	HUD_render_message_frame();
 	if (mode != CM_STATUS_BAR)
 		hud_show_lives();
+	hud_show_kill_list();
 	if (mode != CM_LETTERBOX)
 	{
 		show_reticle(PlayerCfg.ReticleType, 1);
@@ -1688,12 +1970,84 @@ void show_reticle(int reticle_type, int secondary_display)
 	gr_settransblend(GR_FADE_OFF, 0);
 }
 
-void show_HUD_names()
+std::vector<hud_name_place> hud_names_layout()
 {
+	std::vector<hud_name_place> places;
 	// Names are shown over the ships of other players in network games;
 	// without a network game there are none.
-	if (!(Game_mode & GM_NETWORK))
+	if (!(Game_mode & GM_NETWORK) || !Viewer)
+		return places;
+	const object *const first = Objects.data();
+	if (Viewer < first || Viewer >= first + Objects.get_count() || Viewer->segnum >= Segments.get_count())
+		return places;
+	const objnum_t viewer_num = static_cast<objnum_t>(Viewer - first);
+	for (unsigned pnum = 0; pnum < N_players && pnum < MAX_PLAYERS; ++pnum)
+	{
+		if (pnum == Player_num || Players[pnum].connected == CONNECT_DISCONNECTED)
+			continue;
+		const object *const ship = player_ship(pnum);
+		if (!ship)
+			continue;
+		hud_player_tag tag = hud_player_tag_of(pnum);
+		if (tag.text.empty() && !tag.marker)
+			continue;
+		// Only a ship the viewer can see through the mine gets its name.
+		fvi_query fq{};
+		fq.p0 = &Viewer->pos;
+		fq.p1 = &ship->pos;
+		fq.startseg = Viewer->segnum;
+		fq.thisobjnum = viewer_num;
+		fq.rad = 0;
+		fq.flags = FVI_CHECK_OBJECTS | FVI_SEE_THROUGH_WALLS | FVI_GET_SEGLIST;
+		fvi_info hit{};
+		const objnum_t ship_num = static_cast<objnum_t>(ship - first);
+		if (find_vector_intersection(fq, hit) != FVI_HIT_OBJECT || hit.hit_object != ship_num)
+			continue;
+		g3s_point pt{};
+		if (g3_rotate_point(pt, ship->pos))
+			continue;
+		g3_project_point(pt);
+		if ((pt.p3_flags & PF_OVERFLOW) || pt.p3_vec.z <= 0)
+			continue;
+		hud_name_place place{};
+		place.pnum = pnum;
+		place.x = pt.p3_sx;
+		place.y = pt.p3_sy;
+		place.r = fixdiv(fixmul(fixmul(ship->size, Matrix_scale.y), Canv_h2), pt.p3_vec.z);
+		place.w = grd_curscreen ? fixmul(place.r, grd_curscreen->sc_aspect) : place.r;
+		place.text_y = ((place.y + place.r) >> 16) + static_cast<int>(FSPACY(1));
+		place.tag = std::move(tag);
+		places.push_back(std::move(place));
+	}
+	return places;
+}
+
+void show_HUD_names()
+{
+	if (!grd_curcanv)
 		return;
+	for (const hud_name_place &p : hud_names_layout())
+	{
+		const hud_player_tag &tag = p.tag;
+		if (!tag.text.empty())
+		{
+			gr_set_fontcolor(hud_color(tag.rgb[0], tag.rgb[1], tag.rgb[2]), -1);
+			gr_string((p.x >> 16) - text_width(tag.text.c_str()) / 2, p.text_y, tag.text.c_str());
+		}
+		if (tag.marker)
+		{
+			// Two strokes at each corner of the ship's box, pointing inward.
+			const int color = hud_color(tag.marker_rgb[0], tag.marker_rgb[1], tag.marker_rgb[2]);
+			const fix dx = p.w / 4, dy = p.r / 4;
+			for (const int sx : {-1, 1})
+				for (const int sy : {-1, 1})
+				{
+					const fix cx = p.x + sx * p.w, cy = p.y + sy * p.r;
+					gr_line(cx, cy, cx - sx * dx, cy, color);
+					gr_line(cx, cy, cx, cy - sy * dy, color);
+				}
+		}
+	}
 }
 
 void show_mousefs_indicator(int mx, int my, int mz, int x, int y, int size)
