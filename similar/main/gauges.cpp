@@ -574,7 +574,9 @@ void draw_player_ship(bool cloaked, int x, int y, bool hires)
 		}
 		cloak_fade_value = std::clamp(cloak_fade_value, 0, 33);
 	}
-	grs_bitmap *const bm = gauge_bitmap(GAUGE_SHIPS + (Player_num % 8), hires);
+	// The ship in the local player's colour, or the team's in team games.
+	const unsigned colour = (Game_mode & GM_TEAM) ? get_team(Player_num) : Player_num % 8;
+	grs_bitmap *const bm = gauge_bitmap(GAUGE_SHIPS + colour, hires);
 	if (!bm)
 		return;
 	hud_bitblt(x, y, *bm, hires);

@@ -268,6 +268,51 @@ TEST_F(GaugeDisplay, FullScreenHudShowsTheKeysHeld)
 	expect_near(vktest::read_pixel(x, y), {p.r * 4, p.g * 4, p.b * 4}, "blue key icon");
 }
 
+// In a team game the status bar's ship is drawn in the team's colour.
+TEST_F(GaugeDisplay, ATeamGamesShipIconIsInTheTeamsColour)
+{
+	PlayerCfg.CockpitMode = {CM_STATUS_BAR, CM_STATUS_BAR};
+	Game_mode = GM_NETWORK | GM_TEAM;
+	Netgame = {};
+	Netgame.team_vector = static_cast<uint8_t>(1u << Player_num);
+	render_gauges();
+	expect_gauge_at(GAUGE_SHIPS + 1, hud_hires() ? 258 : 128, hud_hires() ? 405 : 168, "the second team's ship");
+	Game_mode = GM_GAME_OVER;
+	Netgame = {};
+}
+
+#if VK_GAME == 2
+// A capture-the-flag carrier sees the flag of its team's colour under the
+// keys of the full-screen HUD.
+TEST_F(GaugeDisplay, TheCarriedFlagShowsInItsTeamsColour)
+{
+	PlayerCfg.CockpitMode = {CM_FULL_SCREEN, CM_FULL_SCREEN};
+	PlayerCfg.ReticleType = 2;
+	Game_mode = GM_NETWORK | GM_TEAM | GM_CAPTURE;
+	Netgame = {};
+	Show_kill_list = 0;
+	for (const unsigned team : {0u, 1u})
+	{
+		Netgame.team_vector = static_cast<uint8_t>(team << Player_num);
+		m_ship.ctype.player_info.powerup_flags = PLAYER_FLAGS_HAS_TEAM_FLAG;
+		vkc::gr_set_default_canvas();
+		vkc::gr_clear_canvas(0);
+		draw_hud();
+		const bool hires = hud_hires();
+		const unsigned gauge = team ? FLAG_ICON_BLUE : FLAG_ICON_RED;
+		const hud_carried c = hud_carried_layout({FSPACX(1), FSPACY(1), 0, static_cast<int>(W), static_cast<int>(H), nullptr});
+		ASSERT_EQ(c.flag_gauge, gauge);
+		const vkc::grs_bitmap &flag = *piggy_paged_in(hires ? Gauges_hires[gauge] : Gauges[gauge]);
+		const auto &p = vkc::gr_palette[flag.bm_data[(flag.bm_h / 2) * flag.bm_rowsize + flag.bm_w / 2]];
+		const int x = c.flag_x + hud_scale_y(flag.bm_w / 2, hires), y = c.flag_y + hud_scale_y(flag.bm_h / 2, hires);
+		expect_near(vktest::read_pixel(x, y), {p.r * 4, p.g * 4, p.b * 4}, team ? "blue flag" : "red flag");
+	}
+	Game_mode = GM_GAME_OVER;
+	Netgame = {};
+	Show_kill_list = 1;
+}
+#endif // VK_GAME == 2
+
 TEST_F(GaugeDisplay, DotReticleInItsColour)
 {
 	PlayerCfg.ReticleType = 4;
@@ -420,6 +465,10 @@ class HudLine : public GaugeDisplay, public testing::WithParamInterface<hud_line
 		Newdemo_show_percentage = 1;
 		netplayerinfo_on = 0;
 		Rear_view = 0;
+		// The kill list as a new game starts it, with no time left from
+		// the list an earlier game showed for a while.
+		Show_kill_list = 1;
+		Show_kill_list_timer = 0;
 #if VK_GAME == 2
 		DefiningMarkerMessage = 0;
 		Marker_input = {};
@@ -500,6 +549,14 @@ const hud_line_case hud_line_cases[] = {
 	     std::strcpy(Network_message.data(), "go");
      },
      5},
+    {"a time limit's seconds left", []
+     {
+	     Game_mode = GM_NETWORK;
+	     Show_kill_list = 0;
+     },
+     []
+     { Netgame.PlayTimeAllowed = 1; },
+     1},
     {"chat outside a network game", [] {},
      []
      {
@@ -571,6 +628,33 @@ TEST_F(HudLine, ThePlayerListShowsInItsBoxInANetworkGame)
 	const std::vector<uint8_t> solo = frame();
 	netplayerinfo_on = 0;
 	EXPECT_EQ(differing(solo, frame())[2], -1) << "no overlay outside a network game";
+	N_players = players;
+}
+
+// A network game's kill list shows its rows at the bottom of the view,
+// and a list shown for a while ends when its time runs out.
+TEST_F(HudLine, TheKillListShowsAtTheBottomUntilItsTimeRunsOut)
+{
+	vktest::fake_clock clock(1000);
+	Players[Player_num].connected = CONNECT_PLAYING;
+	std::strcpy(Players[Player_num].callsign.data(), "alpha");
+	const unsigned players = N_players;
+	N_players = 1;
+	Game_mode = GM_NETWORK;
+	Show_kill_list = 0;
+	const std::vector<uint8_t> without = frame();
+	Show_kill_list = 1;
+	const auto box = differing(frame(), without);
+	const vkc::grs_font &font = *Gamefonts[4];
+	const float spacing = static_cast<float>(vkc::gr_line_advance(font));
+	ASSERT_GE(box[2], 0) << "nothing was drawn";
+	EXPECT_GE(box[1], static_cast<int>(H - spacing)) << "one row above the bottom";
+	EXPECT_LT(box[3], static_cast<int>(H));
+	EXPECT_LT(box[2], static_cast<int>(W / 4)) << "in the left column";
+	// Less than a frame left: this frame ends the list.
+	Show_kill_list_timer = FrameTime / 2;
+	EXPECT_EQ(differing(frame(), without)[2], -1) << "the list ended";
+	EXPECT_EQ(Show_kill_list, 0);
 	N_players = players;
 }
 
