@@ -1651,10 +1651,11 @@ hud_player_tag hud_player_tag_of(unsigned pnum)
 	tag.marker = !hidden && (target || carrier);
 	tag.marker_rgb = tag.rgb;
 #if VK_GAME == 2
+	constexpr std::array<int, 3> red{62, 0, 0}, green{0, 62, 0}, blue{0, 0, 62};
 	if (carrier && (Game_mode & GM_CAPTURE))
-		tag.marker_rgb = get_team(pnum) ? std::array<int, 3>{0, 0, 62} : std::array<int, 3>{62, 0, 0};
+		tag.marker_rgb = get_team(pnum) ? blue : red;
 	else if (carrier && (Game_mode & GM_HOARD))
-		tag.marker_rgb = !team ? std::array<int, 3>{0, 62, 0} : get_team(pnum) ? std::array<int, 3>{62, 0, 0} : std::array<int, 3>{0, 0, 62};
+		tag.marker_rgb = team ? (get_team(pnum) ? red : blue) : green;
 #endif // VK_GAME == 2
 	const char *name = "";
 	if (Show_reticle_name && (friendly || (!cloaked && Netgame.ShowEnemyNames)))

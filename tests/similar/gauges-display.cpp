@@ -552,8 +552,7 @@ const hud_line_case hud_line_cases[] = {
     {"a time limit's seconds left", []
      {
 	     Game_mode = GM_NETWORK;
-	     Show_kill_list = 0;
-     },
+	     Show_kill_list = 0; },
      []
      { Netgame.PlayTimeAllowed = 1; },
      1},

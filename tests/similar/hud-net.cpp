@@ -145,97 +145,126 @@ TEST_P(HudKillList, RowsWhereTheLayoutPutsThem)
 // Kills sort bobby 5, alice 3, dave 1, carol 0 (with eve 4 and frank 2:
 // bobby, eve, alice, frank, dave, carol).
 const kill_list_case kill_list_cases[] = {
-    {"four players in one column ending at the bottom", [] {}, 1, false, 8,
-     {{2, 260, colour_of(1), "bobby"}, {86, 260, colour_of(1), "  5"}, {2, 290, colour_of(2), "carol"}, {86, 290, colour_of(2), "  0"}}},
+    {"four players in one column ending at the bottom", [] {}, 1, false, 8, {{2, 260, colour_of(1), "bobby"}, {86, 260, colour_of(1), "  5"}, {2, 290, colour_of(2), "carol"}, {86, 290, colour_of(2), "  0"}}},
     {"six players in two columns of three", []
      { N_players = 6; },
-     1, false, 12,
+     1,
+     false,
+     12,
      {{2, 270, colour_of(1), "bobby"}, {2, 280, colour_of(4), "eve"}, {280, 270, colour_of(5), "frank"}, {370, 270, colour_of(5), "  2"}, {280, 290, colour_of(2), "carol"}}},
     {"five players: three rows, then two", []
      { N_players = 5; },
-     1, false, 10,
+     1,
+     false,
+     10,
      {{2, 290, colour_of(0), "alice"}, {280, 270, colour_of(3), "dave"}, {280, 280, colour_of(2), "carol"}}},
     {"co-operative scores", []
      { Game_mode = GM_NETWORK | GM_MULTI_COOP; },
-     1, false, 8,
+     1,
+     false,
+     8,
      {{2, 260, colour_of(1), "bobby"}, {62, 260, colour_of(1), "1200  "}, {62, 290, colour_of(2), "0     "}}},
     {"co-operative scores in the cockpit, 6 x units higher", []
      {
 	     Game_mode = GM_NETWORK | GM_MULTI_COOP;
 	     PlayerCfg.CockpitMode[1] = CM_FULL_COCKPIT;
      },
-     1, false, 8,
+     1,
+     false,
+     8,
      {{2, 248, colour_of(1), "bobby"}, {66, 248, colour_of(1), "1200  "}}},
     {"a kill goal: kills and goal count, the value 18 x units left, a long name cut", []
      {
 	     Netgame.KillGoal = 2;
 	     std::snprintf(Players[1].callsign.data(), Players[1].callsign.size(), "abcdefgh");
      },
-     1, false, 8,
+     1,
+     false,
+     8,
      {{2, 260, colour_of(1), "abcdefg"}, {50, 260, colour_of(1), "  5(5)"}, {50, 270, colour_of(0), "  3(3)"}}},
     {"a time limit moves the value as a kill goal does", []
      { Netgame.PlayTimeAllowed = 1; },
-     1, false, 8,
+     1,
+     false,
+     8,
      {{50, 290, colour_of(2), "  0(0)"}}},
-    {"efficiency", [] {}, 2, false, 8,
-     {{86, 260, colour_of(1), "100%"}, {86, 270, colour_of(0), "75%"}, {86, 280, colour_of(3), "25%"}, {86, 290, colour_of(2), "0%"}}},
+    {"efficiency", [] {}, 2, false, 8, {{86, 260, colour_of(1), "100%"}, {86, 270, colour_of(0), "75%"}, {86, 280, colour_of(3), "25%"}, {86, 290, colour_of(2), "0%"}}},
     {"team scores: two rows of team names in the teams' colours", []
      {
 	     Game_mode = GM_NETWORK | GM_TEAM;
 	     Netgame.team_vector = 0x0c;
 	     team_kills = {7, 4};
      },
-     3, false, 4,
+     3,
+     false,
+     4,
      {{2, 280, colour_of(0), "Blue"}, {86, 280, colour_of(0), "  7"}, {2, 290, colour_of(1), "Red"}, {86, 290, colour_of(1), "  4"}}},
     {"a team game's players in their team's colour", []
      {
 	     Game_mode = GM_NETWORK | GM_TEAM;
 	     Netgame.team_vector = 0x0c;
      },
-     1, false, 8,
+     1,
+     false,
+     8,
      {{2, 260, colour_of(0), "bobby"}, {2, 280, colour_of(1), "dave"}}},
     {"a disconnected player in grey", []
      { Players[3].connected = CONNECT_DISCONNECTED; },
-     1, false, 8,
+     1,
+     false,
+     8,
      {{2, 280, {24, 24, 24}, "dave"}, {86, 280, {24, 24, 24}, "  1"}}},
     {"the bounty target while it blinks on", []
      {
 	     Game_mode = GM_NETWORK | GM_BOUNTY;
 	     Bounty_target = 1;
      },
-     1, true, 8,
+     1,
+     true,
+     8,
      {{2, 260, colour_of(1), "[TARGET]"}, {2, 270, colour_of(0), "alice"}}},
     {"the bounty target while it blinks off", []
      {
 	     Game_mode = GM_NETWORK | GM_BOUNTY;
 	     Bounty_target = 1;
      },
-     1, false, 8,
+     1,
+     false,
+     8,
      {{2, 260, colour_of(1), "bobby"}}},
     {"the target shows only in bounty games", []
      { Bounty_target = 1; },
-     1, true, 8,
+     1,
+     true,
+     8,
      {{2, 260, colour_of(1), "bobby"}}},
     {"pings 64 x units right of the names, the second column 35 x units left", []
      {
 	     N_players = 6;
 	     PlayerCfg.MultiPingHud = 1;
      },
-     1, false, 18,
+     1,
+     false,
+     18,
      {{130, 270, colour_of(1), "  41ms"}, {210, 270, colour_of(5), "frank"}, {300, 270, colour_of(5), "  2"}, {338, 270, colour_of(5), "  45ms"}}},
     {"co-operative pings centred 32 x units from the right edge", []
      {
 	     Game_mode = GM_NETWORK | GM_MULTI_COOP;
 	     PlayerCfg.MultiPingHud = 1;
      },
-     1, false, 12,
+     1,
+     false,
+     12,
      {{318, 260, colour_of(1), "  41ms"}}},
     {"no pings in the team list", []
      {
 	     Game_mode = GM_NETWORK | GM_TEAM;
 	     PlayerCfg.MultiPingHud = 1;
      },
-     3, false, 4, {}},
+     3,
+     false,
+     4,
+     {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Hud, HudKillList, testing::ValuesIn(kill_list_cases));
