@@ -657,6 +657,56 @@ TEST_F(HudLine, TheKillListShowsAtTheBottomUntilItsTimeRunsOut)
 	N_players = players;
 }
 
+// A co-operative player's ship ahead of the viewer gets its name under
+// the ship's middle, in the player's colour.
+TEST_F(HudLine, AFriendsNameShowsUnderItsShip)
+{
+	vktest::fake_clock clock(1000);
+	const object &me = *ConsoleObject;
+	vms_vector ahead;
+	vkc::vm_vec_scale_add(ahead, me.pos, me.orient.fvec, 5 * F1_0);
+	const auto friend_ship = obj_create(OBJ_PLAYER, 1, me.segnum, ahead, &me.orient, F1_0, CT_NONE, MT_NONE, RT_NONE);
+	ASSERT_NE(friend_ship, object_none);
+	const unsigned players = N_players;
+	N_players = 2;
+	Players[Player_num].connected = Players[1].connected = CONNECT_PLAYING;
+	Players[1].objnum = static_cast<objnum_t>(friend_ship);
+	std::strcpy(Players[1].callsign.data(), "bravo");
+	Game_mode = GM_NETWORK | GM_MULTI_COOP;
+	Show_kill_list = 0;
+	PlayerCfg.ReticleType = 2;
+	Show_reticle_name = 0;
+	const std::vector<uint8_t> without = frame();
+	Show_reticle_name = 1;
+	const auto box = differing(frame(), without);
+	ASSERT_GE(box[2], 0) << "nothing was drawn";
+	// Where the layout puts it on the view just drawn: centred on the ship,
+	// its top under the ship's box.
+	const std::vector<hud_name_place> places = hud_names_layout();
+	ASSERT_EQ(places.size(), 1u);
+	const int cx = places[0].x >> 16;
+	EXPECT_GT(places[0].text_y, static_cast<int>(H / 2)) << "under the ship's middle";
+	EXPECT_NEAR((box[0] + box[2]) / 2, cx, 3) << "centred on the ship";
+	EXPECT_GE(box[1], places[0].text_y);
+	EXPECT_LE(box[1], places[0].text_y + 3);
+	// The text's pixels take the player's colour.
+	const auto &c = player_rgb_normal[1];
+	const auto &want = vkc::gr_palette[vkc::gr_find_closest_color(c[0] * 2, c[1] * 2, c[2] * 2)];
+	const std::vector<uint8_t> with = frame();
+	bool coloured = false;
+	for (int y = box[1]; y <= box[3] && !coloured; ++y)
+		for (int x = box[0]; x <= box[2] && !coloured; ++x)
+		{
+			const std::size_t i = (static_cast<std::size_t>(H - 1 - y) * W + static_cast<unsigned>(x)) * 4;
+			coloured = std::abs(with[i] - want.r * 4) <= 8 && std::abs(with[i + 1] - want.g * 4) <= 8 && std::abs(with[i + 2] - want.b * 4) <= 8;
+		}
+	EXPECT_TRUE(coloured) << "no pixel of the player's colour";
+	obj_delete(friend_ship);
+	Players[1] = {};
+	N_players = players;
+	Show_reticle_name = 1;
+}
+
 // A played-back demo's gauges and HUD see the recorded game's mode; the
 // frame leaves Game_mode at 0 afterwards.
 TEST_F(HudLine, APlayedBackDemoLeavesNoGameModeBehind)
