@@ -140,6 +140,12 @@ void palette_restore()
 void reset_palette_add()
 {
 	PaletteRedAdd = PaletteGreenAdd = PaletteBlueAdd = 0;
+	// The fade starts afresh with the next tint, so that it runs the same
+	// way whatever faded before (a demo played twice shows one picture).
+	diminish_timer = 0;
+#if VK_GAME == 2
+	Flash_step_up_timer = 0;
+#endif // VK_GAME == 2
 }
 
 } // namespace vks

@@ -2016,6 +2016,13 @@ void newdemo_start_playback(const char *filename)
 	P.bad_read = P.at_eof = false;
 	P.frame_count = 0;
 	P.style = 0;
+	// Nothing of an earlier playback or game carries over: the blending
+	// starts afresh, and the opening frames take no time, as a game
+	// window's first frame does.
+	P.interpol_step = 655;
+	P.base_interpol_time = P.d_recorded = 0;
+	P.prev_obj = object_none;
+	FrameTime = 0;
 #if VK_GAME == 2
 	init_seismic_disturbances();
 	DemoDoLeft = DemoDoRight = 0;

@@ -195,8 +195,14 @@ TEST_P(DemoRun, APlaybackShowsWhatTheRecordingSaw)
 			chosen = play_first_demo(s, p) - 10;
 		else
 			s.key(p, "home").key(chosen, "return", 13);
-		for (const unsigned a : at)
-			s.shot(chosen + 1 + a, m_data / ("play" + std::to_string(run) + "-" + std::to_string(a) + ".ppm"));
+		// Both playbacks start at one point of the clock, so that their
+		// frames take the same times.
+		s.align(chosen - 2, 1000);
+		if (run == 0)
+			for (const unsigned a : at)
+				s.shot(chosen + 1 + a, m_data / ("play-" + std::to_string(a) + ".ppm"));
+		for (unsigned a = 5; a < g - f; a += 30)
+			s.shot(chosen + 1 + a, m_data / ("again" + std::to_string(run) + "-" + std::to_string(a) + ".ppm"));
 		p = chosen + (g - f) + 100;
 	}
 	const std::string log = run_and_quit(s, p, debug_words());
@@ -240,15 +246,21 @@ TEST_P(DemoRun, APlaybackShowsWhatTheRecordingSaw)
 			ASSERT_TRUE(vktest::read_ppm(m_data / ("live-" + std::to_string(k) + ".ppm"), pic)) << k;
 			live.push_back(std::move(pic));
 		}
-		vktest::rgb_picture first, second;
-		ASSERT_TRUE(vktest::read_ppm(m_data / ("play0-" + std::to_string(a) + ".ppm"), first)) << a;
-		ASSERT_TRUE(vktest::read_ppm(m_data / ("play1-" + std::to_string(a) + ".ppm"), second)) << a;
+		vktest::rgb_picture first;
+		ASSERT_TRUE(vktest::read_ppm(m_data / ("play-" + std::to_string(a) + ".ppm"), first)) << a;
 		// A share of the picture may differ: blended positions and
 		// lights, explosions' frames; another view differs nearly whole.
 		EXPECT_LT(nearest_difference(first, live), first.width * first.height / 4) << "frame " << a;
-		// The second playback shows the first's pictures, but for a few
-		// pixels and a palette step in a fading flash.
-		EXPECT_LT(vktest::pixels_differing(first, second, 4), first.width * first.height / 200) << "frame " << a;
+	}
+	// The second playback shows the first's pictures exactly, the flash of
+	// the shield taken and its fade too: nothing the first left behind
+	// changes it.
+	for (unsigned a = 5; a < g - f; a += 30)
+	{
+		vktest::rgb_picture first, second;
+		ASSERT_TRUE(vktest::read_ppm(m_data / ("again0-" + std::to_string(a) + ".ppm"), first)) << a;
+		ASSERT_TRUE(vktest::read_ppm(m_data / ("again1-" + std::to_string(a) + ".ppm"), second)) << a;
+		EXPECT_EQ(vktest::pixels_differing(first, second, 0), 0u) << "frame " << a;
 	}
 }
 

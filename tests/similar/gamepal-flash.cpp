@@ -145,6 +145,32 @@ TEST_F(palette_flash, ShortFramesLoseAStepOnceTheirTimeMakesUpASixteenth)
 	}
 }
 
+// Cleared, the tint fades in short frames the same way whatever fade
+// came before: the timer's rest goes with it.
+TEST_F(palette_flash, AClearedTintFadesAlikeWhateverFadedBefore)
+{
+	FrameTime = 1311;
+	std::vector<std::vector<int>> fades;
+	for (const unsigned before : {0u, 1u, 2u})
+	{
+		PALETTE_FLASH_ADD(30, 0, 0);
+		for (unsigned i = 0; i < before; ++i)
+			diminish_palette_towards_normal();
+		reset_palette_add();
+		PALETTE_FLASH_ADD(10, 0, 0);
+		std::vector<int> fade;
+		for (int i = 0; i < 12; ++i)
+		{
+			diminish_palette_towards_normal();
+			fade.push_back(PaletteRedAdd);
+		}
+		fades.push_back(fade);
+	}
+	EXPECT_EQ(fades[1], fades[0]);
+	EXPECT_EQ(fades[2], fades[0]);
+	EXPECT_EQ(fades[0].back(), 7) << "three steps in twelve frames of 1311";
+}
+
 TEST_F(palette_flash, SaveAndRestoreKeepTheTint)
 {
 	PALETTE_FLASH_ADD(10, -5, 3);

@@ -61,6 +61,12 @@ script &script::wait(unsigned frame, const std::string &path, const std::string 
 	return *this;
 }
 
+script &script::align(unsigned frame, unsigned ms)
+{
+	m_text += "align " + std::to_string(frame) + " " + std::to_string(ms) + "\n";
+	return *this;
+}
+
 script &script::pace(unsigned ms)
 {
 	m_text += "pace " + std::to_string(ms) + "\n";

@@ -35,6 +35,11 @@ class script
 	// Hold the script at that frame until the file at path holds text:
 	// the program runs on, its later script frames wait.
 	script &wait(unsigned frame, const std::string &path, const std::string &text);
+	// After that frame's picture the clock moves on by at least ms, to a
+	// multiple of ms, so that what follows starts at a known point of the
+	// clock: frame times of whole milliseconds, in 1/65536 s, fall in a
+	// pattern that repeats every 125 ms.
+	script &align(unsigned frame, unsigned ms);
 	// Each picture at least ms real milliseconds after the one before.
 	script &pace(unsigned ms);
 	const std::string &text() const { return m_text; }

@@ -44,6 +44,10 @@
  *                             script's later frames wait, so that a program
  *                             can wait for another one (its log) to get
  *                             somewhere
+ *   align FRAME MS            after the swap of that frame the clock moves
+ *                             on by at least MS, to a multiple of MS, so
+ *                             that what follows starts at a known point of
+ *                             the clock (waits for a frame's end are over)
  *   pace MS                   each swap comes at least MS real milliseconds
  *                             after the one before, so that programs that
  *                             talk to each other keep within reach of one
@@ -73,7 +77,8 @@ enum script_kind
 	script_quit,
 	script_shot,
 	script_signal,
-	script_wait
+	script_wait,
+	script_align
 };
 
 struct script_line
@@ -280,6 +285,13 @@ static void load_script(void)
 			l.path = strdup(b);
 			l.text = wanted;
 		}
+		else if (strcmp(command, "align") == 0)
+		{
+			if (n < 3 || strtoul(b, NULL, 10) == 0)
+				script_fail("align needs a number of milliseconds", number);
+			l.kind = script_align;
+			l.unicode = (unsigned)strtoul(b, NULL, 10);
+		}
 		else if (strcmp(command, "signal") == 0)
 		{
 			if (n < 3)
@@ -365,7 +377,7 @@ int SDL_PollEvent(SDL_Event *event)
 	while (vs.next_event < vs.count && vs.lines[vs.next_event].frame <= vs.frame)
 	{
 		const struct script_line *const l = &vs.lines[vs.next_event];
-		if (l->kind == script_shot || l->kind == script_signal || l->kind == script_wait)
+		if (l->kind == script_shot || l->kind == script_signal || l->kind == script_wait || l->kind == script_align)
 		{
 			++vs.next_event;
 			continue;
@@ -536,9 +548,14 @@ static void after_swap(void)
 	if (!vs.active)
 		return;
 	keep_pace();
+	const unsigned long shown = vs.frame;
 	if (!held())
 		++vs.frame;
 	advance(vs.step);
+	if (shown != vs.frame)
+		for (size_t i = 0; i < vs.count; ++i)
+			if (vs.lines[i].kind == script_align && vs.lines[i].frame == shown)
+				advance(2 * vs.lines[i].unicode - vs.ticks % vs.lines[i].unicode);
 }
 
 void SDL_GL_SwapBuffers(void)
