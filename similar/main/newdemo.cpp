@@ -1767,7 +1767,6 @@ bool read_demo_start(purpose why, demo_header &h)
 			message(text);
 		return false;
 	}
-	// A shareware demo plays on whatever mission is loaded.
 	P.shareware = demo_is_shareware(h);
 	if (!P.shareware && h.game_type < DEMO_GAME_TYPE)
 	{
@@ -1790,7 +1789,9 @@ bool read_demo_start(purpose why, demo_header &h)
 		}
 		return false;
 	}
-	if (!P.shareware && !load_mission_by_name(h.mission.data()))
+	// A version-5 demo plays on the mission loaded; from the menus, where
+	// none is, it loads the one it names.
+	if ((!P.shareware || !Current_mission) && !load_mission_by_name(h.mission.data()))
 	{
 		if (why != purpose::random_play)
 		{

@@ -128,7 +128,11 @@ std::vector<vkgen::bytes> vkfuzz::seeds()
 	vkgen::demo_flight message;
 	message.hud = "Seed message";
 	message.frames = 2;
-	return {vkgen::demo_file(this_game), vkgen::demo_file(this_game, swapped), vkgen::demo_file(this_game, message), every_event()};
+	// Game 1's older layout (game 2 writes its own one for it).
+	vkgen::demo_flight older;
+	older.version5 = true;
+	older.frames = 2;
+	return {vkgen::demo_file(this_game), vkgen::demo_file(this_game, swapped), vkgen::demo_file(this_game, message), vkgen::demo_file(this_game, older), every_event()};
 }
 
 void vkfuzz::run(std::span<const uint8_t> in)

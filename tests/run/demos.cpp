@@ -274,8 +274,32 @@ TEST_P(DemoRun, TheMainMenuPlaysTheSampleDemo)
 	words.push_back("-autodemo");
 	s.key(f + 400, "escape", 27).key(f + 420, "return", 13);
 	const std::string log = run_and_quit(s, f + 480, words);
-	EXPECT_TRUE(vktest::lines_in_order(log, {"Playing demo sample.dem", "Demo playback stops", "Playing demo sample.dem", "Demo playback stops"}));
+	EXPECT_TRUE(vktest::lines_in_order(log, {"Playing demo ", "Demo playback stops", "Playing demo ", "Demo playback stops"}));
+	// Game 1's sample has its older demo as well; either may come.
+	const auto played = lines_between(log, "", "\n\n\n", "Playing demo ");
+	for (const std::string &p : played)
+		EXPECT_TRUE(p == "Playing demo sample.dem" || (GetParam().game == vkgen::game::vk1 && p == "Playing demo version5.dem")) << p;
 	EXPECT_EQ(log.find("Bad demo"), std::string::npos) << log;
+}
+
+// Game 1's sample holds a demo of the older version-5 layout as well
+// (second in the demo list): it plays on the loaded mission, its first
+// frame's HUD message shows and the ship flies on until the demo ends.
+TEST_P(DemoRun, Game1PlaysTheOlderLayout)
+{
+	if (GetParam().game != vkgen::game::vk1)
+		GTEST_SKIP() << "the version-5 layout is game 1's";
+	vktest::script s;
+	const unsigned f = play_first_demo(s, vktest::new_pilot(s, 30, "alpha") + 30) - 10;
+	s.key(f - 5, "down").key(f, "return", 13);
+	s.shot(f + 5, m_data / "start.ppm").shot(f + 40, m_data / "later.ppm");
+	const std::string log = run_and_quit(s, f + 200, debug_words());
+	EXPECT_EQ(log.find("Bad demo"), std::string::npos) << log;
+	EXPECT_TRUE(vktest::lines_in_order(log, {"Playing demo version5.dem", "Version five", "Demo playback stops"})) << log;
+	vktest::rgb_picture start, later;
+	ASSERT_TRUE(vktest::read_ppm(m_data / "start.ppm", start));
+	ASSERT_TRUE(vktest::read_ppm(m_data / "later.ppm", later));
+	EXPECT_GT(vktest::pixels_differing(start, later, 8), 640u * 480u / 50);
 }
 
 // Damaged and foreign demos, each chosen from the demo list: each is

@@ -70,10 +70,13 @@ bytes demo_file(game g, const demo_flight &f)
 			break;
 		}
 	const vec3 &v0 = level.vertices.at(static_cast<std::size_t>(level.segments.at(static_cast<std::size_t>(ship.segnum)).verts[0]));
+	const bool v5 = f.version5 && !g2;
 	demo_out o{{}, f.swapped};
 	o.u8(EV_START_DEMO);
-	o.u8(g2 ? 15 : 13);
-	o.u8(g2 ? 3 : 2);
+	o.u8(g2 ? 15 : v5 ? 5
+	                  : 13);
+	o.u8(g2 ? 3 : v5 ? 1
+	                 : 2);
 	o.s32(0); // game time
 	o.s32(0); // a single-player game
 	o.s32(0); // score
@@ -81,18 +84,23 @@ bytes demo_file(game g, const demo_flight &f)
 	o.ammo(ammo);
 	o.u8(0); // laser level
 	o.str(g2 ? "vn2" : "vornask");
+	if (v5)
+		o.u8(0);
 	o.u8(100);
 	o.u8(100);
 	o.s32(0); // powerup flags
 	o.u8(0);
 	o.u8(0);
 	// The build records.
-	o.u8(EV_PALETTE);
-	o.u8(0x80);
-	o.w.fill(5, 0);
-	build_text(o, 3, g2 ? "VK2-Sorvale v0.58.1" : "VK1-Sorvale v0.58.1");
-	o.u8(EV_PALETTE);
-	o.w.fill(6, 0);
+	if (!v5)
+	{
+		o.u8(EV_PALETTE);
+		o.u8(0x80);
+		o.w.fill(5, 0);
+		build_text(o, 3, g2 ? "VK2-Sorvale v0.58.1" : "VK1-Sorvale v0.58.1");
+		o.u8(EV_PALETTE);
+		o.w.fill(6, 0);
+	}
 	o.u8(EV_NEW_LEVEL);
 	o.u8(static_cast<uint8_t>(f.level));
 	o.u8(static_cast<uint8_t>(f.level));

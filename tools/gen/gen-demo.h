@@ -20,6 +20,9 @@ struct demo_flight
 	int32_t speed = 0x4000; // forward per frame, fix
 	std::string hud;        // a HUD message in the first frame, if any
 	bool swapped = false;   // every wider integer big-endian
+	// Game 1 only: the older version-5 layout, with game type 1, no build
+	// records and one more byte between the mission and the energy.
+	bool version5 = false;
 };
 
 // A demo of game g flying the sample level's ship forward from its start.

@@ -101,6 +101,14 @@ void sample_write(const std::string &dir, game g, vn1_form form)
 	// A short demo of level 1, for the demo list and the idle main menu.
 	std::filesystem::create_directories(dir + "/demos");
 	write_file(dir + "/demos/sample.dem", demo_file(g));
+	// Game 1 plays the older version-5 layout as well.
+	if (g == game::vk1)
+	{
+		demo_flight older;
+		older.version5 = true;
+		older.hud = "Version five";
+		write_file(dir + "/demos/version5.dem", demo_file(g, older));
+	}
 	// Game 2's movie libraries beside its archive.
 	if (g == game::vk2)
 		for (const auto &lib : sample_movie_libraries())
