@@ -80,6 +80,11 @@ struct recorder
 	demo_writer pending;      // bytes not yet written to the file
 	std::size_t flushed = 0;  // bytes written to the file
 	std::size_t frame_at = 0; // offset of the last frame-start code byte
+	// What a recording cut short by a failed write keeps: the file up to
+	// the frame start at kept_end (its whole frames), the last of which
+	// starts at kept_frame_at; kept_frames of them.
+	std::size_t kept_end = 0, kept_frame_at = 0;
+	int kept_frames = 0;
 	int no_space = 0;         // 2 after a write failed
 	int frame_number = 0;
 	int start_frame = 0;
@@ -127,6 +132,20 @@ bool flush_pending()
 	R.pending.clear();
 	Newdemo_num_written = static_cast<int>(R.flushed);
 	return true;
+}
+
+// The pending bytes end with the start of a new frame: once they are in
+// the file, every frame before it is whole there.
+void flush_frame_start(std::size_t frame_at, std::size_t previous_frame_at)
+{
+	if (!flush_pending())
+		return;
+	if (previous_frame_at)
+	{
+		R.kept_end = frame_at;
+		R.kept_frame_at = previous_frame_at;
+		++R.kept_frames;
+	}
 }
 
 // Events gather in memory and reach the file at the next frame start (or
@@ -330,11 +349,13 @@ void record_start_demo()
 	record_view_states();
 }
 
-void write_end()
+// The end-of-recording event at offset `end` of the file and the tail
+// after it, whose last frame starts at `last_frame_at`.
+void write_end(demo_writer &w, std::size_t end, std::size_t last_frame_at)
 {
-	record(DEMO_EV_EOF);
+	w.u8(DEMO_EV_EOF);
 	demo_tail t;
-	t.last_frame_length = static_cast<int16_t>(written() - 1 - R.frame_at);
+	t.last_frame_length = static_cast<int16_t>(end - last_frame_at);
 	if (Game_mode & GM_NETWORK)
 		for (unsigned i = 0; i < N_players && i < 8; ++i)
 			if (vcobjptr(Players[i].objnum)->ctype.player_info.powerup_flags & PLAYER_FLAGS_CLOAKED)
@@ -354,7 +375,33 @@ void write_end()
 	else
 		t.score = Players[Player_num].score;
 	t.level = static_cast<uint8_t>(Current_level_num);
-	demo_write_tail(R.pending, t, Game_mode & GM_NETWORK ? Game_mode : 0);
+	demo_write_tail(w, t, Game_mode & GM_NETWORK ? Game_mode : 0);
+}
+
+// After a failed write: "demos/tmpdemo.dem" made again of the whole
+// frames that reached the file, with the end event and the tail, so that
+// the recording plays as a shorter demo. The bytes are read back before
+// the failed file goes (which frees its room for the copy). False when
+// no whole frame was written or the copy cannot be written either.
+bool keep_written_frames()
+{
+	if (R.kept_frames < 1)
+		return false;
+	std::vector<uint8_t> kept(R.kept_end);
+	{
+		RAIIPHYSFS_File f{PHYSFS_openRead(R.file->temp_name().c_str())};
+		if (!f || PHYSFS_readBytes(f, kept.data(), kept.size()) != static_cast<PHYSFS_sint64>(kept.size()))
+			return false;
+	}
+	R.file.reset();
+	demo_writer end;
+	write_end(end, R.kept_end, R.kept_frame_at);
+	PHYSFSX_atomic_file out(DEMO_FILENAME);
+	const auto &b = end.bytes();
+	if (!out.write(kept.data(), kept.size()) || !out.write(b.data(), b.size()) || out.commit() != PHYSFSX_write_result::ok)
+		return false;
+	con_printf(CON_URGENT, "Demo recording keeps %d frames", R.kept_frames);
+	return true;
 }
 
 // Whether every character of a demo name is allowed.
@@ -477,6 +524,8 @@ void newdemo_start_recording()
 	R.no_space = 0;
 	R.flushed = 0;
 	R.frame_at = 0;
+	R.kept_end = R.kept_frame_at = 0;
+	R.kept_frames = 0;
 	R.pending = {};
 	PHYSFS_mkdir("demos");
 	R.file = std::make_unique<PHYSFSX_atomic_file>(DEMO_FILENAME);
@@ -551,13 +600,14 @@ void newdemo_record_start_frame(fix frame_time)
 	R.rendering = {};
 	R.frame_number -= R.start_frame;
 	const std::size_t at = written();
+	const std::size_t previous = R.frame_at;
 	R.pending.u8(DEMO_EV_START_FRAME);
-	R.pending.s16(static_cast<int16_t>(at - R.frame_at));
+	R.pending.s16(static_cast<int16_t>(at - previous));
 	R.pending.s32(R.frame_number);
 	R.pending.s32(frame_time);
 	R.frame_at = at;
 	++R.frame_number;
-	flush_pending();
+	flush_frame_start(at, previous);
 }
 
 void newdemo_record_viewer_object(const object &obj)
@@ -860,14 +910,17 @@ void newdemo_stop_recording()
 	{
 		const pause_game_world_time p;
 		record_view_states();
-		write_end();
+		write_end(R.pending, written(), R.frame_at);
 		const auto &b = R.pending.bytes();
 		if (!b.empty() && !R.file->write(b.data(), b.size()))
 			R.no_space = 2;
 	}
-	// A recording cut short by a failed write is discarded: the atomic
-	// file keeps nothing of a write that failed.
-	const auto result = R.file->commit();
+	// A recording cut short by a failed write keeps its whole frames.
+	PHYSFSX_write_result result = PHYSFSX_write_result::writing;
+	if (R.no_space && keep_written_frames())
+		result = PHYSFSX_write_result::ok;
+	else if (R.file)
+		result = R.file->commit();
 	R.file.reset();
 	R.pending = {};
 	R.record_frame = false;

@@ -1,18 +1,24 @@
 // What the recorder and the player work out on their own: the name a
 // -record-demo-format template gives, and playback's blend of an object
-// between two recorded frames; and the events of other players that a
-// recording of a network game writes.
+// between two recorded frames; the events of other players that a
+// recording of a network game writes; and what a recording cut short by
+// a failed write keeps.
 #include "newdemo.h"
 
 #include "cargs.h"
+#include "frametime.h"
 #include "gametime.h"
 #include "physfs-fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <ctime>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -226,3 +232,113 @@ INSTANTIATE_TEST_SUITE_P(Cases, DemoMultiEvents, testing::ValuesIn(std::vector<m
                                                  }));
 
 } // namespace
+
+// A write that fails part-way (files may not grow past a limit) stops
+// the recording; what reached the file stays a demo of its whole frames,
+// with the end event and the tail, named as any recording is.
+struct cut_case
+{
+	const char *what;
+	int frames_before; // frames recorded before the limit
+	std::size_t room;  // bytes the file may grow by from there
+	int kept;          // whole frames in the demo kept
+};
+
+std::ostream &operator<<(std::ostream &o, const cut_case &c)
+{
+	return o << c.what;
+}
+
+class DemoRecordingCut : public DemoRecorder, public testing::WithParamInterface<cut_case>
+{
+      protected:
+	vkc::fix64 m_time = GameTime64;
+	void TearDown() override
+	{
+		CGameArg.SysRecordDemoNameTemplate.clear();
+		GameTime64 = m_time;
+		DemoRecorder::TearDown();
+	}
+	// One frame of a tenth of a second: the viewer and a HUD message.
+	static void record_frame()
+	{
+		GameTime64 += F1_0 / 10;
+		newdemo_record_start_frame(F1_0 / 10);
+		newdemo_record_viewer_object(*ConsoleObject);
+		newdemo_record_hud_message(std::string(100, 'm').c_str());
+	}
+};
+
+TEST_P(DemoRecordingCut, KeepsTheWholeFramesWritten)
+{
+	const auto &c = GetParam();
+	newdemo_start_recording();
+	ASSERT_EQ(Newdemo_state, ND_STATE_RECORDING);
+	for (int i = 0; i < c.frames_before; ++i)
+		record_frame();
+	const std::size_t size = std::filesystem::file_size(dir() + "/demos/tmpdemo.dem.tmp");
+	CGameArg.SysRecordDemoNameTemplate = "cut";
+	{
+		rlimit old_limit;
+		ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+		rlimit small = old_limit;
+		small.rlim_cur = size + c.room;
+		const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+		ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+		for (int i = 0; i < 5 && Newdemo_state == ND_STATE_RECORDING; ++i)
+			record_frame();
+		setrlimit(RLIMIT_FSIZE, &old_limit);
+		std::signal(SIGXFSZ, old_handler);
+	}
+	ASSERT_EQ(Newdemo_state, ND_STATE_NORMAL) << c << ": the write did not fail";
+	EXPECT_FALSE(std::filesystem::exists(dir() + "/demos/tmpdemo.dem.tmp")) << c;
+	EXPECT_FALSE(std::filesystem::exists(dir() + "/demos/tmpdemo.dem")) << c;
+	const std::string file = vktest::read_file(dir() + "/demos/cut.dem");
+	ASSERT_FALSE(file.empty()) << c;
+	const std::vector<uint8_t> bytes(file.begin(), file.end());
+	demo_reader r(bytes);
+	ASSERT_EQ(r.u8(), DEMO_EV_START_DEMO);
+	demo_header h;
+	demo_read_header(r, h);
+	// Every event up to the end, each frame whole.
+	const demo_event_context ctx{demo_live_tables(), nullptr, VK_GAME == 2};
+	int frames = 0;
+	std::size_t frame_at = 0;
+	for (;;)
+	{
+		const std::size_t at = r.tell();
+		const uint8_t code = r.u8();
+		if (code == DEMO_EV_EOF)
+		{
+			demo_tail t;
+			demo_read_tail(r, t, 0);
+			EXPECT_EQ(static_cast<std::size_t>(t.last_frame_length), at - frame_at) << c;
+			// The tail's own length, by which playback finds it from the end.
+			const std::size_t tail_length = r.tell() - (at + 1);
+			EXPECT_EQ(static_cast<std::size_t>(r.s16()), tail_length) << c;
+			r.u8();
+			r.u8();
+			break;
+		}
+		if (code == DEMO_EV_START_FRAME)
+		{
+			r.s16();
+			EXPECT_EQ(r.s32(), frames) << c;
+			r.s32();
+			frame_at = at;
+			++frames;
+			continue;
+		}
+		demo_event e;
+		e.code = code;
+		demo_read_event(r, e, ctx);
+	}
+	EXPECT_EQ(r.tell(), r.size()) << c;
+	EXPECT_EQ(frames, c.kept) << c;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DemoRecordingCut, testing::ValuesIn(std::vector<cut_case>{
+                                                      {"four frames, then room for part of the next", 4, 100, 3},
+                                                      {"two frames, then room for part of the next", 2, 100, 1},
+                                                      {"seven frames, then room for the end only", 7, 60, 6},
+                                                  }));
