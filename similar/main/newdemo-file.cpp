@@ -318,38 +318,40 @@ namespace
 
 // The control and movement types the reader gives the kinds whose record
 // leaves them out; the writer follows the same layout.
-void reader_defaults(demo_object &o)
+void reader_defaults(uint8_t type, uint8_t id, uint8_t &control_type, uint8_t &movement_type)
 {
-	switch (o.type)
+	switch (type)
 	{
 	case OBJ_ROBOT:
-		o.control_type = CT_AI;
-		o.movement_type = DEMO_VERSION == 15 && o.id == 65 ? MT_NONE : MT_PHYSICS;
+		control_type = CT_AI;
+		movement_type = DEMO_VERSION == 15 && id == 65 ? MT_NONE : MT_PHYSICS;
 		break;
 	case OBJ_HOSTAGE:
-		o.control_type = CT_POWERUP;
-		o.movement_type = MT_NONE;
+		control_type = CT_POWERUP;
+		movement_type = MT_NONE;
 		break;
 	case OBJ_PLAYER:
-		o.control_type = CT_NONE;
-		o.movement_type = MT_PHYSICS;
+		control_type = CT_NONE;
+		movement_type = MT_PHYSICS;
 		break;
 	case OBJ_POWERUP:
-		o.control_type = CT_POWERUP;
+		control_type = CT_POWERUP;
 		break;
 	case OBJ_CLUTTER:
-		o.control_type = CT_NONE;
-		o.movement_type = MT_NONE;
+		control_type = CT_NONE;
+		movement_type = MT_NONE;
 		break;
 	}
 }
 
 } // namespace
 
-void demo_write_object(demo_writer &w, const demo_object &object_record, const demo_tables &t)
+void demo_write_object(demo_writer &w, const demo_object &o, const demo_tables &t)
 {
-	demo_object o = object_record;
-	reader_defaults(o);
+	// The control and movement the reader gives the kinds that store none;
+	// the record itself is not copied.
+	uint8_t control_type = o.control_type, movement_type = o.movement_type;
+	reader_defaults(o.type, o.id, control_type, movement_type);
 	w.u8(o.render_type);
 	w.u8(o.type);
 	if (o.render_type == RT_NONE && o.type != OBJ_CAMERA)
@@ -369,12 +371,12 @@ void demo_write_object(demo_writer &w, const demo_object &object_record, const d
 	w.s16(o.velz);
 	if (stores_control(o.type))
 	{
-		w.u8(o.control_type);
-		w.u8(o.movement_type);
+		w.u8(control_type);
+		w.u8(movement_type);
 		w.s32(o.size);
 	}
 	if (o.type == OBJ_POWERUP)
-		w.u8(o.movement_type);
+		w.u8(movement_type);
 	w.vector(o.last_pos);
 	if (o.type == OBJ_WEAPON && o.render_type == RT_WEAPON_VCLIP)
 		w.s32(o.lifeleft);
@@ -382,16 +384,16 @@ void demo_write_object(demo_writer &w, const demo_object &object_record, const d
 		w.u8(static_cast<uint8_t>(std::clamp(o.lifeleft >> 12, 0, 255)));
 	if (o.type == OBJ_ROBOT && t.boss_cloak_byte && robot_is_boss(t, o.id))
 		w.u8(o.boss_cloaked);
-	if (o.movement_type == MT_PHYSICS)
+	if (movement_type == MT_PHYSICS)
 	{
 		w.vector(o.velocity);
 		w.vector(o.thrust);
 	}
-	else if (o.movement_type == MT_SPINNING)
+	else if (movement_type == MT_SPINNING)
 		w.vector(o.spin_rate);
-	if (o.control_type == CT_LIGHT)
+	if (control_type == CT_LIGHT)
 		w.s32(o.light_intensity);
-	else if (o.control_type == CT_EXPLOSION)
+	else if (control_type == CT_EXPLOSION)
 	{
 		w.s32(o.spawn_time);
 		w.s32(o.delete_time);
