@@ -142,6 +142,10 @@ void AdvanceLevel(int secret_flag);
 void DoPlayerDead();
 // The end-of-level score screen.
 void DoEndLevelScoreGlitz(int network);
+// The star picture the screens between levels show: "starsb.pcx" on a
+// screen of at least 640 x 480 when it exists, else "stars.pcx"; null when
+// the data has neither.
+const char *stars_background();
 // The end of the mission.
 void DoEndGame();
 // Save the level and go to the secret level reached from it.

@@ -12,6 +12,7 @@
 #include "playsave.h"
 #include "object.h"
 #include "segment.h"
+#include "event.h"
 #include "maths.h"
 #include "vecmat.h"
 #include "vkconfig.h"
@@ -164,6 +165,22 @@ int multi_level_sync();
 // their textures and the kill list shows.
 void multi_prep_level_player();
 void multi_send_endlevel_packet();
+// The level ends for this machine (secret: it left through the secret
+// exit): the protocol tells the others; non-zero when the level sequence
+// must stop here.
+int multi_endlevel(int *secret);
+struct newmenu;
+// The callbacks that keep the network running under the end-of-level
+// score screen (poll1) and the kill matrix's question (poll2, which
+// closes its menu after 3 s).
+using multi_endlevel_poll = int (*)(newmenu *menu, const vkc::d_event &event, void *userdata);
+multi_endlevel_poll get_multi_endlevel_poll1();
+multi_endlevel_poll get_multi_endlevel_poll2();
+// At the end of a network level: the local player looks at the kill
+// matrix while the others finish; then the carried keys and flag are
+// taken away and the kill-goal counts cleared. 0 when the player left the
+// game from the screen.
+int multi_endlevel_score();
 // The network frame of multi_do_frame: timers, then the protocol's frame.
 void multi_do_frame_step();
 // The host's game-mode update and the local player's inventory.

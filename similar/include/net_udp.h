@@ -6,6 +6,7 @@
 #pragma once
 
 #include "vkconfig.h"
+#include "event.h"
 #include "maths.h"
 #include "net_udp-addr.h"
 #include "net_udp-packet.h"
@@ -150,6 +151,15 @@ int net_udp_level_sync();
 // when playing, -1 on failure or cancel.
 int net_udp_wait_for_sync();
 void net_udp_send_endlevel_packet();
+// The local player's level ends: tell the others (three times) and wait in
+// the end-of-level state; secret is set for a level of the mission's
+// secret-level table. Returns 0.
+int net_udp_endlevel(int *secret);
+struct newmenu;
+// The end-of-level screens' callbacks: both run the network frame on each
+// draw; the second closes its menu 3 s after the menu opened.
+int net_udp_kmatrix_poll1(newmenu *menu, const vkc::d_event &event, void *userdata);
+int net_udp_kmatrix_poll2(newmenu *menu, const vkc::d_event &event, void *userdata);
 
 // Loss prevention: per receiver, packets numbered 1 to 102400 (then 1
 // again); the store of sent packets not yet acknowledged by all their

@@ -174,23 +174,6 @@ bool secret_file_exists(char which)
 }
 #endif // VK_GAME == 2
 
-// The background of the score screen and screen messages; null when the
-// data has none.
-const char *stars_background()
-{
-	const bool hires = grd_curscreen && grd_curscreen->get_screen_width() >= 640 && grd_curscreen->get_screen_height() >= 480;
-#if VK_GAME == 2
-	const bool skip_hires = GameArg.GfxSkipHiresGFX;
-#else
-	const bool skip_hires = false;
-#endif // VK_GAME == 2
-	if (hires && !skip_hires && file_exists("starsb.pcx"))
-		return "starsb.pcx";
-	if (file_exists("stars.pcx"))
-		return "stars.pcx";
-	return file_exists("starsb.pcx") ? "starsb.pcx" : nullptr;
-}
-
 // Add FrameTime to a time below an hour, carrying whole hours.
 void add_time(vkc::fix &time, int &hours)
 {
@@ -392,6 +375,21 @@ void return_to_base_level(secret_restore how, bool save_secret_first)
 #endif // VK_GAME == 2
 
 } // namespace
+
+const char *stars_background()
+{
+	const bool hires = grd_curscreen && grd_curscreen->get_screen_width() >= 640 && grd_curscreen->get_screen_height() >= 480;
+#if VK_GAME == 2
+	const bool skip_hires = GameArg.GfxSkipHiresGFX;
+#else
+	const bool skip_hires = false;
+#endif // VK_GAME == 2
+	if (hires && !skip_hires && file_exists("starsb.pcx"))
+		return "starsb.pcx";
+	if (file_exists("stars.pcx"))
+		return "stars.pcx";
+	return file_exists("starsb.pcx") ? "starsb.pcx" : nullptr;
+}
 
 const char *get_level_file(int level_num)
 {
@@ -1110,9 +1108,8 @@ void DoEndLevelScoreGlitz(int network)
 	std::array<char, 128> title;
 	std::snprintf(title.data(), title.size(), "%s%s %d %s\n%s %s", b.ship ? "\n\n\n" : "\n", text_of(Current_level_num < 0 ? text_number(453) : text_number(397)), std::abs(Current_level_num), text_of(text_number(454)), Current_level_name.data(), text_of(text_number(455)));
 	con_printf(CON_DEBUG, "Score screen: bonus %d, score %d", b.total(), Players[Player_num].score);
-	(void)network;
 	if (game_on_screen())
-		newmenu_do2(nullptr, title.data(), n, items.data(), nullptr, nullptr, 0, stars_background());
+		newmenu_do2(nullptr, title.data(), n, items.data(), network && network_game() ? get_multi_endlevel_poll1() : nullptr, nullptr, 0, stars_background());
 }
 
 void DoEndGame()
@@ -1142,7 +1139,10 @@ void DoEndGame()
 		}
 	}
 	vkc::key_flush();
-	DoEndLevelScoreGlitz(0);
+	if (network_game())
+		multi_endlevel_score();
+	else
+		DoEndLevelScoreGlitz(0);
 	if (builtin_mission() && (!network_game() || (Game_mode & GM_MULTI_COOP)) && on_screen)
 	{
 		if (grd_curscreen)
@@ -1162,8 +1162,22 @@ void AdvanceLevel(int secret_flag)
 {
 	const bool at_last = Current_level_num == last_level();
 	if (!at_last)
-		DoEndLevelScoreGlitz(0);
+	{
+		if (!network_game())
+			DoEndLevelScoreGlitz(0);
+		else if (!multi_endlevel_score())
+		{
+			close_game_window();
+			return;
+		}
+	}
 	Control_center_destroyed = 0;
+	if (network_game() && multi_endlevel(&secret_flag))
+	{
+		if (at_last)
+			close_game_window();
+		return;
+	}
 #if VK_GAME == 1
 	// Game 1 chooses the next level itself.
 	if (at_last)

@@ -17,6 +17,8 @@
 #include "gauges.h"
 #include "gr-font.h"
 #include "hudmsg.h"
+#include "kmatrix.h"
+#include "net_udp.h"
 #include "newdemo.h"
 #include "object.h"
 #include "palette.h"
@@ -599,6 +601,42 @@ void multi_do_gmode_update(unsigned pnum, std::span<const uint8_t> message)
 	}
 	if ((Game_mode & GM_BOUNTY) && message[2] < MAX_PLAYERS)
 		Bounty_target = message[2];
+}
+
+int multi_endlevel_score()
+{
+	const bool show_game = Game_wind && !window_is_visible(*Game_wind);
+	if (show_game)
+		window_set_visible(*Game_wind, 1);
+	const bool network = Game_mode & GM_NETWORK;
+	const int8_t old_connected = Players[Player_num].connected;
+	if (network)
+	{
+		if (old_connected != CONN_STATE_DIED_IN_MINE)
+			Players[Player_num].connected = CONN_STATE_END_MENU;
+		Network_status = NET_STATUS_ENDLEVEL;
+	}
+	const kmatrix_result result = kmatrix_view(network);
+	// Leaving the game from the screen disconnected this machine for good.
+	if (network && result == kmatrix_result::proceed)
+		Players[Player_num].connected = old_connected;
+	const unsigned ships = std::min<unsigned>(Netgame.max_numplayers, MAX_PLAYERS);
+	for (unsigned i = 0; i < ships; ++i)
+	{
+		if (Players[i].objnum >= Objects.get_count())
+			continue;
+		auto &flags = Objects.data()[Players[i].objnum].ctype.player_info.powerup_flags;
+		if (Game_mode & GM_MULTI_COOP)
+			flags &= ~(PLAYER_FLAGS_BLUE_KEY | PLAYER_FLAGS_RED_KEY | PLAYER_FLAGS_GOLD_KEY);
+#if VK_GAME == 2
+		flags &= ~PLAYER_FLAGS_HAS_TEAM_FLAG;
+#endif // VK_GAME == 2
+	}
+	for (player &p : Players)
+		p.KillGoalCount = 0;
+	if (show_game && Game_wind)
+		window_set_visible(*Game_wind, 0);
+	return result == kmatrix_result::proceed;
 }
 
 } // namespace vks

@@ -24,6 +24,7 @@
 #endif // VK_GAME == 1
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace vks
 {
@@ -397,6 +398,27 @@ void multi_send_endlevel_packet()
 	if (multi_protocol != MULTI_PROTO_UDP)
 		Error(src, __LINE__, __func__, "Protocol handling missing in multi_send_endlevel_packet\n");
 	net_udp_send_endlevel_packet();
+}
+
+int multi_endlevel(int *secret)
+{
+	if (multi_protocol != MULTI_PROTO_UDP)
+		Error(src, __LINE__, __func__, "Protocol handling missing in multi_endlevel\n");
+	return net_udp_endlevel(secret);
+}
+
+multi_endlevel_poll get_multi_endlevel_poll1()
+{
+	if (multi_protocol != MULTI_PROTO_UDP)
+		throw std::logic_error("Protocol handling missing in multi_endlevel_poll1");
+	return net_udp_kmatrix_poll1;
+}
+
+multi_endlevel_poll get_multi_endlevel_poll2()
+{
+	if (multi_protocol != MULTI_PROTO_UDP)
+		throw std::logic_error("Protocol handling missing in multi_endlevel_poll2");
+	return net_udp_kmatrix_poll2;
 }
 
 void multi_do_frame_step()

@@ -20,6 +20,7 @@
 #include "multi-robots.h"
 #include "multi.h"
 #include "menu.h"
+#include "mission.h"
 #include "newmenu.h"
 #include "player.h"
 #include "serial.h"
@@ -368,11 +369,21 @@ void store_endlevel_state(unsigned slot, int8_t connected, int16_t kills, int16_
 		Netgame.players[slot].LastPacketTime = vkc::timer_query();
 }
 
+// A connection state a peer may report; any other would hold the end of
+// the level open for good or stand for no state at all.
+bool known_connection_state(int8_t connected)
+{
+	return connected >= CONN_STATE_DISCONNECTED && connected <= CONN_STATE_END_MENU;
+}
+
 void read_endlevel_host(const upk_endlevel_host &e)
 {
 	if (Network_status != NET_STATUS_PLAYING && e.seconds_left < Countdown_seconds_left)
 		Countdown_seconds_left = e.seconds_left;
-	for (unsigned i = 0; i < MAX_PLAYERS; ++i)
+	// Slots past the game's players stay as they are here: a state for one
+	// would make a player of nobody.
+	const unsigned n = std::min<unsigned>(N_players, MAX_PLAYERS);
+	for (unsigned i = 0; i < n; ++i)
 		if (i != Player_num)
 			store_endlevel_state(i, e.players[i].connected, e.players[i].kills, e.players[i].killed);
 	for (unsigned i = 0; i < MAX_PLAYERS; ++i)
@@ -1471,6 +1482,9 @@ void net_udp_process_packet(std::span<const uint8_t> data, const _sockaddr &from
 	case UPK_ENDLEVEL_HOST:
 		if (const auto e = udp_read_endlevel_host(data); host || !in_level() || !from_host(from) || !e)
 			return refused("not the host's end of level");
+		else if (!std::all_of(e->players.begin(), e->players.end(), [](const auto &p)
+		                      { return known_connection_state(p.connected); }))
+			return refused("an end of level with an unknown connection state");
 		else
 			read_endlevel_host(*e);
 		break;
@@ -1479,6 +1493,8 @@ void net_udp_process_packet(std::span<const uint8_t> data, const _sockaddr &from
 			return refused("not a client's end of level to a host in a level");
 		if (const auto e = udp_read_endlevel_client(data); !e || e->pnum == 0 || e->pnum >= N_players || e->pnum >= MAX_PLAYERS || !(Netgame.players[e->pnum].addr == from))
 			return refused("names a player not in the game");
+		else if (!known_connection_state(e->connected))
+			return refused("an end of level with an unknown connection state");
 		else
 			read_endlevel_client(*e);
 		break;
@@ -1935,6 +1951,51 @@ void net_udp_send_endlevel_packet()
 	for (unsigned i = 1; i < N_players && i < MAX_PLAYERS; ++i)
 		if (Players[i].connected != CONN_STATE_DISCONNECTED)
 			send_bytes(packet, Netgame.players[i].addr);
+}
+
+int net_udp_endlevel(int *secret)
+{
+	bool in_table = false;
+	if (Current_mission)
+		for (unsigned i = 0; i < Current_mission->n_secret_levels; ++i)
+			if (Current_mission->secret_level_table[i] == Current_level_num)
+				in_table = true;
+#if VK_GAME == 1
+	if (in_table)
+		*secret = 1;
+#else
+	*secret = in_table && Current_mission->vornask_version == Mission_path::vornask_version_type::vornask1 ? 1 : 0;
+#endif // VK_GAME == 1
+	Network_status = NET_STATUS_ENDLEVEL;
+	for (auto &sock : UDP_Socket)
+		net_udp_listen(sock);
+	net_udp_send_endlevel_packet();
+	const vkc::fix64 now = vkc::timer_query();
+	for (unsigned i = 0; i < N_players && i < MAX_PLAYERS; ++i)
+		Netgame.players[i].LastPacketTime = now;
+	net_udp_send_endlevel_packet();
+	net_udp_send_endlevel_packet();
+	net_udp_update_netgame();
+	return 0;
+}
+
+int net_udp_kmatrix_poll1(newmenu *, const d_event &event, void *)
+{
+	if (event.type == EVENT_WINDOW_DRAW)
+		net_udp_do_frame(false, true);
+	return 0;
+}
+
+int net_udp_kmatrix_poll2(newmenu *, const d_event &event, void *)
+{
+	// One question shows at a time: its opening time is kept here.
+	static vkc::fix64 opened;
+	if (event.type == EVENT_WINDOW_CREATED)
+		opened = vkc::timer_query();
+	if (event.type != EVENT_WINDOW_DRAW)
+		return 0;
+	net_udp_do_frame(false, true);
+	return vkc::timer_query() > opened + 0x30000 ? -2 : 0;
 }
 
 } // namespace vks

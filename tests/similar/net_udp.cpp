@@ -11,6 +11,7 @@
 #include "gameseq.h"
 #include "game.h"
 #include "multi.h"
+#include "kmatrix.h"
 #include "net_udp.h"
 #include "player.h"
 
@@ -1080,6 +1081,86 @@ TEST_F(InGame, EndOfLevelStates)
 	e.pnum = 3;
 	net_udp_process_packet(udp_write_endlevel_client(e), Netgame.players[2].addr, 0);
 	EXPECT_EQ(Players[3].connected, CONN_STATE_PLAYING) << "slot 3's state from slot 2's address";
+}
+
+// The host's kill matrix waits for every client's end-of-level report and
+// closes 7 s after the last one left the level.
+TEST_F(InGame, TheKillMatrixWaitsForTheLastClientToFinish)
+{
+	Network_status = NET_STATUS_ENDLEVEL;
+	Players[0].connected = CONN_STATE_END_MENU;
+	const auto report = [&](unsigned slot, int8_t state)
+	{
+		upk_endlevel_client e{};
+		e.pnum = static_cast<uint8_t>(slot);
+		e.connected = state;
+		net_udp_process_packet(udp_write_endlevel_client(e), Netgame.players[slot].addr, 0);
+	};
+	kmatrix_state k;
+	report(1, CONN_STATE_END_MENU);
+	report(2, CONN_STATE_ESCAPED);
+	report(3, CONN_STATE_DIED_IN_MINE);
+	EXPECT_FALSE(kmatrix_tick(k, vkc::timer_query()));
+	EXPECT_TRUE(k.playing) << "slot 2 is still flying out of the mine";
+	wait(3000);
+	report(2, CONN_STATE_END_MENU);
+	const vkc::fix64 finished = vkc::timer_query();
+	EXPECT_FALSE(kmatrix_tick(k, finished));
+	EXPECT_FALSE(k.playing);
+	EXPECT_EQ(k.end_time, finished + KMATRIX_CLOSE_DELAY);
+	wait(7000);
+	EXPECT_TRUE(kmatrix_tick(k, vkc::timer_query()));
+}
+
+class EndOfLevelStateFromAClient : public InGame, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(EndOfLevelStateFromAClient, AnUnknownStateIsIgnored)
+{
+	upk_endlevel_client e{};
+	e.pnum = 1;
+	e.connected = static_cast<int8_t>(GetParam());
+	e.kills = 9;
+	net_udp_process_packet(udp_write_endlevel_client(e), Netgame.players[1].addr, 0);
+	EXPECT_EQ(Players[1].connected, CONN_STATE_PLAYING) << "state " << GetParam();
+	EXPECT_EQ(Players[1].net_kills_total, 0) << "state " << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(States, EndOfLevelStateFromAClient, testing::Values(-1, 7, 100, -128));
+
+// A client takes the host's states of the game's players only, and none
+// from a record with a state no machine has.
+TEST_F(InGame, TheHostsEndOfLevelRecordNamesOnlyTheGamesPlayers)
+{
+	Player_num = 1;
+	N_players = 3;
+	Players[3].connected = CONN_STATE_DISCONNECTED;
+	Netgame.players[0].addr = Netgame.players[3].addr;
+	upk_endlevel_host e{};
+	e.players[0] = {CONN_STATE_END_MENU, 4, 1};
+	e.players[1] = {CONN_STATE_DISCONNECTED, 0, 0};
+	e.players[2] = {CONN_STATE_ESCAPED, 2, 2};
+	e.players[3] = {CONN_STATE_PLAYING, 0, 0};
+	e.kill_matrix[0][2] = 4;
+	e.players[5].connected = 42;
+	net_udp_process_packet(udp_write_endlevel_host(e), Netgame.players[0].addr, 0);
+	EXPECT_EQ(Players[0].connected, CONN_STATE_PLAYING) << "a record with an unknown state is refused";
+	e.players[5].connected = CONN_STATE_PLAYING;
+	net_udp_process_packet(udp_write_endlevel_host(e), Netgame.players[0].addr, 0);
+	EXPECT_EQ(Players[0].connected, CONN_STATE_END_MENU);
+	EXPECT_EQ(Players[0].net_kills_total, 4);
+	EXPECT_EQ(Players[1].connected, CONN_STATE_PLAYING) << "the local state stays";
+	EXPECT_EQ(Players[2].connected, CONN_STATE_ESCAPED);
+	EXPECT_EQ(kill_matrix[0][2], 4);
+	EXPECT_EQ(Players[3].connected, CONN_STATE_DISCONNECTED) << "slot 3 is past the game's players";
+	EXPECT_EQ(Players[5].connected, CONN_STATE_DISCONNECTED);
+	kill_matrix[0][2] = 0;
+	Players[0].net_kills_total = 0;
+	Players[2].net_kills_total = 0;
+	Players[2].net_killed_total = 0;
+	Players[0].net_killed_total = 0;
+	Player_num = 0;
 }
 
 } // namespace
