@@ -1065,3 +1065,40 @@ TEST_F(MultiRules, APowerupPutBackIsAnnounced)
 
 } // namespace
 #endif // VK_GAME == 2
+
+namespace
+{
+
+// The end of a network level: the carried keys go in a co-operative game
+// only, a carried flag in every game, and nobody keeps kill-goal counts.
+TEST_F(MultiRules, TheEndOfALevelTakesTheKeysAndTheFlagAndClearsTheKillGoals)
+{
+	constexpr uint32_t keys = PLAYER_FLAGS_BLUE_KEY | PLAYER_FLAGS_RED_KEY | PLAYER_FLAGS_GOLD_KEY;
+	for (const int mode : {GM_NETWORK, GM_NETWORK | GM_MULTI_COOP})
+	{
+		Game_mode = mode;
+		Netgame.max_numplayers = 4;
+		Network_status = NET_STATUS_PLAYING;
+		Players[0].connected = CONN_STATE_ESCAPED;
+		for (unsigned p = 0; p < 4; ++p)
+		{
+			Objects.data()[Players[p].objnum].ctype.player_info.powerup_flags = keys | PLAYER_FLAGS_HAS_TEAM_FLAG | PLAYER_FLAGS_MAP_ALL;
+			Players[p].KillGoalCount = 3;
+		}
+		EXPECT_EQ(multi_endlevel_score(), 1) << "mode " << mode;
+		EXPECT_EQ(Network_status, NET_STATUS_ENDLEVEL);
+		EXPECT_EQ(Players[0].connected, CONN_STATE_ESCAPED) << "the local state comes back after the screen";
+		for (unsigned p = 0; p < 4; ++p)
+		{
+			const uint32_t flags = ship(p).ctype.player_info.powerup_flags;
+			EXPECT_EQ(flags & keys, mode & GM_MULTI_COOP ? 0u : keys) << "mode " << mode << ", player " << p;
+#if VK_GAME == 2
+			EXPECT_EQ(flags & PLAYER_FLAGS_HAS_TEAM_FLAG, 0u) << "mode " << mode << ", player " << p;
+#endif // VK_GAME == 2
+			EXPECT_NE(flags & PLAYER_FLAGS_MAP_ALL, 0u);
+			EXPECT_EQ(Players[p].KillGoalCount, 0);
+		}
+	}
+}
+
+} // namespace
