@@ -9,15 +9,19 @@
 #include "fake-clock.h"
 #include "game.h"
 #include "gamefont.h"
+#include "gamepal.h"
 #include "gen-credits.h"
 #include "gen-font.h"
+#include "gen-pcx.h"
 #include "gen-text.h"
 #include "gl-screen.h"
 #include "gr.h"
 #include "input-at-wait.h"
 #include "multi.h"
 #include "ogl_init.h"
+#include "palette.h"
 #include "physfs-fixture.h"
+#include "process.h"
 #include "player.h"
 #include "text.h"
 #include "window.h"
@@ -25,6 +29,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <fstream>
 #include <initializer_list>
 #include <numeric>
 #include <optional>
@@ -372,9 +379,12 @@ class KmatrixScreen : public testing::Test
 		s_files.open(true);
 		s_files.put_all(vkgen::sample_font_files());
 		s_files.put_all(vkgen::sample_credits_files(this_game));
+		s_files.put_all(vkgen::sample_picture_files(this_game));
 		CGameArg.DbgGlReadPixelsOk = true;
 		gr_init();
 		gr_set_mode({640, 480});
+		gr_use_palette_table(DEFAULT_PALETTE);
+		gr_palette_load(gr_palette);
 		gamefont_init();
 		s_ready = true;
 	}
@@ -402,6 +412,85 @@ class KmatrixScreen : public testing::Test
 	static inline vktest::physfs_suite_dir s_files;
 	static inline bool s_ready;
 };
+
+// A presented frame: rows of blue, green, red bytes, bottom row first.
+struct frame_copy
+{
+	std::vector<uint8_t> bgr;
+	unsigned w = 0, h = 0;
+};
+
+// The text OCR reads in a frame, 3 times as large, black where the frame
+// is bright and white elsewhere. The stars behind are single bright
+// pixels: a bright pixel is ink only beside another.
+std::string read_frame(const frame_copy &f)
+{
+	const auto bright = [&f](int x, int y)
+	{
+		if (x < 0 || y < 0 || x >= static_cast<int>(f.w) || y >= static_cast<int>(f.h))
+			return false;
+		const std::size_t i = ((f.h - 1 - static_cast<unsigned>(y)) * std::size_t{f.w} + static_cast<unsigned>(x)) * 3;
+		return std::max({f.bgr[i], f.bgr[i + 1], f.bgr[i + 2]}) > 100;
+	};
+	std::vector<bool> ink(std::size_t{f.w} * f.h);
+	for (int y = 0; y < static_cast<int>(f.h); ++y)
+		for (int x = 0; x < static_cast<int>(f.w); ++x)
+			ink[static_cast<std::size_t>(y) * f.w + static_cast<std::size_t>(x)] = bright(x, y) && (bright(x - 1, y) || bright(x + 1, y) || bright(x, y - 1) || bright(x, y + 1) || bright(x - 1, y - 1) || bright(x + 1, y + 1) || bright(x - 1, y + 1) || bright(x + 1, y - 1));
+	constexpr unsigned scale = 3, margin = 30;
+	vktest::temp_dir dir;
+	const std::string page = dir / "kmatrix.pgm";
+	std::ofstream out(page, std::ios::binary);
+	out << "P5\n"
+	    << f.w * scale + 2 * margin << " " << f.h * scale + 2 * margin << "\n255\n";
+	for (unsigned y = 0; y < f.h * scale + 2 * margin; ++y)
+		for (unsigned x = 0; x < f.w * scale + 2 * margin; ++x)
+		{
+			const bool inside = x >= margin && y >= margin && x < f.w * scale + margin && y < f.h * scale + margin;
+			out.put(static_cast<char>(inside && ink[(y - margin) / scale * f.w + (x - margin) / scale] ? 0 : 255));
+		}
+	out.close();
+	vktest::run_options o;
+	o.argv = {"/usr/bin/tesseract", page, "stdout", "--psm", "11", "-l", "eng"};
+	o.env = {{"OMP_THREAD_LIMIT", "1"}};
+	o.timeout = std::chrono::minutes(3);
+	const vktest::run_result r = vktest::run_program(o);
+	return r.exit_status == 0 ? r.out : "tesseract failed: " + r.err;
+}
+
+// Lower-case letters and digits only: what a reader keeps of a text.
+std::string letters(const std::string &s)
+{
+	std::string out;
+	for (const char c : s)
+		if (std::isalnum(static_cast<unsigned char>(c)))
+			out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+	return out;
+}
+
+TEST_F(KmatrixScreen, ReadsAsTheTableOfThePlayers)
+{
+	Game_mode = GM_NETWORK;
+	kill_matrix[0][1] = 3;
+	Players[0].net_kills_total = 3;
+	Players[1].net_killed_total = 3;
+	if (!vktest::file_exists("/usr/bin/tesseract"))
+		VKTEST_MISSING() << "no OCR reader";
+	vktest::fake_clock clock(50000);
+	// The first frame shows the whole table.
+	frame_copy frame;
+	ogl_read_next_frame([&frame](const uint8_t *bgr, unsigned w, unsigned h)
+	                    {
+		frame.bgr.assign(bgr, bgr + std::size_t{w} * h * 3);
+		frame.w = w;
+		frame.h = h; });
+	ASSERT_EQ(kmatrix_view(0), kmatrix_result::proceed);
+	ASSERT_NE(frame.w, 0u) << "no frame was presented";
+	const std::string text = read_frame(frame);
+	const std::string read = letters(text);
+	for (const char *want : {"gamesummary", "alice", "bobby", "100", "levelfinished"})
+		EXPECT_NE(read.find(want), std::string::npos) << want << " in:\n"
+		                                              << text;
+}
 
 TEST_F(KmatrixScreen, ClosesBySelfSevenSecondsAfterEveryoneFinished)
 {
