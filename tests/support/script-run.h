@@ -35,8 +35,10 @@ class script
 	// Hold the script at that frame until the file at path holds text:
 	// the program runs on, its later script frames wait.
 	script &wait(unsigned frame, const std::string &path, const std::string &text);
-	// Each picture at least ms real milliseconds after the one before.
-	script &pace(unsigned ms);
+	// Keep the clock in step with those of the other `count` programs of
+	// one run that share the directory dir: none runs more than slack_ms
+	// ahead of another that still runs.
+	script &lockstep(const std::string &dir, unsigned count, unsigned slack_ms);
 	const std::string &text() const { return m_text; }
 
       private:
