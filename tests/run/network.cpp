@@ -133,14 +133,17 @@ void host_and_client(vktest::net_run &run, bool lossy)
 		                                    << run.report();
 	const std::string hl = host.log(), cl = client.log();
 	EXPECT_TRUE(vktest::lines_in_order(hl, {"UDP: choosing the players of", "UDP: 2 players listed", "UDP: level 1 started with 2 players", "'bravo' flies into segment", "bravo has left the game", "You are the only person remaining in this netgame"}));
-	EXPECT_TRUE(vktest::lines_in_order(cl, {"UDP: connecting to 127.0.0.1", "UDP: joining", "UDP: level 1 started with 2 players", "'alpha' flies into segment"}));
+	// The host's first position can come with its level-start record,
+	// before the start is logged.
+	EXPECT_TRUE(vktest::lines_in_order(cl, {"UDP: connecting to 127.0.0.1", "UDP: joining", "'alpha' starts at start position", "'alpha' flies into segment"}));
+	EXPECT_TRUE(vktest::lines_in_order(cl, {"'bravo' starts at start position", "UDP: level 1 started with 2 players"}));
 	// Both machines agree on the starts, and the two differ.
 	const int ha = start_position(hl, "alpha"), hb = start_position(hl, "bravo");
 	EXPECT_GE(ha, 0) << hl;
 	EXPECT_GE(hb, 0) << hl;
 	EXPECT_NE(ha, hb);
-	EXPECT_EQ(start_position(cl, "alpha"), ha) << cl;
-	EXPECT_EQ(start_position(cl, "bravo"), hb) << cl;
+	EXPECT_EQ(start_position(cl, "alpha"), ha) << run.report();
+	EXPECT_EQ(start_position(cl, "bravo"), hb) << run.report();
 	if (relay)
 	{
 		EXPECT_GT(relay->relay().dropped(), 0u);
