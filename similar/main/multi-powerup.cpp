@@ -331,6 +331,10 @@ bool multi_powerup_is_allowed(unsigned id, uint32_t allowed)
 
 void multi_prep_level_objects()
 {
+	// Only a co-operative game keeps the level's robots and what else
+	// the players do not share.
+	if (!(Game_mode & GM_MULTI_COOP))
+		multi_delete_extra_objects();
 	const uint32_t allowed = Netgame.AllowedItems;
 	unsigned cloaks = allowed >> 10 & 1 ? 3 : 0, invulnerabilities = allowed >> 11 & 1 ? 3 : 0;
 	object_bitset made;

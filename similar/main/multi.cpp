@@ -11,6 +11,7 @@
 #include "digi.h"
 #include "errors.h"
 #include "game.h"
+#include "hudmsg.h"
 #include "gamecntl.h"
 #include "gameseq.h"
 #include "net_udp.h"
@@ -366,7 +367,15 @@ void multi_disconnect_player(unsigned pnum)
 	Netgame.players[pnum].connected = CONN_STATE_DISCONNECTED;
 	if (was_playing)
 	{
+		constexpr int sound_player_left = 117; // the HUD message's sound
+		digi_play_sample(sound_player_left, F1_0);
+		const char *const left = Text_string[TXT_HAS_LEFT_THE_GAME];
+		HUD_init_message(HUD_MSG_MULTI, "%s %s", Players[pnum].callsign.data(), left ? left : "has left the game");
 		multi_sending_message[pnum] = msgsend_none;
+		// What is left of the ship neither flies on nor is hit: it waits
+		// as a ghost for a player who may join in its place.
+		if (Network_status == NET_STATUS_PLAYING && pnum != Player_num)
+			multi_make_player_ghost(pnum);
 		// The target is drawn among those who stay.
 		if (static_cast<int>(pnum) == Bounty_target && Player_num == 0 && (Game_mode & GM_BOUNTY))
 		{
@@ -377,6 +386,14 @@ void multi_disconnect_player(unsigned pnum)
 	if (multi_protocol != MULTI_PROTO_UDP)
 		Error(src, __LINE__, __func__, "Protocol handling missing in multi_disconnect_player\n");
 	net_udp_disconnect_player(pnum);
+	if (pnum != 0)
+	{
+		unsigned remaining = 0;
+		for (unsigned i = 0; i < N_players && i < MAX_PLAYERS; ++i)
+			remaining += Players[i].connected != CONN_STATE_DISCONNECTED;
+		if (remaining == 1)
+			HUD_init_message_literal(HUD_MSG_MULTI, "You are the only person remaining in this netgame");
+	}
 }
 
 int multi_objnum_is_past(objnum_t objnum)

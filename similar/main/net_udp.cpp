@@ -87,6 +87,12 @@ void show_messagef(const char *fmt, Args... args)
 std::array<uint8_t, UPKT_MDATA_MAX> UDP_MData;
 std::size_t UDP_MData_len;
 vkc::fix64 last_pdata_time, last_endlevel_time, last_bcast_time, PingTime, last_timeout_time;
+// The host's players of this level that have not been heard from since
+// their level-start record was sent: it goes to them again every second
+// until their first position arrives, so that a lost record cannot leave
+// a player waiting until the host times it out.
+std::array<bool, MAX_PLAYERS> sync_unanswered;
+vkc::fix64 last_sync_repeat;
 vkc::fix64 last_mdata_time, last_traffic_time, last_full_request_time, last_lite_request_time;
 bool full_request_seen, lite_request_seen;
 
@@ -263,6 +269,8 @@ void process_request(const upk_sequence &their, const _sockaddr &from)
 		for (unsigned i = 1; i < N_players && i < MAX_PLAYERS; ++i)
 			if (Netgame.players[i].addr == from && Netgame.players[i].callsign == their.callsign && Players[i].connected == CONN_STATE_PLAYING && their.connected == static_cast<uint8_t>(Current_level_num) && Network_status == NET_STATUS_PLAYING)
 			{
+				// The player is there, only still waiting.
+				Netgame.players[i].LastPacketTime = vkc::timer_query();
 				send_bytes(udp_write_full_info(UPK_SYNC, Netgame, static_cast<uint8_t>(i), NET_STATUS_PLAYING), from);
 				return;
 			}
@@ -334,6 +342,7 @@ void process_pdata(const upk_pdata &p, std::span<const uint8_t> packet, const _s
 		net_udp_noloss_clear_mdata_trace(pnum);
 	}
 	Netgame.players[pnum].LastPacketTime = vkc::timer_query();
+	sync_unanswered[pnum] = false;
 	// The joiner's first position: it has the level start, the extras
 	// may follow.
 	if (is_host() && VerifyPlayerJoined == static_cast<int>(pnum))
@@ -1150,9 +1159,14 @@ int net_udp_send_sync()
 	net_udp_update_netgame();
 	Netgame.game_status = NET_STATUS_PLAYING;
 	Netgame.segments_checksum = my_segments_checksum;
+	sync_unanswered.fill(false);
 	for (unsigned i = 1; i < N_players && i < MAX_PLAYERS; ++i)
 		if (Players[i].connected != CONN_STATE_DISCONNECTED)
+		{
 			send_bytes(udp_write_full_info(UPK_SYNC, Netgame, static_cast<uint8_t>(i), NET_STATUS_PLAYING), Netgame.players[i].addr);
+			sync_unanswered[i] = true;
+		}
+	last_sync_repeat = vkc::timer_query();
 	Netgame.protocol.your_index = 0;
 	net_udp_read_sync_packet({}, false, Netgame.players[0].addr);
 	return 0;
@@ -1724,6 +1738,13 @@ void net_udp_do_frame(int force, int listen)
 	udp_tracker_supervise(now);
 	if (is_host())
 		net_udp_joining_frame(now);
+	if (is_host() && Network_status == NET_STATUS_PLAYING && now > last_sync_repeat + 0x10000)
+	{
+		last_sync_repeat = now;
+		for (unsigned i = 1; i < N_players && i < MAX_PLAYERS; ++i)
+			if (sync_unanswered[i] && Players[i].connected == CONN_STATE_PLAYING)
+				send_bytes(udp_write_full_info(UPK_SYNC, Netgame, static_cast<uint8_t>(i), NET_STATUS_PLAYING), Netgame.players[i].addr);
+	}
 	if (now > PingTime + 0x10000)
 	{
 		send_pings(now);
@@ -1767,7 +1788,10 @@ void net_udp_leave_game()
 void net_udp_disconnect_player(unsigned pnum)
 {
 	if (pnum < MAX_PLAYERS)
+	{
 		Netgame.players[pnum].connected = CONN_STATE_DISCONNECTED;
+		sync_unanswered[pnum] = false;
+	}
 	if (VerifyPlayerJoined == static_cast<int>(pnum))
 		VerifyPlayerJoined = -1;
 }

@@ -4,7 +4,7 @@
 // positions and each sees the other's ship fly; the client leaves and the
 // host plays on. The same again with a relay between them that drops a
 // fifth of the datagrams either way. Each instance waits for another only
-// on what that one logs.
+// on what that one logs, and their clocks move in lockstep.
 #include "net-run.h"
 #include "sample-run.h"
 #include "udp-relay.h"
@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <regex>
 #include <string>
@@ -102,12 +103,12 @@ void host_and_client(vktest::net_run &run, bool lossy)
 	h.wait(f + 190, host_log, "'bravo' flies into segment");
 	h.wait(f + 195, host_log, "bravo has left the game");
 	h.down(f + 200, "a").up(f + 250, "a");
-	// "Leave the current game?" can close by itself as the other
-	// player's leaving is handled (seen under load with the lossy relay,
-	// cause not found), so the question is asked again if the program
-	// is still running.
+	// "Leave the current game?" is answered once; a program still
+	// running long after its answer is stopped, so that a question that
+	// closed without it fails the run at once instead of at the hang
+	// guard.
 	h.quit(f + 260).key(f + 270, "return", 13);
-	h.quit(f + 300).key(f + 310, "return", 13);
+	h.signal(f + 400, SIGKILL);
 
 	// The client: once the host chooses its players, "Join game manually"
 	// with the host's address and port from the command line, "JOIN GAME".
@@ -122,7 +123,7 @@ void host_and_client(vktest::net_run &run, bool lossy)
 	c.wait(f + 170, client_log, "'alpha' flies into segment");
 	c.wait(f + 172, host_log, "'bravo' flies into segment");
 	c.quit(f + 180).key(f + 190, "return", 13);
-	c.quit(f + 220).key(f + 230, "return", 13);
+	c.signal(f + 320, SIGKILL);
 
 	run.start();
 	const bool ended = run.wait();
@@ -131,15 +132,18 @@ void host_and_client(vktest::net_run &run, bool lossy)
 		EXPECT_EQ(i->result.exit_status, 0) << i->pilot << "\n"
 		                                    << run.report();
 	const std::string hl = host.log(), cl = client.log();
-	EXPECT_TRUE(vktest::lines_in_order(hl, {"UDP: choosing the players of", "UDP: 2 players listed", "UDP: level 1 started with 2 players", "'bravo' flies into segment", "bravo has left the game"}));
-	EXPECT_TRUE(vktest::lines_in_order(cl, {"UDP: connecting to 127.0.0.1", "UDP: joining", "UDP: level 1 started with 2 players", "'alpha' flies into segment"}));
+	EXPECT_TRUE(vktest::lines_in_order(hl, {"UDP: choosing the players of", "UDP: 2 players listed", "UDP: level 1 started with 2 players", "'bravo' flies into segment", "bravo has left the game", "You are the only person remaining in this netgame"}));
+	// The host's first position can come with its level-start record,
+	// before the start is logged.
+	EXPECT_TRUE(vktest::lines_in_order(cl, {"UDP: connecting to 127.0.0.1", "UDP: joining", "'alpha' starts at start position", "'alpha' flies into segment"}));
+	EXPECT_TRUE(vktest::lines_in_order(cl, {"'bravo' starts at start position", "UDP: level 1 started with 2 players"}));
 	// Both machines agree on the starts, and the two differ.
 	const int ha = start_position(hl, "alpha"), hb = start_position(hl, "bravo");
 	EXPECT_GE(ha, 0) << hl;
 	EXPECT_GE(hb, 0) << hl;
 	EXPECT_NE(ha, hb);
-	EXPECT_EQ(start_position(cl, "alpha"), ha) << cl;
-	EXPECT_EQ(start_position(cl, "bravo"), hb) << cl;
+	EXPECT_EQ(start_position(cl, "alpha"), ha) << run.report();
+	EXPECT_EQ(start_position(cl, "bravo"), hb) << run.report();
 	if (relay)
 	{
 		EXPECT_GT(relay->relay().dropped(), 0u);

@@ -236,6 +236,20 @@ TEST_P(MultiReceived, Applied)
 
 INSTANTIATE_TEST_SUITE_P(Multi, MultiReceived,
                          testing::ValuesIn(std::vector<receive_case>{
+                             // A player who quits leaves a ghost that
+                             // neither flies on nor is hit.
+                             {"quit", 0, 2, {MULTI_QUIT, 2}, nullptr, []
+                              { return Players[2].connected == CONN_STATE_DISCONNECTED && Objects.data()[2].type == OBJ_GHOST && Objects.data()[2].movement_type == MT_NONE && last_message() == "carol has left the game"; }},
+                             {"quit of the last other player", 0, 2, {MULTI_QUIT, 2}, []
+                              { Players[1].connected = Players[3].connected = CONN_STATE_DISCONNECTED; },
+                              []
+                              { return last_message() == "You are the only person remaining in this netgame"; }},
+                             // Before the level runs there is no ship to
+                             // leave behind.
+                             {"quit at the level start", 1, 2, {MULTI_QUIT, 2}, []
+                              { Network_status = NET_STATUS_WAITING; },
+                              []
+                              { return Players[2].connected == CONN_STATE_DISCONNECTED && Objects.data()[2].type == OBJ_PLAYER; }},
                              {"score", 0, 2, {MULTI_SCORE, 2, 0x10, 0x27, 0, 0}, []
                               { Game_mode |= GM_MULTI_COOP; },
                               []
@@ -742,6 +756,41 @@ TEST_F(MultiRules, AllPlayersAlive)
 
 namespace
 {
+
+// The level's robots stay only in the modes that play with them.
+struct robots_case
+{
+	const char *name;
+	int mode;
+	unsigned robots_left;
+};
+
+std::ostream &operator<<(std::ostream &os, const robots_case &c)
+{
+	return os << c.name;
+}
+
+class MultiLevelRobots : public MultiRules, public testing::WithParamInterface<robots_case>
+{
+};
+
+TEST_P(MultiLevelRobots, KeptOnlyWhereThePlayersFightThem)
+{
+	const auto &c = GetParam();
+	Game_mode |= c.mode;
+	make(OBJ_ROBOT, 0, 1, CT_AI);
+	make(OBJ_ROBOT, 0, 3, CT_AI);
+	multi_prep_level_objects();
+	EXPECT_EQ(count_of(OBJ_ROBOT), c.robots_left) << c.name;
+	EXPECT_EQ(count_of(OBJ_PLAYER), 4u) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MultiLevelRobots,
+                         testing::ValuesIn(std::vector<robots_case>{
+                             {"anarchy", 0, 0},
+                             {"robo-anarchy", GM_MULTI_ROBOTS, 2},
+                             {"co-operative", GM_MULTI_COOP | GM_MULTI_ROBOTS, 2},
+                         }));
 
 TEST_F(MultiRules, ALevelPreparedForTheGame)
 {

@@ -282,6 +282,38 @@ TEST_F(JoinInProgress, PacketsInTwoPasses)
 
 // A player who left comes back to its old slot: no new player for the
 // others, and its ghost is its ship again.
+// A player whose level-start record was lost gets it again every second
+// until its first position arrives, and then no more.
+TEST_F(JoinInProgress, TheLevelStartGoesAgainUntilThePlayersFirstPosition)
+{
+	const unsigned saved_positions = NumNetPlayerPositions;
+	NumNetPlayerPositions = 3;
+	Netgame.players[1].addr = joiner_addr;
+	ASSERT_EQ(net_udp_send_sync(), 0);
+	const auto syncs_over = [this](unsigned ms)
+	{
+		caught.clear();
+		for (unsigned t = 0; t < ms; t += 20)
+		{
+			vktest::fake_clock::advance(20);
+			net_udp_do_frame(0, 0);
+			catch_datagrams();
+		}
+		unsigned syncs = 0;
+		for (const bytes &d : caught)
+			syncs += d[0] == UPK_SYNC;
+		return syncs;
+	};
+	EXPECT_EQ(syncs_over(3100), 4u) << "the first, then once a second";
+	upk_pdata p{};
+	p.pnum = 1;
+	p.connected = 1;
+	p.qpp.segment = 1;
+	net_udp_process_packet(udp_write_pdata(p), joiner_addr, 0);
+	EXPECT_EQ(syncs_over(3000), 0u) << "heard from";
+	NumNetPlayerPositions = saved_positions;
+}
+
 TEST_F(JoinInProgress, ARejoinTakesTheOldSlot)
 {
 	Players[1].connected = CONN_STATE_DISCONNECTED;

@@ -4,9 +4,10 @@
  * server, each played by its own script on its own scripted clock. The
  * instances reach each other only over UDP, so a script that must wait for
  * another instance (a host's game to be listed, a player to have joined)
- * waits on that instance's log (script::wait), never on wall time; each
- * swap is paced to real time so that no instance's clock runs far ahead of
- * the others' while they talk.
+ * waits on that instance's log (script::wait), never on wall time. The
+ * instances' clocks move in lockstep (script::lockstep): none runs more
+ * than a few frames ahead of another, however the machine's load starves
+ * one of them, so that no peer's timeout can fire because of load.
  */
 #pragma once
 
@@ -29,9 +30,9 @@
 namespace vktest
 {
 
-// The real milliseconds between pictures in network runs: a frame's
-// step, so that an instance's clock keeps to real time at most.
-inline constexpr unsigned net_pace_ms = 20;
+// How far one instance's clock may run ahead of another's: a few frames,
+// far below the game's network timeouts (5 s).
+inline constexpr unsigned net_slack_ms = 100;
 
 class net_run
 {
@@ -53,10 +54,10 @@ class net_run
 	// Instances of program on the data in data_dir, on display.
 	net_run(const sample_program &program, const std::string &data_dir, const std::string &display);
 	// A new instance with pilot `pilot` and its own free game port; its
-	// script starts paced, with the new pilot typed from frame 10. The
+	// script starts with the new pilot typed from frame 10. The
 	// frame of the pilot's Return is `ready`.
 	instance &add(const std::string &pilot, unsigned &ready);
-	// Start every instance.
+	// Start every instance, their clocks in lockstep.
 	void start();
 	// Wait until every instance has ended (up to limit each), killing one
 	// that is still running then; false when one had to be killed.
@@ -69,6 +70,7 @@ class net_run
 	const sample_program &m_program;
 	std::string m_data, m_display;
 	std::vector<std::unique_ptr<instance>> m_instances;
+	temp_dir m_clocks; // the lockstep's clock files
 };
 
 // A UDP port of 1024 or more that is free on 127.0.0.1 now.
@@ -102,7 +104,6 @@ inline net_run::instance &net_run::add(const std::string &pilot, unsigned &ready
 	i->words = {"-notitles", "-debug", "-safelog", "-no-grab", "-no-tracker", "-udp_myport", std::to_string(i->port)};
 	if (m_program.game == vkgen::game::vk2)
 		i->words.push_back("-nomovies");
-	i->s.pace(net_pace_ms);
 	ready = new_pilot(i->s, 10, pilot);
 	m_instances.push_back(std::move(i));
 	return *m_instances.back();
@@ -112,6 +113,7 @@ inline void net_run::start()
 {
 	for (auto &i : m_instances)
 	{
+		i->s.lockstep(m_clocks.path(), static_cast<unsigned>(m_instances.size()), net_slack_ms);
 		auto o = sample_run_options(m_program.exe, m_program.home_variable, i->home->path(), m_data, m_display, i->words);
 		run_scripted(o, i->s, *i->home / "run.script");
 		i->program = std::make_unique<background_program>(o);

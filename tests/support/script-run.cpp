@@ -67,9 +67,9 @@ script &script::align(unsigned frame, unsigned ms)
 	return *this;
 }
 
-script &script::pace(unsigned ms)
+script &script::lockstep(const std::string &dir, unsigned count, unsigned slack_ms)
 {
-	m_text += "pace " + std::to_string(ms) + "\n";
+	m_text += "lockstep " + dir + " " + std::to_string(count) + " " + std::to_string(slack_ms) + "\n";
 	return *this;
 }
 

@@ -40,8 +40,10 @@ class script
 	// clock: frame times of whole milliseconds, in 1/65536 s, fall in a
 	// pattern that repeats every 125 ms.
 	script &align(unsigned frame, unsigned ms);
-	// Each picture at least ms real milliseconds after the one before.
-	script &pace(unsigned ms);
+	// Keep the clock in step with those of the other `count` programs of
+	// one run that share the directory dir: none runs more than slack_ms
+	// ahead of another that still runs.
+	script &lockstep(const std::string &dir, unsigned count, unsigned slack_ms);
 	const std::string &text() const { return m_text; }
 
       private:

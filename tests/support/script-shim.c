@@ -48,18 +48,28 @@
  *                             on by at least MS, to a multiple of MS, so
  *                             that what follows starts at a known point of
  *                             the clock (waits for a frame's end are over)
- *   pace MS                   each swap comes at least MS real milliseconds
- *                             after the one before, so that programs that
- *                             talk to each other keep within reach of one
- *                             another's clocks; only the rate changes, never
- *                             what a frame shows
+ *   lockstep DIR COUNT SLACK  keep this program's clock in step with those of
+ *                             the other programs of one run: each
+ *                             publishes its clock in a file of its own
+ *                             under DIR (named by its process number) and,
+ *                             whenever its clock moves, waits until all
+ *                             COUNT programs have published and no other
+ *                             running one's clock is more than SLACK
+ *                             milliseconds behind its own; a program that
+ *                             has ended (or whose process is gone) holds
+ *                             nobody back. The program with the lowest
+ *                             clock never waits, so one always runs on;
+ *                             load changes only how long the run takes,
+ *                             never how far apart the clocks drift
  * Lines starting with '#' and blank lines are skipped. Without VK_SCRIPT
  * the library passes everything through to SDL.
  */
 #define _GNU_SOURCE
 #include <SDL.h>
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 #include <pthread.h>
 #include <signal.h>
@@ -67,6 +77,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -100,8 +112,6 @@ static struct
 	int active;
 	uint32_t ticks;
 	uint32_t step;
-	uint32_t pace;
-	struct timespec last_swap;
 	unsigned long frame;
 	unsigned long polls_since_advance;
 	struct script_line *lines;
@@ -221,6 +231,155 @@ static void add_line(struct script_line l)
 	vs.lines[vs.count++] = l;
 }
 
+/* Clocks kept in step across the programs of a run. Each program's file
+ * holds one 64-bit word, written and read as a whole through a shared
+ * mapping: the clock in the low half, and the "ended" bit above it. */
+#define LOCKSTEP_ENDED ((uint64_t)1 << 32)
+#define LOCKSTEP_MAX_PEERS 64
+
+struct lockstep_peer
+{
+	pid_t pid;
+	const uint64_t *clock;
+	int gone;
+};
+
+static struct
+{
+	char dir[1024];
+	unsigned count;
+	uint32_t slack;
+	uint64_t *mine;
+	struct lockstep_peer peers[LOCKSTEP_MAX_PEERS];
+	unsigned found;
+	int holding;
+} ls;
+
+static void *map_clock(const char *path, int writable)
+{
+	const int fd = open(path, writable ? O_RDWR : O_RDONLY);
+	if (fd < 0)
+		return NULL;
+	void *const at = mmap(NULL, sizeof(uint64_t), writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd, 0);
+	close(fd);
+	return at == MAP_FAILED ? NULL : at;
+}
+
+static void lockstep_publish(uint64_t word)
+{
+	if (ls.mine)
+		__atomic_store_n(ls.mine, word, __ATOMIC_RELEASE);
+}
+
+static void lockstep_end(void)
+{
+	lockstep_publish(LOCKSTEP_ENDED | vs.ticks);
+}
+
+static void lockstep_join(const char *dir, unsigned count, uint32_t slack, unsigned long line)
+{
+	if (ls.mine)
+		script_fail("a second lockstep line", line);
+	if (strlen(dir) + 32 > sizeof(ls.dir))
+		script_fail("lockstep directory name too long", line);
+	strcpy(ls.dir, dir);
+	ls.count = count;
+	ls.slack = slack;
+	/* Made whole under another name, so that a peer never maps a file
+	 * shorter than the word. */
+	char part[1100], path[1100];
+	snprintf(part, sizeof(part), "%s/%ld.part", dir, (long)getpid());
+	snprintf(path, sizeof(path), "%s/%ld", dir, (long)getpid());
+	const int fd = open(part, O_RDWR | O_CREAT | O_TRUNC, 0644);
+	if (fd < 0 || ftruncate(fd, sizeof(uint64_t)) != 0)
+		script_fail("cannot make the lockstep clock file", line);
+	close(fd);
+	ls.mine = map_clock(part, 1);
+	if (!ls.mine || rename(part, path) != 0)
+		script_fail("cannot make the lockstep clock file", line);
+	lockstep_publish(vs.ticks);
+	atexit(lockstep_end);
+}
+
+/* The other programs' clock files that have appeared since the last look. */
+static void lockstep_find_peers(void)
+{
+	DIR *const d = opendir(ls.dir);
+	if (!d)
+		return;
+	for (const struct dirent *e; (e = readdir(d)) && ls.found < LOCKSTEP_MAX_PEERS;)
+	{
+		char *end = NULL;
+		const long pid = strtol(e->d_name, &end, 10);
+		if (end == e->d_name || *end || pid <= 0 || pid == (long)getpid())
+			continue;
+		int known = 0;
+		for (unsigned i = 0; i < ls.found; ++i)
+			known |= ls.peers[i].pid == (pid_t)pid;
+		if (known)
+			continue;
+		char path[1400];
+		snprintf(path, sizeof(path), "%s/%ld", ls.dir, pid);
+		const uint64_t *const clock = map_clock(path, 0);
+		if (clock)
+			ls.peers[ls.found++] = (struct lockstep_peer){(pid_t)pid, clock, 0};
+	}
+	closedir(d);
+}
+
+/* Whether a process still runs: not gone, and not a zombie that its
+ * parent has yet to reap. */
+static int process_runs(pid_t pid)
+{
+	char path[64], text[512];
+	snprintf(path, sizeof(path), "/proc/%ld/stat", (long)pid);
+	FILE *const f = fopen(path, "r");
+	if (!f)
+		return 0;
+	const size_t got = fread(text, 1, sizeof(text) - 1, f);
+	fclose(f);
+	text[got] = 0;
+	const char *const close_paren = strrchr(text, ')');
+	return close_paren && close_paren[1] == ' ' && close_paren[2] != 'Z' && close_paren[2] != 'X';
+}
+
+/* Publishes the clock and waits while this program is too far ahead. */
+static void lockstep_hold(void)
+{
+	if (!ls.mine || ls.holding)
+		return;
+	ls.holding = 1;
+	lockstep_publish(vs.ticks);
+	for (unsigned round = 0;; ++round)
+	{
+		if (ls.found + 1 < ls.count)
+			lockstep_find_peers();
+		int hold = ls.found + 1 < ls.count;
+		for (unsigned i = 0; i < ls.found; ++i)
+		{
+			struct lockstep_peer *const p = &ls.peers[i];
+			if (p->gone)
+				continue;
+			const uint64_t word = __atomic_load_n(p->clock, __ATOMIC_ACQUIRE);
+			if (word & LOCKSTEP_ENDED)
+				p->gone = 1;
+			else if ((uint64_t)(uint32_t)word + ls.slack < vs.ticks)
+			{
+				/* Looking into /proc costs more than a look at the clock. */
+				if (round % 64 == 63 && !process_runs(p->pid))
+					p->gone = 1;
+				else
+					hold = 1;
+			}
+		}
+		if (!hold)
+			break;
+		const struct timespec nap = {0, 200000};
+		nanosleep(&nap, NULL);
+	}
+	ls.holding = 0;
+}
+
 static void load_script(void)
 {
 	if (vs.loaded)
@@ -246,6 +405,16 @@ static void load_script(void)
 		const int n = sscanf(text, "%15s %1023s %4095s %63s", command, a, b, c);
 		if (n <= 0 || command[0] == '#')
 			continue;
+		if (strcmp(command, "lockstep") == 0)
+		{
+			char *count_end = NULL, *slack_end = NULL;
+			const unsigned long count = strtoul(b, &count_end, 10);
+			const unsigned long slack = strtoul(c, &slack_end, 10);
+			if (n < 4 || count_end == b || *count_end || slack_end == c || *slack_end || count == 0)
+				script_fail("lockstep needs a directory, a count and a slack", number);
+			lockstep_join(a, (unsigned)count, (uint32_t)slack, number);
+			continue;
+		}
 		struct script_line l = {0};
 		char *end = NULL;
 		l.frame = strtoul(a, &end, 10);
@@ -254,11 +423,6 @@ static void load_script(void)
 		if (strcmp(command, "step") == 0)
 		{
 			vs.step = (uint32_t)l.frame;
-			continue;
-		}
-		if (strcmp(command, "pace") == 0)
-		{
-			vs.pace = (uint32_t)l.frame;
 			continue;
 		}
 		if (strcmp(command, "quit") == 0)
@@ -334,6 +498,7 @@ static void advance(uint32_t ms)
 {
 	__atomic_store_n(&vs.ticks, vs.ticks + ms, __ATOMIC_RELAXED);
 	vs.polls_since_advance = 0;
+	lockstep_hold();
 }
 
 Uint32 SDL_GetTicks(void)
@@ -523,31 +688,10 @@ static int held(void)
 	return 0;
 }
 
-static void keep_pace(void)
-{
-	if (!vs.pace)
-		return;
-	struct timespec now;
-	clock_gettime(CLOCK_MONOTONIC, &now);
-	if (vs.last_swap.tv_sec || vs.last_swap.tv_nsec)
-	{
-		const long long due = (long long)vs.last_swap.tv_sec * 1000000000LL + vs.last_swap.tv_nsec + (long long)vs.pace * 1000000LL;
-		const long long at = (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
-		if (at < due)
-		{
-			const struct timespec rest = {(time_t)((due - at) / 1000000000LL), (long)((due - at) % 1000000000LL)};
-			nanosleep(&rest, NULL);
-			clock_gettime(CLOCK_MONOTONIC, &now);
-		}
-	}
-	vs.last_swap = now;
-}
-
 static void after_swap(void)
 {
 	if (!vs.active)
 		return;
-	keep_pace();
 	const unsigned long shown = vs.frame;
 	if (!held())
 		++vs.frame;
