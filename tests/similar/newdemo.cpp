@@ -145,10 +145,15 @@ class DemoRecorder : public vktest::physfs_test
 {
       protected:
 	std::array<player, 8> m_players;
+	object m_viewer{};
 	void SetUp() override
 	{
 		physfs_test::SetUp();
 		std::copy_n(Players.begin(), m_players.size(), m_players.begin());
+		// The viewer records its segment: object 0 is put in segment 0,
+		// whatever an earlier test left there.
+		m_viewer = *Objects.data();
+		Objects.data()->segnum = 0;
 		ConsoleObject = Objects.data();
 	}
 	void TearDown() override
@@ -156,6 +161,7 @@ class DemoRecorder : public vktest::physfs_test
 		if (Newdemo_state == ND_STATE_RECORDING)
 			stop();
 		std::copy_n(m_players.begin(), m_players.size(), Players.begin());
+		*Objects.data() = m_viewer;
 		ConsoleObject = nullptr;
 		physfs_test::TearDown();
 	}
