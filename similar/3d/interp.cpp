@@ -287,12 +287,45 @@ void sortnorm_in_order(State &s, const sortnorm_record &r, program_walker &w)
 	}
 }
 
+// The palette index of each 15-bit colour of a flat polygon, found once
+// while gr_palette stays the same: the polygons of every model drawn look
+// their colour up here instead of searching for the nearest one again.
+class flat_colour_cache
+{
+      public:
+	flat_colour_cache() { m_index.fill(unknown); }
+	// Forget every colour when gr_palette is not the one they were found in.
+	void check_palette()
+	{
+		static_assert(sizeof(palette_array_t) == 3 * 256, "a palette is its bytes");
+		if (std::memcmp(m_palette.data(), gr_palette.data(), sizeof(palette_array_t)) == 0)
+			return;
+		m_palette = gr_palette;
+		m_index.fill(unknown);
+	}
+	uint8_t operator()(uint16_t field)
+	{
+		// The nearest colour reads 15 bits only.
+		int16_t &c = m_index[field & 0x7fff];
+		if (c == unknown)
+			c = static_cast<int16_t>(static_cast<uint8_t>(gr_find_closest_color_15bpp(field)));
+		return static_cast<uint8_t>(c);
+	}
+
+      private:
+	static constexpr int16_t unknown = -1;
+	palette_array_t m_palette{};
+	std::array<int16_t, 0x8000> m_index;
+};
+
+flat_colour_cache s_flat_colours;
+
 uint8_t flat_colour(uint16_t field)
 {
 	if constexpr (game1)
 		return static_cast<uint8_t>(field);
 	else
-		return static_cast<uint8_t>(gr_find_closest_color_15bpp(field));
+		return s_flat_colours(field);
 }
 
 // The light of a textured polygon by how squarely it faces the viewer:
@@ -873,6 +906,8 @@ decoded_models s_decoded_models;
 void g3_draw_polygon_model(std::span<const uint8_t> data, std::size_t start, std::span<grs_bitmap *const> model_bitmaps, submodel_angles anim_angles, g3s_lrgb light, const glow_values_t *glow_values, polygon_model_points &points)
 {
 	g3_draw_polygon_model_state s(model_bitmaps, points, anim_angles, light, glow_values);
+	if constexpr (!game1)
+		s_flat_colours.check_palette();
 	if (const decoded_model *const m = s_decoded_models.find(data, start))
 	{
 		decoded_drawer(*m, s).run(0);

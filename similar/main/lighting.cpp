@@ -150,6 +150,28 @@ bool is_render_vertex(int v)
 	return v >= 0 && v <= Highest_vertex_index && static_cast<std::size_t>(v) < MAX_VERTICES;
 }
 
+// vm_vec_dist_quick's arithmetic (differences that wrap as 32-bit numbers,
+// the largest plus a part of the others, at most the largest fix) written
+// out in place: every vertex within a light's reach goes through it.
+inline __attribute__((always_inline)) fix quick_distance(const vms_vector &a, const vms_vector &b)
+{
+	const auto magnitude = [](fix p, fix q)
+	{
+		const uint32_t d = static_cast<uint32_t>(p) - static_cast<uint32_t>(q);
+		return d & 0x80000000u ? 0u - d : d;
+	};
+	uint32_t x = magnitude(a.x, b.x), y = magnitude(a.y, b.y), z = magnitude(a.z, b.z);
+	// Order so that x >= y >= z.
+	if (x < y)
+		std::swap(x, y);
+	if (y < z)
+		std::swap(y, z);
+	if (x < y)
+		std::swap(x, y);
+	const uint64_t k = (y >> 2) + (z >> 3);
+	return static_cast<fix>(std::min<uint64_t>(x + k + (k >> 1), static_cast<uint64_t>(std::numeric_limits<fix>::max())));
+}
+
 void add_divided(g3s_lrgb &to, const g3s_lrgb &light, fix d)
 {
 	to.r += fixdiv(light.r, d);
@@ -413,7 +435,7 @@ void apply_light(g3s_lrgb light, segnum_t segnum, const vms_vector &pos, unsigne
 		{
 			if (!is_render_vertex(v) || !render_vertex_seen.test(static_cast<std::size_t>(v)))
 				continue;
-			const fix dist = vm_vec_dist_quick(pos, Vertices[static_cast<std::size_t>(v)]);
+			const fix dist = quick_distance(pos, Vertices[static_cast<std::size_t>(v)]);
 			fix d = fixmul(dist / 4, dist / 4);
 			if (d < intensity)
 				add_divided(Dynamic_light[static_cast<std::size_t>(v)], light, std::max(d, MIN_LIGHT_DIST));
@@ -445,7 +467,7 @@ void apply_light(g3s_lrgb light, segnum_t segnum, const vms_vector &pos, unsigne
 	// The light of a vertex within the box of the reach.
 	const auto light_near_vertex = [&](int v, const vms_vector &vp) __attribute__((always_inline))
 	{
-		fix dist = vm_vec_dist_quick(pos, vp);
+		fix dist = quick_distance(pos, vp);
 		if ((fix64{dist} >> shift) >= intensity)
 			return;
 		dist = std::max(dist, MIN_LIGHT_DIST);

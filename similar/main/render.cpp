@@ -266,10 +266,42 @@ bool compare_children(const segment &seg, unsigned s0, unsigned s1)
 	return !compare_child(segment_at(seg.children[s1]), edgeside1);
 }
 
+namespace
+{
+
+// The order of each segment's children as last sorted, with what it
+// follows from: the mine (the children, corners and side planes), the eye
+// and the children given. A frame that sees the mine from where the last
+// one did takes the order from here instead of sorting again.
+struct sorted_children
+{
+	unsigned generation = 0;
+	vms_vector eye{};
+	uint8_t n = 0;
+	std::array<uint8_t, MAX_CHILD_LIST> given{}, order{};
+};
+std::array<sorted_children, MAX_SEGMENTS> s_sorted_children;
+
+} // namespace
+
 void sort_seg_children(const segment &seg, unsigned n_children, std::array<uint8_t, MAX_CHILD_LIST> &child_list)
 {
 	if (n_children > MAX_CHILD_LIST)
 		throw std::out_of_range("child_list");
+	if (n_children < 2)
+		return;
+	const std::size_t self = static_cast<std::size_t>(&seg - Segments.data());
+	sorted_children *const kept = self < s_sorted_children.size() ? &s_sorted_children[self] : nullptr;
+	const unsigned generation = mine_generation();
+	const auto same_given = [&](const sorted_children &k)
+	{ return std::equal(child_list.begin(), child_list.begin() + n_children, k.given.begin()); };
+	if (kept && kept->generation == generation && kept->n == n_children && kept->eye.x == Viewer_eye.x && kept->eye.y == Viewer_eye.y && kept->eye.z == Viewer_eye.z && same_given(*kept))
+	{
+		std::copy(kept->order.begin(), kept->order.begin() + n_children, child_list.begin());
+		return;
+	}
+	std::array<uint8_t, MAX_CHILD_LIST> given;
+	std::copy(child_list.begin(), child_list.begin() + n_children, given.begin());
 	// Each element moves before every element it comes before, stopping at
 	// the first it does not.
 	for (unsigned i = 1; i < n_children; ++i)
@@ -279,6 +311,14 @@ void sort_seg_children(const segment &seg, unsigned n_children, std::array<uint8
 		for (; j > 0 && compare_children(seg, x, child_list[j - 1]); --j)
 			child_list[j] = child_list[j - 1];
 		child_list[j] = x;
+	}
+	if (kept)
+	{
+		kept->generation = generation;
+		kept->eye = Viewer_eye;
+		kept->n = static_cast<uint8_t>(n_children);
+		kept->given = given;
+		std::copy(child_list.begin(), child_list.begin() + n_children, kept->order.begin());
 	}
 }
 

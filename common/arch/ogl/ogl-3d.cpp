@@ -68,7 +68,7 @@ class corner_array
 	}
 	corner_array(const corner_array &) = delete;
 	corner_array &operator=(const corner_array &) = delete;
-	GLfloat &operator[](std::size_t i) { return (m_heap ? m_heap.get() : m_place.data())[i]; }
+	GLfloat *data() { return m_heap ? m_heap.get() : m_place.data(); }
 	const GLfloat *data() const { return m_heap ? m_heap.get() : m_place.data(); }
 };
 
@@ -76,9 +76,13 @@ using positions = corner_array<3>;
 using colours = corner_array<4>;
 using tex_coords = corner_array<2>;
 
+// The fill functions write through the array's pointer, taken once, so
+// that the loops do not ask at every float where the corners live.
+
 // Positions of nv rotated points by the 3D convention.
-void vertex_positions(positions &v, unsigned nv, const g3s_point *const *pointlist)
+void vertex_positions(positions &a, unsigned nv, const g3s_point *const *pointlist)
 {
+	GLfloat *const v = a.data();
 	for (unsigned i = 0; i < nv; ++i)
 	{
 		const vms_vector &p = pointlist[i]->p3_vec;
@@ -89,8 +93,9 @@ void vertex_positions(positions &v, unsigned nv, const g3s_point *const *pointli
 }
 
 // nv copies of one RGBA colour.
-void uniform_colours(colours &c, unsigned nv, float r, float g, float b, float a)
+void uniform_colours(colours &array, unsigned nv, float r, float g, float b, float a)
 {
+	GLfloat *const c = array.data();
 	for (unsigned i = 0; i < nv; ++i)
 	{
 		c[i * 4 + 0] = r;
@@ -102,13 +107,14 @@ void uniform_colours(colours &c, unsigned nv, float r, float g, float b, float a
 
 // The corner colours of a textured pass: white for a bitmap drawn at full
 // brightness, else each corner's coloured light; the given alpha.
-void lit_colours(colours &c, unsigned nv, const g3s_lrgb *light_rgb, const grs_bitmap &bm, float alpha)
+void lit_colours(colours &array, unsigned nv, const g3s_lrgb *light_rgb, const grs_bitmap &bm, float alpha)
 {
 	if (bm.bm_flags & BM_FLAG_NO_LIGHTING)
 	{
-		uniform_colours(c, nv, 1, 1, 1, alpha);
+		uniform_colours(array, nv, 1, 1, 1, alpha);
 		return;
 	}
+	GLfloat *const c = array.data();
 	for (unsigned i = 0; i < nv; ++i)
 	{
 		c[i * 4 + 0] = fix_to_float(light_rgb[i].r);
@@ -119,8 +125,9 @@ void lit_colours(colours &c, unsigned nv, const g3s_lrgb *light_rgb, const grs_b
 }
 
 // Texture coordinates of nv corners turned by orient quarter turns.
-void texture_coords(tex_coords &t, unsigned nv, const g3s_uvl *uvl_list, int orient)
+void texture_coords(tex_coords &array, unsigned nv, const g3s_uvl *uvl_list, int orient)
 {
+	GLfloat *const t = array.data();
 	for (unsigned i = 0; i < nv; ++i)
 	{
 		const float u = fix_to_float(uvl_list[i].u);
