@@ -9,10 +9,12 @@
 namespace vkc
 {
 
-uint8_t g3_code_point(g3s_point &p)
+namespace
+{
+
+inline __attribute__((always_inline)) uint8_t codes_of(const vms_vector &v)
 {
 	uint8_t cc = 0;
-	const vms_vector &v = p.p3_vec;
 	// -z in 64 bits: a point at the most negative z still codes as behind
 	const int64_t minus_z = -static_cast<int64_t>(v.z);
 	if (v.x > v.z)
@@ -25,7 +27,14 @@ uint8_t g3_code_point(g3s_point &p)
 		cc |= CC_OFF_BOT;
 	if (v.z < 0)
 		cc |= CC_BEHIND;
-	return p.p3_codes = cc;
+	return cc;
+}
+
+} // namespace
+
+uint8_t g3_code_point(g3s_point &p)
+{
+	return p.p3_codes = codes_of(p.p3_vec);
 }
 
 namespace
@@ -54,6 +63,23 @@ uint8_t g3_rotate_point(g3s_point &dest, const vms_vector &src)
 	dest.p3_vec = {rotated(View_matrix.rvec, x, y, z), rotated(View_matrix.uvec, x, y, z), rotated(View_matrix.fvec, x, y, z)};
 	dest.p3_flags = 0;
 	return g3_code_point(dest);
+}
+
+void g3_rotate_points(g3s_point *const dest, const vms_vector *const src, const unsigned n)
+{
+	// The view held in locals for the whole run: the stores to the points
+	// cannot change it.
+	const vms_vector at = View_position;
+	const vms_matrix m = View_matrix;
+	for (unsigned i = 0; i < n; ++i)
+	{
+		const vms_vector &s = src[i];
+		const fix x = wrapped_difference(s.x, at.x), y = wrapped_difference(s.y, at.y), z = wrapped_difference(s.z, at.z);
+		g3s_point &d = dest[i];
+		d.p3_vec = {rotated(m.rvec, x, y, z), rotated(m.uvec, x, y, z), rotated(m.fvec, x, y, z)};
+		d.p3_flags = 0;
+		d.p3_codes = codes_of(d.p3_vec);
+	}
 }
 
 bool checkmuldiv(fix *r, fix a, fix b, fix c)

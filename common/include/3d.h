@@ -93,6 +93,8 @@ void g3_set_view_matrix(const vms_vector &position, const vms_matrix &orientatio
 
 // Rotates a world point into view space; returns its clip codes.
 uint8_t g3_rotate_point(g3s_point &dest, const vms_vector &src);
+// Rotates n world points into dest[0..n) as g3_rotate_point does each.
+void g3_rotate_points(g3s_point *dest, const vms_vector *src, unsigned n);
 // Computes, stores and returns the clip codes of p3_vec.
 uint8_t g3_code_point(g3s_point &point);
 // Fills p3_sx, p3_sy unless already projected or behind the viewer.

@@ -772,8 +772,7 @@ class decoded_drawer
 				return;
 			case OP_DEFPOINTS:
 			case OP_DEFP_START:
-				for (unsigned i = 0; i < r.a; ++i)
-					g3_rotate_point(state.Interp_point_list[r.b + i], model.points[r.at + i]);
+				g3_rotate_points(state.Interp_point_list.data() + r.b, model.points.data() + r.at, r.a);
 				break;
 			case OP_FLATPOLY:
 				flatpoly(r);

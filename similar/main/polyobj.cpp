@@ -284,9 +284,13 @@ void polygon_model_data_read(polymodel *pm, PHYSFS_File *fp, const char *filenam
 	}
 }
 
-void align_polygon_model_data(polymodel *pm)
+namespace
 {
-	const auto old = model_bytes_of(*pm);
+
+// align_polygon_model_data from the byte code in old (the model's own or
+// the bytes it is read from).
+void align_polygon_model_bytes(polymodel *pm, const std::span<const uint8_t> old)
+{
 	if (old.empty())
 		return;
 	std::vector<uint8_t> work(old.size() + 500);
@@ -364,6 +368,13 @@ void align_polygon_model_data(polymodel *pm)
 	std::memcpy(aligned.get(), work.data(), new_size);
 	pm->model_data = std::move(aligned);
 	pm->model_data_size = static_cast<int32_t>(new_size);
+}
+
+} // namespace
+
+void align_polygon_model_data(polymodel *pm)
+{
+	align_polygon_model_bytes(pm, model_bytes_of(*pm));
 }
 
 void read_model_file(polymodel *pm, std::span<const uint8_t> file, const char *filename, robot_info *r)
@@ -662,14 +673,16 @@ void polygon_model_data_read(polymodel *pm, serial::byte_reader &f, const char *
 
 bool polygon_model_data_parse(polymodel *pm, std::span<const uint8_t> bytes)
 {
-	MALLOC(pm->model_data, bytes.size());
-	std::copy(bytes.begin(), bytes.end(), pm->model_data.get());
 	// An empty model draws nothing and has nothing to align.
 	if (bytes.empty())
+	{
+		MALLOC(pm->model_data, 0);
 		return true;
+	}
 	try
 	{
-		align_polygon_model_data(pm);
+		// Aligned straight from the bytes read, without a copy of them first.
+		align_polygon_model_bytes(pm, bytes);
 		g3_init_polygon_model(model_bytes_of(*pm));
 	}
 	catch (const std::runtime_error &)
