@@ -523,9 +523,9 @@ void apply_light(g3s_lrgb light, segnum_t segnum, const vms_vector &pos, unsigne
 				const unsigned row = grid.cells[0] * (y + grid.cells[1] * z);
 				for (unsigned i = cell_start[row + first[0]], end = cell_start[row + last[0] + 1]; i < end; ++i)
 				{
+					// set_dynamic_light listed render vertices only, and the
+					// grid holds that list.
 					const int v = render_vertices[i];
-					if (!is_render_vertex(v))
-						continue;
 					// The light and every vertex of the grid lie within
 					// no_wrap of the origin and the reach is below it: no
 					// difference wraps, and the box test is one of ranges.
