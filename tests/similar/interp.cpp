@@ -331,6 +331,28 @@ TEST_F(Interp, SubModelsAreDrawnInTheirOwnFrameWithTheirAngles)
 }
 
 #if VK_GAME == 2
+// A flat polygon's colour is the nearest of the palette in use, found
+// again when the palette changes between draws.
+TEST_F(Interp, FlatColoursFollowThePaletteInUse)
+{
+	const bytes code = vkgen::op_program({vkgen::op_defpoints(square(10 * F1)), flat(RED15)});
+	draw(code);
+	draw(code);
+	ASSERT_EQ(calls.size(), 2u);
+	EXPECT_EQ(calls[0].colour, expected_flat(RED15));
+	EXPECT_EQ(calls[1].colour, calls[0].colour);
+	ASSERT_NE(calls[0].colour, 7) << "the sample palette's red is elsewhere";
+	// A palette whose only red is entry 7.
+	std::fill(gr_palette.begin(), gr_palette.end(), rgb_t{8, 8, 8});
+	gr_palette[7] = {63, 0, 0};
+	init_computed_colors();
+	calls.clear();
+	draw(code);
+	ASSERT_EQ(calls.size(), 1u);
+	EXPECT_EQ(calls[0].colour, 7);
+	gr_read_palette_bytes(vkgen::sample_palette_file(), true);
+}
+
 // Glow values, set by an OP_GLOW record before a polygon.
 TEST_F(Interp, GlowValuesHideRecolourOrLightThePolygonsAfterAGlowRecord)
 {
