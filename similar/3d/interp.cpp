@@ -609,7 +609,95 @@ struct decoded_model
 	std::vector<vms_vector> points;
 	std::vector<uint16_t> slots;
 	std::vector<std::array<fix, 2>> uvs;
+	// For each point slot rotated only when the first facing polygon of the
+	// draw uses it: its point in points; no_point for the others, rotated
+	// with their record. Empty when every slot goes with its record.
+	static constexpr uint32_t no_point = UINT32_MAX;
+	std::vector<uint32_t> deferred;
 };
+
+// Which points records of a decoded model may leave their points to be
+// rotated by the first facing polygon that uses them: a record whose every
+// slot is defined by it alone in the model, is used by polygons, and only
+// by polygons drawn in the record's own frame (its program and the
+// programs its sort planes branch to, not the sub-models it calls), the
+// record coming before every polygon and sort plane of its program. A
+// polygon then rotates a point exactly as the record would have. The
+// points of every other record (those no polygon uses among them) are
+// rotated by their record, so that the list holds them after the draw.
+void plan_deferred_points(decoded_model &m)
+{
+	constexpr uint32_t unset = UINT32_MAX, mixed = UINT32_MAX - 1;
+	const std::size_t n_programs = m.programs.size();
+	// The frame each program is drawn in, named by the program that starts
+	// it: program 0 and each sub-model's program start one.
+	std::vector<uint32_t> frame(n_programs, unset);
+	frame[0] = 0;
+	std::vector<uint32_t> pending{0};
+	while (!pending.empty())
+	{
+		const uint32_t p = pending.back();
+		pending.pop_back();
+		for (const decoded_record &r : m.programs[p])
+		{
+			if (r.op == OP_SORTNORM)
+			{
+				for (const uint32_t next : {r.next0, r.next1})
+					if (next < n_programs && frame[next] == unset)
+					{
+						frame[next] = frame[p];
+						pending.push_back(next);
+					}
+			}
+			else if (r.op == OP_SUBCALL && r.next0 < n_programs && frame[r.next0] == unset)
+			{
+				frame[r.next0] = r.next0;
+				pending.push_back(r.next0);
+			}
+		}
+	}
+	std::array<uint16_t, MAX_POLYGON_VECS> defined{};
+	std::array<uint32_t, MAX_POLYGON_VECS> used_in;
+	used_in.fill(unset);
+	for (std::size_t p = 0; p < n_programs; ++p)
+		for (const decoded_record &r : m.programs[p])
+		{
+			if (r.op == OP_DEFPOINTS || r.op == OP_DEFP_START)
+			{
+				for (unsigned i = 0; i < r.a; ++i)
+					if (defined[r.b + i] < 2)
+						++defined[r.b + i];
+			}
+			else if (r.op == OP_FLATPOLY || r.op == OP_TMAPPOLY)
+				for (unsigned i = 0; i < r.a; ++i)
+				{
+					uint32_t &u = used_in[m.slots[r.at + i]];
+					u = u == unset || u == frame[p] ? frame[p] : mixed;
+				}
+		}
+	for (std::size_t p = 0; p < n_programs; ++p)
+	{
+		if (frame[p] != p)
+			continue;
+		for (decoded_record &r : m.programs[p])
+		{
+			if (r.op == OP_FLATPOLY || r.op == OP_TMAPPOLY || r.op == OP_SORTNORM)
+				break;
+			if (r.op != OP_DEFPOINTS && r.op != OP_DEFP_START)
+				continue;
+			bool ok = r.a > 0;
+			for (unsigned i = 0; ok && i < r.a; ++i)
+				ok = defined[r.b + i] == 1 && used_in[r.b + i] == p;
+			if (!ok)
+				continue;
+			if (m.deferred.empty())
+				m.deferred.assign(MAX_POLYGON_VECS, decoded_model::no_point);
+			r.f0 = 1;
+			for (unsigned i = 0; i < r.a; ++i)
+				m.deferred[r.b + i] = r.at + i;
+		}
+	}
+}
 
 class model_decoder
 {
@@ -772,7 +860,9 @@ class decoded_drawer
 				return;
 			case OP_DEFPOINTS:
 			case OP_DEFP_START:
-				g3_rotate_points(state.Interp_point_list.data() + r.b, model.points.data() + r.at, r.a);
+				// A deferred record's points wait for their polygons.
+				if (!r.f0)
+					g3_rotate_points(state.Interp_point_list.data() + r.b, model.points.data() + r.at, r.a);
 				break;
 			case OP_FLATPOLY:
 				flatpoly(r);
@@ -813,6 +903,39 @@ class decoded_drawer
       private:
 	const decoded_model &model;
 	g3_draw_polygon_model_state &state;
+	// The draw each slot's deferred point was last rotated in.
+	static inline std::array<uint32_t, MAX_POLYGON_VECS> s_rotated_in{};
+	static inline uint32_t s_draw = 0;
+
+      public:
+	// Each draw starts with every deferred point still to rotate.
+	static void next_draw()
+	{
+		if (++s_draw == 0)
+		{
+			s_rotated_in.fill(0);
+			s_draw = 1;
+		}
+	}
+
+      private:
+	// Rotate the deferred points among a polygon's corners that this draw
+	// has not rotated yet.
+	void rotate_deferred(const decoded_record &r)
+	{
+		if (model.deferred.empty())
+			return;
+		for (unsigned i = 0; i < r.a; ++i)
+		{
+			const uint16_t slot = model.slots[r.at + i];
+			const uint32_t point = model.deferred[slot];
+			if (point != decoded_model::no_point && s_rotated_in[slot] != s_draw)
+			{
+				g3_rotate_point(state.Interp_point_list[slot], model.points[point]);
+				s_rotated_in[slot] = s_draw;
+			}
+		}
+	}
 	void flatpoly(const decoded_record &r)
 	{
 		if (!g3_check_normal_facing(r.v0, r.v1))
@@ -825,6 +948,7 @@ class decoded_drawer
 			colour = 255;
 		else
 			colour = flat_colour(r.b);
+		rotate_deferred(r);
 		std::array<const g3s_point *, MAX_MODEL_POLY_POINTS> list;
 		for (unsigned i = 0; i < r.a; ++i)
 			list[i] = &state.Interp_point_list[model.slots[r.at + i]];
@@ -844,6 +968,7 @@ class decoded_drawer
 		else
 			light = facing_light(r.v1, state.model_light);
 		const fix l = static_cast<fix>((int64_t{light.r} + light.g + light.b) / 3);
+		rotate_deferred(r);
 		std::array<const g3s_point *, MAX_MODEL_POLY_POINTS> list;
 		std::array<g3s_uvl, MAX_MODEL_POLY_POINTS> uvls;
 		std::array<g3s_lrgb, MAX_MODEL_POLY_POINTS> lights;
@@ -887,6 +1012,8 @@ class decoded_models
 			// are kept to know it again.
 			m->programs.clear();
 		}
+		else
+			plan_deferred_points(*m);
 		const decoded_model *const found = m->programs.empty() ? nullptr : m.get();
 		m_models[k] = std::move(m);
 		return found;
@@ -909,6 +1036,7 @@ void g3_draw_polygon_model(std::span<const uint8_t> data, std::size_t start, std
 		s_flat_colours.check_palette();
 	if (const decoded_model *const m = s_decoded_models.find(data, start))
 	{
+		decoded_drawer::next_draw();
 		decoded_drawer(*m, s).run(0);
 		return;
 	}

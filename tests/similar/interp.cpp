@@ -330,6 +330,41 @@ TEST_F(Interp, SubModelsAreDrawnInTheirOwnFrameWithTheirAngles)
 	EXPECT_EQ(instance_depth, 0u);
 }
 
+// Points are rotated afresh in every draw, in the frame of the record that
+// defines them, whichever program's polygons use them.
+TEST_F(Interp, PolygonsTakeTheirPointsAsTheirDrawAndTheDefiningFrameRotateThem)
+{
+	const bytes two = vkgen::op_program({vkgen::op_defpoints(square(10 * F1)), flat(RED15), flat(BLUE15)});
+	draw(two);
+	ASSERT_EQ(calls.size(), 2u);
+	EXPECT_EQ(calls[0].points, calls[1].points) << "the polygons share their corners";
+	EXPECT_EQ(calls[1].points[0].z, 10 * F1);
+	// The viewer steps back: the next draw sees every corner further away.
+	g3_set_view_matrix({0, 0, -5 * F1}, identity, F1_0);
+	calls.clear();
+	draw(two);
+	ASSERT_EQ(calls.size(), 2u);
+	for (const draw_call &c : calls)
+		for (const vms_vector &v : c.points)
+			EXPECT_EQ(v.z, 15 * F1);
+
+	// The parent defines the corners; sub-model 2, 10 further ahead and
+	// turned, draws a polygon on them: they stay where the parent put them.
+	g3_set_view_matrix({0, 0, 0}, identity, F1_0);
+	const bytes parent = vkgen::op_program({vkgen::op_defpoints(square(10 * F1)), vkgen::op_subcall(2, {0, 0, 10 * F1}, 24)});
+	ASSERT_EQ(parent.size(), 76u);
+	polygon_model_angles angles{};
+	angles[2].h = 0x2000;
+	calls.clear();
+	draw(vkgen::concat({parent, vkgen::op_program({flat(RED15)})}), nullptr, angles);
+	ASSERT_EQ(calls.size(), 1u);
+	for (unsigned i = 0; i < 4; ++i)
+	{
+		EXPECT_EQ(calls[0].points[i].z, 10 * F1) << "corner " << i;
+		EXPECT_EQ(std::abs(calls[0].points[i].x), F1) << "corner " << i;
+	}
+}
+
 #if VK_GAME == 2
 // A flat polygon's colour is the nearest of the palette in use, found
 // again when the palette changes between draws.
