@@ -153,9 +153,10 @@ void g3_point_2_vec(vms_vector &v, int sx, int sy)
 
 bool g3_check_normal_facing(const vms_vector &pnt, const vms_vector &norm)
 {
-	vms_vector t;
-	vm_vec_sub(t, View_position, pnt);
-	return vm_vec_dot(t, norm) > 0;
+	// vm_vec_sub and vm_vec_dot's arithmetic in place: every polygon of
+	// every model drawn asks this.
+	const fix x = wrapped_difference(View_position.x, pnt.x), y = wrapped_difference(View_position.y, pnt.y), z = wrapped_difference(View_position.z, pnt.z);
+	return rotated(norm, x, y, z) > 0;
 }
 
 bool do_facing_check(const std::array<const g3s_point *, 3> &vertlist)
