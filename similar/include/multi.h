@@ -521,6 +521,26 @@ void multi_send_message_end();
 // Tell the sender who will get an addressed line.
 void multi_message_feedback();
 
+// Saving and restoring a co-operative game, which only the host may ask
+// for: the save and load keys of a network game (refused on the HUD for a
+// client, while a player is dead or not in the level, or while two players
+// share a callsign), the messages that ask every machine to save into or
+// restore from a slot (0 to 9) under a game id, and each machine's own
+// part. A restore whose file is missing or of another game or mission
+// changes nothing and tells the player to rejoin; false then.
+void multi_initiate_save_game();
+void multi_initiate_restore_game();
+void multi_send_save_game(unsigned slot, uint32_t id, const char *desc);
+void multi_send_restore_game(unsigned slot, uint32_t id);
+void multi_save_game(unsigned slot, uint32_t id, const char *desc);
+bool multi_restore_game(unsigned slot, uint32_t id);
+void multi_do_save_game(unsigned pnum, std::span<const uint8_t> message);
+void multi_do_restore_game(unsigned pnum, std::span<const uint8_t> message);
+// The local player's file of a slot, and a new game id from the timer's
+// value and the players' callsigns (never 0).
+std::string multi_save_file_name(unsigned slot);
+uint32_t multi_new_save_game_id(uint64_t now);
+
 // An object to its 264-byte record (fields the object's kinds do not use
 // keep what the record held) and a record back into an object; times in
 // the record are relative to GameTime64 at writing, and a reactor gets its

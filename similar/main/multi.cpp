@@ -207,6 +207,12 @@ void multi_process_data(unsigned pnum, std::span<const uint8_t> message)
 	case MULTI_HOSTAGE_DOOR:
 		multi_do_hostage_door_status(pnum, message);
 		break;
+	case MULTI_SAVE_GAME:
+		multi_do_save_game(pnum, message);
+		break;
+	case MULTI_RESTORE_GAME:
+		multi_do_restore_game(pnum, message);
+		break;
 	case MULTI_HEARTBEAT:
 		multi_do_heartbeat(pnum, message);
 		break;
