@@ -245,8 +245,10 @@ enum class deres_type_t : uint8_t
 void multi_send_kill(const object &ship);
 // Tell the others that a small explosion shows on player pnum's ship.
 void multi_send_create_explosion(unsigned pnum);
-// Tell the others that the local ship blew up and left its contents.
+// Tell the others that the local ship blew up (or left the game) and what
+// its contents became; the receiver makes the same objects of them.
 void multi_send_player_deres(deres_type_t type);
+void multi_do_player_deres(unsigned pnum, std::span<const uint8_t> message);
 // Tell the others that the local ship's cloak ended.
 void multi_send_decloak();
 #if VK_GAME == 2

@@ -168,6 +168,9 @@ void multi_process_data(unsigned pnum, std::span<const uint8_t> message)
 	case MULTI_ROBOT_POSITION:
 		multi_do_robot_position(pnum, message);
 		break;
+	case MULTI_PLAYER_DERES:
+		multi_do_player_deres(pnum, message);
+		break;
 	case MULTI_DOOR_OPEN:
 		multi_do_door_open(pnum, message);
 		break;
@@ -556,11 +559,6 @@ void multi_send_vulcan_weapon_ammo_adjust(uint16_t)
 {
 }
 #endif // VK_GAME == 2
-
-void multi_send_player_deres(deres_type_t)
-{
-	// No network game can run yet: there is nobody to tell.
-}
 
 std::array<msgsend_state_t, MAX_PLAYERS> multi_sending_message;
 int multi_defining_message;
