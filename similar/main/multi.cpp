@@ -7,6 +7,7 @@
 #include "multi-world.h"
 
 #include "cheats.h"
+#include "collide.h"
 #include "console.h"
 #include "digi.h"
 #include "errors.h"
@@ -534,6 +535,12 @@ void multi_leave_game()
 		return;
 	Net_create_loc = 0;
 	multi_send_position(Players[Player_num].objnum);
+	// What the ship carries stays in the mine for the others.
+	if (!Player_eggs_dropped && Players[Player_num].objnum < Objects.get_count())
+	{
+		drop_player_eggs(Objects.data()[Players[Player_num].objnum]);
+		Player_eggs_dropped = 1;
+	}
 	multi_send_player_deres(deres_type_t::drop);
 	multibuf[0] = MULTI_QUIT;
 	multibuf[1] = static_cast<uint8_t>(Player_num);

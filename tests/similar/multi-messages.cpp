@@ -97,8 +97,7 @@ bytes deres(unsigned player, unsigned kind, unsigned laser, unsigned told)
 		           le32(b, 0);
 		           b.push_back(static_cast<uint8_t>(told));
 		           for (unsigned i = 0; i < told && b.size() < message_length[MULTI_PLAYER_DERES]; ++i)
-			           le16(b, 300 + i);
-	           });
+			           le16(b, 300 + i); });
 }
 
 // Eggs a ship's death left: powerups thrown out, alive or deleted.
@@ -410,8 +409,7 @@ TEST_F(multi_world, EachSenderWritesItsLayout)
 			     multi_send_player_deres(deres_type_t::explode);
 			     EXPECT_EQ(Net_create_loc, 0u);
 			     EXPECT_EQ(objnum_local_to_remote(6), (remote_objnum{0, 6}));
-			     pi = saved;
-		     },
+			     pi = saved; },
 		     [](multi_world &)
 		     { return msg(MULTI_PLAYER_DERES, [](bytes &b)
 			          {
@@ -427,8 +425,7 @@ TEST_F(multi_world, EachSenderWritesItsLayout)
 				          le16(b, 0xffff);
 				          le16(b, 6);
 				          while (b.size() < message_length[MULTI_PLAYER_DERES] - (VK_GAME == 2 ? 4 : 1))
-					          le16(b, 0xffff);
-			          }); }},
+					          le16(b, 0xffff); }); }},
 #if VK_GAME == 2
 		    {"seismic", [](multi_world &)
 		     { multi_send_seismic(3 * F1_0); },

@@ -187,15 +187,29 @@ INSTANTIATE_TEST_SUITE_P(Keys, refused,
                              {"load by a client", false, be_client, "Only host is allowed to load a game!"},
                              {"save with a dead player", true, ghost_bobby, "Can't save! All players must be alive and playing!"},
                              {"load with a dead player", false, ghost_bobby, "Can't load! All players must be alive and playing!"},
-                             {"save with a player leaving the level", true, [] { Players[1].connected = CONN_STATE_ESCAPED; }, "Can't save! All players must be alive and playing!"},
-                             {"load with a player waiting", false, [] { Players[1].connected = CONN_STATE_WAITING; }, "Can't load! All players must be alive and playing!"},
+                             {"save with a player leaving the level", true, []
+                              { Players[1].connected = CONN_STATE_ESCAPED; },
+                              "Can't save! All players must be alive and playing!"},
+                             {"load with a player waiting", false, []
+                              { Players[1].connected = CONN_STATE_WAITING; },
+                              "Can't load! All players must be alive and playing!"},
                              {"save with two players named alice", true, twin_callsigns, "Can't save! Multiple players with same callsign!"},
                              {"load with two players named alice", false, twin_callsigns, "Can't load! Multiple players with same callsign!"},
-                             {"save after the reactor blew", true, [] { Control_center_destroyed = 1; }, nullptr},
-                             {"load after the reactor blew", false, [] { Control_center_destroyed = 1; }, nullptr},
-                             {"save at the level's end", true, [] { Network_status = NET_STATUS_ENDLEVEL; }, nullptr},
-                             {"save in an anarchy game", true, [] { Game_mode = GM_NETWORK; }, nullptr},
-                             {"load in an anarchy game", false, [] { Game_mode = GM_NETWORK; }, nullptr},
+                             {"save after the reactor blew", true, []
+                              { Control_center_destroyed = 1; },
+                              nullptr},
+                             {"load after the reactor blew", false, []
+                              { Control_center_destroyed = 1; },
+                              nullptr},
+                             {"save at the level's end", true, []
+                              { Network_status = NET_STATUS_ENDLEVEL; },
+                              nullptr},
+                             {"save in an anarchy game", true, []
+                              { Game_mode = GM_NETWORK; },
+                              nullptr},
+                             {"load in an anarchy game", false, []
+                              { Game_mode = GM_NETWORK; },
+                              nullptr},
                          }));
 
 TEST_F(coop_save, TheHostsMessagesAsLaidOut)
@@ -317,7 +331,8 @@ TEST_P(mismatched, ShowsTheRejoinMessageAndTheLevelStaysAsItWas)
 INSTANTIATE_TEST_SUITE_P(Files, mismatched,
                          testing::ValuesIn(std::vector<mismatch_case>{
                              {"no file: he joined after the save", [] {}},
-                             {"a save of another game", [] { multi_save_game(1, 0x11223345, "other"); }},
+                             {"a save of another game", []
+                              { multi_save_game(1, 0x11223345, "other"); }},
                              {"another player's file under his name",
                               []
                               {
