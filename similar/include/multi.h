@@ -245,8 +245,10 @@ enum class deres_type_t : uint8_t
 void multi_send_kill(const object &ship);
 // Tell the others that a small explosion shows on player pnum's ship.
 void multi_send_create_explosion(unsigned pnum);
-// Tell the others that the local ship blew up and left its contents.
+// Tell the others that the local ship blew up (or left the game) and what
+// its contents became; the receiver makes the same objects of them.
 void multi_send_player_deres(deres_type_t type);
+void multi_do_player_deres(unsigned pnum, std::span<const uint8_t> message);
 // Tell the others that the local ship's cloak ended.
 void multi_send_decloak();
 #if VK_GAME == 2
@@ -520,6 +522,26 @@ void multi_do_msgsend_state(std::span<const uint8_t> message);
 void multi_send_message_end();
 // Tell the sender who will get an addressed line.
 void multi_message_feedback();
+
+// Saving and restoring a co-operative game, which only the host may ask
+// for: the save and load keys of a network game (refused on the HUD for a
+// client, while a player is dead or not in the level, or while two players
+// share a callsign), the messages that ask every machine to save into or
+// restore from a slot (0 to 9) under a game id, and each machine's own
+// part. A restore whose file is missing or of another game or mission
+// changes nothing and tells the player to rejoin; false then.
+void multi_initiate_save_game();
+void multi_initiate_restore_game();
+void multi_send_save_game(unsigned slot, uint32_t id, const char *desc);
+void multi_send_restore_game(unsigned slot, uint32_t id);
+void multi_save_game(unsigned slot, uint32_t id, const char *desc);
+bool multi_restore_game(unsigned slot, uint32_t id);
+void multi_do_save_game(unsigned pnum, std::span<const uint8_t> message);
+void multi_do_restore_game(unsigned pnum, std::span<const uint8_t> message);
+// The local player's file of a slot, and a new game id from the timer's
+// value and the players' callsigns (never 0).
+std::string multi_save_file_name(unsigned slot);
+uint32_t multi_new_save_game_id(uint64_t now);
 
 // An object to its 264-byte record (fields the object's kinds do not use
 // keep what the record held) and a record back into an object; times in

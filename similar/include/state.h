@@ -57,6 +57,8 @@ constexpr uint32_t STATE_VERSION = 7;
 constexpr uint32_t STATE_OLDEST_VERSION = 6;
 #endif // VK_GAME == 2
 constexpr std::size_t STATE_DESCRIPTION_LEN = 20;
+// The slots of the slot menu, numbered 0 to 9 in their files' names.
+constexpr unsigned STATE_SLOT_COUNT = 10;
 constexpr std::size_t STATE_THUMBNAIL_W = 100, STATE_THUMBNAIL_H = 50;
 // The automap and light fields hold at least this many segments.
 constexpr std::size_t STATE_AUTOMAP_MIN = 900;
@@ -68,6 +70,10 @@ extern int state_game_id;
 // local player made it; 0 outside co-operative games and for any other
 // file.
 int state_get_game_id(const char *filename);
+// The mission and level a saved game names: false when the file is not a
+// saved game this program reads (or, in co-operative games, is another
+// player's).
+bool state_get_level(const char *filename, std::string &mission, int &level);
 
 // The saved game of the running level, as its file holds it; a thumbnail
 // of another size than 100 x 50 is written black.

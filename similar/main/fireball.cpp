@@ -583,7 +583,7 @@ imobjptridx_t drop_powerup(uint8_t type, uint8_t id, unsigned num, const vms_vec
 			if (made == object_none)
 				return last;
 			last = made;
-			if (network)
+			if (network && Net_create_loc < MAX_NET_CREATE_OBJECTS)
 				Net_create_objnums[Net_create_loc++] = made.get_unchecked_index();
 			object &o = *made.get_unchecked_pointer();
 			o.mtype.phys_info.velocity = vel;

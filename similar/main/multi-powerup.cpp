@@ -4,6 +4,9 @@
  */
 #include "multi.h"
 
+#include "multi-robots.h"
+#include "multi-world.h"
+
 #include "cntrlcen.h"
 #include "console.h"
 #include "game.h"
@@ -20,8 +23,9 @@
 #include <iterator>
 #include <utility>
 
-#if VK_GAME == 2
+#include "collide.h"
 #include "fireball.h"
+#if VK_GAME == 2
 #include "thief.h"
 #endif // VK_GAME == 2
 
@@ -482,6 +486,53 @@ uint32_t get_u32(std::span<const uint8_t> m, std::size_t at)
 	return static_cast<uint32_t>(m[at]) | static_cast<uint32_t>(m[at + 1]) << 8 | static_cast<uint32_t>(m[at + 2]) << 16 | static_cast<uint32_t>(m[at + 3]) << 24;
 }
 
+// A ship's inventory into a message from the offset of its primary
+// weapons on (the inventory and the death messages lay it out alike), and
+// back; an inventory above the highest laser level is not taken.
+void put_inventory(uint8_t *m, const player_info &pl)
+{
+	const std::size_t base = INV_PRIMARY;
+	m[INV_PRIMARY - base] = static_cast<uint8_t>(pl.primary_weapon_flags);
+#if VK_GAME == 2
+	m[INV_PRIMARY + 1 - base] = static_cast<uint8_t>(pl.primary_weapon_flags >> 8);
+#endif // VK_GAME == 2
+	m[INV_LASER - base] = pl.laser_level;
+	for (std::size_t i = 0; i < std::size(inventory_slots); ++i)
+		m[INV_SECONDARY + i - base] = pl.secondary_ammo[inventory_slots[i]];
+	m[INV_VULCAN - base] = static_cast<uint8_t>(pl.vulcan_ammo);
+	m[INV_VULCAN + 1 - base] = static_cast<uint8_t>(pl.vulcan_ammo >> 8);
+	put_u32(&m[INV_FLAGS - base], pl.powerup_flags);
+}
+
+bool inventory_fits(std::span<const uint8_t> m)
+{
+	return m[INV_LASER - INV_PRIMARY] <= HIGHEST_LASER_LEVEL;
+}
+
+void take_inventory(std::span<const uint8_t> m, player_info &pl)
+{
+	const std::size_t base = INV_PRIMARY;
+#if VK_GAME == 2
+	pl.primary_weapon_flags = static_cast<uint16_t>(m[INV_PRIMARY - base] | m[INV_PRIMARY + 1 - base] << 8);
+#else
+	pl.primary_weapon_flags = m[INV_PRIMARY - base];
+#endif // VK_GAME == 2
+	pl.laser_level = m[INV_LASER - base];
+	for (std::size_t i = 0; i < std::size(inventory_slots); ++i)
+		pl.secondary_ammo[inventory_slots[i]] = m[INV_SECONDARY + i - base];
+	pl.vulcan_ammo = static_cast<uint16_t>(m[INV_VULCAN - base] | m[INV_VULCAN + 1 - base] << 8);
+	pl.powerup_flags = get_u32(m, INV_FLAGS - base);
+}
+
+// The death message: the player, how the ship left, its inventory, then
+// the objects its contents became on the sender, at most this many.
+#if VK_GAME == 2
+constexpr std::size_t DERES_COUNT = 22, DERES_OBJECTS = 23, DERES_MAX_OBJECTS = 40;
+#else
+constexpr std::size_t DERES_COUNT = 16, DERES_OBJECTS = 17, DERES_MAX_OBJECTS = 20;
+#endif // VK_GAME == 2
+constexpr std::size_t DERES_INVENTORY = 3;
+
 // The ship of a player in the game other than the local one, or null.
 object *remote_ship(unsigned pnum)
 {
@@ -504,35 +555,93 @@ void multi_send_player_inventory(int priority)
 	multibuf.fill(0);
 	multibuf[0] = MULTI_PLAYER_INV;
 	multibuf[1] = static_cast<uint8_t>(Player_num);
-	multibuf[INV_PRIMARY] = static_cast<uint8_t>(pl.primary_weapon_flags);
-#if VK_GAME == 2
-	multibuf[INV_PRIMARY + 1] = static_cast<uint8_t>(pl.primary_weapon_flags >> 8);
-#endif // VK_GAME == 2
-	multibuf[INV_LASER] = pl.laser_level;
-	for (std::size_t i = 0; i < std::size(inventory_slots); ++i)
-		multibuf[INV_SECONDARY + i] = pl.secondary_ammo[inventory_slots[i]];
-	multibuf[INV_VULCAN] = static_cast<uint8_t>(pl.vulcan_ammo);
-	multibuf[INV_VULCAN + 1] = static_cast<uint8_t>(pl.vulcan_ammo >> 8);
-	put_u32(&multibuf[INV_FLAGS], pl.powerup_flags);
+	put_inventory(&multibuf[INV_PRIMARY], pl);
 	_multi_send_data(multibuf.data(), message_length[MULTI_PLAYER_INV], priority);
 }
 
 void multi_do_player_inventory(unsigned pnum, std::span<const uint8_t> message)
 {
 	object *const ship = remote_ship(pnum);
-	if (!ship || message[INV_LASER] > HIGHEST_LASER_LEVEL)
+	if (!ship || !inventory_fits(message.subspan(INV_PRIMARY)))
 		return;
+	take_inventory(message.subspan(INV_PRIMARY), ship->ctype.player_info);
+}
+
+void multi_send_player_deres(deres_type_t type)
+{
+	if (!(Game_mode & GM_NETWORK))
+		return;
+	if (Network_send_objects)
+		Network_send_objnum = -1;
+	const objnum_t n = Players[Player_num].objnum;
+	if (n >= Objects.get_count())
+		return;
+	multi_send_position(n);
+	const player_info &pl = Objects.data()[n].ctype.player_info;
+	multibuf.fill(0);
+	multibuf[0] = MULTI_PLAYER_DERES;
+	multibuf[1] = static_cast<uint8_t>(Player_num);
+	multibuf[2] = static_cast<uint8_t>(type);
+	put_inventory(&multibuf[DERES_INVENTORY], pl);
+	const std::size_t count = std::min<std::size_t>(Net_create_loc, DERES_MAX_OBJECTS);
+	multibuf[DERES_COUNT] = static_cast<uint8_t>(count);
+	for (std::size_t i = 0; i < DERES_MAX_OBJECTS; ++i)
+	{
+		const uint16_t made = i < count ? Net_create_objnums[i] : 0;
+		const uint16_t v = made ? made : 0xffff;
+		multibuf[DERES_OBJECTS + 2 * i] = static_cast<uint8_t>(v);
+		multibuf[DERES_OBJECTS + 2 * i + 1] = static_cast<uint8_t>(v >> 8);
+		if (made)
+			map_objnum_local_to_local(made);
+	}
+	Net_create_loc = 0;
+	_multi_send_data(multibuf.data(), message_length[MULTI_PLAYER_DERES], MULTI_PRIO_ACKED);
+	if (pl.powerup_flags & PLAYER_FLAGS_CLOAKED)
+		multi_send_decloak();
+	multi_strip_robots(Player_num);
+}
+
+void multi_do_player_deres(unsigned pnum, std::span<const uint8_t> message)
+{
+	// Only a player's own machine tells of its ship's death.
+	const unsigned p = message[1];
+	object *const ship = p == pnum ? remote_ship(p) : nullptr;
+	if (!ship || (ship->type != OBJ_PLAYER && ship->type != OBJ_GHOST) || message[2] > static_cast<uint8_t>(deres_type_t::drop) || message[DERES_COUNT] > DERES_MAX_OBJECTS || !inventory_fits(message.subspan(DERES_INVENTORY)))
+		return;
+	if (Network_send_objects)
+		Network_send_objnum = -1;
 	player_info &pl = ship->ctype.player_info;
-#if VK_GAME == 2
-	pl.primary_weapon_flags = static_cast<uint16_t>(message[INV_PRIMARY] | message[INV_PRIMARY + 1] << 8);
-#else
-	pl.primary_weapon_flags = message[INV_PRIMARY];
-#endif // VK_GAME == 2
-	pl.laser_level = message[INV_LASER];
-	for (std::size_t i = 0; i < std::size(inventory_slots); ++i)
-		pl.secondary_ammo[inventory_slots[i]] = message[INV_SECONDARY + i];
-	pl.vulcan_ammo = static_cast<uint16_t>(message[INV_VULCAN] | message[INV_VULCAN + 1] << 8);
-	pl.powerup_flags = get_u32(message, INV_FLAGS);
+	take_inventory(message.subspan(DERES_INVENTORY), pl);
+	// The same eggs as on the sender (the random numbers are shared); the
+	// sender's numbers of those it also made are mapped, and what only
+	// this machine made goes.
+	Net_create_loc = 0;
+	drop_player_eggs(*ship);
+	const std::size_t made = std::min<std::size_t>(Net_create_loc, MAX_NET_CREATE_OBJECTS), told = message[DERES_COUNT];
+	for (std::size_t i = 0; i < made; ++i)
+	{
+		const uint16_t local = Net_create_objnums[i];
+		if (local >= Objects.get_count())
+			continue;
+		if (i >= told)
+		{
+			Objects.data()[local].flags |= OF_SHOULD_BE_DEAD;
+			continue;
+		}
+		const int16_t remote = static_cast<int16_t>(message[DERES_OBJECTS + 2 * i] | message[DERES_OBJECTS + 2 * i + 1] << 8);
+		if (remote >= 1 && local != 0)
+			map_objnum_local_to_remote(local, static_cast<unsigned>(remote), static_cast<int>(p));
+	}
+	Net_create_loc = 0;
+	if (message[2] == static_cast<uint8_t>(deres_type_t::drop))
+		create_player_appearance_effect(*ship);
+	else
+	{
+		explode_badass_player(*ship);
+		ship->flags &= ~OF_SHOULD_BE_DEAD;
+		multi_make_player_ghost(p);
+	}
+	pl.powerup_flags &= ~(PLAYER_FLAGS_INVULNERABLE | PLAYER_FLAGS_HAS_TEAM_FLAG | PLAYER_FLAGS_CLOAKED);
 }
 
 void multi_send_flags(uint8_t pnum)

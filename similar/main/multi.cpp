@@ -7,6 +7,7 @@
 #include "multi-world.h"
 
 #include "cheats.h"
+#include "collide.h"
 #include "console.h"
 #include "digi.h"
 #include "errors.h"
@@ -168,6 +169,9 @@ void multi_process_data(unsigned pnum, std::span<const uint8_t> message)
 	case MULTI_ROBOT_POSITION:
 		multi_do_robot_position(pnum, message);
 		break;
+	case MULTI_PLAYER_DERES:
+		multi_do_player_deres(pnum, message);
+		break;
 	case MULTI_DOOR_OPEN:
 		multi_do_door_open(pnum, message);
 		break;
@@ -206,6 +210,12 @@ void multi_process_data(unsigned pnum, std::span<const uint8_t> message)
 		break;
 	case MULTI_HOSTAGE_DOOR:
 		multi_do_hostage_door_status(pnum, message);
+		break;
+	case MULTI_SAVE_GAME:
+		multi_do_save_game(pnum, message);
+		break;
+	case MULTI_RESTORE_GAME:
+		multi_do_restore_game(pnum, message);
 		break;
 	case MULTI_HEARTBEAT:
 		multi_do_heartbeat(pnum, message);
@@ -525,6 +535,12 @@ void multi_leave_game()
 		return;
 	Net_create_loc = 0;
 	multi_send_position(Players[Player_num].objnum);
+	// What the ship carries stays in the mine for the others.
+	if (!Player_eggs_dropped && Players[Player_num].objnum < Objects.get_count())
+	{
+		drop_player_eggs(Objects.data()[Players[Player_num].objnum]);
+		Player_eggs_dropped = 1;
+	}
 	multi_send_player_deres(deres_type_t::drop);
 	multibuf[0] = MULTI_QUIT;
 	multibuf[1] = static_cast<uint8_t>(Player_num);
@@ -550,11 +566,6 @@ void multi_send_vulcan_weapon_ammo_adjust(uint16_t)
 {
 }
 #endif // VK_GAME == 2
-
-void multi_send_player_deres(deres_type_t)
-{
-	// No network game can run yet: there is nobody to tell.
-}
 
 std::array<msgsend_state_t, MAX_PLAYERS> multi_sending_message;
 int multi_defining_message;

@@ -46,7 +46,7 @@ namespace
 {
 
 constexpr char src[] = "similar/main/state-slots";
-constexpr unsigned NUM_SAVES = 10;
+constexpr unsigned NUM_SAVES = STATE_SLOT_COUNT;
 
 int state_default_item;
 int state_quick_item = -1;
@@ -302,7 +302,10 @@ int state_save_all(secret_save secret, blind_save blind)
 		return 0;
 	if (Game_mode & GM_NETWORK)
 	{
-		// A co-operative save is the network game's own exchange.
+		// A co-operative save is the network game's own exchange; other
+		// network games are not saved.
+		if (coop_game())
+			multi_initiate_save_game();
 		return 0;
 	}
 	if (secret != secret_save::none)
@@ -354,7 +357,8 @@ int state_restore_all(int in_game, secret_restore secret, const char *filename_o
 		return 0;
 	if (Game_mode & GM_NETWORK)
 	{
-		// A co-operative restore is the network game's own exchange.
+		if (coop_game())
+			multi_initiate_restore_game();
 		return 0;
 	}
 	std::string filename;
@@ -407,7 +411,10 @@ int state_save_all(secret_save, blind_save blind)
 		return 0;
 	if (Game_mode & GM_NETWORK)
 	{
-		// A co-operative save is the network game's own exchange.
+		// A co-operative save is the network game's own exchange; other
+		// network games are not saved.
+		if (coop_game())
+			multi_initiate_save_game();
 		return 0;
 	}
 	std::string filename;
@@ -433,7 +440,8 @@ int state_restore_all(int in_game, secret_restore, const char *filename_override
 		return 0;
 	if (Game_mode & GM_NETWORK)
 	{
-		// A co-operative restore is the network game's own exchange.
+		if (coop_game())
+			multi_initiate_restore_game();
 		return 0;
 	}
 	std::string filename;

@@ -299,6 +299,12 @@ struct saved_level
 	std::span<const uint8_t> ai_block;
 	std::vector<uint8_t> automap;
 	int32_t game_id = 0, rapidfire = 0;
+	// Co-operative games: every player's record and the game's settings.
+	std::vector<player_rw> coop_players;
+	std::array<char, 26> mission_title{};
+	std::array<char, 9> mission_name{};
+	int32_t netgame_level = 0, level_time = 0;
+	uint8_t difficulty_setting = 0, game_status = 0, numplayers = 0, max_numplayers = 0, numconnected = 0;
 #if VK_GAME == 2
 	std::array<uint16_t, NUM_MARKERS> markers{};
 	std::array<marker_message_text_t, NUM_MARKERS> marker_texts{};
@@ -606,12 +612,127 @@ saved_level read_level_part(file_reader &f, int version)
 	if (coop_game())
 	{
 		for (unsigned i = 0; i < MAX_PLAYERS; ++i)
-			read_player(f);
-		r.skip(26 + 9 + 4 + 5 + 4);
+		{
+			const player_rw p = read_player(f);
+			check(p.connected != CONN_STATE_PLAYING || (p.objnum >= 0 && p.objnum < nobjects), "a player of its game has no object");
+			s.coop_players.push_back(p);
+		}
+		const auto title = r.bytes(s.mission_title.size());
+		std::copy(title.begin(), title.end() - 1, s.mission_title.begin());
+		const auto name = r.bytes(s.mission_name.size());
+		std::copy(name.begin(), name.end() - 1, s.mission_name.begin());
+		s.netgame_level = f.i32();
+		s.difficulty_setting = f.u8();
+		s.game_status = f.u8();
+		s.numplayers = f.u8();
+		s.max_numplayers = f.u8();
+		s.numconnected = f.u8();
+		s.level_time = f.i32();
+		check(s.difficulty_setting < NDL, "its game settings name a skill past the last");
+		check(s.numplayers <= MAX_PLAYERS && s.max_numplayers <= MAX_PLAYERS && s.numconnected <= MAX_PLAYERS, "its game settings count more players than a game has");
 	}
 	check(r.remaining() == 0, "it goes on after its last field");
 	check(s.player.objnum >= 0 && s.player.objnum < nobjects && s.objects[static_cast<std::size_t>(s.player.objnum)].type == OBJ_PLAYER, "its player's ship is not among its objects");
 	return s;
+}
+
+// The players of a co-operative file, once its objects are in place: each
+// player of the game now who was in the saved game (by callsign) takes its
+// stored record and its stored ship, in the slot and object it has now;
+// the ships of saved players who are not here stay ghosts, and players who
+// were not in the saved game leave it.
+void apply_coop_players(const saved_level &s)
+{
+	struct stored_player
+	{
+		player p;
+		bool has_ship = false;
+		object ship;
+	};
+	// The local ship keeps the state its own record gave it (its weapons
+	// chosen, its charges), which the players' records do not carry.
+	const player_info local_ship = ConsoleObject ? ConsoleObject->ctype.player_info : player_info{};
+	const fix local_shields = ConsoleObject ? ConsoleObject->shields : 0;
+	std::array<stored_player, MAX_PLAYERS> stored{};
+	for (unsigned j = 0; j < MAX_PLAYERS && j < s.coop_players.size(); ++j)
+	{
+		stored_player &sp = stored[j];
+		player_info ship;
+		fix shields;
+		take_player(s.coop_players[j], sp.p, ship, shields);
+		if (sp.p.connected != CONN_STATE_PLAYING || sp.p.objnum >= Objects.get_count())
+			continue;
+		object &obj = Objects.data()[sp.p.objnum];
+		if (obj.type != OBJ_PLAYER)
+			continue;
+		obj.ctype.player_info = ship;
+		obj.shields = shields;
+		sp.ship = obj;
+		sp.has_ship = true;
+		obj.type = OBJ_GHOST;
+		multi_reset_player_object(obj);
+	}
+	std::array<bool, MAX_PLAYERS> restored{};
+	for (unsigned i = 0; i < MAX_PLAYERS; ++i)
+	{
+		if (Players[i].connected != CONN_STATE_PLAYING || Players[i].objnum >= Objects.get_count())
+			continue;
+		object &obj = Objects.data()[Players[i].objnum];
+		if (obj.type != OBJ_PLAYER && obj.type != OBJ_GHOST)
+			continue;
+		for (const stored_player &sp : stored)
+		{
+			if (!sp.has_ship || strncmp(sp.p.callsign.data(), Players[i].callsign.data(), CALLSIGN_LEN) != 0)
+				continue;
+			const uint16_t objnum = Players[i].objnum;
+			Players[i] = sp.p;
+			Players[i].objnum = objnum;
+			restored[i] = true;
+			const object &from = sp.ship;
+			obj.id = static_cast<uint8_t>(i);
+			obj.control_type = from.control_type;
+			obj.movement_type = from.movement_type;
+			obj.render_type = from.render_type;
+			obj.flags = from.flags;
+			obj.pos = from.pos;
+			obj.orient = from.orient;
+			obj.size = from.size;
+			obj.shields = from.shields;
+			obj.lifeleft = from.lifeleft;
+			obj.ctype.player_info = from.ctype.player_info;
+			obj.mtype = from.mtype;
+			obj.rtype = from.rtype;
+			obj.type = OBJ_PLAYER;
+			multi_reset_player_object(obj);
+			update_object_seg(vmobjptridx(static_cast<objnum_t>(objnum)));
+			break;
+		}
+	}
+	// The local ship is the console whatever the file held.
+	if (Players[Player_num].objnum < Objects.get_count())
+	{
+		ConsoleObject = Viewer = &Objects.data()[Players[Player_num].objnum];
+		ConsoleObject->ctype.player_info = local_ship;
+		ConsoleObject->shields = local_shields;
+	}
+	Netgame.mission_title = s.mission_title;
+	Netgame.mission_name = s.mission_name;
+	Netgame.levelnum = s.netgame_level;
+	Netgame.difficulty = s.difficulty_setting;
+	Netgame.game_status = s.game_status;
+	Netgame.numplayers = s.numplayers;
+	Netgame.max_numplayers = s.max_numplayers;
+	Netgame.numconnected = s.numconnected;
+	Netgame.level_time = s.level_time;
+	for (unsigned i = 0; i < MAX_PLAYERS; ++i)
+	{
+		Netgame.killed[i] = Players[i].net_killed_total;
+		Netgame.player_score[i] = Players[i].score;
+		Netgame.net_player_flags[i] = Players[i].objnum < Objects.get_count() ? Objects.data()[Players[i].objnum].ctype.player_info.powerup_flags : 0;
+	}
+	for (unsigned i = 0; i < MAX_PLAYERS; ++i)
+		if (Players[i].connected == CONN_STATE_PLAYING && !restored[i] && i != Player_num)
+			multi_disconnect_player(i);
 }
 
 // Take a checked level part into the loaded level.
@@ -787,6 +908,8 @@ bool apply_level_part(saved_level &s, int version, bool swap, secret_restore kin
 		sd.tmap_num = s.sides[i].tmap_num;
 		sd.tmap_num2 = s.sides[i].tmap_num2;
 	}
+	if (coop_game())
+		apply_coop_players(s);
 	return true;
 }
 
@@ -1160,14 +1283,22 @@ std::vector<uint8_t> state_write_game(const char *description, std::span<const u
 #endif // VK_GAME == 2
 	if (coop_game())
 	{
+		// Each player with its own ship's state, so that every ship comes
+		// back as it was.
 		for (unsigned i = 0; i < MAX_PLAYERS; ++i)
-			write_player(out, Players[i], pi, ship ? ship->shields : 0);
+		{
+			const object *const s = Players[i].objnum < Objects.get_count() && (Objects.data()[Players[i].objnum].type == OBJ_PLAYER || Objects.data()[Players[i].objnum].type == OBJ_GHOST) ? &Objects.data()[Players[i].objnum] : nullptr;
+			write_player(out, Players[i], s ? s->ctype.player_info : no_ship, s ? s->shields : 0);
+		}
 		out.text(Netgame.mission_title.data(), 26);
-		out.text(Current_mission ? Current_mission->file_name() : "", 9);
+		out.text(Netgame.mission_name.data(), 9);
 		out.i32(Netgame.levelnum);
 		out.u8(Netgame.difficulty);
-		out.zeros(4);
-		out.i32(0);
+		out.u8(Netgame.game_status);
+		out.u8(Netgame.numplayers);
+		out.u8(Netgame.max_numplayers);
+		out.u8(Netgame.numconnected);
+		out.i32(Netgame.level_time);
 	}
 	return std::move(out.b);
 }
@@ -1194,6 +1325,30 @@ bool state_save_all_sub(const char *filename, const char *desc)
 	}
 	log_state("Saved", filename);
 	return true;
+}
+
+bool state_get_level(const char *filename, std::string &mission, int &level)
+{
+	std::vector<uint8_t> file;
+	if (!read_file(filename, file))
+		return false;
+	serial::byte_reader r(file);
+	file_reader f{r, false};
+	try
+	{
+		const saved_head h = read_head(f);
+		mission = h.mission;
+		level = h.level;
+		return true;
+	}
+	catch (const bad_file &)
+	{
+		return false;
+	}
+	catch (const serial::end_of_data &)
+	{
+		return false;
+	}
 }
 
 int state_restore_all_sub(const char *filename, secret_restore kind)

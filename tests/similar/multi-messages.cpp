@@ -82,6 +82,36 @@ std::string hex(std::span<const uint8_t> b)
 	return s;
 }
 
+// The death message of player 1 (kind 0: blown up) with a ship of laser
+// level `laser` and nothing else, naming `told` objects 300, 301, ...
+bytes deres(unsigned player, unsigned kind, unsigned laser, unsigned told)
+{
+	return msg(MULTI_PLAYER_DERES, [=](bytes &b)
+	           {
+		           b.push_back(static_cast<uint8_t>(player));
+		           b.push_back(static_cast<uint8_t>(kind));
+		           b.insert(b.end(), VK_GAME == 2 ? 2 : 1, 0);
+		           b.push_back(static_cast<uint8_t>(laser));
+		           b.insert(b.end(), VK_GAME == 2 ? 10 : 5, 0);
+		           le16(b, 0);
+		           le32(b, 0);
+		           b.push_back(static_cast<uint8_t>(told));
+		           for (unsigned i = 0; i < told && b.size() < message_length[MULTI_PLAYER_DERES]; ++i)
+			           le16(b, 300 + i); });
+}
+
+// Eggs a ship's death left: powerups thrown out, alive or deleted.
+unsigned eggs(bool alive)
+{
+	unsigned n = 0;
+	for (unsigned i = 0; i < Objects.get_count(); ++i)
+	{
+		const object &o = Objects.data()[i];
+		n += o.type == OBJ_POWERUP && o.mtype.phys_info.velocity.x != 0 && !(o.flags & OF_SHOULD_BE_DEAD) == alive;
+	}
+	return n;
+}
+
 unsigned count_of(uint8_t type)
 {
 	unsigned n = 0;
@@ -362,6 +392,40 @@ TEST_F(multi_world, EachSenderWritesItsLayout)
 		     [](multi_world &)
 		     { return msg(MULTI_BOSS_CREATE_ROBOT, [](bytes &b)
 			          { le16(b, robots()[0]); le16(b, robots()[1]); le16(b, Objects.data()[robots()[1]].segnum); b.push_back(3); }); }},
+		    {"ship's death", [](multi_world &)
+		     {
+			     player_info &pi = ConsoleObject->ctype.player_info;
+			     const player_info saved = pi;
+			     pi.primary_weapon_flags = 0x0103;
+			     pi.laser_level = 2;
+			     pi.secondary_ammo[HOMING_INDEX] = 3;
+			     pi.vulcan_ammo = 0x1234;
+			     pi.powerup_flags = PLAYER_FLAGS_BLUE_KEY;
+			     // What the contents became: 5, nothing kept, 6.
+			     Net_create_objnums[0] = 5;
+			     Net_create_objnums[1] = 0;
+			     Net_create_objnums[2] = 6;
+			     Net_create_loc = 3;
+			     multi_send_player_deres(deres_type_t::explode);
+			     EXPECT_EQ(Net_create_loc, 0u);
+			     EXPECT_EQ(objnum_local_to_remote(6), (remote_objnum{0, 6}));
+			     pi = saved; },
+		     [](multi_world &)
+		     { return msg(MULTI_PLAYER_DERES, [](bytes &b)
+			          {
+				          b.insert(b.end(), {0, 0, 3});
+				          if (VK_GAME == 2)
+					          b.push_back(1);
+				          b.insert(b.end(), {2, 3});
+				          b.insert(b.end(), VK_GAME == 2 ? 9 : 4, 0);
+				          le16(b, 0x1234);
+				          le32(b, PLAYER_FLAGS_BLUE_KEY);
+				          b.push_back(3);
+				          le16(b, 5);
+				          le16(b, 0xffff);
+				          le16(b, 6);
+				          while (b.size() < message_length[MULTI_PLAYER_DERES] - (VK_GAME == 2 ? 4 : 1))
+					          le16(b, 0xffff); }); }},
 #if VK_GAME == 2
 		    {"seismic", [](multi_world &)
 		     { multi_send_seismic(3 * F1_0); },
@@ -575,6 +639,34 @@ TEST_F(multi_world, EachReceiverActs)
 			     for (unsigned i = 0; i < Objects.get_count(); ++i)
 				     n += Objects.data()[i].type == OBJ_POWERUP && Objects.data()[i].id == POW_SHIELD_BOOST && !(Objects.data()[i].flags & OF_SHOULD_BE_DEAD) && Objects.data()[i].mtype.phys_info.velocity.x != 0;
 			     EXPECT_EQ(n, 2u) << "the third object the sender did not name is deleted";
+		     }},
+		    {"ship's death", [](multi_world &)
+		     { reset_network_objects(); return deres(1, 0, 2, 3); },
+		     [](multi_world &m)
+		     {
+			     // Two lasers, a shield and an energy boost: the fourth,
+			     // which the sender did not name, goes.
+			     EXPECT_EQ(eggs(true), 3u);
+			     EXPECT_EQ(eggs(false), 1u);
+			     for (unsigned i = 0; i < 3; ++i)
+			     {
+				     const unsigned local = objnum_remote_to_local(300 + i, 1);
+				     ASSERT_LT(local, Objects.get_count()) << i;
+				     EXPECT_EQ(obj(static_cast<objnum_t>(local)).type, OBJ_POWERUP) << i;
+			     }
+			     EXPECT_EQ(obj(m.ship1).type, OBJ_GHOST);
+			     EXPECT_EQ(obj(m.ship1).ctype.player_info.laser_level, 2);
+		     }},
+		    {"ship's contents left behind", [](multi_world &)
+		     { reset_network_objects(); return deres(1, 1, 0, 5); },
+		     [](multi_world &m)
+		     {
+			     // A shield and an energy boost; the sender's other three
+			     // are not this machine's.
+			     EXPECT_EQ(eggs(true), 2u);
+			     EXPECT_EQ(eggs(false), 0u);
+			     EXPECT_EQ(objnum_remote_to_local(302, 1), OBJNUM_NONE_REMOTE);
+			     EXPECT_EQ(obj(m.ship1).type, OBJ_PLAYER);
 		     }},
 		    {"boss cloaks", [](multi_world &)
 		     { Robot_info[obj(robots()[0]).id].boss_flag = 1; return msg(MULTI_BOSS_CLOAK, [](bytes &b) { le16(b, robots()[0]); }); },
@@ -852,6 +944,21 @@ TEST_F(multi_world, AMessageNamingWhatIsNotThereChangesNothing)
 			          { le16(b, robots()[0]); }); }},
 		    {"boss gates a robot past the objects", [](multi_world &)
 		     { Robot_info[obj(robots()[0]).id].boss_flag = 1; return msg(MULTI_BOSS_CREATE_ROBOT, [](bytes &b) { le16(b, robots()[0]); le16(b, MAX_OBJECTS); le16(b, sample_level::fuel_seg); b.push_back(0); }); }},
+		    {"ship's death told by another machine", [](multi_world &)
+		     { return deres(1, 0, 2, 3); },
+		     0},
+		    {"ship's death of a player not in the game", [](multi_world &)
+		     { return deres(5, 0, 2, 3); },
+		     5},
+		    {"ship's death of the local player", [](multi_world &)
+		     { return deres(0, 0, 2, 3); },
+		     0},
+		    {"ship's death with a laser level past the highest", [](multi_world &)
+		     { return deres(1, 0, 9, 3); }},
+		    {"ship's death of an unknown kind", [](multi_world &)
+		     { return deres(1, 2, 2, 3); }},
+		    {"ship's death naming more objects than it holds", [](multi_world &)
+		     { return deres(1, 0, 2, VK_GAME == 2 ? 41 : 21); }},
 		    {"boss gates a robot into no segment", [seg_count](multi_world &)
 		     { Robot_info[obj(robots()[0]).id].boss_flag = 1; return msg(MULTI_BOSS_CREATE_ROBOT, [seg_count](bytes &b) { le16(b, robots()[0]); le16(b, 300); le16(b, seg_count()); b.push_back(0); }); }},
 #if VK_GAME == 2

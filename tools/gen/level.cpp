@@ -774,6 +774,14 @@ level_desc sample_level(int n, game g, bool with_boss)
 		// A shield and an energy powerup on the way back from the key.
 		d.objects.push_back(powerup(m, key_way, 2));
 		d.objects.push_back(powerup(m, right1, 1));
+		// Game 2: the starts of co-operative players 2 to 4, where the
+		// other games' second to fourth starts are; last, so that the
+		// numbers of the objects before them stay as they were. (Game 1's
+		// whole-mission route depends on the numbers runtime objects get,
+		// which the deleted starts would change.)
+		if (g == game::vk2)
+			for (uint8_t i = 1; i < 4; ++i)
+				d.objects.push_back(player_start(m, static_cast<uint16_t>(i / 2), i, OBJ_COOP));
 	}
 	else if (n == 4)
 	{
