@@ -3,7 +3,6 @@
  * answer cache, the gamma level and the screen tint.
  */
 #include "palette.h"
-#include "maths.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,6 +24,22 @@ int ogl_brightness_r, ogl_brightness_g, ogl_brightness_b;
 int old_b_r, old_b_g, old_b_b;
 float last_r, last_g, last_b;
 int do_pal_step;
+
+namespace
+{
+
+// The full cache's eviction draws from a sequence of its own: what is drawn
+// (which differs with the renderer, the window size and whether a frame is
+// drawn at all) must never move the game's random numbers.
+uint32_t computed_color_evict_seed = 1;
+
+int computed_color_evict_slot()
+{
+	computed_color_evict_seed = computed_color_evict_seed * 1103515245u + 12345u;
+	return static_cast<int>((((computed_color_evict_seed >> 16) & 0x7fff) * MAX_COMPUTED_COLORS) >> 15);
+}
+
+} // namespace
 
 void gr_read_palette_bytes(std::span<const uint8_t> file, bool reset_cache)
 {
@@ -171,7 +186,7 @@ int gr_find_closest_color(int r, int g, int b)
 		Num_computed_colors = count + 1;
 	}
 	else
-		Computed_colors[(d_rand() * static_cast<int>(MAX_COMPUTED_COLORS)) >> 15] = rec;
+		Computed_colors[computed_color_evict_slot()] = rec;
 	return best;
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -101,19 +103,35 @@ TEST_F(Palette, CacheAnswersRepeatsAndMovesThemForward)
 	EXPECT_EQ(Num_computed_colors, 7);
 }
 
-TEST_F(Palette, FullCacheReplacesARandomEntry)
+TEST_F(Palette, FullCacheReplacesEntriesWithoutDrawingTheGamesRandomNumbers)
 {
 	for (int i = 0; i < 32; ++i)
 		gr_find_closest_color(i, 1, 2);
 	ASSERT_EQ(Num_computed_colors, 32);
-	const auto saved = d_rand_seed;
-	const int expect_pos = (d_rand() * 32) >> 15;
-	d_rand_seed = saved;
-	gr_find_closest_color(40, 41, 42);
-	EXPECT_EQ(Num_computed_colors, 32);
-	EXPECT_EQ(Computed_colors[expect_pos].r, 40);
-	EXPECT_EQ(Computed_colors[expect_pos].g, 41);
-	EXPECT_EQ(Computed_colors[expect_pos].b, 42);
+	const auto seed = d_rand_seed;
+	std::vector<int> slots;
+	for (uint8_t i = 0; i < 40; ++i)
+	{
+		const auto before = Computed_colors;
+		gr_find_closest_color(40, 41, i);
+		EXPECT_EQ(Num_computed_colors, 32);
+		// Exactly one entry changed, and it holds the new answer.
+		int changed = -1;
+		for (int k = 0; k < 32; ++k)
+			if (std::memcmp(&before[k], &Computed_colors[k], sizeof(color_record)) != 0)
+			{
+				EXPECT_EQ(changed, -1) << "a second entry changed at request " << int{i};
+				changed = k;
+			}
+		ASSERT_NE(changed, -1) << "request " << int{i};
+		EXPECT_EQ(Computed_colors[changed].r, 40);
+		EXPECT_EQ(Computed_colors[changed].b, i);
+		EXPECT_EQ(Computed_colors[changed].color_num, gr_find_closest_color_palette(40, 41, i, gr_palette));
+		slots.push_back(changed);
+	}
+	EXPECT_EQ(d_rand_seed, seed) << "the eviction moved the game's random sequence";
+	std::sort(slots.begin(), slots.end());
+	EXPECT_GT(std::unique(slots.begin(), slots.end()) - slots.begin(), 10) << "evictions spread over the cache";
 }
 
 TEST_F(Palette, LoadingEmptiesTheCacheAndBoundsComponents)

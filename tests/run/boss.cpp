@@ -59,13 +59,17 @@ TEST_P(BossRun, TheShipShootsTheBossWhichCloaksTeleportsAndDies)
 	for (const char ch : std::string(c.cheat))
 		s.key(f++, std::string(1, ch), static_cast<unsigned char>(ch));
 	// The boss waits in its room straight ahead, beyond the second exit
-	// and a door that the first shots open. The fire key is held for as
-	// long as the ship's energy lasts: the first hits make the boss cloak,
-	// and further hits in its cloak bring its teleport nearer; it then
-	// stands in the other cube of its room, still in the line of fire.
-	s.down(220, "left_ctrl").up(1350, "left_ctrl");
+	// and a door that the first shots open. The fire key is held until the
+	// boss starts its death roll, however long its cloaks, its teleports
+	// and the robots it gates in into the line of fire make that take: the
+	// first hits make the boss cloak, and further hits in its cloak bring
+	// its teleport nearer; it then stands in one of the two cubes of its
+	// room, both in the line of fire.
+	s.down(220, "left_ctrl");
+	s.wait(221, m_home / "gamelog.txt", "starts its death roll");
+	s.up(222, "left_ctrl");
 	// The death roll lasts 6 s.
-	const std::string log = run_and_quit(s, 1700, debug_words());
+	const std::string log = run_and_quit(s, 222 + 450, debug_words());
 	EXPECT_TRUE(vktest::lines_in_order(log, c.lines));
 	// One death roll.
 	const std::size_t roll = log.find("starts its death roll");
