@@ -108,15 +108,23 @@ class SequenceRun : public vktest::sample_run_suite<sequence_case>
 // shots break the clutter and the robots in the way, open the blue door at
 // the corridor's end and then destroy the reactor behind it; the reactor's destruction opens
 // the exit tunnel's force field and starts the countdown, and held thrust
-// flies the ship through it into the exit, before the countdown ends. The
-// flight out plays (the tunnel, then outside the mine, where the exit
-// blows up), the score screen shows, and level 2 starts after its
+// flies the ship through it into the exit, before the countdown ends (the
+// game is played at the lowest difficulty, whose countdown shakes the ship
+// least). The flight out plays (the tunnel, then outside the mine, where
+// the exit blows up), the score screen shows, and level 2 starts after its
 // briefing; from there on as in the run below. The ship is never lost.
 TEST_P(SequenceRun, TheWholeMissionFromNewGame)
 {
 	const auto &c = GetParam();
 	vktest::script s;
 	unsigned level1 = new_game(s) + 30;
+	// The lowest difficulty: the countdown after the reactor shakes the
+	// ship by random turns, a quarter as strong there, so that the held
+	// thrust flies it out of the mine whatever the random sequence (which
+	// anything else in the run can move) happens to be. The difficulty
+	// menu opens at the mission's Return (frame 60) and takes its choice
+	// at frame 80.
+	s.key(70, "home");
 	for (const char ch : c.all_keys)
 		s.key(level1++, std::string(1, ch), static_cast<unsigned char>(ch));
 	level1 += 10;
