@@ -996,8 +996,10 @@ class decoded_models
 		if (it != m_models.end())
 		{
 			const decoded_model *const m = it->second.get();
+			// A model kept without programs is one the walker draws (and
+			// refuses) each time.
 			if (m && std::equal(data.begin(), data.end(), m->bytes.begin(), m->bytes.end()))
-				return m;
+				return m->programs.empty() ? nullptr : m;
 			m_models.erase(it);
 		}
 		if (m_models.size() >= max_models)

@@ -16,6 +16,9 @@
 #include "ogl_init.h"
 #include "physfs-fixture.h"
 #include "window.h"
+#if VK_GAME == 1
+#include "piggysnd.h"
+#endif // VK_GAME == 1
 
 #include <gtest/gtest.h>
 
@@ -52,6 +55,15 @@ std::ostream &operator<<(std::ostream &o, const style_case &c)
 
 class CreditsLineStyle : public testing::TestWithParam<style_case>
 {
+      protected:
+	void SetUp() override
+	{
+#if VK_GAME == 1
+		// The PC data's heading font: a Macintosh sound file read by an
+		// earlier test would pick the other one.
+		MacPig = 0;
+#endif // VK_GAME == 1
+	}
 };
 
 TEST_P(CreditsLineStyle, PicksTheFontAndDropsTheStyleCharacter)

@@ -692,6 +692,8 @@ INSTANTIATE_TEST_SUITE_P(Multi, MultiAllowed,
 TEST_F(MultiRules, TheInventoryPutsBackWhatShipsNoLongerHold)
 {
 	CGameArg.DbgVerbose = CON_VERBOSE;
+	// Only this test's lines are counted.
+	con_buffer = {};
 	make(OBJ_POWERUP, POW_VULCAN_WEAPON, 1).ctype.powerup_info.count = 0;
 	make(OBJ_POWERUP, POW_VULCAN_WEAPON, 2).ctype.powerup_info.count = 0;
 	MultiLevelInv_InitializeCount();
