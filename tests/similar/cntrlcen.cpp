@@ -33,6 +33,9 @@ class Reactor : public sample_level_test
 		Reactors[0].n_guns = 1;
 		Reactors[0].gun_dirs[0] = {0, 0, -F1_0};
 		Num_reactors = 1;
+		// The silence after a death counts from this test's first frame,
+		// not from what an earlier test's dead player left.
+		controlcen_death_silence = 0;
 		Robot_info = {};
 #if VK_GAME == 2
 		Reactor_strength = -1;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "bm.h"
+#include "cheats.h"
 #include "cntrlcen.h"
 #include "endlevel.h"
 #include "frametime.h"
@@ -92,6 +93,8 @@ class sample_level_test : public testing::Test
 		// object slots of the dead.
 		Control_center_present = 0;
 		Control_center_been_hit = Control_center_player_been_seen = 0;
+		// No code typed in an earlier test stops the firing or the robots.
+		cheats = {};
 		FrameTime = F1_0 / 8;
 		GameTime64 = 100 * F1_0;
 		d_tick_count = 0;
