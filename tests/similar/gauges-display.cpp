@@ -30,6 +30,7 @@
 #include "gr.h"
 #include "frametime.h"
 #include "gamesave.h"
+#include "gameseq.h"
 #include "hudmsg.h"
 #include "laser.h"
 #include "config.h"
@@ -431,6 +432,12 @@ class HudLine : public GaugeDisplay, public testing::WithParamInterface<hud_line
 		GameCfg.FPSIndicator = 0;
 		Control_center_destroyed = 0;
 		Endlevel_sequence = 0;
+		// The level has just begun: a time limit has its time left. No
+		// message left by an earlier test (a long one moves the lines
+		// aside) and no colour found in another palette.
+		ThisLevelTime = 0;
+		HUD_clear_messages();
+		Color_0_31_0 = -1;
 		// No network game's names nor pilot's lifetime kills left by an
 		// earlier test: the player list centres its lines of them, and a
 		// long one would run past its box.
