@@ -169,7 +169,10 @@ bool kmatrix_ask_leave(kmatrix_screen &k)
 
 window_event_result kmatrix_handler(window *wind, const d_event &event, void *data)
 {
-	auto &k = *static_cast<kmatrix_screen *>(data);
+	auto *const screen = static_cast<kmatrix_screen *>(data);
+	if (!screen)
+		return window_event_result::ignored;
+	auto &k = *screen;
 	switch (event.type)
 	{
 	case EVENT_KEY_COMMAND:

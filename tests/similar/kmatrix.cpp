@@ -332,7 +332,9 @@ class KmatrixPlaying : public testing::TestWithParam<playing_case>
 TEST_P(KmatrixPlaying, OnlyPlayersStillInTheLevelHoldTheScreen)
 {
 	const playing_case &c = GetParam();
-	for (std::size_t i = 0; i < c.states.size(); ++i)
+	// Game 1 keeps no records past the eight players: states beyond the
+	// table are not written.
+	for (std::size_t i = 0; i < c.states.size() && i < Players.size(); ++i)
 		Players[i].connected = c.states[i];
 	EXPECT_EQ(kmatrix_anyone_playing(), c.playing) << c;
 }
