@@ -1206,6 +1206,9 @@ void PlayerFinishedLevel(int secret_flag)
 	hide_game_window();
 	player &p = Players[Player_num];
 	p.hostages_rescued_total += p.hostages_on_board;
+	// The others see that this player has left the level.
+	if (network_game())
+		p.connected = CONN_STATE_WAITING;
 	last_drawn_cockpit = -1;
 #if VK_GAME == 1
 	if (secret_flag && !network_game())
@@ -1242,6 +1245,8 @@ void DoPlayerDead()
 			return;
 		}
 	}
+	else
+		multi_do_death();
 	if (!Control_center_destroyed)
 	{
 #if VK_GAME == 2
@@ -1257,6 +1262,8 @@ void DoPlayerDead()
 	else
 	{
 		p.hostages_on_board = 0;
+		if (network_game())
+			p.connected = CONN_STATE_DIED_IN_MINE;
 		if (object *ship = local_ship())
 		{
 			ship->shields = 0;

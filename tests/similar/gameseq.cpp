@@ -4,6 +4,7 @@
 #include "cheats.h"
 #include "gameseg.h"
 #include "mission.h"
+#include "multi.h"
 #include "sample-level.h"
 #include "state.h"
 
@@ -239,5 +240,47 @@ TEST_F(Death, OfTheLastShipEndsTheGameWithoutARestart)
 	DoPlayerDead();
 	EXPECT_EQ(Players[0].lives, 0);
 }
+
+// A death in a network game takes no life; in anarchy the new ship carries
+// every key (the doors stay open to all), in a co-operative game only the
+// keys it had.
+struct network_death_case
+{
+	const char *name;
+	int mode;
+	int keys;
+};
+
+std::ostream &operator<<(std::ostream &o, const network_death_case &c)
+{
+	return o << c.name;
+}
+
+class NetworkDeath : public Death, public testing::WithParamInterface<network_death_case>
+{
+};
+
+TEST_P(NetworkDeath, KeepsTheLivesAndRestartsTheShip)
+{
+	const auto &c = GetParam();
+	Game_mode = c.mode;
+	object &ship = *ConsoleObject;
+	ship.shields = 0;
+	ship.ctype.player_info.powerup_flags = PLAYER_FLAGS_BLUE_KEY;
+	DoPlayerDead();
+	Game_mode = 0;
+	EXPECT_EQ(Players[0].lives, 3);
+	EXPECT_EQ(ship.shields, StartingShields);
+	EXPECT_EQ(ship.ctype.player_info.powerup_flags & (PLAYER_FLAGS_BLUE_KEY | PLAYER_FLAGS_RED_KEY | PLAYER_FLAGS_GOLD_KEY), c.keys);
+	EXPECT_EQ(Players[0].connected, CONNECT_PLAYING);
+}
+
+const network_death_case network_deaths[] = {
+    {"anarchy", GM_NETWORK, PLAYER_FLAGS_BLUE_KEY | PLAYER_FLAGS_RED_KEY | PLAYER_FLAGS_GOLD_KEY},
+    {"cooperative", GM_NETWORK | GM_MULTI_COOP, PLAYER_FLAGS_BLUE_KEY},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, NetworkDeath, testing::ValuesIn(network_deaths), [](const testing::TestParamInfo<network_death_case> &i)
+                         { return std::string(i.param.name); });
 
 } // namespace

@@ -1,0 +1,80 @@
+// The rules of network games played by real program instances, both
+// programs: a host alone in an anarchy game destroys the reactor from the
+// chat line ("/killreactor"); the countdown runs out, the ship dies in the
+// mine, the kill matrix shows and closes by itself, and level 2 starts.
+// The instances run on the scripted clock in lockstep.
+#include "net-run.h"
+#include "sample-run.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+namespace
+{
+
+struct rules_case : vktest::sample_program
+{
+};
+
+class NetworkRulesRun : public vktest::sample_run_suite<rules_case>
+{
+};
+
+// Types `text` on the chat line opened with F8 at frame; answers the
+// frame of the closing Return.
+unsigned chat(vktest::script &s, unsigned frame, const std::string &text)
+{
+	s.key(frame, "f8");
+	unsigned at = frame + 5;
+	for (const char c : text)
+		s.key(at++, c == ' ' ? "_" : std::string(1, c), static_cast<unsigned char>(c));
+	s.key(at + 2, "return", 13);
+	return at + 2;
+}
+
+// The host's "Host game" on the sample mission with at most 2 players
+// (the sample's second level has two starts), from the main menu at `ready`;
+// answers the frame of "Start Game".
+unsigned host_game(vktest::script &h, unsigned ready)
+{
+	unsigned f = vktest::open_multiplayer_entry(h, ready + 20, 0);
+	h.key(f + 20, "return", 13);
+	f += 20;
+	h.key(f + 20, "up").key(f + 22, "up");
+	for (unsigned i = 0; i < 6; ++i)
+		h.key(f + 24 + 2 * i, "left");
+	h.key(f + 38, "down").key(f + 40, "down");
+	h.key(f + 45, "return", 13);
+	return f + 45;
+}
+
+TEST_P(NetworkRulesRun, AHostAloneDestroysTheReactorAndTheCountdownEndsTheLevelThroughTheKillMatrix)
+{
+	vktest::net_run run(GetParam(), m_data / "data", display());
+	unsigned ready = 0;
+	auto &host = run.add("alpha", ready);
+	const std::string log = host.log_path();
+	auto &h = host.s;
+	unsigned f = host_game(h, ready);
+	h.wait(f + 10, log, "UDP: choosing the players of");
+	h.key(f + 15, "return", 13);
+	h.wait(f + 20, log, "UDP: level 1 started with 1 players");
+	f = chat(h, f + 60, "/killreactor");
+	h.wait(f + 5, log, "Reactor destroyed:");
+	h.wait(f + 10, log, "Kill matrix shown");
+	h.wait(f + 15, log, "Kill matrix: closed by itself");
+	h.wait(f + 20, log, "UDP: level 2 started with 1 players");
+	h.quit(f + 80).key(f + 90, "return", 13);
+	h.signal(f + 300, SIGKILL);
+
+	run.start();
+	ASSERT_TRUE(run.wait()) << run.report();
+	EXPECT_EQ(host.result.exit_status, 0) << run.report();
+	EXPECT_TRUE(vktest::lines_in_order(host.log(), {"UDP: level 1 started with 1 players", "Reactor destroyed:", "Kill matrix shown", "Kill matrix: closed by itself", "UDP: level 2 started with 1 players"})) << run.report();
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, NetworkRulesRun, testing::Values(rules_case{vktest::game1_sample()}, rules_case{vktest::game2_sample()}), vktest::sample_case_name());
+
+} // namespace
