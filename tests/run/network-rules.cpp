@@ -1,7 +1,9 @@
 // The rules of network games played by real program instances, both
 // programs: a host alone in an anarchy game destroys the reactor from the
 // chat line ("/killreactor"); the countdown runs out, the ship dies in the
-// mine, the kill matrix shows and closes by itself, and level 2 starts.
+// mine, the kill matrix shows and closes by itself, and level 2 starts;
+// the same with a client in the game, both ships dying in the mine and both
+// machines going on to level 2 together.
 // The instances run on the scripted clock in lockstep.
 #include "net-run.h"
 #include "sample-run.h"
@@ -73,6 +75,53 @@ TEST_P(NetworkRulesRun, AHostAloneDestroysTheReactorAndTheCountdownEndsTheLevelT
 	ASSERT_TRUE(run.wait()) << run.report();
 	EXPECT_EQ(host.result.exit_status, 0) << run.report();
 	EXPECT_TRUE(vktest::lines_in_order(host.log(), {"UDP: level 1 started with 1 players", "Reactor destroyed:", "Kill matrix shown", "Kill matrix: closed by itself", "UDP: level 2 started with 1 players"})) << run.report();
+}
+
+TEST_P(NetworkRulesRun, TheReactorDestroyedByTheHostEndsTheLevelOnBothMachinesThroughTheKillMatrix)
+{
+	vktest::net_run run(GetParam(), m_data / "data", display());
+	unsigned ready = 0;
+	auto &host = run.add("alpha", ready);
+	auto &client = run.add("bravo", ready);
+	const std::string host_log = host.log_path(), client_log = client.log_path();
+	client.words.insert(client.words.end(), {"-udp_hostaddr", "127.0.0.1", "-udp_hostport", std::to_string(host.port)});
+
+	// The host starts once the client is listed and destroys the reactor
+	// once the client is in the level.
+	auto &h = host.s;
+	unsigned f = host_game(h, ready);
+	h.wait(f + 10, host_log, "UDP: 2 players listed for the game");
+	h.key(f + 15, "return", 13);
+	h.wait(f + 20, host_log, "UDP: level 1 started with 2 players");
+	h.wait(f + 25, host_log, "'bravo' starts at start position");
+	f = chat(h, f + 60, "/killreactor");
+	h.wait(f + 5, host_log, "Kill matrix: closed by itself");
+	h.wait(f + 10, host_log, "UDP: level 2 started with 2 players");
+	h.wait(f + 15, client_log, "UDP: level 2 started with 2 players");
+	h.wait(f + 20, host_log, "bravo has left the game");
+	h.quit(f + 40).key(f + 50, "return", 13);
+	h.signal(f + 250, SIGKILL);
+
+	// The client joins by address once the host chooses its players.
+	auto &c = client.s;
+	c.wait(ready + 10, host_log, "UDP: choosing the players of");
+	f = vktest::open_multiplayer_entry(c, ready + 20, 2);
+	c.key(f + 20, "return", 13);
+	c.wait(f + 30, client_log, "WELCOME");
+	c.key(f + 35, "return", 13);
+	c.wait(f + 40, client_log, "Kill matrix: closed by itself");
+	c.wait(f + 45, client_log, "UDP: level 2 started with 2 players");
+	c.quit(f + 100).key(f + 110, "return", 13);
+	c.signal(f + 300, SIGKILL);
+
+	run.start();
+	ASSERT_TRUE(run.wait()) << run.report();
+	for (auto &i : run.instances())
+		EXPECT_EQ(i->result.exit_status, 0) << i->pilot << "\n"
+		                                    << run.report();
+	for (const auto *i : {&host, &client})
+		EXPECT_TRUE(vktest::lines_in_order(i->log(), {"UDP: level 1 started with 2 players", "Reactor destroyed:", "Kill matrix shown", "Kill matrix: closed by itself", "UDP: level 2 started with 2 players"})) << i->pilot << "\n"
+		                                                                                                                                                                                                          << run.report();
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, NetworkRulesRun, testing::Values(rules_case{vktest::game1_sample()}, rules_case{vktest::game2_sample()}), vktest::sample_case_name());
