@@ -3,7 +3,8 @@
 // chat line ("/killreactor"); the countdown runs out, the ship dies in the
 // mine, the kill matrix shows and closes by itself, and level 2 starts;
 // the same with a client in the game, both ships dying in the mine and both
-// machines going on to level 2 together.
+// machines going on to level 2 together; and a kill by the host counted on
+// both machines.
 // The instances run on the scripted clock in lockstep.
 #include "net-run.h"
 #include "sample-run.h"
@@ -122,6 +123,67 @@ TEST_P(NetworkRulesRun, TheReactorDestroyedByTheHostEndsTheLevelOnBothMachinesTh
 	for (const auto *i : {&host, &client})
 		EXPECT_TRUE(vktest::lines_in_order(i->log(), {"UDP: level 1 started with 2 players", "Reactor destroyed:", "Kill matrix shown", "Kill matrix: closed by itself", "UDP: level 2 started with 2 players"})) << i->pilot << "\n"
 		                                                                                                                                                                                                          << run.report();
+}
+
+// The count of lines of `log` that hold `text`.
+unsigned count_of(const std::string &log, const std::string &text)
+{
+	unsigned n = 0;
+	for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size()))
+		++n;
+	return n;
+}
+
+TEST_P(NetworkRulesRun, AKillByTheHostIsCountedOnceOnBothMachines)
+{
+	vktest::net_run run(GetParam(), m_data / "data", display());
+	unsigned ready = 0;
+	auto &host = run.add("alpha", ready);
+	auto &client = run.add("bravo", ready);
+	const std::string host_log = host.log_path(), client_log = client.log_path();
+	client.words.insert(client.words.end(), {"-udp_hostaddr", "127.0.0.1", "-udp_hostport", std::to_string(host.port)});
+
+	auto &h = host.s;
+	unsigned f = host_game(h, ready);
+	h.wait(f + 10, host_log, "UDP: 2 players listed for the game");
+	h.key(f + 15, "return", 13);
+	h.wait(f + 20, host_log, "UDP: level 1 started with 2 players");
+	h.wait(f + 25, host_log, "'bravo' starts at start position");
+	// The starts are at one height in the first two cubes: the host turns
+	// on the spot and fires all the while, so that its shots sweep the
+	// client's ship wherever it starts, until the client is destroyed.
+	h.down(f + 60, "left").down(f + 61, "left_ctrl");
+	h.wait(f + 62, host_log, "You destroyed bravo!");
+	h.up(f + 63, "left_ctrl").up(f + 64, "left");
+	h.wait(f + 70, client_log, "alpha destroyed You!");
+	h.wait(f + 75, host_log, "bravo has left the game");
+	h.quit(f + 100).key(f + 110, "return", 13);
+	h.signal(f + 300, SIGKILL);
+
+	// The client joins and stays where it starts.
+	auto &c = client.s;
+	c.wait(ready + 10, host_log, "UDP: choosing the players of");
+	f = vktest::open_multiplayer_entry(c, ready + 20, 2);
+	c.key(f + 20, "return", 13);
+	c.wait(f + 30, client_log, "WELCOME");
+	c.key(f + 35, "return", 13);
+	c.wait(f + 40, client_log, "UDP: level 1 started with 2 players");
+	c.wait(f + 45, client_log, "alpha destroyed You!");
+	c.wait(f + 50, host_log, "You destroyed bravo!");
+	c.quit(f + 150).key(f + 160, "return", 13);
+	c.signal(f + 350, SIGKILL);
+
+	run.start();
+	ASSERT_TRUE(run.wait()) << run.report();
+	for (auto &i : run.instances())
+		EXPECT_EQ(i->result.exit_status, 0) << i->pilot << "\n"
+		                                    << run.report();
+	const std::string hl = host.log(), cl = client.log();
+	// The kill is counted once on each machine, and nobody else dies.
+	EXPECT_EQ(count_of(hl, "You destroyed bravo!"), 1u) << run.report();
+	EXPECT_EQ(count_of(cl, "alpha destroyed You!"), 1u) << run.report();
+	EXPECT_EQ(count_of(hl, "destroyed"), 1u) << run.report();
+	EXPECT_EQ(count_of(cl, "Ship destroyed: the death sequence starts"), 1u) << run.report();
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, NetworkRulesRun, testing::Values(rules_case{vktest::game1_sample()}, rules_case{vktest::game2_sample()}), vktest::sample_case_name());
