@@ -720,6 +720,7 @@ void udp_tracker_process_game(std::span<const uint8_t> data)
 	_sockaddr addr{};
 	if (udp_dns_filladdr(addr, sizeof(addr), AF_INET, host.c_str(), port) < 0)
 		return;
+	con_printf(CON_DEBUG, "UDP: the tracker lists '%s' at %s port %hu", info->game_name.data(), host.c_str(), port);
 	net_udp_process_lite_info(*info, addr);
 }
 

@@ -45,6 +45,8 @@ class tracker_standin
 	tracker_standin(const tracker_standin &) = delete;
 	tracker_standin &operator=(const tracker_standin &) = delete;
 	uint16_t port() const { return m_port; }
+	// The socket, for a caller that waits for datagrams before polling.
+	int fd() const { return m_fd; }
 	std::size_t games() const { return m_games.size(); }
 	// Handle every datagram waiting.
 	void poll()
