@@ -156,6 +156,8 @@ void multi_consistency_error(int reset);
 void multi_reset_stuff();
 // Remove a player who quit, was dropped or timed out.
 void multi_disconnect_player(unsigned pnum);
+// The host is gone: a client leaves the game for the menus with a message.
+void multi_host_left();
 // The protocol's dispatchers.
 int multi_objnum_is_past(objnum_t objnum);
 int multi_level_sync();

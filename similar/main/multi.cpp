@@ -20,6 +20,7 @@
 #include "object.h"
 #include "text.h"
 #include "timer.h"
+#include "window.h"
 
 #if VK_GAME == 1
 #include "plyrstats.h"
@@ -372,6 +373,7 @@ void multi_disconnect_player(unsigned pnum)
 		if (Newdemo_state == ND_STATE_RECORDING)
 			newdemo_record_multi_disconnect(pnum);
 	}
+	const bool was_connected = Players[pnum].connected != CONN_STATE_DISCONNECTED;
 	const bool was_playing = Players[pnum].connected == CONN_STATE_PLAYING;
 	Players[pnum].connected = CONN_STATE_DISCONNECTED;
 	Netgame.players[pnum].connected = CONN_STATE_DISCONNECTED;
@@ -404,6 +406,24 @@ void multi_disconnect_player(unsigned pnum)
 		if (remaining == 1)
 			HUD_init_message_literal(HUD_MSG_MULTI, "You are the only person remaining in this netgame");
 	}
+	else if (was_connected && Player_num != 0)
+		multi_host_left();
+}
+
+void multi_host_left()
+{
+	// Without the host there is no game: a client leaves it and goes back
+	// to the menus. The host is already marked gone, so what the leaving
+	// still hears from it cannot bring this here again.
+	if (Network_status == NET_STATUS_PLAYING)
+		multi_leave_game();
+	if (Game_wind)
+		window_set_visible(*Game_wind, 0);
+	net_udp_show_message("Host left the game!");
+	if (Game_wind)
+		window_set_visible(*Game_wind, 1);
+	multi_quit_game = 1;
+	multi_reset_stuff();
 }
 
 int multi_objnum_is_past(objnum_t objnum)

@@ -311,7 +311,10 @@ void process_quit_joining(const upk_sequence &their, const _sockaddr &from)
 		}
 }
 
-// The segment each player's ship was last said to be in.
+// The segment each player's ship was last said to be in; -1 while it is
+// not known (a player who joined the level late, or all the others for a
+// player who did), so that the first report is where the ship is, not
+// where it flew to.
 std::array<int, MAX_PLAYERS> reported_segment;
 
 // A ship's position: from the host, or on the host from that slot's own
@@ -360,8 +363,10 @@ void process_pdata(const upk_pdata &p, std::span<const uint8_t> packet, const _s
 	extract_quaternionpos(ship, &p.qpp, 0);
 	if (reported_segment[pnum] != p.qpp.segment)
 	{
+		const bool known = reported_segment[pnum] >= 0;
 		reported_segment[pnum] = p.qpp.segment;
-		con_printf(CON_DEBUG, "UDP: player %u '%s' flies into segment %d", pnum, Players[pnum].callsign.data(), p.qpp.segment);
+		if (known)
+			con_printf(CON_DEBUG, "UDP: player %u '%s' flies into segment %d", pnum, Players[pnum].callsign.data(), p.qpp.segment);
 	}
 	if (ship.movement_type == MT_PHYSICS)
 		set_thrust_from_velocity(ship);
@@ -837,6 +842,7 @@ void net_udp_welcome_player(const upk_sequence &their, const _sockaddr &from)
 	UDP_sync_player.connected = static_cast<uint8_t>(s);
 	Netgame.players[s].addr = from;
 	Netgame.players[s].LastPacketTime = vkc::timer_query();
+	reported_segment[s] = -1;
 	Network_send_objnum = -1;
 	Network_send_objects = 1;
 	net_udp_send_objects();
@@ -858,6 +864,7 @@ void net_udp_new_player(const upk_sequence &their)
 	Players[slot].callsign = np.callsign;
 	Players[slot].connected = CONN_STATE_PLAYING;
 	Players[slot].score = 0;
+	reported_segment[slot] = -1;
 	Players[slot].KillGoalCount = 0;
 	Players[slot].net_kills_total = 0;
 	Players[slot].net_killed_total = 0;
@@ -972,6 +979,7 @@ void net_udp_read_sync_packet(std::span<const uint8_t> data, bool from_record, c
 			return;
 		for (unsigned i = 0; i < N_players; ++i)
 			Players[i].net_killed_total = Netgame.killed[i];
+		reported_segment.fill(-1);
 		net_udp_apply_monitor_vector(static_cast<uint32_t>(Netgame.monitor_vector));
 		ThisLevelTime = Netgame.level_time;
 		const objnum_t ship = Players[local].objnum;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -71,6 +72,17 @@ class served_tracker
 	std::thread m_thread;
 };
 
+// The host's pilot, a name of this test process alone: every program on
+// the machine that lists games hears the LAN's answers, and a game of
+// another run's host under the same name would take this one's line.
+std::string host_pilot()
+{
+	std::string name = "h";
+	for (unsigned n = static_cast<unsigned>(getpid()) % 1000000; n; n /= 10)
+		name += static_cast<char>('a' + n % 10);
+	return name;
+}
+
 // An instance's command line pointed at the tracker instead of none.
 void use_tracker(vktest::net_run::instance &i, uint16_t port)
 {
@@ -83,7 +95,8 @@ TEST_P(NetworkJoinRun, AThirdPlayerFindsTheGameThroughTheTrackerAndJoinsItInProg
 	served_tracker tracker(GetParam().game);
 	vktest::net_run run(GetParam(), m_data / "data", display());
 	unsigned ready = 0;
-	auto &host = run.add("alpha", ready);
+	const std::string alpha = host_pilot();
+	auto &host = run.add(alpha, ready);
 	auto &client = run.add("bravo", ready);
 	auto &late = run.add("charlie", ready);
 	use_tracker(host, tracker.port());
@@ -108,17 +121,20 @@ TEST_P(NetworkJoinRun, AThirdPlayerFindsTheGameThroughTheTrackerAndJoinsItInProg
 	h.key(f + 55, "return", 13);
 	h.wait(f + 60, host_log, "UDP: level 1 started with 2 players");
 	h.down(f + 100, "a").up(f + 180, "a");
-	h.wait(f + 190, host_log, "'charlie' flies into segment");
-	h.wait(f + 192, late_log, "'alpha' flies into segment");
-	h.wait(f + 194, client_log, "'charlie' flies into segment");
-	h.down(f + 200, "d").up(f + 260, "d");
-	h.wait(f + 270, host_log, "charlie has left the game");
-	h.wait(f + 272, host_log, "bravo has left the game");
-	h.quit(f + 280).key(f + 290, "return", 13);
-	h.signal(f + 420, SIGKILL);
+	// Once the late player plays, back the way it came, so that the late
+	// player sees it fly.
+	h.wait(f + 190, late_log, "UDP: level 1 started with 3 players");
+	h.down(f + 200, "z").up(f + 280, "z");
+	h.wait(f + 290, host_log, "'charlie' flies into segment");
+	h.wait(f + 292, late_log, "'" + alpha + "' flies into segment");
+	h.wait(f + 294, client_log, "'charlie' flies into segment");
+	h.wait(f + 296, host_log, "charlie has left the game");
+	h.wait(f + 298, host_log, "bravo has left the game");
+	h.quit(f + 300).key(f + 310, "return", 13);
+	h.signal(f + 440, SIGKILL);
 
 	// The client joins by address once the host chooses its players, flies
-	// and stays until the late player has flown.
+	// and stays until it has seen the late player fly.
 	auto &c = client.s;
 	c.wait(ready + 10, host_log, "UDP: choosing the players of");
 	f = vktest::open_multiplayer_entry(c, ready + 20, 2);
@@ -128,24 +144,27 @@ TEST_P(NetworkJoinRun, AThirdPlayerFindsTheGameThroughTheTrackerAndJoinsItInProg
 	c.wait(f + 40, client_log, "UDP: level 1 started with 2 players");
 	c.down(f + 80, "a").up(f + 160, "a");
 	c.wait(f + 170, client_log, "'charlie' flies into segment");
-	c.wait(f + 172, late_log, "'bravo' flies into segment");
 	c.quit(f + 180).key(f + 190, "return", 13);
 	c.signal(f + 320, SIGKILL);
 
 	// The late player: once the two play, the game list, where the
 	// tracker's answer names the host's game; the first line is chosen,
 	// "JOIN GAME", and the level starts with the objects the host sends.
+	// It flies until the other two have seen it, and has seen the host.
 	auto &l = late.s;
 	l.wait(ready + 10, client_log, "UDP: level 1 started with 2 players");
 	f = vktest::open_multiplayer_entry(l, ready + 20, 1);
-	l.wait(f + 20, late_log, "UDP: the tracker lists 'alpha");
+	l.wait(f + 20, late_log, "UDP: the tracker lists '" + alpha);
 	l.key(f + 30, "return", 13);
 	l.wait(f + 40, late_log, "WELCOME");
 	l.key(f + 45, "return", 13);
 	l.wait(f + 50, late_log, "UDP: level 1 started with 3 players");
-	l.down(f + 90, "a").up(f + 170, "a");
-	l.wait(f + 180, late_log, "'alpha' flies into segment");
-	l.wait(f + 182, host_log, "'charlie' flies into segment");
+	// Ahead, then back past its start, so that it leaves its segment
+	// whichever way its start faces.
+	l.down(f + 90, "a").up(f + 170, "a").down(f + 175, "z").up(f + 335, "z");
+	l.wait(f + 180, host_log, "'charlie' flies into segment");
+	l.wait(f + 182, client_log, "'charlie' flies into segment");
+	l.wait(f + 184, late_log, "'" + alpha + "' flies into segment");
 	l.quit(f + 190).key(f + 200, "return", 13);
 	l.signal(f + 330, SIGKILL);
 
@@ -156,10 +175,13 @@ TEST_P(NetworkJoinRun, AThirdPlayerFindsTheGameThroughTheTrackerAndJoinsItInProg
 		EXPECT_EQ(i->result.exit_status, 0) << i->pilot << "\n"
 		                                    << run.report();
 	const std::string hl = host.log(), cl = client.log(), ll = late.log();
+	// A ship's first report after a player joined only says where it is:
+	// each line here is a ship seen flying on.
 	EXPECT_TRUE(vktest::lines_in_order(hl, {"UDP: level 1 started with 2 players", "'charlie' flies into segment", "charlie has left the game"})) << run.report();
-	EXPECT_TRUE(vktest::lines_in_order(ll, {"UDP: the tracker lists 'alpha", "UDP: joining game 1 of the list", "UDP: joining", "UDP: level 1 started with 3 players", "'alpha' flies into segment"})) << run.report();
-	EXPECT_NE(ll.find("'bravo' flies into segment"), std::string::npos) << run.report();
-	EXPECT_NE(cl.find("'charlie' flies into segment"), std::string::npos) << run.report();
+	EXPECT_TRUE(vktest::lines_in_order(cl, {"UDP: level 1 started with 2 players", "'charlie' flies into segment"})) << run.report();
+	EXPECT_TRUE(vktest::lines_in_order(ll, {"UDP: the tracker lists '" + alpha, "UDP: joining game 1 of the list", "UDP: joining", "UDP: level 1 started with 3 players", "'" + alpha + "' flies into segment"})) << run.report();
+	EXPECT_EQ(ll.find("starts at start position"), std::string::npos) << "a game in progress is joined where its ships are\n"
+	                                                                   << run.report();
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, NetworkJoinRun, testing::Values(join_case{vktest::game1_sample()}, join_case{vktest::game2_sample()}), vktest::sample_case_name());

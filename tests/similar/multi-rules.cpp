@@ -10,6 +10,7 @@
 #include "key.h"
 #include "net_udp.h"
 #include "palette.h"
+#include "physfs-fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -339,6 +340,96 @@ INSTANTIATE_TEST_SUITE_P(MultiIgnored, MultiReceived,
                               { return Players[3].net_killed_total == 0 && kill_matrix[2][3] == 0; }},
                              {"killer of an unknown owner", 1, 0, {MULTI_KILL_HOST, 3, 2, 0, 9, 0, 0}, nullptr, []
                               { return Players[3].net_killed_total == 0; }},
+                         }));
+
+// A client whose host goes, by its quit message or by its silence: one
+// message, the game left while it was being played, the menus ahead.
+struct host_left_case
+{
+	const char *name;
+	int status;
+	std::function<void()> lose_host;
+	bool leaves;
+};
+
+std::ostream &operator<<(std::ostream &os, const host_left_case &c)
+{
+	return os << c.name;
+}
+
+std::vector<std::string> g_boxes;
+void note_box(const char *text)
+{
+	g_boxes.emplace_back(text);
+}
+
+class HostLeft : public MultiRules, public testing::WithParamInterface<host_left_case>
+{
+      protected:
+	// Leaving writes the pilot's files.
+	vktest::physfs_suite_dir files;
+	void SetUp() override
+	{
+		MultiRules::SetUp();
+		files.open(true);
+	}
+	void TearDown() override
+	{
+		net_udp_set_messagebox(nullptr);
+		multi_quit_game = 0;
+		files.close();
+		MultiRules::TearDown();
+	}
+};
+
+TEST_P(HostLeft, TheClientGoesBackToTheMenus)
+{
+	const auto &c = GetParam();
+	Player_num = 1;
+	Network_status = c.status;
+	g_boxes.clear();
+	net_udp_set_messagebox(note_box);
+	c.lose_host();
+	// What the host still says belongs to a game already left.
+	const bytes quit{MULTI_QUIT, 0};
+	multi_process_bigdata(0, quit.data(), static_cast<unsigned>(quit.size()));
+	EXPECT_EQ(g_boxes, std::vector<std::string>{"Host left the game!"}) << c.name;
+	EXPECT_EQ(multi_quit_game, 1) << c.name;
+	EXPECT_EQ(Players[0].connected, CONN_STATE_DISCONNECTED) << c.name;
+	if (c.leaves)
+	{
+		EXPECT_EQ(Network_status, NET_STATUS_MENU) << c.name;
+		EXPECT_EQ(Game_mode, GM_GAME_OVER) << c.name;
+		EXPECT_EQ(Players[1].connected, CONN_STATE_DISCONNECTED) << c.name;
+	}
+	else
+		EXPECT_EQ(Network_status, c.status) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Multi, HostLeft,
+                         testing::ValuesIn(std::vector<host_left_case>{
+                             {"the host quits", NET_STATUS_PLAYING, []
+                              {
+	                              const bytes quit{MULTI_QUIT, 0};
+	                              multi_process_bigdata(0, quit.data(), static_cast<unsigned>(quit.size()));
+                              },
+                              true},
+                             {"the host times out", NET_STATUS_PLAYING, []
+                              {
+	                              constexpr vkc::fix64 now = 0x100000;
+	                              for (unsigned p = 0; p < 4; ++p)
+		                              Netgame.players[p].LastPacketTime = p == 0 ? now - 0x50001 : now;
+	                              net_udp_timeout_check(now);
+                              },
+                              true},
+                             // Before the level is played there is no
+                             // game to leave, only the message.
+                             {"the host quits at the level start", NET_STATUS_WAITING, []
+                              {
+	                              const bytes quit{MULTI_QUIT, 0};
+	                              multi_process_bigdata(0, quit.data(), static_cast<unsigned>(quit.size()));
+                              },
+                              false},
                          }));
 
 // One kill in a mode and what it counts.
