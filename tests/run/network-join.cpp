@@ -50,7 +50,7 @@ class served_tracker
       public:
 	explicit served_tracker(vkgen::game g)
 	    : m_tracker(lite_request(g)), m_thread([this]
-	                                          {
+	                                           {
 		      while (!m_stop)
 		      {
 			      pollfd p{m_tracker.fd(), POLLIN, 0};
@@ -181,7 +181,7 @@ TEST_P(NetworkJoinRun, AThirdPlayerFindsTheGameThroughTheTrackerAndJoinsItInProg
 	EXPECT_TRUE(vktest::lines_in_order(cl, {"UDP: level 1 started with 2 players", "'charlie' flies into segment"})) << run.report();
 	EXPECT_TRUE(vktest::lines_in_order(ll, {"UDP: the tracker lists '" + alpha, "UDP: joining game 1 of the list", "UDP: joining", "UDP: level 1 started with 3 players", "'" + alpha + "' flies into segment"})) << run.report();
 	EXPECT_EQ(ll.find("starts at start position"), std::string::npos) << "a game in progress is joined where its ships are\n"
-	                                                                   << run.report();
+	                                                                  << run.report();
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, NetworkJoinRun, testing::Values(join_case{vktest::game1_sample()}, join_case{vktest::game2_sample()}), vktest::sample_case_name());
