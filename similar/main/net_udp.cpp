@@ -1201,7 +1201,9 @@ uint16_t udp_port_from_arg(uint16_t arg)
 namespace
 {
 
-int open_bound_socket(RAIIsocket &sock, uint16_t port, bool shared)
+// A socket bound to port; a port already taken is shown to the user
+// unless quiet.
+int open_bound_socket(RAIIsocket &sock, uint16_t port, bool shared, bool quiet = false)
 {
 	sock.reset();
 	const int fd = socket(AF_INET, SOCK_DGRAM, 0);
@@ -1223,8 +1225,9 @@ int open_bound_socket(RAIIsocket &sock, uint16_t port, bool shared)
 	sa.sin.sin_port = htons(port);
 	if (bind(fd, &sa.sa, sizeof(sa)) < 0)
 	{
-		con_printf(CON_URGENT, "udp_open_socket: bind name to socket failed (port %i)", port);
-		show_messagef("Port: %i\nCould not bind name to socket.", port);
+		con_printf(quiet ? CON_VERBOSE : CON_URGENT, "udp_open_socket: bind name to socket failed (port %i)", port);
+		if (!quiet)
+			show_messagef("Port: %i\nCould not bind name to socket.", port);
 		sock.reset();
 		return -1;
 	}
@@ -1360,12 +1363,23 @@ void net_udp_init()
 	net_udp_flush(UDP_Socket[1]);
 	if (!CGameArg.MplTrackerAddr.empty())
 	{
-		int port;
-		do
-			port = d_rand() % 65535;
-		while (port <= 1024);
-		if (udp_open_socket(UDP_Socket[2], static_cast<uint16_t>(port)) == 0)
-			udp_dns_filladdr(TrackerSocket, sizeof(TrackerSocket), AF_INET, CGameArg.MplTrackerAddr.c_str(), CGameArg.MplTrackerPort);
+		// The tracker socket takes any free port: one that another
+		// program on this machine holds (which may have drawn the same
+		// number) is drawn again, and only the last draw's failure is
+		// shown.
+		constexpr unsigned draws = 16;
+		for (unsigned d = 0; d < draws; ++d)
+		{
+			int port;
+			do
+				port = d_rand() % 65535;
+			while (port <= 1024);
+			if (open_bound_socket(UDP_Socket[2], static_cast<uint16_t>(port), false, d + 1 < draws) == 0)
+			{
+				udp_dns_filladdr(TrackerSocket, sizeof(TrackerSocket), AF_INET, CGameArg.MplTrackerAddr.c_str(), CGameArg.MplTrackerPort);
+				break;
+			}
+		}
 	}
 }
 

@@ -1494,3 +1494,40 @@ TEST_F(UdpSockets, TheSeededRelay)
 }
 
 } // namespace
+
+namespace
+{
+
+// Two programs on one machine that draw the same tracker port: the second
+// draws again instead of failing.
+TEST(TrackerSocket, ATakenPortIsDrawnAgain)
+{
+	net_udp_set_messagebox(note_message);
+	g_shown.clear();
+	const std::string saved = CGameArg.MplTrackerAddr;
+	CGameArg.MplTrackerAddr = "127.0.0.1";
+	constexpr unsigned seed = 4711;
+	vkc::d_srand(seed);
+	net_udp_init();
+	ASSERT_TRUE(UDP_Socket[2]);
+	RAIIsocket first;
+	first.reset(dup(UDP_Socket[2].get()));
+	_sockaddr taken{};
+	socklen_t len = sizeof(taken);
+	getsockname(first.get(), &taken.sa, &len);
+	vkc::d_srand(seed);
+	net_udp_init();
+	EXPECT_TRUE(UDP_Socket[2]) << "no free port found";
+	_sockaddr own{};
+	len = sizeof(own);
+	if (UDP_Socket[2])
+		getsockname(UDP_Socket[2].get(), &own.sa, &len);
+	EXPECT_NE(own.sin.sin_port, taken.sin.sin_port);
+	EXPECT_EQ(g_shown, "");
+	net_udp_close();
+	UDP_Socket[2].reset();
+	CGameArg.MplTrackerAddr = saved;
+	net_udp_set_messagebox(nullptr);
+}
+
+} // namespace
