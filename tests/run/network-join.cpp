@@ -111,10 +111,7 @@ TEST_P(NetworkJoinRun, AThirdPlayerFindsTheGameThroughTheTrackerAndJoinsItInProg
 	auto &h = host.s;
 	unsigned f = vktest::open_multiplayer_entry(h, ready + 20, 0);
 	h.key(f + 20, "return", 13);
-	h.key(f + 40, "up").key(f + 42, "up");
-	for (unsigned i = 0; i < 4; ++i)
-		h.key(f + 44 + 2 * i, "left");
-	h.key(f + 54, "down").key(f + 56, "down");
+	vktest::lower_maximum_players(h, f + 40, 4);
 	f += 20;
 	h.key(f + 40, "return", 13);
 	h.wait(f + 50, host_log, "UDP: 2 players listed for the game");
@@ -136,11 +133,7 @@ TEST_P(NetworkJoinRun, AThirdPlayerFindsTheGameThroughTheTrackerAndJoinsItInProg
 	// The client joins by address once the host chooses its players, flies
 	// and stays until it has seen the late player fly.
 	auto &c = client.s;
-	c.wait(ready + 10, host_log, "UDP: choosing the players of");
-	f = vktest::open_multiplayer_entry(c, ready + 20, 2);
-	c.key(f + 20, "return", 13);
-	c.wait(f + 30, client_log, "WELCOME");
-	c.key(f + 35, "return", 13);
+	f = vktest::join_by_address(c, ready, host_log, client_log);
 	c.wait(f + 40, client_log, "UDP: level 1 started with 2 players");
 	c.down(f + 80, "a").up(f + 160, "a");
 	c.wait(f + 170, client_log, "'charlie' flies into segment");

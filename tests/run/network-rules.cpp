@@ -45,10 +45,7 @@ unsigned host_game(vktest::script &h, unsigned ready)
 	unsigned f = vktest::open_multiplayer_entry(h, ready + 20, 0);
 	h.key(f + 20, "return", 13);
 	f += 20;
-	h.key(f + 20, "up").key(f + 22, "up");
-	for (unsigned i = 0; i < 6; ++i)
-		h.key(f + 24 + 2 * i, "left");
-	h.key(f + 38, "down").key(f + 40, "down");
+	vktest::lower_maximum_players(h, f + 20, 6);
 	h.key(f + 45, "return", 13);
 	return f + 45;
 }
@@ -105,11 +102,7 @@ TEST_P(NetworkRulesRun, TheReactorDestroyedByTheHostEndsTheLevelOnBothMachinesTh
 
 	// The client joins by address once the host chooses its players.
 	auto &c = client.s;
-	c.wait(ready + 10, host_log, "UDP: choosing the players of");
-	f = vktest::open_multiplayer_entry(c, ready + 20, 2);
-	c.key(f + 20, "return", 13);
-	c.wait(f + 30, client_log, "WELCOME");
-	c.key(f + 35, "return", 13);
+	f = vktest::join_by_address(c, ready, host_log, client_log);
 	c.wait(f + 40, client_log, "Kill matrix: closed by itself");
 	c.wait(f + 45, client_log, "UDP: level 2 started with 2 players");
 	c.quit(f + 100).key(f + 110, "return", 13);
@@ -162,11 +155,7 @@ TEST_P(NetworkRulesRun, AKillByTheHostIsCountedOnceOnBothMachines)
 
 	// The client joins and stays where it starts.
 	auto &c = client.s;
-	c.wait(ready + 10, host_log, "UDP: choosing the players of");
-	f = vktest::open_multiplayer_entry(c, ready + 20, 2);
-	c.key(f + 20, "return", 13);
-	c.wait(f + 30, client_log, "WELCOME");
-	c.key(f + 35, "return", 13);
+	f = vktest::join_by_address(c, ready, host_log, client_log);
 	c.wait(f + 40, client_log, "UDP: level 1 started with 2 players");
 	c.wait(f + 45, client_log, "alpha destroyed You!");
 	c.wait(f + 50, host_log, "You destroyed bravo!");

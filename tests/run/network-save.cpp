@@ -45,10 +45,7 @@ TEST_P(CoopSaveRun, TheHostsSaveAndLoadKeysSaveAndRestoreTheGameOnBothMachines)
 	auto &h = host.s;
 	unsigned f = vktest::open_multiplayer_entry(h, ready + 20, 0);
 	h.key(f + 20, "return", 13);
-	h.key(f + 40, "up").key(f + 42, "up");
-	for (unsigned i = 0; i < 4; ++i)
-		h.key(f + 44 + 2 * i, "left");
-	h.key(f + 54, "down").key(f + 56, "down");
+	vktest::lower_maximum_players(h, f + 40, 4);
 	for (unsigned i = 0; i < 6; ++i)
 		h.key(f + 60 + 2 * i, "down");
 	h.key(f + 74, "space", ' ');
@@ -80,11 +77,7 @@ TEST_P(CoopSaveRun, TheHostsSaveAndLoadKeysSaveAndRestoreTheGameOnBothMachines)
 	// The client joins once the host chooses its players, and leaves once
 	// its game was restored.
 	auto &c = client.s;
-	c.wait(ready + 10, host_log, "UDP: choosing the players of");
-	f = vktest::open_multiplayer_entry(c, ready + 20, 2);
-	c.key(f + 20, "return", 13);
-	c.wait(f + 30, client_log, "WELCOME");
-	c.key(f + 35, "return", 13);
+	f = vktest::join_by_address(c, ready, host_log, client_log);
 	c.wait(f + 40, client_log, "UDP: level 1 started with 2 players");
 	c.wait(f + 50, client_log, "Restored bravo.mg0");
 	c.quit(f + 80).key(f + 90, "return", 13);

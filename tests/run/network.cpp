@@ -88,10 +88,7 @@ void host_and_client(vktest::net_run &run, bool lossy)
 	// The sample's level has four starts: "Maximum players" (above
 	// "Advanced Options", the last item) down from 8 to 4, and back to
 	// "Start Game".
-	h.key(f + 40, "up").key(f + 42, "up");
-	for (unsigned i = 0; i < 4; ++i)
-		h.key(f + 44 + 2 * i, "left");
-	h.key(f + 54, "down").key(f + 56, "down");
+	vktest::lower_maximum_players(h, f + 40, 4);
 	f += 20;
 	h.key(f + 40, "return", 13);
 	h.wait(f + 50, host_log, "UDP: 2 players listed for the game");
@@ -113,11 +110,7 @@ void host_and_client(vktest::net_run &run, bool lossy)
 	// The client: once the host chooses its players, "Join game manually"
 	// with the host's address and port from the command line, "JOIN GAME".
 	auto &c = client.s;
-	c.wait(ready + 10, host_log, "UDP: choosing the players of");
-	f = vktest::open_multiplayer_entry(c, ready + 20, 2);
-	c.key(f + 20, "return", 13);
-	c.wait(f + 30, client_log, "WELCOME");
-	c.key(f + 35, "return", 13);
+	f = vktest::join_by_address(c, ready, host_log, client_log);
 	c.wait(f + 40, client_log, "UDP: level 1 started with 2 players");
 	c.down(f + 80, "a").up(f + 160, "a");
 	c.wait(f + 170, client_log, "'alpha' flies into segment");

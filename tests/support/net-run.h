@@ -157,4 +157,31 @@ inline unsigned open_multiplayer_entry(script &s, unsigned frame, unsigned entry
 	return at;
 }
 
+// In the host setup menu with the cursor on "Start Game" at frame:
+// "Maximum players" (above "Advanced Options", the last item) lowered by
+// `steps` from 8, and the cursor back on "Start Game" by frame + 8 + 2 steps.
+inline unsigned lower_maximum_players(script &h, unsigned frame, unsigned steps)
+{
+	h.key(frame, "up").key(frame + 2, "up");
+	for (unsigned i = 0; i < steps; ++i)
+		h.key(frame + 4 + 2 * i, "left");
+	h.key(frame + 6 + 2 * steps, "down").key(frame + 8 + 2 * steps, "down");
+	return frame + 8 + 2 * steps;
+}
+
+// The client's join by the address and port of its command line, once
+// the host (its log at host_log) chooses its players: "Join game
+// manually" from the main menu at `ready`, its Return, and "JOIN GAME"
+// once the client's log says WELCOME. Answers the frame of the menu's
+// last key; the join's Return comes 35 frames later.
+inline unsigned join_by_address(script &c, unsigned ready, const std::string &host_log, const std::string &client_log)
+{
+	c.wait(ready + 10, host_log, "UDP: choosing the players of");
+	const unsigned f = open_multiplayer_entry(c, ready + 20, 2);
+	c.key(f + 20, "return", 13);
+	c.wait(f + 30, client_log, "WELCOME");
+	c.key(f + 35, "return", 13);
+	return f;
+}
+
 } // namespace vktest
