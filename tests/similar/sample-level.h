@@ -18,6 +18,7 @@
 #include "hudmsg.h"
 #include "newdemo.h"
 #include "object.h"
+#include "polyobj.h"
 #include "powerup.h"
 #include "robot.h"
 #include "player.h"
@@ -59,6 +60,10 @@ class sample_level_test : public testing::Test
 		Robot_info = {};
 		Powerup_info = {};
 		Vclip = {};
+		// The robots' model (model 0 of the cleared robot types) has no byte
+		// code, whatever another test loaded there: a robot the maker makes
+		// then starts without its morph.
+		Polygon_models[0] = {};
 		TmapInfo[1].lighting = F1_0 / 2; // metal: the light fixture
 		TmapInfo[7].flags = TMI_FORCE_FIELD;
 		WallAnims = {};

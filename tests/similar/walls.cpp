@@ -779,6 +779,9 @@ class sample_level : public walls
 		// Robots of no type's tables, whatever tables an earlier test left:
 		// a robot's model comes from its type and must name a model.
 		Robot_info = {};
+		// Level 1, not a secret level an earlier test left: the reactor's
+		// death on a secret level deletes a saved file.
+		Current_level_num = 1;
 		const auto file = vkgen::level_file(vkgen::sample_level(1, this_game), this_game);
 		ASSERT_EQ(load_level_bytes("sample.rl2", file), LEVEL_LOADED) << Level_load_error;
 		ASSERT_EQ(Objects.data()[0].type, OBJ_PLAYER);

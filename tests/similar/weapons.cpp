@@ -999,8 +999,12 @@ TEST_F(fire_control, FusionShortOfTwoUnitsOfEnergyDoesNotBegin)
 
 TEST_F(fire_control, AnOverchargedFusionCannonBurnsTheShip)
 {
-	// Far from any earlier sound, so that the next one is due now.
-	GameTime64 = 12345 * F1;
+	// Far from any earlier sound, so that the next one is due now: later
+	// each time, as a run of this test plans the next sound after its own
+	// time (the tests may be repeated in one process).
+	static fix64 far_from_earlier_sounds = 12345 * F1;
+	far_from_earlier_sounds += 1000 * F1;
+	GameTime64 = far_from_earlier_sounds;
 	pi().Next_laser_fire_time = GameTime64;
 	select(FUSION_INDEX);
 	Fusion_charge = 3 * F1;
