@@ -30,6 +30,7 @@
 #include "laser.h"
 #include "menu.h"
 #include "mission.h"
+#include "multi.h"
 #include "newmenu.h"
 #include "palette.h"
 #include "physfsx-atomic.h"
@@ -320,6 +321,12 @@ void record_start_demo()
 	R.last_time = GameTime64 - MIN_FRAME_TIME;
 	demo_header h;
 	h.game_mode = Game_mode & GM_NETWORK ? Game_mode | static_cast<int32_t>(Player_num << 16) : Game_mode;
+	if (Game_mode & DEMO_GM_TEAM)
+	{
+		h.team_vector = Netgame.team_vector;
+		for (std::size_t t = 0; t < h.team_names.size(); ++t)
+			std::snprintf(h.team_names[t].data(), h.team_names[t].size(), "%s", Netgame.team_name[t].data());
+	}
 	if (Game_mode & GM_NETWORK)
 		h.players = network_players();
 	else
@@ -1050,6 +1057,27 @@ bool paused()
 	return Newdemo_vcr_state == DEMO_VCR_PAUSE;
 }
 
+// The kill list in the order of the recorded game's mode.
+void sort_kill_list()
+{
+	const int mode = Game_mode;
+	Game_mode = Newdemo_game_mode;
+	multi_sort_kill_list();
+	Game_mode = mode;
+}
+
+// A player ship of a network demo takes the colour of its team or of its
+// player, as it had in the recorded game.
+void set_ship_colour(object &obj)
+{
+	if (obj.type != OBJ_PLAYER || !(Newdemo_game_mode & DEMO_GM_NETWORK) || (obj.render_type != RT_POLYOBJ && obj.render_type != RT_MORPH))
+		return;
+	const int mode = Game_mode;
+	Game_mode = Newdemo_game_mode;
+	multi_reset_object_texture(obj);
+	Game_mode = mode;
+}
+
 } // namespace
 
 void demo_set_object(object &obj, const demo_object &d)
@@ -1371,6 +1399,8 @@ bool apply_event(demo_event &e)
 		}
 		if (e.code == DEMO_EV_MORPH_FRAME)
 			obj->render_type = RT_POLYOBJ;
+		else
+			set_ship_colour(*obj);
 		if (!paused())
 			link_to(obj, e.obj.segment);
 		attach_explosion(obj);
@@ -1553,7 +1583,17 @@ bool apply_event(demo_event &e)
 	case DEMO_EV_MULTI_KILL:
 		check_player(e.v[0]);
 		if (!paused())
-			Players[static_cast<std::size_t>(e.v[0])].net_kills_total += static_cast<int16_t>(fwd ? e.v[1] : -e.v[1]);
+		{
+			const auto pnum = static_cast<unsigned>(e.v[0]);
+			const int change = fwd ? e.v[1] : -e.v[1];
+			Players[pnum].net_kills_total = static_cast<int16_t>(Players[pnum].net_kills_total + change);
+			if (Newdemo_game_mode & DEMO_GM_TEAM)
+			{
+				const unsigned team = get_team(pnum);
+				team_kills[team] = static_cast<int16_t>(team_kills[team] + change);
+			}
+			sort_kill_list();
+		}
 		break;
 	case DEMO_EV_MULTI_CONNECT:
 	{
@@ -1595,7 +1635,10 @@ bool apply_event(demo_event &e)
 	case DEMO_EV_MULTI_SCORE:
 		check_player(e.v[0]);
 		if (!paused())
+		{
 			Players[static_cast<std::size_t>(e.v[0])].score += fwd ? e.v[1] : -e.v[1];
+			sort_kill_list();
+		}
 		break;
 	case DEMO_EV_PLAYER_SCORE:
 		if (paused())
@@ -1859,18 +1902,28 @@ bool read_demo_start(purpose why, demo_header &h)
 	Newdemo_game_mode = h.game_mode;
 	Boss_cloak_start_time = GameTime64;
 	Player_num = static_cast<unsigned>((h.game_mode >> 16) & 7) % MAX_PLAYER_RECORDS;
+	if (h.game_mode & DEMO_GM_TEAM)
+	{
+		Netgame.team_vector = h.team_vector;
+		for (std::size_t t = 0; t < Netgame.team_name.size(); ++t)
+			std::snprintf(Netgame.team_name[t].data(), Netgame.team_name[t].size(), "%s", h.team_names[t].data());
+	}
 	if (h.game_mode & DEMO_GM_NETWORK)
 	{
+		multi_new_game();
 		N_players = static_cast<unsigned>(std::max<std::size_t>(h.players.size(), 1));
 		for (std::size_t i = 0; i < h.players.size(); ++i)
 		{
 			player &p = Players[i];
+			if (p.objnum < Objects.get_count())
+				Objects.data()[p.objnum].ctype.player_info.powerup_flags &= ~(PLAYER_FLAGS_INVULNERABLE | PLAYER_FLAGS_CLOAKED);
 			p.callsign = h.players[i].callsign;
 			p.connected = static_cast<int8_t>(h.players[i].connected);
 			p.score = h.players[i].score;
 			p.net_killed_total = h.players[i].net_killed_total;
 			p.net_kills_total = h.players[i].net_kills_total;
 		}
+		sort_kill_list();
 	}
 	else
 		Players[Player_num].score = h.score;
@@ -2334,6 +2387,23 @@ void newdemo_goto_end(int to_rewrite)
 		}
 		if (!(Newdemo_game_mode & DEMO_GM_NETWORK))
 			Players[Player_num].score = t.score;
+		else
+		{
+			for (unsigned i = 0; i < MAX_PLAYERS; ++i)
+				if (t.cloak_bits >> i & 1 && Players[i].objnum < Objects.get_count())
+					Objects.data()[Players[i].objnum].ctype.player_info.powerup_flags |= PLAYER_FLAGS_CLOAKED;
+			for (std::size_t i = 0; i < t.players.size() && i < MAX_PLAYER_RECORDS; ++i)
+			{
+				player &p = Players[i];
+				p.callsign = t.players[i].callsign;
+				p.connected = static_cast<int8_t>(t.players[i].connected);
+				p.score = t.players[i].score;
+				p.net_killed_total = t.players[i].net_killed_total;
+				p.net_kills_total = t.players[i].net_kills_total;
+			}
+			if (!to_rewrite)
+				sort_kill_list();
+		}
 		if (to_rewrite)
 			return;
 		// The frame number of the last frame-start record.
