@@ -384,6 +384,10 @@ extern int Newdemo_num_written;
 int newdemo_get_percent_done();
 
 void newdemo_start_recording();
+// Where the recorder's and the player's one-button messages go instead of
+// a message box (null: the box).
+using newdemo_messagebox_fn = void (*)(const char *text);
+void newdemo_set_messagebox(newdemo_messagebox_fn fn);
 // The name a -record-demo-format template gives: "%" conversions of the
 // UTC time (none: the character after "%" is copied), "$p" the callsign,
 // "$m" the mission's file name, "." the default template; false when the

@@ -99,6 +99,16 @@ struct recorder
 };
 recorder R;
 
+newdemo_messagebox_fn messagebox_hook;
+
+// A message box with the one button "OK".
+void show_message(const char *text)
+{
+	if (messagebox_hook)
+		return messagebox_hook(text);
+	nm_messagebox_str(nullptr, {menu_text(TXT_OK)}, text);
+}
+
 std::size_t written()
 {
 	return R.flushed + R.pending.size();
@@ -176,6 +186,11 @@ void record(uint8_t code, std::initializer_list<int32_t> v = {})
 }
 
 } // namespace
+
+void newdemo_set_messagebox(newdemo_messagebox_fn fn)
+{
+	messagebox_hook = fn;
+}
 
 demo_object demo_object_of(const object &obj)
 {
@@ -540,7 +555,7 @@ void newdemo_start_recording()
 	{
 		R.file.reset();
 		Newdemo_state = ND_STATE_NORMAL;
-		nm_messagebox_str(nullptr, {menu_text(TXT_OK)}, "Cannot open demo temp file");
+		show_message("Cannot open demo temp file");
 		return;
 	}
 	record_start_demo();
@@ -936,7 +951,7 @@ void newdemo_stop_recording()
 	gr_palette_load(gr_palette);
 	if (result != PHYSFSX_write_result::ok)
 	{
-		nm_messagebox_str(nullptr, {menu_text(TXT_OK)}, "Cannot write the demo file");
+		show_message("Cannot write the demo file");
 		return;
 	}
 	std::string name;
@@ -1012,7 +1027,7 @@ player_state P;
 
 void message(const char *text)
 {
-	nm_messagebox_str(nullptr, {menu_text(TXT_OK)}, text);
+	show_message(text);
 }
 
 void bad_read_message()
