@@ -200,16 +200,36 @@ demo_object demo_object_of(const object &obj)
 	d.id = obj.id;
 	d.flags = obj.flags;
 	d.signature = static_cast<int16_t>(obj.signature);
-	shortpos sp;
-	create_shortpos_native(&sp, obj);
-	d.bytemat = sp.bytemat;
-	d.xo = sp.xo;
-	d.yo = sp.yo;
-	d.zo = sp.zo;
-	d.segment = static_cast<int16_t>(sp.segment);
-	d.velx = sp.velx;
-	d.vely = sp.vely;
-	d.velz = sp.velz;
+	if (obj.render_type == RT_POLYOBJ || obj.render_type == RT_HOSTAGE || obj.render_type == RT_MORPH || obj.type == OBJ_CAMERA)
+	{
+		shortpos sp;
+		create_shortpos_native(&sp, obj);
+		d.bytemat = sp.bytemat;
+		d.xo = sp.xo;
+		d.yo = sp.yo;
+		d.zo = sp.zo;
+		d.velx = sp.velx;
+		d.vely = sp.vely;
+		d.velz = sp.velz;
+	}
+	else if (obj.render_type != RT_NONE)
+	{
+		// The same place without the orientation, which the record of
+		// these kinds leaves out.
+		const vms_vector &v0 = Vertices.at(static_cast<std::size_t>(segment_at(obj.segnum).verts[0]));
+		const auto off = [](fix p, fix base)
+		{
+			return static_cast<int16_t>(static_cast<uint32_t>(static_cast<fix>(static_cast<uint32_t>(p) - static_cast<uint32_t>(base)) >> 10) & 0xffff);
+		};
+		d.xo = off(obj.pos.x, v0.x);
+		d.yo = off(obj.pos.y, v0.y);
+		d.zo = off(obj.pos.z, v0.z);
+		const vms_vector &vel = obj.mtype.phys_info.velocity;
+		d.velx = static_cast<int16_t>(vel.x >> 12);
+		d.vely = static_cast<int16_t>(vel.y >> 12);
+		d.velz = static_cast<int16_t>(vel.z >> 12);
+	}
+	d.segment = static_cast<int16_t>(obj.segnum);
 	d.control_type = obj.control_type;
 	d.movement_type = obj.movement_type;
 	d.size = obj.size;
