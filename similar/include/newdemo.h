@@ -142,6 +142,16 @@ class demo_writer
 	// Longer texts are cut to 254 characters.
 	void string(const char *text);
 	void fill_zero(std::size_t n) { std::fill_n(grow(n), n, 0); }
+	// Room for n more bytes at the returned pointer, for a record of at
+	// most n bytes stored in place; commit(k) then counts the k bytes
+	// stored (k at most n).
+	uint8_t *reserve(std::size_t n)
+	{
+		uint8_t *const p = grow(n);
+		m_n -= n;
+		return p;
+	}
+	void commit(std::size_t k) { m_n += k; }
 	const std::vector<uint8_t> &bytes() const
 	{
 		m_b.resize(m_n);
@@ -384,6 +394,10 @@ extern int Newdemo_num_written;
 int newdemo_get_percent_done();
 
 void newdemo_start_recording();
+// Where the recorder's and the player's one-button messages go instead of
+// a message box (null: the box).
+using newdemo_messagebox_fn = void (*)(const char *text);
+void newdemo_set_messagebox(newdemo_messagebox_fn fn);
 // The name a -record-demo-format template gives: "%" conversions of the
 // UTC time (none: the character after "%" is copied), "$p" the callsign,
 // "$m" the mission's file name, "." the default template; false when the

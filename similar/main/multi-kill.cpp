@@ -255,6 +255,8 @@ void multi_compute_kill(const object *killer, const object &killed_obj)
 	if (killed >= MAX_PLAYERS)
 		return;
 	auto killed_name = prepare_kill_name(killed);
+	if (Newdemo_state == ND_STATE_RECORDING)
+		newdemo_record_multi_death(killed);
 	digi_play_sample(SOUND_PLAYER_KILLED, F1_0 * 3);
 #if VK_GAME == 2
 	if (Control_center_destroyed)
@@ -271,6 +273,8 @@ void multi_compute_kill(const object *killer, const object &killed_obj)
 		--kp.KillGoalCount;
 		--kp.net_kills_total;
 		++kp.net_killed_total;
+		if (Newdemo_state == ND_STATE_RECORDING)
+			newdemo_record_multi_kill(killed, -1);
 		if (local_died)
 		{
 			HUD_init_message(HUD_MSG_MULTI, "%s %s.", text(TXT_YOU_WERE), text(TXT_KILLED_BY_NONPLAYER));
@@ -316,6 +320,8 @@ void multi_compute_kill(const object *killer, const object &killed_obj)
 			--kp.KillGoalCount;
 			--kp.net_kills_total;
 			++kp.net_killed_total;
+			if (Newdemo_state == ND_STATE_RECORDING)
+				newdemo_record_multi_kill(killed, -1);
 		}
 		if (local_died)
 		{
@@ -329,9 +335,9 @@ void multi_compute_kill(const object *killer, const object &killed_obj)
 	else
 	{
 		int a = 1;
+		bool counted = true;
 		if (hoard_game())
-		{
-		}
+			counted = false;
 		else if (Game_mode & GM_TEAM)
 		{
 			a = get_team(killed) == get_team(killer_pnum) ? -1 : 1;
@@ -341,7 +347,8 @@ void multi_compute_kill(const object *killer, const object &killed_obj)
 		}
 		else if (Game_mode & GM_BOUNTY)
 		{
-			if (static_cast<int>(killed) == Bounty_target || static_cast<int>(killer_pnum) == Bounty_target)
+			counted = static_cast<int>(killed) == Bounty_target || static_cast<int>(killer_pnum) == Bounty_target;
+			if (counted)
 			{
 				++kr.KillGoalCount;
 				++kr.net_kills_total;
@@ -354,6 +361,8 @@ void multi_compute_kill(const object *killer, const object &killed_obj)
 			++kr.KillGoalCount;
 			++kr.net_kills_total;
 		}
+		if (counted && Newdemo_state == ND_STATE_RECORDING)
+			newdemo_record_multi_kill(killer_pnum, static_cast<int8_t>(a));
 		++kp.net_killed_total;
 		if (killer_pnum == Player_num)
 		{
@@ -438,7 +447,10 @@ void multi_do_score(unsigned pnum, std::span<const uint8_t> message)
 {
 	if (pnum >= N_players || pnum >= MAX_PLAYERS)
 		return;
-	Players[pnum].score = get_i32(message, 2);
+	const int32_t score = get_i32(message, 2);
+	if (Newdemo_state == ND_STATE_RECORDING)
+		newdemo_record_multi_score(pnum, score);
+	Players[pnum].score = score;
 	multi_sort_kill_list();
 }
 

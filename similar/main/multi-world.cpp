@@ -23,6 +23,7 @@
 #include "multi-robots.h"
 #include "multi.h"
 #include "net_udp.h"
+#include "newdemo.h"
 #include "physics.h"
 #include "player.h"
 #include "powerup.h"
@@ -451,6 +452,8 @@ void multi_do_cloak(unsigned pnum, std::span<const uint8_t>)
 	ship->ctype.player_info.cloak_time = GameTime64;
 	ai_do_cloak_stuff();
 	multi_strip_robots(pnum);
+	if (Newdemo_state == ND_STATE_RECORDING)
+		newdemo_record_multi_cloak(pnum);
 }
 
 void multi_send_decloak()
@@ -461,9 +464,11 @@ void multi_send_decloak()
 	send(buf, MULTI_PRIO_ACKED);
 }
 
-void multi_do_decloak(unsigned, std::span<const uint8_t>)
+void multi_do_decloak(unsigned pnum, std::span<const uint8_t>)
 {
-	// The cloak's end arrives with the ship's inventory and flags.
+	// The cloak's end itself arrives with the ship's inventory and flags.
+	if (Newdemo_state == ND_STATE_RECORDING)
+		newdemo_record_multi_decloak(pnum);
 }
 
 void multi_send_endlevel_start(bool secret)

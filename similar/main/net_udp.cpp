@@ -21,6 +21,7 @@
 #include "multi.h"
 #include "menu.h"
 #include "mission.h"
+#include "newdemo.h"
 #include "newmenu.h"
 #include "player.h"
 #include "serial.h"
@@ -341,6 +342,8 @@ void process_pdata(const upk_pdata &p, std::span<const uint8_t> packet, const _s
 		if (is_host() || p.connected != 1)
 			return;
 		Players[pnum].connected = CONN_STATE_PLAYING;
+		if (Newdemo_state == ND_STATE_RECORDING)
+			newdemo_record_multi_reconnect(pnum);
 		HUD_init_message(HUD_MSG_MULTI, "'%s' %s", Players[pnum].callsign.data(), Text_string[217] ? Text_string[217] : "is back");
 		net_udp_noloss_clear_mdata_trace(pnum);
 	}
@@ -814,6 +817,8 @@ void net_udp_welcome_player(const upk_sequence &their, const _sockaddr &from)
 			if (Players[i].connected != CONN_STATE_DISCONNECTED)
 				return;
 			slot = static_cast<int>(i);
+			if (Newdemo_state == ND_STATE_RECORDING)
+				newdemo_record_multi_reconnect(i);
 			const uint8_t rank = clip_rank(Netgame.players[i].rank);
 			digi_play_sample(117, vkc::F1_0);
 			HUD_init_message(HUD_MSG_MULTI, "%s%s'%s' %s", PlayerCfg.NoRankings || !rank ? "" : RankStrings[rank], PlayerCfg.NoRankings || !rank ? "" : " ", their.callsign.data(), Text_string[217] ? Text_string[217] : "is back");
@@ -861,6 +866,10 @@ void net_udp_new_player(const upk_sequence &their)
 	np.callsign[CALLSIGN_LEN] = 0;
 	np.rank = clip_rank(their.rank);
 	np.connected = CONN_STATE_PLAYING;
+	// A slot past the players is a new one; a slot given again keeps its
+	// old player's name and totals in the recording.
+	if (Newdemo_state == ND_STATE_RECORDING)
+		newdemo_record_multi_connect(slot, slot == N_players, np.callsign.data());
 	Players[slot].callsign = np.callsign;
 	Players[slot].connected = CONN_STATE_PLAYING;
 	Players[slot].score = 0;

@@ -13,7 +13,9 @@
 #include "wall.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <type_traits>
 
 namespace vks
 {
@@ -346,7 +348,50 @@ void reader_defaults(uint8_t type, uint8_t id, uint8_t &control_type, uint8_t &m
 
 } // namespace
 
-void demo_write_object(demo_writer &w, const demo_object &o, const demo_tables &t)
+namespace
+{
+
+// The longest object record: a polygon model with every field and the
+// joint angles of MAX_SUBMODELS submodels.
+constexpr std::size_t MAX_OBJECT_RECORD = 4 + 2 + 9 + 3 * 2 + 2 + 3 * 2 + 2 + 4 + 1 + 12 + 4 + 1 + 2 * 12 + (4 + 4 + 2) + (4 + 4) + MAX_SUBMODELS * 6 + 4;
+
+// Stores an object record's fields one after another into room the
+// writer reserved for the longest record.
+struct record_cursor
+{
+	uint8_t *p;
+	void u8(uint8_t v) { *p++ = v; }
+	void s8(int8_t v) { *p++ = static_cast<uint8_t>(v); }
+	// Little-endian: on such a machine a value's own bytes.
+	template <typename T>
+	void put(T v)
+	{
+		using U = std::make_unsigned_t<T>;
+		auto u = static_cast<U>(v);
+		if constexpr (std::endian::native == std::endian::little)
+			std::memcpy(p, &u, sizeof u);
+		else
+			for (std::size_t i = 0; i < sizeof u; ++i, u = static_cast<U>(u >> 8))
+				p[i] = static_cast<uint8_t>(u);
+		p += sizeof u;
+	}
+	void s16(int16_t v) { put(v); }
+	void s32(int32_t v) { put(v); }
+	void vector(const vms_vector &v)
+	{
+		s32(v.x);
+		s32(v.y);
+		s32(v.z);
+	}
+	void angvec(const vms_angvec &a)
+	{
+		s16(a.p);
+		s16(a.b);
+		s16(a.h);
+	}
+};
+
+void write_object_fields(record_cursor &w, const demo_object &o, const demo_tables &t)
 {
 	// The control and movement the reader gives the kinds that store none;
 	// the record itself is not copied.
@@ -424,6 +469,18 @@ void demo_write_object(demo_writer &w, const demo_object &o, const demo_tables &
 		}
 		w.s32(o.tmap_override);
 	}
+}
+
+} // namespace
+
+// A record that cannot be written (a model outside the tables) leaves
+// nothing of itself behind.
+void demo_write_object(demo_writer &w, const demo_object &o, const demo_tables &t)
+{
+	record_cursor c{w.reserve(MAX_OBJECT_RECORD)};
+	const uint8_t *const start = c.p;
+	write_object_fields(c, o, t);
+	w.commit(static_cast<std::size_t>(c.p - start));
 }
 
 void demo_read_object(demo_reader &r, demo_object &o, const demo_tables &t)

@@ -30,6 +30,7 @@
 #include "laser.h"
 #include "menu.h"
 #include "mission.h"
+#include "multi.h"
 #include "newmenu.h"
 #include "palette.h"
 #include "physfsx-atomic.h"
@@ -97,6 +98,16 @@ struct recorder
 	int temp_names = 0;
 };
 recorder R;
+
+newdemo_messagebox_fn messagebox_hook;
+
+// A message box with the one button "OK".
+void show_message(const char *text)
+{
+	if (messagebox_hook)
+		return messagebox_hook(text);
+	nm_messagebox_str(nullptr, {menu_text(TXT_OK)}, text);
+}
 
 std::size_t written()
 {
@@ -176,6 +187,11 @@ void record(uint8_t code, std::initializer_list<int32_t> v = {})
 
 } // namespace
 
+void newdemo_set_messagebox(newdemo_messagebox_fn fn)
+{
+	messagebox_hook = fn;
+}
+
 demo_object demo_object_of(const object &obj)
 {
 	demo_object d;
@@ -184,16 +200,36 @@ demo_object demo_object_of(const object &obj)
 	d.id = obj.id;
 	d.flags = obj.flags;
 	d.signature = static_cast<int16_t>(obj.signature);
-	shortpos sp;
-	create_shortpos_native(&sp, obj);
-	d.bytemat = sp.bytemat;
-	d.xo = sp.xo;
-	d.yo = sp.yo;
-	d.zo = sp.zo;
-	d.segment = static_cast<int16_t>(sp.segment);
-	d.velx = sp.velx;
-	d.vely = sp.vely;
-	d.velz = sp.velz;
+	if (obj.render_type == RT_POLYOBJ || obj.render_type == RT_HOSTAGE || obj.render_type == RT_MORPH || obj.type == OBJ_CAMERA)
+	{
+		shortpos sp;
+		create_shortpos_native(&sp, obj);
+		d.bytemat = sp.bytemat;
+		d.xo = sp.xo;
+		d.yo = sp.yo;
+		d.zo = sp.zo;
+		d.velx = sp.velx;
+		d.vely = sp.vely;
+		d.velz = sp.velz;
+	}
+	else if (obj.render_type != RT_NONE)
+	{
+		// The same place without the orientation, which the record of
+		// these kinds leaves out.
+		const vms_vector &v0 = Vertices.at(static_cast<std::size_t>(segment_at(obj.segnum).verts[0]));
+		const auto off = [](fix p, fix base)
+		{
+			return static_cast<int16_t>(static_cast<uint32_t>(static_cast<fix>(static_cast<uint32_t>(p) - static_cast<uint32_t>(base)) >> 10) & 0xffff);
+		};
+		d.xo = off(obj.pos.x, v0.x);
+		d.yo = off(obj.pos.y, v0.y);
+		d.zo = off(obj.pos.z, v0.z);
+		const vms_vector &vel = obj.mtype.phys_info.velocity;
+		d.velx = static_cast<int16_t>(vel.x >> 12);
+		d.vely = static_cast<int16_t>(vel.y >> 12);
+		d.velz = static_cast<int16_t>(vel.z >> 12);
+	}
+	d.segment = static_cast<int16_t>(obj.segnum);
 	d.control_type = obj.control_type;
 	d.movement_type = obj.movement_type;
 	d.size = obj.size;
@@ -320,6 +356,12 @@ void record_start_demo()
 	R.last_time = GameTime64 - MIN_FRAME_TIME;
 	demo_header h;
 	h.game_mode = Game_mode & GM_NETWORK ? Game_mode | static_cast<int32_t>(Player_num << 16) : Game_mode;
+	if (Game_mode & DEMO_GM_TEAM)
+	{
+		h.team_vector = Netgame.team_vector;
+		for (std::size_t t = 0; t < h.team_names.size(); ++t)
+			std::snprintf(h.team_names[t].data(), h.team_names[t].size(), "%s", Netgame.team_name[t].data());
+	}
 	if (Game_mode & GM_NETWORK)
 		h.players = network_players();
 	else
@@ -533,7 +575,7 @@ void newdemo_start_recording()
 	{
 		R.file.reset();
 		Newdemo_state = ND_STATE_NORMAL;
-		nm_messagebox_str(nullptr, {menu_text(TXT_OK)}, "Cannot open demo temp file");
+		show_message("Cannot open demo temp file");
 		return;
 	}
 	record_start_demo();
@@ -929,7 +971,7 @@ void newdemo_stop_recording()
 	gr_palette_load(gr_palette);
 	if (result != PHYSFSX_write_result::ok)
 	{
-		nm_messagebox_str(nullptr, {menu_text(TXT_OK)}, "Cannot write the demo file");
+		show_message("Cannot write the demo file");
 		return;
 	}
 	std::string name;
@@ -1005,7 +1047,7 @@ player_state P;
 
 void message(const char *text)
 {
-	nm_messagebox_str(nullptr, {menu_text(TXT_OK)}, text);
+	show_message(text);
 }
 
 void bad_read_message()
@@ -1048,6 +1090,27 @@ bool forward()
 bool paused()
 {
 	return Newdemo_vcr_state == DEMO_VCR_PAUSE;
+}
+
+// The kill list in the order of the recorded game's mode.
+void sort_kill_list()
+{
+	const int mode = Game_mode;
+	Game_mode = Newdemo_game_mode;
+	multi_sort_kill_list();
+	Game_mode = mode;
+}
+
+// A player ship of a network demo takes the colour of its team or of its
+// player, as it had in the recorded game.
+void set_ship_colour(object &obj)
+{
+	if (obj.type != OBJ_PLAYER || !(Newdemo_game_mode & DEMO_GM_NETWORK) || (obj.render_type != RT_POLYOBJ && obj.render_type != RT_MORPH))
+		return;
+	const int mode = Game_mode;
+	Game_mode = Newdemo_game_mode;
+	multi_reset_object_texture(obj);
+	Game_mode = mode;
 }
 
 } // namespace
@@ -1371,6 +1434,8 @@ bool apply_event(demo_event &e)
 		}
 		if (e.code == DEMO_EV_MORPH_FRAME)
 			obj->render_type = RT_POLYOBJ;
+		else
+			set_ship_colour(*obj);
 		if (!paused())
 			link_to(obj, e.obj.segment);
 		attach_explosion(obj);
@@ -1553,7 +1618,17 @@ bool apply_event(demo_event &e)
 	case DEMO_EV_MULTI_KILL:
 		check_player(e.v[0]);
 		if (!paused())
-			Players[static_cast<std::size_t>(e.v[0])].net_kills_total += static_cast<int16_t>(fwd ? e.v[1] : -e.v[1]);
+		{
+			const auto pnum = static_cast<unsigned>(e.v[0]);
+			const int change = fwd ? e.v[1] : -e.v[1];
+			Players[pnum].net_kills_total = static_cast<int16_t>(Players[pnum].net_kills_total + change);
+			if (Newdemo_game_mode & DEMO_GM_TEAM)
+			{
+				const unsigned team = get_team(pnum);
+				team_kills[team] = static_cast<int16_t>(team_kills[team] + change);
+			}
+			sort_kill_list();
+		}
 		break;
 	case DEMO_EV_MULTI_CONNECT:
 	{
@@ -1595,7 +1670,10 @@ bool apply_event(demo_event &e)
 	case DEMO_EV_MULTI_SCORE:
 		check_player(e.v[0]);
 		if (!paused())
+		{
 			Players[static_cast<std::size_t>(e.v[0])].score += fwd ? e.v[1] : -e.v[1];
+			sort_kill_list();
+		}
 		break;
 	case DEMO_EV_PLAYER_SCORE:
 		if (paused())
@@ -1859,18 +1937,28 @@ bool read_demo_start(purpose why, demo_header &h)
 	Newdemo_game_mode = h.game_mode;
 	Boss_cloak_start_time = GameTime64;
 	Player_num = static_cast<unsigned>((h.game_mode >> 16) & 7) % MAX_PLAYER_RECORDS;
+	if (h.game_mode & DEMO_GM_TEAM)
+	{
+		Netgame.team_vector = h.team_vector;
+		for (std::size_t t = 0; t < Netgame.team_name.size(); ++t)
+			std::snprintf(Netgame.team_name[t].data(), Netgame.team_name[t].size(), "%s", h.team_names[t].data());
+	}
 	if (h.game_mode & DEMO_GM_NETWORK)
 	{
+		multi_new_game();
 		N_players = static_cast<unsigned>(std::max<std::size_t>(h.players.size(), 1));
 		for (std::size_t i = 0; i < h.players.size(); ++i)
 		{
 			player &p = Players[i];
+			if (p.objnum < Objects.get_count())
+				Objects.data()[p.objnum].ctype.player_info.powerup_flags &= ~(PLAYER_FLAGS_INVULNERABLE | PLAYER_FLAGS_CLOAKED);
 			p.callsign = h.players[i].callsign;
 			p.connected = static_cast<int8_t>(h.players[i].connected);
 			p.score = h.players[i].score;
 			p.net_killed_total = h.players[i].net_killed_total;
 			p.net_kills_total = h.players[i].net_kills_total;
 		}
+		sort_kill_list();
 	}
 	else
 		Players[Player_num].score = h.score;
@@ -2334,6 +2422,23 @@ void newdemo_goto_end(int to_rewrite)
 		}
 		if (!(Newdemo_game_mode & DEMO_GM_NETWORK))
 			Players[Player_num].score = t.score;
+		else
+		{
+			for (unsigned i = 0; i < MAX_PLAYERS; ++i)
+				if (t.cloak_bits >> i & 1 && Players[i].objnum < Objects.get_count())
+					Objects.data()[Players[i].objnum].ctype.player_info.powerup_flags |= PLAYER_FLAGS_CLOAKED;
+			for (std::size_t i = 0; i < t.players.size() && i < MAX_PLAYER_RECORDS; ++i)
+			{
+				player &p = Players[i];
+				p.callsign = t.players[i].callsign;
+				p.connected = static_cast<int8_t>(t.players[i].connected);
+				p.score = t.players[i].score;
+				p.net_killed_total = t.players[i].net_killed_total;
+				p.net_kills_total = t.players[i].net_kills_total;
+			}
+			if (!to_rewrite)
+				sort_kill_list();
+		}
 		if (to_rewrite)
 			return;
 		// The frame number of the last frame-start record.

@@ -506,6 +506,113 @@ TEST_F(MultiRules, KilledByTheReactorOrARobot)
 	EXPECT_EQ(Players[1].net_killed_total, 0) << "a death without a known killer is not counted";
 }
 
+// A recording of a network game holds what the messages and the kill
+// accounting changed, in the order it happened: deaths, kill counts,
+// scores, cloaks, players leaving and joining.
+class MultiRecorded : public MultiRules
+{
+      protected:
+	vktest::physfs_suite_dir files;
+	void SetUp() override
+	{
+		MultiRules::SetUp();
+		files.open(true);
+	}
+	void TearDown() override
+	{
+		if (Newdemo_state == ND_STATE_RECORDING)
+			newdemo_stop_recording();
+		CGameArg.SysRecordDemoNameTemplate.clear();
+		files.close();
+		MultiRules::TearDown();
+	}
+	// The other players' events of the demo, each as its code and the
+	// values it carries.
+	static std::vector<std::vector<int32_t>> multi_events(const std::string &file)
+	{
+		const std::vector<uint8_t> b(file.begin(), file.end());
+		demo_reader r(b);
+		EXPECT_EQ(r.u8(), DEMO_EV_START_DEMO);
+		demo_header h;
+		demo_read_header(r, h);
+		std::vector<std::vector<int32_t>> events;
+		bool walls = VK_GAME == 2;
+		for (;;)
+		{
+			demo_event e;
+			e.code = r.u8();
+			if (e.code == DEMO_EV_EOF)
+				break;
+			if (e.code == DEMO_EV_START_FRAME)
+			{
+				demo_frame_start f;
+				f.previous_length = r.s16();
+				r.s32();
+				r.s32();
+				continue;
+			}
+			demo_read_event(r, e, {demo_live_tables(), nullptr, walls});
+			if (e.code == DEMO_EV_NEW_LEVEL)
+				walls = false;
+			if (e.code < DEMO_EV_MULTI_CLOAK || e.code > DEMO_EV_MULTI_SCORE || e.code == DEMO_EV_RESTORE_REAR_VIEW)
+				continue;
+			std::vector<int32_t> v{e.code, e.v[0], e.v[1]};
+			if (e.code == DEMO_EV_MULTI_CONNECT)
+			{
+				v.insert(v.end(), {e.v[2], e.v[3]});
+				v.push_back(e.old_text == "carol");
+				v.push_back(e.text == (e.v[1] ? "eve" : "frank"));
+			}
+			events.push_back(v);
+		}
+		return events;
+	}
+};
+
+TEST_F(MultiRecorded, TheDemoHoldsWhatOtherPlayersDid)
+{
+	Player_num = 1;
+	newdemo_start_recording();
+	ASSERT_EQ(Newdemo_state, ND_STATE_RECORDING);
+	const std::vector<std::pair<unsigned, bytes>> messages = {
+	    {0, {MULTI_KILL_HOST, 3, 2, 0, 0xff, 0x00, 0}}, // carol kills dave
+	    {2, {MULTI_SCORE, 2, 0x10, 0x27, 0, 0}},        // carol's score 10000
+	    {3, {MULTI_CLOAK, 3}},
+	    {3, {MULTI_DECLOAK, 3}},
+	    {2, {MULTI_QUIT, 2}},
+	};
+	for (const auto &[from, m] : messages)
+		multi_process_bigdata(from, m.data(), static_cast<unsigned>(m.size()));
+	object &reactor = make(OBJ_CNTRLCEN, 0, 1);
+	multi_compute_kill(&reactor, ship(0));
+	// A new slot, then carol's slot given to another player.
+	upk_sequence joining{};
+	std::snprintf(joining.callsign.data(), joining.callsign.size(), "eve");
+	joining.connected = 4;
+	net_udp_new_player(joining);
+	std::snprintf(joining.callsign.data(), joining.callsign.size(), "frank");
+	joining.connected = 2;
+	net_udp_new_player(joining);
+	CGameArg.SysRecordDemoNameTemplate = "net";
+	newdemo_stop_recording();
+	const std::string file = vktest::read_file(files.dir().path() + "/demos/net.dem");
+	ASSERT_FALSE(file.empty());
+	const std::vector<std::vector<int32_t>> want = {
+	    {DEMO_EV_MULTI_DEATH, 3, 0},
+	    {DEMO_EV_MULTI_KILL, 2, 1},
+	    {DEMO_EV_MULTI_SCORE, 2, 10000},
+	    {DEMO_EV_MULTI_CLOAK, 3, 0},
+	    {DEMO_EV_MULTI_DECLOAK, 3, 0},
+	    {DEMO_EV_MULTI_DISCONNECT, 2, 0},
+	    {DEMO_EV_MULTI_DEATH, 0, 0},
+	    {DEMO_EV_MULTI_KILL, 0, -1},
+	    {DEMO_EV_MULTI_CONNECT, 4, 1, 0, 0, 0, 1},
+	    // Carol's name and totals (no death, one kill) go first.
+	    {DEMO_EV_MULTI_CONNECT, 2, 0, 0, 1, 1, 1},
+	};
+	EXPECT_EQ(multi_events(file), want);
+}
+
 TEST_F(MultiRules, CoOperativeKillerLosesAtMostAThousand)
 {
 	Game_mode |= GM_MULTI_COOP;

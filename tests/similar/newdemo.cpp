@@ -255,7 +255,8 @@ std::ostream &operator<<(std::ostream &o, const cut_case &c)
 	return o << c.what;
 }
 
-class DemoRecordingCut : public DemoRecorder, public testing::WithParamInterface<cut_case>
+// Recording frames of a tenth of a second.
+class DemoCutShort : public DemoRecorder
 {
       protected:
 	vkc::fix64 m_time = GameTime64;
@@ -273,6 +274,10 @@ class DemoRecordingCut : public DemoRecorder, public testing::WithParamInterface
 		newdemo_record_viewer_object(*ConsoleObject);
 		newdemo_record_hud_message(std::string(100, 'm').c_str());
 	}
+};
+
+class DemoRecordingCut : public DemoCutShort, public testing::WithParamInterface<cut_case>
+{
 };
 
 TEST_P(DemoRecordingCut, KeepsTheWholeFramesWritten)
@@ -348,3 +353,87 @@ INSTANTIATE_TEST_SUITE_P(Cases, DemoRecordingCut, testing::ValuesIn(std::vector<
                                                       {"two frames, then room for part of the next", 2, 100, 1},
                                                       {"seven frames, then room for the end only", 7, 60, 6},
                                                   }));
+
+// A write that fails before any whole frame reached the file, or whose
+// whole frames cannot be written again either, keeps nothing: the game
+// goes on without a recording, and no demo of the chosen name is
+// replaced.
+struct lost_case
+{
+	const char *what;
+	int frames_before;
+	std::size_t room;
+};
+
+std::ostream &operator<<(std::ostream &o, const lost_case &c)
+{
+	return o << c.what;
+}
+
+std::vector<std::string> g_messages;
+void note_message(const char *text)
+{
+	g_messages.emplace_back(text);
+}
+
+class DemoRecordingLost : public DemoCutShort, public testing::WithParamInterface<lost_case>
+{
+      protected:
+	void SetUp() override
+	{
+		DemoCutShort::SetUp();
+		g_messages.clear();
+		newdemo_set_messagebox(note_message);
+	}
+	void TearDown() override
+	{
+		newdemo_set_messagebox(nullptr);
+		DemoCutShort::TearDown();
+	}
+};
+
+TEST_P(DemoRecordingLost, KeepsNothingAndReplacesNoDemo)
+{
+	const auto &c = GetParam();
+	const std::string earlier = "an earlier demo of the same name";
+	std::filesystem::create_directories(dir() + "/demos");
+	put("demos/cut.dem", earlier);
+	newdemo_start_recording();
+	ASSERT_EQ(Newdemo_state, ND_STATE_RECORDING);
+	for (int i = 0; i < c.frames_before; ++i)
+		record_frame();
+	const std::size_t size = std::filesystem::file_size(dir() + "/demos/tmpdemo.dem.tmp");
+	CGameArg.SysRecordDemoNameTemplate = "cut";
+	{
+		rlimit old_limit;
+		ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+		rlimit small = old_limit;
+		small.rlim_cur = size + c.room;
+		const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+		ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+		for (int i = 0; i < 5 && Newdemo_state == ND_STATE_RECORDING; ++i)
+			record_frame();
+		setrlimit(RLIMIT_FSIZE, &old_limit);
+		std::signal(SIGXFSZ, old_handler);
+	}
+	ASSERT_EQ(Newdemo_state, ND_STATE_NORMAL) << c << ": the write did not fail";
+	EXPECT_EQ(g_messages, std::vector<std::string>{"Cannot write the demo file"}) << c;
+	// The game goes on: what it records now writes nothing.
+	record_frame();
+	newdemo_record_sound(3);
+	EXPECT_EQ(Newdemo_state, ND_STATE_NORMAL) << c;
+	EXPECT_EQ(vktest::read_file(dir() + "/demos/cut.dem"), earlier) << c;
+	EXPECT_FALSE(std::filesystem::exists(dir() + "/demos/tmpdemo.dem.tmp")) << c;
+	EXPECT_FALSE(std::filesystem::exists(dir() + "/demos/tmpdemo.dem")) << c;
+	std::vector<std::string> names;
+	for (const auto &e : std::filesystem::directory_iterator(dir() + "/demos"))
+		names.push_back(e.path().filename().string());
+	EXPECT_EQ(names, std::vector<std::string>{"cut.dem"}) << c;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DemoRecordingLost, testing::ValuesIn(std::vector<lost_case>{
+                                                       {"the first frame cut short", 1, 100},
+                                                       // The whole frames and a tail need more room than the
+                                                       // failed file had.
+                                                       {"no room for the tail after the whole frames", 4, 20},
+                                                   }));
