@@ -12,6 +12,7 @@
 #include "object.h"
 #include "physfs-fixture.h"
 #include "polyobj.h"
+#include "powerup.h"
 #include "robot.h"
 #include "segment.h"
 #include "trigger.h"
@@ -450,6 +451,51 @@ TEST_F(sample_mission_levels, LoadLevelReadsEveryLevelOfTheSampleData)
 	}
 	EXPECT_EQ(load_level((std::string("level99") + level_ext).c_str()), LEVEL_NOT_OPENED);
 	EXPECT_NE(Level_load_error.find("Can't open file <level99"), std::string::npos) << Level_load_error;
+}
+
+// The team mission's level as the reader sees it: eight player starts in
+// eight cubes, and in game 2 goal cubes of both teams, each team's flag in
+// one of its own.
+TEST_F(sample_mission_levels, TheTeamLevelHasEightStartsAndTheTeamsGoalsWithTheirFlags)
+{
+	vkgen::sample_write(dir() + "/sample", this_game);
+	const std::string hog = dir() + "/sample/missions/teams.hog";
+	ASSERT_NE(PHYSFS_mount(hog.c_str(), nullptr, 1), 0) << PHYSFS_getLastError();
+	const std::string name = std::string("teams01") + level_ext;
+	// Powerup ids past the game tables' count read as shield boosts: the
+	// sample tables hold every id.
+	const auto saved_powerup_types = std::exchange(N_powerup_types, MAX_POWERUP_TYPES);
+	const int loaded = load_level(name.c_str());
+	N_powerup_types = saved_powerup_types;
+	ASSERT_EQ(loaded, LEVEL_LOADED) << Level_load_error;
+	std::vector<segnum_t> starts;
+	std::vector<std::pair<unsigned, unsigned>> flags; // id, special of its segment
+	for (unsigned i = 0; i < Objects.get_count(); ++i)
+	{
+		const object &o = Objects.data()[i];
+		if (o.type == OBJ_PLAYER)
+			starts.push_back(o.segnum);
+#if VK_GAME == 2
+		if (o.type == OBJ_POWERUP && (o.id == POW_FLAG_BLUE || o.id == POW_FLAG_RED))
+			flags.push_back({o.id, Segments.data()[o.segnum].special});
+#endif // VK_GAME == 2
+	}
+	std::sort(starts.begin(), starts.end());
+	EXPECT_EQ(starts.size(), 8u);
+	EXPECT_EQ(std::adjacent_find(starts.begin(), starts.end()), starts.end()) << "two starts share a cube";
+#if VK_GAME == 2
+	unsigned blue = 0, red = 0;
+	for (unsigned s = 0; s < Segments.get_count(); ++s)
+	{
+		blue += Segments.data()[s].special == SEGMENT_IS_GOAL_BLUE;
+		red += Segments.data()[s].special == SEGMENT_IS_GOAL_RED;
+	}
+	EXPECT_GT(blue, 0u);
+	EXPECT_GT(red, 0u);
+	std::sort(flags.begin(), flags.end());
+	const std::vector<std::pair<unsigned, unsigned>> want{{POW_FLAG_BLUE, SEGMENT_IS_GOAL_BLUE}, {POW_FLAG_RED, SEGMENT_IS_GOAL_RED}};
+	EXPECT_EQ(flags, want);
+#endif // VK_GAME == 2
 }
 
 } // namespace

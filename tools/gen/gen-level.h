@@ -220,9 +220,17 @@ level_desc busy_room_level();
 // beside it, with the ship in the corner cube (for benchmarks).
 level_desc open_block_level(int wide, int high, int deep);
 
+// The team mission's level: a hall two cubes wide and ten long whose
+// end cubes are the goals of the two teams (game 2: segment specials 5
+// blue and 6 red, each team's flag in its own goal), with eight player
+// starts along the hall's left half, all facing the red end.
+level_desc team_level(game g);
+
 // The sample levels' file names and files for game g.
 std::vector<hog_entry> sample_level_files(game g);
 // The add-on mission's levels.
 std::vector<hog_entry> sample_addon_level_files(game g);
+// The team mission's level.
+std::vector<hog_entry> sample_team_level_files(game g);
 
 } // namespace vkgen

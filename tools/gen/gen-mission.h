@@ -38,7 +38,8 @@ std::string mission_file(const mission_desc &d);
 // and for game 1 the sample run ("missions/sample.msn", empty for game 2):
 // the main archive's three levels and its secret level, entered from level
 // 2, as a mission whose level list ends (game 1's built-in mission lists
-// more levels than the sample holds). Files relative to the sample folder.
+// more levels than the sample holds); and the team mission with its
+// archive. Files relative to the sample folder.
 struct sample_mission_files
 {
 	std::string builtin_name;
@@ -49,6 +50,12 @@ struct sample_mission_files
 	bytes addon_hog;
 	std::string run_name;
 	std::string run;
+	// The team mission, played only in multiplayer games, with its
+	// archive: one level with eight starts and the teams' goals.
+	std::string team_name;
+	std::string team;
+	std::string team_hog_name;
+	bytes team_hog;
 };
 sample_mission_files sample_missions(game g);
 

@@ -22,7 +22,9 @@ constexpr uint8_t WALL_BLASTABLE = 1, WALL_DOOR = 2, WALL_ILLUSION = 3, WALL_OPE
 constexpr uint8_t WALL_DOOR_LOCKED = 8, WALL_DOOR_AUTO = 16;
 constexpr uint8_t KEY_NONE = 1, KEY_BLUE = 2, KEY_RED = 4, KEY_GOLD = 8;
 // Segment kinds.
-constexpr uint8_t SEGMENT_IS_FUELCEN = 1, SEGMENT_IS_CONTROLCEN = 3, SEGMENT_IS_ROBOTMAKER = 4;
+constexpr uint8_t SEGMENT_IS_FUELCEN = 1, SEGMENT_IS_CONTROLCEN = 3, SEGMENT_IS_ROBOTMAKER = 4, SEGMENT_IS_GOAL_BLUE = 5, SEGMENT_IS_GOAL_RED = 6;
+// The teams' flags.
+constexpr uint8_t POW_FLAG_BLUE = 46, POW_FLAG_RED = 47;
 // Sample textures (tools/gen/ham.cpp): 0 rock, 1 metal (lit), 2 floor,
 // 3 sign overlay, 4 door, 6 lava, 7 force field; 10 to 13 the sides of
 // the exit, the reactor room, the robot maker and the energy centre.
@@ -953,6 +955,50 @@ level_desc open_block_level(int wide, int high, int deep)
 	return d;
 }
 
+level_desc team_level(game g)
+{
+	level_desc d;
+	d.name = "Sample Teams";
+	d.pof_names = {"ship.pof"};
+	cube_mine m;
+	// The hall's left half (segments 0 to 9) and its right half (10 to
+	// 19), from the blue end to the red end.
+	constexpr int length = 10;
+	for (int x = 0; x < 2; ++x)
+		for (int z = 0; z < length; ++z)
+			m.add(x, 0, z);
+	m.into(d);
+	const uint16_t blue_goal = m.at(0, 0, 0), red_goal = m.at(0, 0, length - 1);
+	// The starts, one a cube between the goals, at the cube's centre: a
+	// ship flying straight from any of them crosses the others' cubes
+	// only, never their ships, once they move aside.
+	for (int z = 1; z < length - 1; ++z)
+	{
+		const uint16_t s = m.at(0, 0, z);
+		lvl_object o = player_start(m, s, static_cast<uint8_t>(z - 1));
+		o.pos = o.last_pos = m.centre(s);
+		d.objects.push_back(o);
+	}
+	if (g == game::vk2)
+	{
+		for (int x = 0; x < 2; ++x)
+		{
+			d.segments[m.at(x, 0, 0)].special = SEGMENT_IS_GOAL_BLUE;
+			d.segments[m.at(x, 0, length - 1)].special = SEGMENT_IS_GOAL_RED;
+		}
+		d.objects.push_back(powerup(m, blue_goal, POW_FLAG_BLUE));
+		d.objects.push_back(powerup(m, red_goal, POW_FLAG_RED));
+	}
+	// A shield boost and an energy powerup at each end of the right half.
+	d.objects.push_back(powerup(m, m.at(1, 0, 0), 2));
+	d.objects.push_back(powerup(m, m.at(1, 0, length - 1), 1));
+	for (auto &o : d.objects)
+		if (o.type == OBJ_POWERUP)
+			o.vclip_num = sample_powerup_clip(o.id);
+	to_game(d, g);
+	return d;
+}
+
 std::vector<hog_entry> sample_level_files(game g)
 {
 	const char *const ext = g == game::vk2 ? ".rl2" : ".rdl";
@@ -971,6 +1017,11 @@ std::vector<hog_entry> sample_addon_level_files(game g)
 	    {std::string("shaft02") + ext, level_file(sample_level(2, g), g)},
 	    {std::string("shafts1") + ext, level_file(sample_level(4, g), g)},
 	};
+}
+
+std::vector<hog_entry> sample_team_level_files(game g)
+{
+	return {{std::string("teams01") + (g == game::vk2 ? ".rl2" : ".rdl"), level_file(team_level(g), g)}};
 }
 
 } // namespace vkgen

@@ -73,6 +73,14 @@ sample_mission_files sample_missions(game g)
 	f.addon_hog_name = "missions/shafts.hog";
 	// The archive holds the mission's levels.
 	f.addon_hog = hog_build(sample_addon_level_files(g));
+	mission_desc t;
+	t.title = "Sample Teams";
+	t.type = "anarchy";
+	t.levels = {std::string("teams01") + ext};
+	f.team_name = g == game::vk2 ? "missions/teams.mn2" : "missions/teams.msn";
+	f.team = mission_file(t);
+	f.team_hog_name = "missions/teams.hog";
+	f.team_hog = hog_build(sample_team_level_files(g));
 	return f;
 }
 

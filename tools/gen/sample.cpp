@@ -96,6 +96,9 @@ void sample_write(const std::string &dir, game g, vn1_form form)
 	const auto m = sample_missions(g);
 	write_file(dir + "/" + m.addon_name, m.addon);
 	write_file(dir + "/" + m.addon_hog_name, m.addon_hog);
+	// The team mission, for multiplayer games only.
+	write_file(dir + "/" + m.team_name, m.team);
+	write_file(dir + "/" + m.team_hog_name, m.team_hog);
 	if (!m.run_name.empty())
 		write_file(dir + "/" + m.run_name, m.run);
 	// A short demo of level 1, for the demo list and the idle main menu.
