@@ -363,7 +363,14 @@ ham_tables sample_ham_tables()
 	// the exit, the reactor room, the robot maker and the energy centre.
 	for (const char *n : {"door01#1", "door01#2", "exit01", "ctrl01", "mkr01", "fuel01"})
 		t.textures.push_back(sample_bitmap_index(n));
+	// Textures 14 and 15, the blue and the red team's goal, found by
+	// their flags.
+	t.textures.push_back(sample_bitmap_index("goalb01"));
+	t.textures.push_back(sample_bitmap_index("goalr01"));
 	t.tmap_info.resize(t.textures.size());
+	t.tmap_info[14].flags = 8;
+	t.tmap_info[15].flags = 16;
+	t.tmap_info[14].lighting = t.tmap_info[15].lighting = 0x4000;
 	t.tmap_info[10].lighting = 0x4000;
 	t.tmap_info[11].lighting = 0x4000;
 	t.tmap_info[1].lighting = 0x8000;

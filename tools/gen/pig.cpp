@@ -484,6 +484,19 @@ std::vector<pig_bitmap> sample_pig_bitmaps()
 		if (head)
 			return rgb{60, 45, 30};
 		return body || legs || arms || wave ? rgb{63, 35, 0} : rgb{-1, 0, 0}; });
+	// The sides of the teams' goals: a flag on a pole, on a blue plate
+	// for the blue team and a red one for the red team.
+	const auto goal = [](rgb base, rgb mark)
+	{
+		return [base, mark](int x, int y)
+		{
+			const bool pole = x >= 18 && x < 22 && y >= 10 && y < 54;
+			const bool flag = x >= 22 && x < 46 && y >= 10 && y < 28;
+			return sign_plate(x, y, base, mark, pole || flag);
+		};
+	};
+	v.push_back(pig_drawn("goalb01", 64, 64, goal({10, 15, 45}, {50, 55, 63})));
+	v.push_back(pig_drawn("goalr01", 64, 64, goal({45, 10, 10}, {63, 50, 50})));
 	return v;
 }
 
