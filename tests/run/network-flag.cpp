@@ -1,7 +1,9 @@
-// Capture the flag played by two programs of game 2 on the sample's team
-// mission, chosen from the menus: the host, on the blue team, takes the
-// red flag at the red end of the hall and carries it back to its own goal;
-// the score is announced on both machines.
+// The sample's team mission in network games of real program instances,
+// chosen from the menus: in both programs a host alone starts its level
+// with the most players the game allows, one a start; and capture the flag
+// played by two programs of game 2: the host, on the blue team, takes the
+// red flag at the red end of the hall and carries it back to its own goal,
+// and the score is announced on both machines.
 // The instances run on the scripted clock in lockstep.
 #include "net-run.h"
 #include "sample-run.h"
@@ -14,25 +16,60 @@
 namespace
 {
 
-struct flag_case : vktest::sample_program
+struct team_case : vktest::sample_program
 {
 };
 
-class NetworkFlagRun : public vktest::sample_run_suite<flag_case>
+class NetworkTeamMissionRun : public vktest::sample_run_suite<team_case>
 {
 };
 
-// The host's "Host game" on the team mission (third in the list, after the
-// built-in mission and the add-on) in a capture-the-flag game, from the
-// main menu at `ready`; answers the frame of "Start Game".
-unsigned host_flag_game(vktest::script &h, unsigned ready, const std::string &log)
+class NetworkFlagRun : public vktest::sample_run_suite<team_case>
+{
+};
+
+// The host's "Host game" from the main menu at `ready` on the team mission,
+// the last in the list (game 1: after the built-in mission, the sample run
+// and the add-on; game 2: after the built-in mission and the add-on), with
+// the cursor on "Start Game" in the setup menu by the answered frame.
+unsigned host_team_mission(vktest::script &h, vkgen::game g, unsigned ready, const std::string &log)
 {
 	unsigned f = vktest::open_multiplayer_entry(h, ready + 20, 0);
-	h.key(f + 10, "down").key(f + 13, "down").key(f + 20, "return", 13);
+	for (unsigned i = 0; i < (g == vkgen::game::vk1 ? 3u : 2u); ++i)
+		h.key(f + 10 + 3 * i, "down");
+	h.key(f + 20, "return", 13);
 	h.wait(f + 25, log, "UDP: setting up a game of the mission 'Sample Teams'");
+	return f + 30;
+}
+
+TEST_P(NetworkTeamMissionRun, AHostAloneStartsWithTheMostPlayersTheGameAllows)
+{
+	vktest::net_run run(GetParam(), m_data / "data", display());
+	unsigned ready = 0;
+	auto &host = run.add("alpha", ready);
+	const std::string log = host.log_path();
+	auto &h = host.s;
+	unsigned f = host_team_mission(h, GetParam().game, ready, log);
+	h.key(f, "return", 13);
+	h.wait(f + 10, log, "UDP: choosing the players of");
+	h.key(f + 15, "return", 13);
+	h.wait(f + 20, log, "UDP: level 1 started with 1 players");
+	h.quit(f + 60).key(f + 70, "return", 13);
+	h.signal(f + 250, SIGKILL);
+
+	run.start();
+	ASSERT_TRUE(run.wait()) << run.report();
+	EXPECT_EQ(host.result.exit_status, 0) << run.report();
+	EXPECT_TRUE(vktest::lines_in_order(host.log(), {"Loading level 1 from <teams01", "UDP: level 1 started with 1 players"})) << run.report();
+}
+
+// The host's capture-the-flag game on the team mission, from the main menu
+// at `ready`; answers the frame of "Start Game".
+unsigned host_flag_game(vktest::script &h, unsigned ready, const std::string &log)
+{
+	unsigned f = host_team_mission(h, vkgen::game::vk2, ready, log);
 	// From "Start Game" past the game's name, its level and the first four
 	// modes to "Capture the flag".
-	f += 30;
 	for (unsigned i = 0; i < 7; ++i, f += 2)
 		h.key(f, "down");
 	h.key(f, "space", ' ');
@@ -91,6 +128,7 @@ TEST_P(NetworkFlagRun, TheBlueFlagCarrierScoresAtItsGoalOnBothMachines)
 	EXPECT_TRUE(vktest::lines_in_order(client.log(), {"UDP: level 1 started with 2 players", "alpha picked up a flag!", "alpha has Scored!"})) << run.report();
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, NetworkFlagRun, testing::Values(flag_case{vktest::game2_sample()}), vktest::sample_case_name());
+INSTANTIATE_TEST_SUITE_P(Programs, NetworkTeamMissionRun, testing::Values(team_case{vktest::game1_sample()}, team_case{vktest::game2_sample()}), vktest::sample_case_name());
+INSTANTIATE_TEST_SUITE_P(Programs, NetworkFlagRun, testing::Values(team_case{vktest::game2_sample()}), vktest::sample_case_name());
 
 } // namespace
