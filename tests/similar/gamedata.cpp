@@ -11,6 +11,7 @@
 #include "gen-palette.h"
 #include "gen-sounds.h"
 #include "gametime.h"
+#include "multi.h"
 #include "palette.h"
 #include "physfs-fixture.h"
 #include "physfs-serial.h"
@@ -330,6 +331,9 @@ TEST_F(Gamedata, TheSampleTablesLoadWhole)
 	EXPECT_EQ(Textures[0].index, piggy_find_bitmap("rock01").index);
 	EXPECT_EQ(Textures[4].index, piggy_find_bitmap("door01#0").index);
 	EXPECT_EQ(TmapInfo[5].eclip_num, 0);
+	// The teams' goals, as flag and hoard levels find them.
+	EXPECT_EQ(find_goal_texture(8), 14);
+	EXPECT_EQ(find_goal_texture(16), 15);
 	EXPECT_EQ(Num_sound_numbers, t.sounds.size());
 	EXPECT_EQ(Num_vclips, t.vclips.size());
 	EXPECT_EQ(Vclip[0].frames[3].index, piggy_find_bitmap("expl01#3").index);
