@@ -1,10 +1,10 @@
-// A co-operative network game saved and restored by both machines (game
-// 2): the host "alpha" sets up a co-operative game of the sample mission,
-// the client "bravo" joins by address, the host saves into the
-// first slot with its save key and each machine writes its own file; then
-// the host loads that slot and both machines restore their files, start
-// the level together again and find the state they saved. Each instance
-// waits for the other only on what that one logs.
+// A co-operative network game saved and restored by both machines: the
+// host "alpha" sets up a co-operative game of the sample mission, the
+// client "bravo" joins by address, the host saves into the first slot
+// with its save key and each machine writes its own file; then the host
+// loads that slot and both machines restore their files, start the level
+// together again and find the state they saved. Each instance waits for
+// the other only on what that one logs.
 #include "net-run.h"
 #include "sample-run.h"
 
@@ -100,8 +100,6 @@ TEST_P(CoopSaveRun, TheHostsSaveAndLoadKeysSaveAndRestoreTheGameOnBothMachines)
 	EXPECT_EQ(cl.find("You must rejoin"), std::string::npos) << cl;
 }
 
-// Game 1's sample level has no co-operative starts, so no co-operative
-// game starts on it.
-INSTANTIATE_TEST_SUITE_P(Programs, CoopSaveRun, testing::Values(vktest::game2_sample()), vktest::sample_case_name());
+INSTANTIATE_TEST_SUITE_P(Programs, CoopSaveRun, testing::Values(vktest::game1_sample(), vktest::game2_sample()), vktest::sample_case_name());
 
 } // namespace

@@ -567,6 +567,15 @@ void to_game(level_desc &d, game g)
 		}
 }
 
+// Game 1's first sample level: the starts of co-operative players 2 to
+// 4, where the other games' second to fourth starts are, after every other
+// object so that the level's own objects keep their numbers.
+void add_vk1_coop_starts(level_desc &d, const cube_mine &m)
+{
+	for (uint8_t i = 1; i < 4; ++i)
+		d.objects.push_back(player_start(m, static_cast<uint16_t>(i / 2), i, OBJ_COOP));
+}
+
 } // namespace
 
 level_desc sample_level(int n, game g, bool with_boss)
@@ -778,12 +787,12 @@ level_desc sample_level(int n, game g, bool with_boss)
 		d.objects.push_back(powerup(m, right1, 1));
 		// Game 2: the starts of co-operative players 2 to 4, where the
 		// other games' second to fourth starts are; last, so that the
-		// numbers of the objects before them stay as they were. (Game 1's
-		// whole-mission route depends on the numbers runtime objects get,
-		// which the deleted starts would change.)
+		// numbers of the objects before them stay as they were.
 		if (g == game::vk2)
 			for (uint8_t i = 1; i < 4; ++i)
 				d.objects.push_back(player_start(m, static_cast<uint16_t>(i / 2), i, OBJ_COOP));
+		else
+			add_vk1_coop_starts(d, m);
 	}
 	else if (n == 4)
 	{
