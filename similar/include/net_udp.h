@@ -199,6 +199,15 @@ void net_udp_noloss_process_queue(vkc::fix64 now);
 bool net_udp_noloss_validate_mdata(uint32_t pkt_num, unsigned t, uint8_t originator, const _sockaddr &from);
 // Slot a acknowledged packet pkt_num of originator o.
 void net_udp_noloss_got_ack(unsigned a, uint8_t o, uint32_t pkt_num);
+// The host, before it starts the level again (which forgets the store):
+// one step of waiting for its players to acknowledge every stored message
+// (resent as they fall due, given up on as usual); a player that asks for
+// the level counts as having had them all, and every other packet is
+// dropped (the level start drops them anyway). True once nothing is left
+// to wait for.
+bool net_udp_noloss_delivery_step(vkc::fix64 now);
+// Those steps, in a wait box, until nothing is left.
+void net_udp_noloss_deliver_all();
 
 // The tracker: the messages to it and its supervision. Verified is set
 // when the tracker confirmed the registration.

@@ -152,6 +152,9 @@ void multi_initiate_restore_game()
 	const unsigned slot = static_cast<unsigned>(choice - 1);
 	multi_send_restore_game(slot, static_cast<uint32_t>(id));
 	multi_do_frame_step();
+	// The restore starts the level again, which forgets what is still
+	// to be resent: a player that lost the message would stay behind.
+	net_udp_noloss_deliver_all();
 	multi_restore_game(slot, static_cast<uint32_t>(id));
 }
 

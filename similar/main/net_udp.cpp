@@ -1933,6 +1933,56 @@ void net_udp_abandon_level()
 
 } // namespace
 
+bool net_udp_noloss_delivery_step(vkc::fix64 now)
+{
+	if (!noloss_active() || !is_host())
+		return true;
+	std::array<uint8_t, UPKT_MAX_SIZE + 1> buf;
+	_sockaddr from;
+	for (int n; (n = udp_receive_packet(UDP_Socket[0], buf, from)) > 0;)
+	{
+		const std::span<const uint8_t> data{buf.data(), static_cast<std::size_t>(n)};
+		if (data[0] == UPK_MDATA_ACK)
+			net_udp_process_packet(data, from, 0);
+		else if (data[0] == UPK_REQUEST)
+		{
+			// A player asks for a level only once it has what sent it
+			// there: its acknowledgements may have been lost, the
+			// messages were not.
+			const int slot = slot_of(from);
+			if (slot > 0 && static_cast<unsigned>(slot) < N_players && Players[slot].connected != CONN_STATE_DISCONNECTED)
+				for (unsigned q = 0; q < UDP_mdata_queue_highest; ++q)
+					UDP_mdata_queue[q].player_ack[slot] = 1;
+		}
+	}
+	net_udp_noloss_process_queue(now);
+	return UDP_mdata_queue_highest == 0;
+}
+
+namespace
+{
+
+int noloss_delivery_poll(newmenu *, const d_event &event, void *)
+{
+	if (event.type != EVENT_WINDOW_DRAW)
+		return 0;
+	vkc::timer_update();
+	return net_udp_noloss_delivery_step(vkc::timer_query()) ? -2 : 0;
+}
+
+} // namespace
+
+void net_udp_noloss_deliver_all()
+{
+	vkc::timer_update();
+	if (net_udp_noloss_delivery_step(vkc::timer_query()))
+		return;
+	con_printf(CON_VERBOSE, "UDP: waiting for every player to acknowledge %u stored messages", UDP_mdata_queue_highest);
+	newmenu_item item{};
+	nm_set_item_text(item, menu_text_or(251, "Waiting for the other players"));
+	newmenu_do2(nullptr, menu_text_or(234, "Wait"), 1, &item, noloss_delivery_poll, nullptr);
+}
+
 int net_udp_wait_for_sync()
 {
 	Network_status = NET_STATUS_WAITING;

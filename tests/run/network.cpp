@@ -38,33 +38,6 @@ int start_position(const std::string &log, const std::string &pilot)
 	return std::regex_search(log, m, line) ? std::stoi(m[1]) : -1;
 }
 
-// A relay polled on a thread of its own for as long as it lives.
-class polled_relay
-{
-      public:
-	polled_relay(uint16_t b_port, vktest::relay_rule rule)
-	    : m_relay(b_port, rule), m_thread([this]
-	                                      {
-		      while (!m_stop)
-		      {
-			      m_relay.poll();
-			      std::this_thread::sleep_for(std::chrono::microseconds(500));
-		      } })
-	{
-	}
-	~polled_relay()
-	{
-		m_stop = true;
-		m_thread.join();
-	}
-	vktest::udp_relay &relay() { return m_relay; }
-
-      private:
-	vktest::udp_relay m_relay;
-	std::atomic<bool> m_stop{false};
-	std::thread m_thread;
-};
-
 // The host "alpha" and the client "bravo" play; with a lossy relay the
 // client reaches the host through it, a fifth of the datagrams either way
 // lost.
@@ -74,9 +47,9 @@ void host_and_client(vktest::net_run &run, bool lossy)
 	auto &host = run.add("alpha", ready);
 	auto &client = run.add("bravo", ready);
 	const std::string host_log = host.log_path(), client_log = client.log_path();
-	std::unique_ptr<polled_relay> relay;
+	std::unique_ptr<vktest::polled_relay> relay;
 	if (lossy)
-		relay = std::make_unique<polled_relay>(host.port, vktest::relay_rule{44, 20, 0, 0});
+		relay = std::make_unique<vktest::polled_relay>(host.port, vktest::relay_rule{44, 20, 0, 0});
 	const std::string host_port = std::to_string(relay ? relay->relay().port() : host.port);
 	client.words.insert(client.words.end(), {"-udp_hostaddr", "127.0.0.1", "-udp_hostport", host_port});
 
