@@ -2,9 +2,13 @@
 // on the sample level: any run from any player is applied or ignored
 // message by message, never read past its end, and leaves the objects
 // within the pool, every robot controlled by a player of the game or by
-// nobody and the robot slots holding robots. The first byte is the
-// sending player (above 7: a number no game has); the run follows. Each
-// input starts from the freshly loaded level.
+// nobody and the robot slots holding robots. The first byte's high bit is
+// the local machine's part: clear, the host (player 0), which hears every
+// player; set, the client player 1, which hears the host's relay and so
+// also what only the host may ask (saving and restoring the game). Its
+// other bits are the sending player (above 7: a number no game has); the
+// run follows. Each input starts from the freshly loaded level, with no
+// saved game of the network game's files.
 #include "fuzz.h"
 
 #include "ai.h"
@@ -19,6 +23,11 @@
 #include "player.h"
 #include "robot.h"
 #include "segment.h"
+#include "state.h"
+
+#include <physfs.h>
+
+#include <cstdio>
 
 using namespace vks;
 
@@ -33,9 +42,11 @@ const vkgen::bytes &level()
 	return l;
 }
 
-// The game of two: the local player 0 and player 1 on the first two
-// starts.
-bool start_game()
+constexpr uint8_t as_client = 0x80;
+
+// The game of two, "alpha" the host and "bravo", on the first two starts;
+// the local player is local.
+bool start_game(unsigned local)
 {
 	if (load_level_bytes("fuzz.rl2", level()) != LEVEL_LOADED)
 		return false;
@@ -43,12 +54,18 @@ bool start_game()
 	Network_status = NET_STATUS_PLAYING;
 	Netgame = {};
 	N_players = 2;
-	Player_num = 0;
+	Player_num = local;
 	for (unsigned p = 0; p < 2; ++p)
 	{
 		Players[p] = {};
 		Players[p].connected = CONN_STATE_PLAYING;
+		std::snprintf(Players[p].callsign.data(), Players[p].callsign.size(), "%s", p ? "bravo" : "alpha");
 	}
+	// A refused restore's message box shows nothing here.
+	net_udp_set_messagebox([](const char *) {});
+	if (PHYSFS_isInit() && PHYSFS_getWriteDir())
+		for (unsigned slot = 0; slot < STATE_SLOT_COUNT; ++slot)
+			PHYSFS_delete(multi_save_file_name(slot).c_str());
 	unsigned ships = 0;
 	for (unsigned i = 0; i < Objects.get_count() && ships < 2; ++i)
 		if (Objects.data()[i].type == OBJ_PLAYER)
@@ -56,7 +73,7 @@ bool start_game()
 			Objects.data()[i].id = static_cast<uint8_t>(ships);
 			Players[ships++].objnum = static_cast<uint16_t>(i);
 		}
-	ConsoleObject = &Objects.data()[Players[0].objnum];
+	ConsoleObject = &Objects.data()[Players[local].objnum];
 	for (unsigned i = 0; i < Objects.get_count(); ++i)
 		if (Objects.data()[i].type == OBJ_ROBOT)
 			Objects.data()[i].ctype.ai_info.flags[AI_FLAG_CONTROLLER] = -1;
@@ -88,7 +105,7 @@ vkgen::bytes message_of(uint8_t t, uint16_t r)
 std::vector<vkgen::bytes> vkfuzz::seeds()
 {
 	std::vector<vkgen::bytes> s;
-	if (!start_game())
+	if (!start_game(0))
 		return s;
 	uint16_t robot = 0;
 	for (unsigned i = 0; i < Objects.get_count(); ++i)
@@ -109,14 +126,30 @@ std::vector<vkgen::bytes> vkfuzz::seeds()
 			all.insert(all.end(), m.begin(), m.end());
 	}
 	s.push_back(all);
+	// The client: the host's save and restore of slot 1 under one id,
+	// each alone and the save followed by the restore.
+	const vkgen::bytes save = message_of(MULTI_SAVE_GAME, robot), restore = message_of(MULTI_RESTORE_GAME, robot);
+	for (const auto &run : {save, restore})
+	{
+		vkgen::bytes one{as_client};
+		one.insert(one.end(), run.begin(), run.end());
+		s.push_back(one);
+	}
+	vkgen::bytes both{as_client};
+	both.insert(both.end(), save.begin(), save.end());
+	both.insert(both.end(), restore.begin(), restore.end());
+	s.push_back(both);
+	// And every type from the host, as the client hears it.
+	all[0] = as_client;
+	s.push_back(all);
 	return s;
 }
 
 void vkfuzz::run(std::span<const uint8_t> in)
 {
-	if (in.empty() || !start_game())
+	if (in.empty() || !start_game(in[0] & as_client ? 1 : 0))
 		return;
-	multi_process_bigdata(in[0], in.data() + 1, static_cast<unsigned>(in.size() - 1));
+	multi_process_bigdata(in[0] & ~as_client, in.data() + 1, static_cast<unsigned>(in.size() - 1));
 	vkfuzz::check(Objects.get_count() <= MAX_OBJECTS, "the objects fit the pool");
 	for (unsigned i = 0; i < Objects.get_count(); ++i)
 	{
@@ -131,4 +164,5 @@ void vkfuzz::run(std::span<const uint8_t> in)
 		vkfuzz::check(r == object_none || (r < Objects.get_count() && Objects.data()[r].type == OBJ_ROBOT), "the slots hold robots");
 	Game_mode = 0;
 	Network_status = NET_STATUS_MENU;
+	Player_num = 0;
 }
