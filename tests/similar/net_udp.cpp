@@ -733,6 +733,57 @@ TEST_F(LossPrevention, DuplicatesAreAcknowledgedAndDropped)
 	EXPECT_TRUE(net_udp_noloss_validate_mdata(3, 1, 1, to_acks));
 }
 
+// Before it starts a level again the host waits for its stored messages:
+// until player 1 acknowledges them, or asks for the level (which it does
+// only once it has them), or is given up on; a stray packet meanwhile is
+// dropped, not acted on.
+TEST_F(LossPrevention, TheWaitForDeliveryEndsByAnAcknowledgementARequestOrTheGiveUp)
+{
+	_sockaddr to_a{};
+	socklen_t len = sizeof(to_a);
+	getsockname(a.get(), &to_a.sa, &len);
+	to_a.sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	const std::pair<const char *, bytes> answers[] = {
+	    {"an acknowledgement", udp_write_mdata_ack({1, 0, 1})},
+	    {"a request for the level", udp_write_sequence({UPK_REQUEST, Players[1].callsign, 1, 0})},
+	    {"nothing", {}},
+	};
+	for (const auto &[what, answer] : answers)
+	{
+		SCOPED_TRACE(what);
+		net_udp_noloss_init_mdata_queue();
+		send_numbered(1);
+		drain(b);
+		// A stray request for game info is not answered.
+		vkz_sendto_t(b.get(), udp_write_info_request(UPK_FULL_INFO_REQUEST), to_a);
+		EXPECT_FALSE(net_udp_noloss_delivery_step(vkc::timer_query()));
+		vktest::fake_clock::advance(300);
+		vkc::timer_update();
+		EXPECT_FALSE(net_udp_noloss_delivery_step(vkc::timer_query()));
+		const auto resent = drain(b);
+		ASSERT_EQ(resent.size(), 1u) << "resent once a quarter second passed, and nothing else sent";
+		EXPECT_EQ(resent[0][0], UPK_MDATA_NEEDACK);
+		if (!answer.empty())
+		{
+			vkz_sendto_t(b.get(), answer, to_a);
+			EXPECT_TRUE(net_udp_noloss_delivery_step(vkc::timer_query()));
+			continue;
+		}
+		bool done = false;
+		for (unsigned i = 0; i < 120 && !done; ++i)
+		{
+			vktest::fake_clock::advance(50);
+			vkc::timer_update();
+			done = net_udp_noloss_delivery_step(vkc::timer_query());
+		}
+		EXPECT_TRUE(done) << "given up within the give-up time";
+		bool dumped = false;
+		for (const bytes &d : drain(b))
+			dumped |= d == udp_write_dump(DUMP_REASON_PKTLOSS);
+		EXPECT_TRUE(dumped);
+	}
+}
+
 TEST_F(LossPrevention, OffSendsPlainMessageData)
 {
 	Netgame.PacketLossPrevention = 0;
