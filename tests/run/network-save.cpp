@@ -5,8 +5,9 @@
 // loads that slot and both machines restore their files, start the level
 // together again and find the state they saved. The same again with a
 // relay between them that loses the host's save and restore messages the
-// first times they are sent. Each instance waits for the other only on
-// what that one logs.
+// first times they are sent; and a client whose part of the save could
+// not be written, which refuses the restore and plays on. Each instance
+// waits for the other only on what that one logs.
 #include "net-run.h"
 #include "sample-run.h"
 #include "udp-relay.h"
