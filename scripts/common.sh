@@ -34,6 +34,15 @@ vk_install_packages()
 	apt-get install -y -qq $missing >/dev/null
 }
 
+# The compiler cache serves one object to every build tree of the checkout
+# (the desktop and OpenGL ES trees compile all but the renderer's files with
+# the same command): paths under the checkout are hashed as relative ones
+# and the build directory's own path is left out of the hash. Settings of
+# the caller's environment stand.
+: "${CCACHE_BASEDIR:=$VK_TOP}"
+: "${CCACHE_NOHASHDIR:=1}"
+export CCACHE_BASEDIR CCACHE_NOHASHDIR
+
 # vk_build NAME [cmake options...]: configure and build into build/NAME,
 # with VK_JOBS jobs (default: the number of processors).
 vk_build()

@@ -14,6 +14,11 @@ VK_TOP=$(cd "$(dirname "$0")/.." && pwd)
 vk_install_packages
 
 export SDL_AUDIODRIVER=dummy
+# The software renderer draws on the calling thread: the same pictures for
+# less processor time than its threads take to share out each frame, as
+# many programs run at once, and fewer threads for the sanitizer build's
+# leak check to stop at exit.
+export LP_NUM_THREADS=0
 jobs=${VK_JOBS:-$(nproc)}
 mkdir -p "$VK_TOP/build"
 steps="$VK_TOP/build/test-steps"
@@ -139,9 +144,6 @@ for cfg in gl es asan; do
 		export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
 		export LSAN_OPTIONS="suppressions=$VK_TOP/tests/lsan.supp:print_suppressions=0"
 		export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-		# Rendering on the calling thread gives the same pictures with
-		# fewer threads for the leak check to stop at exit.
-		export LP_NUM_THREADS=0
 	fi
 	test_in_background "$cfg"
 done

@@ -28,11 +28,15 @@ TEST_P(DeathRun, TheShipDiesAndRestartsAtTheLevelStartWithALifeFewer)
 	const auto &c = GetParam();
 	vktest::script s;
 	const unsigned level = start_game(s, "alpha");
-	// Return every second while the ship sits: once it has blown up, a key
-	// ends its death sequence.
-	for (unsigned f = level + 400; f < level + 2600; f += 50)
+	// The script waits while the ship sits until it has blown up; then
+	// Return every second ends its death sequence, and the run ends a
+	// second after the lost ship is counted.
+	const std::string gamelog = m_home / "gamelog.txt";
+	s.wait(level + 1, gamelog, "Ship destroyed: the death sequence starts");
+	for (unsigned f = level + 50; f <= level + 600; f += 50)
 		s.key(f, "return", 13);
-	const std::string log = run_and_quit(s, level + 2800, debug_words());
+	s.wait(level + 601, gamelog, "Ship lost on level 1");
+	const std::string log = run_and_quit(s, level + 651, debug_words());
 
 	const std::vector<std::string> lines = {
 	    "Loading level 1 from <level01.",
