@@ -225,6 +225,9 @@ bool hoard_file_read(std::span<const uint8_t> data, hoard_file &out, std::string
 
 bool HoardEquipped()
 {
+	// Without a file system there is nothing to look at yet.
+	if (!PHYSFS_isInit())
+		return false;
 	if (!equipped)
 	{
 		equipped = false;
