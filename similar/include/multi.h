@@ -8,6 +8,7 @@
 #include "vkconfig.h"
 #include "bitmap_index.h"
 #include "game-seams.h"
+#include "gr.h"
 #include "player.h"
 #include "playsave.h"
 #include "object.h"
@@ -510,6 +511,64 @@ void multi_apply_goal_textures();
 // The HUD's orb icons of a hoard game, for low and high resolution, from
 // the hoard data; without pixels while it is not loaded.
 extern std::array<vkc::grs_bitmap, 2> Orb_icons;
+
+// The hoard data file "hoard.ham": the orb's animation, the hoard goal's
+// animation, the two HUD orb icons and four sounds, each picture with a
+// palette of its own. A reading of its bytes views into them.
+constexpr unsigned HOARD_MAX_FRAMES = 30;
+constexpr unsigned HOARD_GOAL_SIZE = 64;
+struct hoard_picture
+{
+	unsigned w, h;
+	vkc::palette_array_t palette;
+	std::span<const uint8_t> pixels; // w x h
+};
+struct hoard_file
+{
+	unsigned orb_frames, orb_w, orb_h;
+	vkc::palette_array_t orb_palette;
+	std::span<const uint8_t> orb_pixels; // the frames one after the other
+	unsigned goal_frames;
+	vkc::palette_array_t goal_palette;
+	std::span<const uint8_t> goal_pixels; // 64 x 64 frames
+	std::array<hoard_picture, 2> icons;
+	// The 11 kHz and the 22 kHz samples of each sound.
+	std::array<std::array<std::span<const uint8_t>, 2>, 4> sounds;
+};
+// Read the bytes of a hoard data file into out; false with what is wrong
+// in error when a count is out of range or the file ends early.
+bool hoard_file_read(std::span<const uint8_t> data, hoard_file &out, std::string &error);
+// Whether a readable "hoard.ham" is in the search path (its name in any
+// case); worked out once, and again after hoard_equipped_forget. A file
+// that cannot be read is named on the console and counts as missing.
+bool HoardEquipped();
+void hoard_equipped_forget();
+
+// What the hoard data added to the game tables: the bitmaps of its frames
+// from bm_idx (-1 none), its sounds from snd_idx (-1 none), and the clip,
+// effect and texture it appended (-1 none).
+struct hoard_resources_type
+{
+	int bm_idx = -1, snd_idx = -1;
+	int vclip = -1, effect = -1, texture = -1;
+	unsigned bitmaps = 0;
+	std::vector<uint8_t> frames;                    // the pixels of every frame
+	std::array<std::vector<uint8_t>, 4> sound_data; // the samples of each sound
+	std::array<uint8_t, 4> sounds_before{}, alt_sounds_before{};
+	int32_t orb_vclip_before = 0, orb_hit_sound_before = 0;
+	// Free the frames, sounds and icons, give the table entries back while
+	// nothing was appended after them, and mark none.
+	void reset();
+	~hoard_resources_type();
+};
+extern hoard_resources_type hoard_resources;
+// Load "hoard.ham" into the game tables for a hoard level: the orb's clip
+// (the orb powerup shows it), the hoard goal texture animated by a new
+// effect (when the tables have a blue goal texture to take its properties
+// from), the HUD orb icons and the orb sounds. A missing or bad file, or
+// tables without room, leave the hoard data unloaded, with a message on
+// the console.
+void init_hoard_data();
 #endif // VK_GAME == 2
 
 // Chat. The line waiting to be sent (-1: none, 100: to everybody) and the

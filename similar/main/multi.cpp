@@ -616,6 +616,8 @@ void multi_prep_level_player()
 	if (Players[Player_num].objnum < Objects.get_count())
 		Viewer = ConsoleObject = &Objects.data()[Players[Player_num].objnum];
 #if VK_GAME == 2
+	if (Game_mode & GM_HOARD)
+		init_hoard_data();
 	if (Game_mode & (GM_CAPTURE | GM_HOARD))
 		multi_apply_goal_textures();
 #endif // VK_GAME == 2

@@ -795,9 +795,14 @@ int net_udp_game_param_handler(newmenu *, const d_event &event, void *userdata)
 	return 1;
 }
 
+// The hoard modes are offered only with the hoard data; game 1 has none.
 bool hoard_installed()
 {
+#if VK_GAME == 2
+	return HoardEquipped();
+#else
 	return false;
+#endif // VK_GAME == 2
 }
 
 } // namespace

@@ -755,6 +755,15 @@ void net_udp_set_game_mode(int gamemode)
 		Game_mode = GM_NETWORK | GM_TEAM | GM_CAPTURE;
 		Show_kill_list = 3;
 		break;
+	case 5:
+	case 6:
+		// Hoard and team hoard only with the hoard data.
+		if (HoardEquipped())
+		{
+			Game_mode = GM_NETWORK | GM_HOARD | (gamemode == 6 ? GM_TEAM : 0);
+			Show_kill_list = 3;
+		}
+		break;
 	case 7:
 		Game_mode = GM_NETWORK | 0x800;
 		break;
@@ -764,8 +773,7 @@ void net_udp_set_game_mode(int gamemode)
 		break;
 #endif // VK_GAME == 2
 	default:
-		// Hoard and team hoard need the hoard data, which this program
-		// does not load yet; other numbers are no mode.
+		// Other numbers are no mode.
 		break;
 	}
 }
@@ -1126,6 +1134,13 @@ int net_udp_game_connect(direct_join &dj)
 		show_refusal(text_or(256, "The game is ending its level."));
 		return 0;
 	}
+#if VK_GAME == 2
+	if ((Netgame.gamemode == 5 || Netgame.gamemode == 6) && !HoardEquipped())
+	{
+		show_refusal("HOARD(.ham) not installed. You can't join.");
+		return 0;
+	}
+#endif // VK_GAME == 2
 	Network_status = NET_STATUS_BROWSING;
 	const bool closed = Netgame.game_flag & 0x01;
 	const bool open_seat = Netgame.numconnected == Netgame.max_numplayers || Netgame.numplayers < Netgame.max_numplayers || Netgame.RefusePlayers || Netgame.numconnected < Netgame.numplayers;
@@ -1593,7 +1608,7 @@ void net_udp_process_lite_info(const upk_lite_info &info, const _sockaddr &from)
 	if (i == UDP_MAX_NETGAMES)
 		return;
 #if VK_GAME == 2
-	if (entry.info.game_flag & 0x08)
+	if (HoardEquipped() && (entry.info.game_flag & 0x08))
 	{
 		entry.info.game_status = NET_STATUS_PLAYING;
 		entry.info.gamemode = (entry.info.game_flag & 0x10) ? 6 : 5;
@@ -1624,6 +1639,14 @@ void net_udp_update_netgame()
 		if (Players[i].connected)
 			++connected;
 	Netgame.numconnected = static_cast<uint8_t>(connected);
+#if VK_GAME == 2
+	if (HoardEquipped())
+	{
+		Netgame.game_flag &= static_cast<uint8_t>(~0x18);
+		if (Game_mode & GM_HOARD)
+			Netgame.game_flag |= (Game_mode & GM_TEAM) ? 0x18 : 0x08;
+	}
+#endif // VK_GAME == 2
 	if (Network_status == NET_STATUS_STARTING)
 		return;
 	Netgame.numplayers = static_cast<uint8_t>(N_players);

@@ -570,6 +570,24 @@ const carried_case carried_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Hud, HudCarried, testing::ValuesIn(carried_cases));
+
+// With the hoard data the orb count follows the orb icon of the HUD's
+// resolution.
+TEST_F(HudCarried, TheOrbCountFollowsTheOrbIcon)
+{
+	Game_mode = GM_NETWORK | GM_HOARD;
+	PlayerCfg.CockpitMode[1] = CM_STATUS_BAR;
+	const hud_carried without = hud_carried_layout(metrics);
+	std::array<uint8_t, 16 * 16> pixels{};
+	for (grs_bitmap &icon : Orb_icons)
+		gr_init_bitmap(icon, bm_mode::linear, 0, 0, 16, 16, 16, pixels.data());
+	const hud_carried with = hud_carried_layout(metrics);
+	for (grs_bitmap &icon : Orb_icons)
+		gr_init_bitmap_data(icon);
+	EXPECT_EQ(with.orb_x, without.orb_x);
+	EXPECT_EQ(without.orb_text_x, without.orb_x);
+	EXPECT_GT(with.orb_text_x, with.orb_x) << "the count stands after the icon";
+}
 #endif // VK_GAME == 2
 
 } // namespace

@@ -1473,6 +1473,25 @@ TEST_F(Connecting, AFullGameIsRefused)
 	EXPECT_NE(Game_mode, GM_NETWORK);
 }
 
+#if VK_GAME == 2
+TEST_F(Connecting, AHoardGameNeedsTheHoardData)
+{
+	hoard_equipped_forget();
+	ASSERT_FALSE(HoardEquipped()) << "no hoard data here";
+	host_game.gamemode = 5;
+	const bytes record = udp_write_full_info(UPK_FULL_INFO, host_game, UDP_NOT_A_PLAYER, host_game.game_status);
+	g_shown.clear();
+	for (int i = 0; i < 12 && dj.connecting; ++i)
+	{
+		EXPECT_EQ(step(), 0);
+		host_answers(record);
+	}
+	EXPECT_NE(g_shown.find("HOARD(.ham) not installed. You can't join."), std::string::npos) << g_shown;
+	EXPECT_NE(Game_mode, GM_NETWORK | GM_HOARD);
+	hoard_equipped_forget();
+}
+#endif // VK_GAME == 2
+
 TEST_F(Connecting, AnotherVersionIsShown)
 {
 	bytes reply{1, 0, 0, 57, 0, 0, 0, 25, 0};

@@ -15,6 +15,7 @@
 #include "gen-mve.h"
 #include "gen-endlevel.h"
 #include "gen-credits.h"
+#include "gen-hoard.h"
 
 #include <filesystem>
 
@@ -46,6 +47,7 @@ std::vector<hog_entry> sample_main_hog(game g, vn1_form form)
 		entries.push_back({"vornask2.ham", sample_ham_file()});
 		entries.push_back({"vornask2.s11", sound_file(sample_sounds())});
 		entries.push_back({"vornask2.s22", sound_file(sample_sounds())});
+		entries.push_back({"hoard.ham", sample_hoard_file()});
 		// The intro movie's subtitles.
 		const std::string subtitles = mve_sample_subtitles();
 		entries.push_back({"intro.tex", bytes(subtitles.begin(), subtitles.end())});
