@@ -93,7 +93,9 @@ void use_tracker(vktest::net_run::instance &i, uint16_t port)
 TEST_P(NetworkJoinRun, AThirdPlayerFindsTheGameThroughTheTrackerAndJoinsItInProgress)
 {
 	served_tracker tracker(GetParam().game);
-	vktest::net_run run(GetParam(), m_data / "data", display());
+	// The late player picks the first line of its game list: no other
+	// run's host may answer it meanwhile.
+	vktest::net_run run(GetParam(), m_data / "data", display(), vktest::lan_use::lists);
 	unsigned ready = 0;
 	const std::string alpha = host_pilot();
 	auto &host = run.add(alpha, ready);
