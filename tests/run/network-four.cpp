@@ -143,7 +143,7 @@ TEST_P(NetworkFourRun, FourPlayersFlyAMinuteTogetherAndAgreeOnWhoIsInTheGameAsTh
 		// The same start for each player on every machine.
 		for (const auto &p : pilots)
 			EXPECT_EQ(start_position(log, p), start_position(host_log_text, p)) << p << "\n"
-			                                                                   << run.report();
+			                                                                    << run.report();
 		std::vector<std::string> expected;
 		if (k == 0)
 			expected = {"alpha"};
@@ -158,7 +158,7 @@ TEST_P(NetworkFourRun, FourPlayersFlyAMinuteTogetherAndAgreeOnWhoIsInTheGameAsTh
 			leaves.push_back(pilots[o] + " has left the game");
 		for (const auto &l : leaves)
 			EXPECT_EQ(occurrences(log, l + "\n"), 1u) << l << "\n"
-			                                   << run.report();
+			                                          << run.report();
 		EXPECT_EQ(occurrences(log, "has left the game\n"), leaves.size()) << run.report();
 		leaves.insert(leaves.begin(), "UDP: level 1 started with 4 players");
 		leaves.push_back("UDP: leaving a game of");
