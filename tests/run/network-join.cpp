@@ -177,6 +177,8 @@ TEST_P(NetworkJoinRun, AThirdPlayerFindsTheGameThroughTheTrackerAndJoinsItInProg
 	EXPECT_TRUE(vktest::lines_in_order(ll, {"UDP: the tracker lists '" + alpha, "UDP: joining game 1 of the list", "UDP: joining", "UDP: level 1 started with 3 players", "'" + alpha + "' flies into segment"})) << run.report();
 	EXPECT_EQ(ll.find("starts at start position"), std::string::npos) << "a game in progress is joined where its ships are\n"
 	                                                                  << run.report();
+	EXPECT_EQ(ll.find("UDP: object record"), std::string::npos) << "every object the host sent is taken\n"
+	                                                            << run.report();
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, NetworkJoinRun, testing::Values(join_case{vktest::game1_sample()}, join_case{vktest::game2_sample()}), vktest::sample_case_name());
