@@ -465,6 +465,15 @@ std::array<char, 20> prepare_kill_name(unsigned pnum);
 // by default from Netgame.SpawnGrantedItems).
 bool multi_powerup_is_allowed(unsigned id, uint32_t allowed, uint32_t granted);
 bool multi_powerup_is_allowed(unsigned id, uint32_t allowed);
+// The items every ship gets at spawn: the host's grants
+// (Netgame.SpawnGrantedItems) in a network game, none otherwise.
+unsigned multi_spawn_granted_items();
+// What the granted items g give a ship: its laser level, its flags, its
+// primary weapons (a bit per weapon slot) and its vulcan rounds.
+unsigned map_granted_flags_to_laser_level(unsigned g);
+uint32_t map_granted_flags_to_player_flags(unsigned g);
+uint16_t map_granted_flags_to_primary_weapon_flags(unsigned g);
+uint16_t map_granted_flags_to_vulcan_ammo(unsigned g);
 // The level inventory: per powerup id the count at level start, the count
 // now (in the mine and, after a recount, in the ships) and how long a
 // shortage has lasted.

@@ -17,8 +17,14 @@
 #include <cstdint>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
+
+namespace vkc
+{
+struct grs_font;
+} // namespace vkc
 
 namespace vks
 {
@@ -32,6 +38,12 @@ int net_udp_setup_game();
 void net_udp_manual_join_game();
 // The list of games on the LAN and at the tracker.
 void net_udp_list_join_game();
+// A game's or mission's name as a line of the game list shows it: at most
+// its first 15 characters, tabs skipped, while the summed width of the
+// characters in font stays below limit; the character that reaches the
+// limit becomes "..." and the name ends there. Without a font only the 15
+// characters count.
+std::string net_udp_list_name(const char *name, const vkc::grs_font *font, float limit);
 // Host, before the first level: the players who asked to join are ticked
 // into the game's slots (and teams chosen in team games): 1 to start.
 int net_udp_select_players();

@@ -1274,6 +1274,42 @@ void drop_missile_1_or_4(object &player, unsigned slot)
 
 } // namespace
 
+namespace
+{
+
+// What every ship gets at spawn is not left in the mine when it dies: the
+// granted laser levels, flags, weapons and vulcan rounds are taken from
+// what the ship drops.
+void drop_no_granted_items(player_info &pl)
+{
+	const unsigned granted = multi_spawn_granted_items();
+	if (!granted)
+		return;
+	const unsigned g = map_granted_flags_to_laser_level(granted);
+	const unsigned l = pl.laser_level;
+	if (g)
+	{
+#if VK_GAME == 2
+		// Granted levels up to 4 come off the ordinary levels only; the
+		// super laser levels stay.
+		if (g >= l)
+			pl.laser_level = 0;
+		else if (g >= 4)
+			pl.laser_level = static_cast<uint8_t>(l - 1);
+		else if (l < 4)
+			pl.laser_level = static_cast<uint8_t>(l - g);
+#else
+		pl.laser_level = static_cast<uint8_t>(g < l ? l - g : 0);
+#endif // VK_GAME == 2
+	}
+	const unsigned rounds = map_granted_flags_to_vulcan_ammo(granted);
+	pl.vulcan_ammo = static_cast<uint16_t>(pl.vulcan_ammo > rounds ? pl.vulcan_ammo - rounds : 0);
+	pl.powerup_flags &= ~map_granted_flags_to_player_flags(granted);
+	pl.primary_weapon_flags &= static_cast<uint16_t>(~map_granted_flags_to_primary_weapon_flags(granted));
+}
+
+} // namespace
+
 void drop_player_eggs(object &player)
 {
 	if (player.type != OBJ_PLAYER && player.type != OBJ_GHOST)
@@ -1283,7 +1319,7 @@ void drop_player_eggs(object &player)
 	{
 		Net_create_loc = 0;
 		d_srand(5483);
-		// Items granted at spawn come with the network game's settings.
+		drop_no_granted_items(pl);
 	}
 #if VK_GAME == 2
 	drop_live_mines(player, SMART_MINE_INDEX, SUPERPROX_ID);

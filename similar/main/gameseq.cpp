@@ -545,14 +545,17 @@ void init_player_stats_new_ship(unsigned pnum)
 		pi.energy = 100 * F1_0;
 		std::fill(pi.secondary_ammo.begin(), pi.secondary_ammo.end(), 0);
 		pi.secondary_ammo[0] = static_cast<uint8_t>(7 - Difficulty_level);
-		pi.vulcan_ammo = 0;
-		pi.laser_level = 0;
+		// A new ship comes with what the network game grants at spawn.
+		const unsigned granted = multi_spawn_granted_items();
+		pi.vulcan_ammo = map_granted_flags_to_vulcan_ammo(granted);
+		pi.laser_level = static_cast<uint8_t>(map_granted_flags_to_laser_level(granted));
 #if VK_GAME == 2
 		pi.powerup_flags &= 0xffff822eu;
 #else
 		pi.powerup_flags &= ~(PLAYER_FLAGS_INVULNERABLE | PLAYER_FLAGS_CLOAKED | PLAYER_FLAGS_QUAD_LASERS);
 #endif // VK_GAME == 2
-		pi.primary_weapon_flags = 1;
+		pi.powerup_flags |= map_granted_flags_to_player_flags(granted);
+		pi.primary_weapon_flags = static_cast<uint16_t>(map_granted_flags_to_primary_weapon_flags(granted) | 1);
 		if (pnum == Player_num)
 		{
 			// The first owned weapon of the pilot's order.

@@ -92,20 +92,27 @@ inline quaternionpos get_quaternionpos(const uint8_t *p)
 	return q;
 }
 
-// An object named on the wire as (remote number, owner). Every machine
-// numbers the level's objects alike; until the numbering across players
-// keeps a table of the objects each machine made itself, a number is the
-// same on every machine (owner -1).
+// An object named on the wire as (remote number, owner): an object that
+// a machine made itself and announced goes by its owner and the owner's
+// number for it, any other (owner -1) by the number every machine gives
+// it.
 inline void put_object(uint8_t *num, uint8_t *owner, objnum_t local)
 {
-	put16(num, local);
-	put8(owner, 0xff);
+	// A peer may have recorded an owner the game does not count: such an
+	// object goes by this machine's number rather than ending the game.
+	const int o = local < MAX_OBJECTS ? object_owner[local] : -1;
+	const bool named = o == -1 || (o >= 0 && static_cast<unsigned>(o) < N_players && local_to_remote[local] < MAX_OBJECTS);
+	const remote_objnum r = named ? objnum_local_to_remote(local) : remote_objnum{-1, local};
+	put16(num, r.objnum);
+	put8(owner, static_cast<uint8_t>(r.owner));
 }
-// The local object for a remote number and owner; object_none when the
-// number lies past the highest object.
-inline objnum_t get_object(uint16_t remote, int8_t)
+// The local object for a remote number and owner, through the tables of
+// the owner's objects; object_none when this machine has no such object
+// or the number lies past the highest object.
+inline objnum_t get_object(uint16_t remote, int8_t owner)
 {
-	return remote < Objects.get_count() ? remote : object_none;
+	const unsigned local = objnum_remote_to_local(remote, owner);
+	return local < Objects.get_count() ? static_cast<objnum_t>(local) : object_none;
 }
 
 } // namespace multi_wire

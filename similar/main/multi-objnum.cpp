@@ -36,9 +36,24 @@ bool is_live_owner(int owner)
 
 } // namespace
 
-std::array<int8_t, MAX_OBJECTS> object_owner;
-std::array<uint16_t, MAX_OBJECTS> local_to_remote;
-std::array<std::array<uint16_t, MAX_OBJECTS>, MAX_PLAYERS> remote_to_local;
+namespace
+{
+
+// A table of n entries, each v.
+template <typename T, std::size_t n>
+std::array<T, n> filled(T v)
+{
+	std::array<T, n> a;
+	a.fill(v);
+	return a;
+}
+
+} // namespace
+
+// Before the first level no object is anyone's own.
+std::array<int8_t, MAX_OBJECTS> object_owner = filled<int8_t, MAX_OBJECTS>(-1);
+std::array<uint16_t, MAX_OBJECTS> local_to_remote = filled<uint16_t, MAX_OBJECTS>(OBJNUM_NONE_REMOTE);
+std::array<std::array<uint16_t, MAX_OBJECTS>, MAX_PLAYERS> remote_to_local = filled<std::array<uint16_t, MAX_OBJECTS>, MAX_PLAYERS>(filled<uint16_t, MAX_OBJECTS>(OBJNUM_NONE_REMOTE));
 
 void reset_network_objects()
 {

@@ -333,6 +333,57 @@ bool multi_powerup_is_allowed(unsigned id, uint32_t allowed)
 	return multi_powerup_is_allowed(id, allowed, granted);
 }
 
+unsigned multi_spawn_granted_items()
+{
+	return (Game_mode & GM_NETWORK) ? Netgame.SpawnGrantedItems : 0;
+}
+
+unsigned map_granted_flags_to_laser_level(unsigned g)
+{
+#if VK_GAME == 2
+	return g & 7;
+#else
+	return g & 3;
+#endif // VK_GAME == 2
+}
+
+uint32_t map_granted_flags_to_player_flags(unsigned g)
+{
+#if VK_GAME == 2
+	static constexpr std::pair<unsigned, uint32_t> flags[] = {{3, PLAYER_FLAGS_QUAD_LASERS}, {12, PLAYER_FLAGS_AFTERBURNER}, {13, PLAYER_FLAGS_AMMO_RACK}, {14, PLAYER_FLAGS_CONVERTER}, {15, PLAYER_FLAGS_HEADLIGHT}};
+#else
+	static constexpr std::pair<unsigned, uint32_t> flags[] = {{2, PLAYER_FLAGS_QUAD_LASERS}};
+#endif // VK_GAME == 2
+	uint32_t r = 0;
+	for (const auto &[bit, flag] : flags)
+		if (g >> bit & 1)
+			r |= flag;
+	return r;
+}
+
+uint16_t map_granted_flags_to_primary_weapon_flags(unsigned g)
+{
+	unsigned r = 0;
+#if VK_GAME == 2
+	// Vulcan to fusion (slots 1-4), then gauss to omega (slots 6-9).
+	r |= (g >> 4 & 0xf) << 1;
+	r |= (g >> 8 & 0xf) << 6;
+#else
+	r |= (g >> 3 & 0xf) << 1;
+#endif // VK_GAME == 2
+	return static_cast<uint16_t>(r);
+}
+
+uint16_t map_granted_flags_to_vulcan_ammo(unsigned g)
+{
+	constexpr unsigned rounds = 196;
+#if VK_GAME == 2
+	return static_cast<uint16_t>((g >> 4 & 1) * rounds + (g >> 8 & 1) * rounds);
+#else
+	return static_cast<uint16_t>((g >> 3 & 1) * rounds);
+#endif // VK_GAME == 2
+}
+
 void multi_prep_level_objects()
 {
 	// Only a co-operative game keeps the level's robots and what else

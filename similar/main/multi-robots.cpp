@@ -587,11 +587,19 @@ void multi_do_create_robot_powerups(unsigned pnum, std::span<const uint8_t> m)
 	vkc::d_srand(1245);
 	if (object_create_robot_egg(static_cast<uint8_t>(type), static_cast<uint8_t>(id), static_cast<int>(count), {}, get_vec(&m[7]), segnum) == object_none)
 		return;
-	// The sender names the first four objects it made; the others stay this
+	// The sender names the first four objects it made: those go by its
+	// numbers, one it did not make is deleted; the others stay this
 	// machine's own.
 	for (unsigned i = 0; i < Net_create_loc && i < 4; ++i)
-		if (gets16(&m[19 + 2 * i]) == -1 && Net_create_objnums[i] < Objects.get_count())
+	{
+		const uint16_t remote = get16(&m[19 + 2 * i]);
+		if (Net_create_objnums[i] >= Objects.get_count())
+			continue;
+		if (remote == 0xffff)
 			Objects.data()[Net_create_objnums[i]].flags |= OF_SHOULD_BE_DEAD;
+		else
+			map_objnum_local_to_remote(Net_create_objnums[i], remote, static_cast<int>(pnum));
+	}
 	Net_create_loc = 0;
 }
 
@@ -628,6 +636,7 @@ void multi_do_create_robot(unsigned pnum, std::span<const uint8_t> m)
 	if (!robot)
 		return;
 	robot->matcen_creator = static_cast<int8_t>(MATCEN_CREATOR_FLAG | station);
+	map_objnum_local_to_remote(static_cast<unsigned>(robot - Objects.data()), get16(&m[3]), static_cast<int>(pnum));
 	if (const object *ship = ConsoleObject)
 	{
 		vkc::vms_vector direction;
@@ -728,14 +737,16 @@ void multi_send_boss_create_robot(vcobjptridx_t boss, int robot_type, vcobjptrid
 	_multi_send_data(buf.data(), message_length[MULTI_BOSS_CREATE_ROBOT], MULTI_PRIO_ACKED);
 }
 
-void multi_do_boss_create_robot(unsigned, std::span<const uint8_t> m)
+void multi_do_boss_create_robot(unsigned pnum, std::span<const uint8_t> m)
 {
 	const uint16_t robotnum = get16(&m[3]);
 	const segnum_t segnum = get16(&m[5]);
 	const unsigned type = m[7];
 	if (!boss_at(m) || robotnum >= MAX_OBJECTS || segnum >= Segments.get_count() || type >= std::min<std::size_t>(N_robot_types, MAX_ROBOT_TYPES))
 		return;
-	gate_in_robot(static_cast<uint8_t>(type), segnum);
+	const imobjptridx_t robot = gate_in_robot(static_cast<uint8_t>(type), segnum);
+	if (robot != object_none)
+		map_objnum_local_to_remote(robot.get_unchecked_index(), robotnum, static_cast<int>(pnum));
 }
 
 void multi_robot_request_change(uint16_t robotnum, unsigned pnum)

@@ -162,6 +162,8 @@ void multi_do_reappear(unsigned pnum, std::span<const uint8_t> m)
 	}
 	if (ship.id != pnum)
 		return;
+	// A ship that stayed behind as a ghost flies again.
+	multi_make_ghost_player(pnum);
 	create_player_appearance_effect(ship);
 }
 
@@ -208,6 +210,9 @@ void multi_do_fire(unsigned pnum, std::span<const uint8_t> m)
 	object &ship = Objects.data()[shipnum];
 	if (m[0] == MULTI_FIRE_TRACK)
 		Network_laser_track = get_object(get16(&m[18]), static_cast<int8_t>(m[20]));
+	// A ghost that fires is a ship again.
+	if (ship.type == OBJ_GHOST)
+		multi_make_ghost_player(pnum);
 	const unsigned code = m[2], level = m[3], nshots = m[5];
 	const int8_t flags = static_cast<int8_t>(m[4]);
 	const vkc::vms_vector direction = get_vec(&m[6]);
@@ -222,7 +227,10 @@ void multi_do_fire(unsigned pnum, std::span<const uint8_t> m)
 			if (s == 6)
 				Multi_is_guided = 1;
 #endif // VK_GAME == 2
-			Laser_player_fire(vmobjptridx(shipnum), Secondary_weapon_to_weapon_info[s], Secondary_weapon_to_gun_num[s] + (flags & 1), 1, direction);
+			const imobjptridx_t shot = Laser_player_fire(vmobjptridx(shipnum), Secondary_weapon_to_weapon_info[s], Secondary_weapon_to_gun_num[s] + (flags & 1), 1, direction);
+			// The bomb goes by the sender's number for it.
+			if (m[0] == MULTI_FIRE_BOMB && shot != object_none)
+				map_objnum_local_to_remote(shot.get_unchecked_index(), get16(&m[18]), static_cast<int>(pnum));
 		}
 	}
 	else if (code < MAX_PRIMARY_WEAPONS && level <= max_laser_level)
@@ -296,6 +304,7 @@ void multi_do_create_powerup(unsigned pnum, std::span<const uint8_t> m)
 	o.pos = get_vec(&m[7]);
 	o.mtype.phys_info.velocity = {};
 	obj_relink(made.get_unchecked_index(), segnum);
+	map_objnum_local_to_remote(made.get_unchecked_index(), get16(&m[5]), static_cast<int>(pnum));
 	object_create_explosion(segnum, o.pos, 5 * F1_0, VCLIP_POWERUP_DISAPPEARANCE);
 	Net_create_loc = 0;
 }
@@ -330,6 +339,7 @@ void multi_do_drop_weapon(unsigned pnum, std::span<const uint8_t> m)
 	const imobjptridx_t made = spit_powerup(*ship, id, get32(&m[6]));
 	if (made == object_none)
 		return;
+	map_objnum_local_to_remote(made.get_unchecked_index(), get16(&m[2]), static_cast<int>(pnum));
 	made.get_unchecked_pointer()->ctype.powerup_info.count = get16(&m[4]);
 }
 

@@ -9,6 +9,8 @@
 #include "args.h"
 #include "console.h"
 #include "game.h"
+#include "gamefont.h"
+#include "gr-font.h"
 #include "key.h"
 #include "gameseq.h"
 #include "menu.h"
@@ -1043,26 +1045,6 @@ struct list_join
 	int joined = 0;
 };
 
-// A name cut to what fits in its column: at most 15 characters, tabs
-// skipped, ending "..." where the width runs out.
-void copy_fitting(char *out, std::size_t size, const char *name)
-{
-	constexpr unsigned max_chars = 15;
-	std::size_t o = 0;
-	for (unsigned i = 0; name[i] && i < max_chars && o + 4 < size; ++i)
-	{
-		if (name[i] == '\t')
-			continue;
-		out[o++] = name[i];
-	}
-	if (std::strlen(name) > max_chars && o + 4 < size)
-	{
-		std::memcpy(out + o, "...", 3);
-		o += 3;
-	}
-	out[o] = 0;
-}
-
 void fill_list(list_join &l)
 {
 	for (unsigned k = 0; k < list_lines; ++k)
@@ -1075,9 +1057,11 @@ void fill_list(list_join &l)
 			continue;
 		}
 		const upk_lite_info &g = Active_udp_games[entry].info;
-		char name[24], mission[24], level[16];
-		copy_fitting(name, sizeof(name), g.game_name.data());
-		copy_fitting(mission, sizeof(mission), g.mission_title.data());
+		// The names fit their columns of the list's small font.
+		const float column = FSPACX(55);
+		const std::string name = net_udp_list_name(g.game_name.data(), vkc::Gamefonts[4].get(), column);
+		const std::string mission = net_udp_list_name(g.mission_title.data(), vkc::Gamefonts[4].get(), column);
+		char level[16];
 		if (g.levelnum < 0)
 			std::snprintf(level, sizeof(level), "S%d", -g.levelnum);
 		else
@@ -1088,7 +1072,7 @@ void fill_list(list_join &l)
 		else if (g.game_status == NET_STATUS_PLAYING)
 			status = g.RefusePlayers ? "RESTRICT" : (g.game_flag & 0x01) ? "CLOSED  "
 			                                                             : "OPEN    ";
-		format_cut(line, list_line_size, "%d.\t%s \t%s \t  %d/%d \t%s \t %s \t%s", entry + 1, name, g.gamemode < GMNamesShrt.size() ? GMNamesShrt[g.gamemode] : "INVALID", g.numconnected, g.max_numplayers, mission, level, status);
+		format_cut(line, list_line_size, "%d.\t%s \t%s \t  %d/%d \t%s \t %s \t%s", entry + 1, name.c_str(), g.gamemode < GMNamesShrt.size() ? GMNamesShrt[g.gamemode] : "INVALID", g.numconnected, g.max_numplayers, mission.c_str(), level, status);
 	}
 }
 
@@ -1183,6 +1167,31 @@ int net_udp_list_join_poll(newmenu *menu, const d_event &event, void *userdata)
 }
 
 } // namespace
+
+std::string net_udp_list_name(const char *name, const vkc::grs_font *font, float limit)
+{
+	constexpr unsigned max_chars = 15;
+	std::string out;
+	float width = 0;
+	for (unsigned i = 0; name[i] && i < max_chars; ++i)
+	{
+		if (name[i] == '\t')
+			continue;
+		if (font)
+		{
+			float w = 0, spacing = 0;
+			vkc::get_char_width(*font, static_cast<uint8_t>(name[i]), 0, w, spacing);
+			width += w;
+			if (width >= limit)
+			{
+				out += "...";
+				break;
+			}
+		}
+		out += name[i];
+	}
+	return out;
+}
 
 void net_udp_list_join_game()
 {

@@ -166,31 +166,34 @@ void finish_transfer(unsigned joiner, vkc::fix64 now)
 	Network_send_objnum = -1;
 }
 
-// Whether a record from the host makes an object this machine can hold:
-// its segment is one of the level's and what it names exists here. A
-// record that only names things badly is mended where that is harmless.
-bool sound_object(object &obj)
+// Why a record from the host makes no object this machine can hold, or
+// null when it does: its segment is one of the level's and what it names
+// exists here. A record that only names things badly is mended where that
+// is harmless.
+const char *unsound_object(object &obj)
 {
-	if (!multi_object_is_transferred(obj) || obj.segnum >= Segments.get_count())
-		return false;
+	if (!multi_object_is_transferred(obj))
+		return "not a kind that is transferred";
+	if (obj.segnum >= Segments.get_count())
+		return "segment past the level";
 	switch (obj.type)
 	{
 	case OBJ_ROBOT:
 		if (obj.id >= N_robot_types)
-			return false;
+			return "robot kind past the table";
 		break;
 	case OBJ_POWERUP:
 		if (obj.id >= N_powerup_types)
-			return false;
+			return "powerup kind past the table";
 		break;
 	case OBJ_PLAYER:
 	case OBJ_GHOST:
 		if (obj.id >= MAX_PLAYERS)
-			return false;
+			return "player past the slots";
 		break;
 	case OBJ_WEAPON:
 		if (obj.id >= N_weapon_types)
-			return false;
+			return "weapon kind past the table";
 		break;
 	default:
 		break;
@@ -199,24 +202,24 @@ bool sound_object(object &obj)
 	{
 	case RT_NONE:
 		if (obj.type == OBJ_GHOST && static_cast<unsigned>(obj.rtype.pobj_info.model_num) >= N_polygon_models)
-			return false;
+			return "model past the table";
 		break;
 	case RT_POLYOBJ:
 	case RT_MORPH:
 		if (static_cast<unsigned>(obj.rtype.pobj_info.model_num) >= N_polygon_models)
-			return false;
+			return "model past the table";
 		break;
 	case RT_FIREBALL:
 	case RT_HOSTAGE:
 	case RT_POWERUP:
 	case RT_WEAPON_VCLIP:
 		if (static_cast<unsigned>(obj.rtype.vclip_info.vclip_num) >= Num_vclips)
-			return false;
+			return "clip past the table";
 		break;
 	case RT_LASER:
 		break;
 	default:
-		return false;
+		return "unknown render type";
 	}
 	if (obj.movement_type != MT_NONE && obj.movement_type != MT_PHYSICS && obj.movement_type != MT_SPINNING)
 		obj.movement_type = MT_NONE;
@@ -227,7 +230,7 @@ bool sound_object(object &obj)
 		obj.contains_count = 0;
 	obj.attached_obj = object_none;
 	obj.flags &= ~OF_ATTACHED;
-	return true;
+	return nullptr;
 }
 
 // Leave mode 1: the free list is rebuilt from the objects placed so far.
@@ -334,9 +337,9 @@ bool read_object(const upk_object_record &rec)
 	object_rw rw;
 	std::memcpy(&rw, rec.object.data(), sizeof(rw));
 	multi_object_rw_to_object(rw, incoming);
-	if (!sound_object(incoming))
+	if (const char *const why = unsound_object(incoming))
 	{
-		con_printf(CON_VERBOSE, "UDP: object record %i (type %u in segment %u) ignored", rec.objnum, incoming.type, incoming.segnum);
+		con_printf(CON_VERBOSE, "UDP: object record %i (type %u id %u in segment %u) ignored: %s", rec.objnum, incoming.type, incoming.id, incoming.segnum, why);
 		return true;
 	}
 	unsigned local;

@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <cstring>
 #include <netdb.h>
+#include <string>
 #include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -1818,6 +1819,19 @@ void net_udp_do_frame(int force, int listen)
 void net_udp_leave_game()
 {
 	net_udp_do_frame(1, 1);
+	// Who this machine counts in the game as it leaves, in slot order:
+	// the machines of one game can be compared on it.
+	std::string in_game;
+	unsigned count = 0;
+	for (unsigned i = 0; i < N_players && i < MAX_PLAYERS; ++i)
+		if (i == Player_num || Players[i].connected != CONN_STATE_DISCONNECTED)
+		{
+			in_game += " '";
+			in_game += Players[i].callsign.data();
+			in_game += "'";
+			++count;
+		}
+	con_printf(CON_DEBUG, "UDP: leaving a game of %u players:%s", count, in_game.c_str());
 	if (is_host())
 	{
 		// The others and the LAN learn that the game is gone.

@@ -707,14 +707,14 @@ void DropCurrentWeapon()
 		return;
 	player_info &pi = local();
 	const unsigned slot = pi.Primary_weapon;
-	// No network game grants weapons yet.
-	constexpr unsigned granted = 0;
+	// What the network game grants at spawn stays with the ship.
+	const unsigned granted = multi_spawn_granted_items();
 	uint8_t powerup;
 	const char *name = primary_name(slot);
 	bool drop_quad = false;
 	if (slot == LASER_INDEX)
 	{
-		if (!(pi.powerup_flags & PLAYER_FLAGS_QUAD_LASERS))
+		if (!(pi.powerup_flags & PLAYER_FLAGS_QUAD_LASERS) || (map_granted_flags_to_player_flags(granted) & PLAYER_FLAGS_QUAD_LASERS))
 		{
 			if (pi.laser_level == 0)
 			{
@@ -728,7 +728,7 @@ void DropCurrentWeapon()
 				return;
 			}
 #endif // VK_GAME == 2
-			if ((granted & 7) >= pi.laser_level)
+			if (map_granted_flags_to_laser_level(granted) >= pi.laser_level)
 			{
 				HUD_init_message_literal(HUD_MSG_DEFAULT, "You cannot drop granted lasers!");
 				return;
@@ -743,7 +743,14 @@ void DropCurrentWeapon()
 		}
 	}
 	else
+	{
+		if (map_granted_flags_to_primary_weapon_flags(granted) >> slot & 1)
+		{
+			HUD_init_message(HUD_MSG_DEFAULT, "You cannot drop granted %s!", name);
+			return;
+		}
 		powerup = Primary_weapon_to_powerup[slot];
+	}
 	const unsigned seed = static_cast<unsigned>(d_rand());
 	const imobjptridx_t created = spit_powerup(*ConsoleObject, powerup, seed);
 	if (created == object_none)

@@ -93,7 +93,9 @@ void use_tracker(vktest::net_run::instance &i, uint16_t port)
 TEST_P(NetworkJoinRun, AThirdPlayerFindsTheGameThroughTheTrackerAndJoinsItInProgress)
 {
 	served_tracker tracker(GetParam().game);
-	vktest::net_run run(GetParam(), m_data / "data", display());
+	// The late player picks the first line of its game list: no other
+	// run's host may answer it meanwhile.
+	vktest::net_run run(GetParam(), m_data / "data", display(), vktest::lan_use::lists);
 	unsigned ready = 0;
 	const std::string alpha = host_pilot();
 	auto &host = run.add(alpha, ready);
@@ -175,6 +177,8 @@ TEST_P(NetworkJoinRun, AThirdPlayerFindsTheGameThroughTheTrackerAndJoinsItInProg
 	EXPECT_TRUE(vktest::lines_in_order(ll, {"UDP: the tracker lists '" + alpha, "UDP: joining game 1 of the list", "UDP: joining", "UDP: level 1 started with 3 players", "'" + alpha + "' flies into segment"})) << run.report();
 	EXPECT_EQ(ll.find("starts at start position"), std::string::npos) << "a game in progress is joined where its ships are\n"
 	                                                                  << run.report();
+	EXPECT_EQ(ll.find("UDP: object record"), std::string::npos) << "every object the host sent is taken\n"
+	                                                            << run.report();
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, NetworkJoinRun, testing::Values(join_case{vktest::game1_sample()}, join_case{vktest::game2_sample()}), vktest::sample_case_name());

@@ -311,7 +311,9 @@ const std::vector<table_case> table_cases = {
 	     EXPECT_EQ(Robot_info[1].strength, 100 * F1_0) << "robot 1 is the tougher fleeing robot";
 	     EXPECT_EQ(Robot_info[2].boss_flag, 1) << "robot 2 is the boss";
 	     EXPECT_EQ(N_polygon_models, 8u) << "the weapon's bolt after the boss";
-	     EXPECT_EQ(Num_total_object_types, 8u);
+	     EXPECT_EQ(N_powerup_types, 29u) << "every powerup kind, so that the level's keep theirs";
+	     EXPECT_EQ(Powerup_info[2].vclip_num, 4) << "the shield boost's picture";
+	     EXPECT_EQ(Num_total_object_types, 36u) << "the ship, a robot, the 29 powerups, the hostage, the reactor, the exit and two robots";
 	     EXPECT_EQ(exit_modelnum, 2);
 	     EXPECT_EQ(First_multi_bitmap_num, 9);
      }},

@@ -195,6 +195,8 @@ class multi_world : public sample_level::sample_level_test
 		Netgame = {};
 		N_players = 2;
 		Player_num = 0;
+		// No object of the level is any player's own yet.
+		reset_network_objects();
 		Players[1] = {};
 		Players[1].connected = CONN_STATE_PLAYING;
 		const imobjptridx_t s = obj_create(OBJ_PLAYER, 1, ConsoleObject->segnum, ConsoleObject->pos, &ConsoleObject->orient, ConsoleObject->size, CT_NONE, MT_PHYSICS, RT_POLYOBJ);
@@ -241,6 +243,7 @@ class multi_world : public sample_level::sample_level_test
 #endif // VK_GAME == 2
 		Control_center_destroyed = 0;
 		Boss_dying = 0;
+		reset_network_objects();
 		ThisLevelTime = saved_level_time;
 		Last_teleport_time = saved_teleport;
 		Boss_cloak_start_time = saved_cloak;
@@ -300,10 +303,10 @@ TEST_F(multi_world, EachSenderWritesItsLayout)
 		     { return msg(MULTI_CREATE_ROBOT, [](bytes &b)
 			          { b.push_back(0); b.push_back(2); le16(b, 0x140); b.push_back(5); }); }},
 		    {"object removed", [](multi_world &)
-		     { multi_send_remobj(0x0155); },
+		     { multi_send_remobj(first_of(OBJ_POWERUP)); },
 		     [](multi_world &)
 		     { return msg(MULTI_REMOVE_OBJECT, [](bytes &b)
-			          { le16(b, 0x155); b.push_back(0xff); }); }},
+			          { le16(b, first_of(OBJ_POWERUP)); b.push_back(0xff); }); }},
 		    {"sound", [](multi_world &)
 		     { multi_send_play_sound(33, F1_0 / 2); },
 		     [](multi_world &)
@@ -731,6 +734,96 @@ TEST_F(multi_world, EachReceiverActs)
 		receive(c.from, m);
 		SCOPED_TRACE(c.name);
 		c.check(*this);
+		TearDown();
+	}
+}
+
+// What a machine made itself and announced goes by its owner's number for
+// it: a sender names a mapped object by owner and remote number, a receiver
+// finds the local object through the owner's table and maps what it makes
+// in answer to the sender's number; a ghost that reappears flies again.
+struct owned_case
+{
+	const char *name;
+	std::function<void(multi_world &)> act;
+	std::function<void(multi_world &)> check;
+};
+
+// The local object player `owner`'s number `remote` names, or object_none.
+objnum_t local_of(unsigned owner, unsigned remote)
+{
+	const unsigned l = objnum_remote_to_local(remote, static_cast<int>(owner));
+	return l < Objects.get_count() ? static_cast<objnum_t>(l) : object_none;
+}
+
+TEST_F(multi_world, ObjectsGoByTheirOwnersNumbers)
+{
+	const vkc::vms_vector here = ConsoleObject->pos;
+	const std::vector<owned_case> cases{
+	    {"a removal names an owned powerup by its owner's number", [](multi_world &m)
+	     { m.noted = first_of(OBJ_POWERUP); map_objnum_local_to_remote(first_of(OBJ_POWERUP), 55, 1); multi_send_remobj(first_of(OBJ_POWERUP)); },
+	     [](multi_world &)
+	     { EXPECT_EQ(hex(sent(MULTI_REMOVE_OBJECT)), hex(msg(MULTI_REMOVE_OBJECT, [](bytes &b)
+		                                                 { le16(b, 55); b.push_back(1); }))); }},
+	    {"an object of no owner goes by its own number", [](multi_world &)
+	     { multi_send_remobj(first_of(OBJ_POWERUP)); },
+	     [](multi_world &)
+	     { EXPECT_EQ(hex(sent(MULTI_REMOVE_OBJECT)), hex(msg(MULTI_REMOVE_OBJECT, [](bytes &b)
+		                                                 { le16(b, first_of(OBJ_POWERUP)); b.push_back(0xff); }))); }},
+	    {"an owner the game does not count is not named", [](multi_world &)
+	     { map_objnum_local_to_remote(first_of(OBJ_POWERUP), 55, 6); multi_send_remobj(first_of(OBJ_POWERUP)); },
+	     [](multi_world &)
+	     { EXPECT_EQ(hex(sent(MULTI_REMOVE_OBJECT)), hex(msg(MULTI_REMOVE_OBJECT, [](bytes &b)
+		                                                 { le16(b, first_of(OBJ_POWERUP)); b.push_back(0xff); }))); }},
+	    {"a removal by the owner's number finds the local powerup", [](multi_world &)
+	     { map_objnum_local_to_remote(first_of(OBJ_POWERUP), 55, 1); receive(1, msg(MULTI_REMOVE_OBJECT, [](bytes &b) { le16(b, 55); b.push_back(1); })); },
+	     [](multi_world &)
+	     { EXPECT_TRUE(obj(first_of(OBJ_POWERUP)).flags & OF_SHOULD_BE_DEAD); }},
+	    {"a removal by a number the owner never announced changes nothing", [](multi_world &)
+	     { map_objnum_local_to_remote(first_of(OBJ_POWERUP), 55, 1); receive(1, msg(MULTI_REMOVE_OBJECT, [](bytes &b) { le16(b, first_of(OBJ_POWERUP)); b.push_back(1); })); },
+	     [](multi_world &)
+	     { EXPECT_FALSE(obj(first_of(OBJ_POWERUP)).flags & OF_SHOULD_BE_DEAD); }},
+	    {"a powerup made for the sender goes by its number", [here](multi_world &)
+	     { receive(1, msg(MULTI_CREATE_POWERUP, [here](bytes &b)
+		              { b.push_back(1); b.push_back(POW_SHIELD_BOOST); le16(b, ConsoleObject->segnum); le16(b, 0x77); vec(b, here); })); },
+	     [](multi_world &)
+	     {
+		     const objnum_t p = local_of(1, 0x77);
+		     ASSERT_NE(p, object_none);
+		     EXPECT_EQ(obj(p).type, OBJ_POWERUP);
+		     EXPECT_EQ(objnum_local_to_remote(p), (remote_objnum{1, 0x77}));
+	     }},
+	    {"a weapon the sender dropped goes by its number", [](multi_world &)
+	     { receive(1, msg(MULTI_DROP_WEAPON, [](bytes &b)
+		              { b.push_back(POW_VULCAN_WEAPON); le16(b, 0x66); le16(b, 1234); le32(b, 99); })); },
+	     [](multi_world &)
+	     {
+		     const objnum_t p = local_of(1, 0x66);
+		     ASSERT_NE(p, object_none);
+		     EXPECT_EQ(obj(p).id, POW_VULCAN_WEAPON);
+		     EXPECT_EQ(obj(p).ctype.powerup_info.count, 1234);
+	     }},
+	    {"a ghost that reappears is a ship again", [](multi_world &m)
+	     { multi_make_player_ghost(1); receive(1, msg(MULTI_REAPPEAR, [&m](bytes &b) { b.push_back(1); le16(b, m.ship1); })); },
+	     [](multi_world &m)
+	     {
+		     EXPECT_EQ(obj(m.ship1).type, OBJ_PLAYER);
+		     EXPECT_EQ(obj(m.ship1).movement_type, MT_PHYSICS);
+		     EXPECT_EQ(obj(m.ship1).render_type, RT_POLYOBJ);
+	     }},
+	    {"a reappear of another player's ship leaves the ghost", [](multi_world &m)
+	     { N_players = 3; multi_make_player_ghost(1); receive(2, msg(MULTI_REAPPEAR, [&m](bytes &b) { b.push_back(2); le16(b, m.ship1); })); },
+	     [](multi_world &m)
+	     { EXPECT_EQ(obj(m.ship1).type, OBJ_GHOST); }},
+	};
+	for (const auto &c : cases)
+	{
+		SetUp();
+		reset_network_objects();
+		c.act(*this);
+		SCOPED_TRACE(c.name);
+		c.check(*this);
+		reset_network_objects();
 		TearDown();
 	}
 }

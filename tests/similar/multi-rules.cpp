@@ -5,6 +5,7 @@
 #include "collide-fixture.h"
 
 #include "cargs.h"
+#include "collide.h"
 
 #include "gamecntl.h"
 #include "key.h"
@@ -1349,5 +1350,116 @@ TEST_F(MultiRules, TheEndOfALevelTakesTheKeysAndTheFlagAndClearsTheKillGoals)
 		}
 	}
 }
+
+} // namespace
+
+namespace
+{
+
+// What a new ship gets from the items the host grants at spawn.
+struct spawn_case
+{
+	const char *name;
+	int mode;
+	uint16_t granted;
+	unsigned laser;
+	uint32_t flags;   // of the grantable flags
+	uint16_t weapons; // primary weapons, a bit per slot
+	uint16_t vulcan;
+};
+
+std::ostream &operator<<(std::ostream &os, const spawn_case &c)
+{
+	return os << c.name;
+}
+
+class MultiSpawnGrants : public MultiRules, public testing::WithParamInterface<spawn_case>
+{
+};
+
+TEST_P(MultiSpawnGrants, ANewShipGetsTheGrantedItems)
+{
+	const auto &c = GetParam();
+	Game_mode = c.mode;
+	Netgame.SpawnGrantedItems = c.granted;
+	player_info &pi = Objects.data()[Players[1].objnum].ctype.player_info;
+	pi.powerup_flags = 0;
+	init_player_stats_new_ship(1);
+#if VK_GAME == 2
+	const uint32_t grantable = PLAYER_FLAGS_QUAD_LASERS | PLAYER_FLAGS_AFTERBURNER | PLAYER_FLAGS_AMMO_RACK | PLAYER_FLAGS_CONVERTER | PLAYER_FLAGS_HEADLIGHT;
+#else
+	const uint32_t grantable = PLAYER_FLAGS_QUAD_LASERS;
+#endif // VK_GAME == 2
+	EXPECT_EQ(pi.laser_level, c.laser);
+	EXPECT_EQ(pi.powerup_flags & grantable, c.flags);
+	EXPECT_EQ(pi.primary_weapon_flags, c.weapons);
+	EXPECT_EQ(pi.vulcan_ammo, c.vulcan);
+}
+
+INSTANTIATE_TEST_SUITE_P(Multi, MultiSpawnGrants,
+                         testing::ValuesIn(std::vector<spawn_case> {
+	                         {"nothing granted", GM_NETWORK, 0, 0, 0, 1, 0},
+#if VK_GAME == 2
+	                             {"lasers, quad, vulcan, gauss, afterburner and headlight", GM_NETWORK, 3 | 1u << 3 | 1u << 4 | 1u << 8 | 1u << 12 | 1u << 15, 3, PLAYER_FLAGS_QUAD_LASERS | PLAYER_FLAGS_AFTERBURNER | PLAYER_FLAGS_HEADLIGHT, 1 | 1u << 1 | 1u << 6, 392},
+	                             {"fusion, omega, ammo rack and converter", GM_NETWORK, 1u << 7 | 1u << 11 | 1u << 13 | 1u << 14, 0, PLAYER_FLAGS_AMMO_RACK | PLAYER_FLAGS_CONVERTER, 1 | 1u << 4 | 1u << 9, 0},
+	                             {"no grants outside a network game", 0, 3 | 1u << 3 | 1u << 4, 0, 0, 1, 0},
+#else
+	                                 {"lasers, quad, vulcan and fusion", GM_NETWORK, 2 | 1u << 2 | 1u << 3 | 1u << 6, 2, PLAYER_FLAGS_QUAD_LASERS, 1 | 1u << 1 | 1u << 4, 196},
+	                                 {"no grants outside a network game", 0, 2 | 1u << 2 | 1u << 3, 0, 0, 1, 0},
+#endif // VK_GAME == 2
+                         }));
+
+// What a dying ship leaves in the mine: its own items, not the granted ones.
+struct granted_drop_case
+{
+	const char *name;
+	uint16_t granted;
+	unsigned laser, laser_left;
+	uint16_t vulcan, vulcan_left;
+	uint16_t weapons, weapons_left;
+};
+
+std::ostream &operator<<(std::ostream &os, const granted_drop_case &c)
+{
+	return os << c.name;
+}
+
+class MultiGrantedDrops : public MultiRules, public testing::WithParamInterface<granted_drop_case>
+{
+};
+
+TEST_P(MultiGrantedDrops, ADyingShipKeepsTheGrantedItemsOutOfTheMine)
+{
+	const auto &c = GetParam();
+	Netgame.SpawnGrantedItems = c.granted;
+	object &ship = Objects.data()[Players[1].objnum];
+	player_info &pi = ship.ctype.player_info;
+	pi.laser_level = static_cast<uint8_t>(c.laser);
+	pi.vulcan_ammo = c.vulcan;
+	pi.primary_weapon_flags = c.weapons;
+	pi.powerup_flags = PLAYER_FLAGS_QUAD_LASERS;
+	drop_player_eggs(ship);
+	EXPECT_EQ(pi.laser_level, c.laser_left);
+	EXPECT_EQ(pi.vulcan_ammo, c.vulcan_left);
+	EXPECT_EQ(pi.primary_weapon_flags, c.weapons_left);
+	EXPECT_EQ((pi.powerup_flags & PLAYER_FLAGS_QUAD_LASERS) != 0, (map_granted_flags_to_player_flags(c.granted) & PLAYER_FLAGS_QUAD_LASERS) == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Multi, MultiGrantedDrops,
+                         testing::ValuesIn(std::vector<granted_drop_case> {
+	                         {"nothing granted", 0, 3, 3, 250, 250, 3, 3},
+#if VK_GAME == 2
+	                             {"granted level 3 of 2", 3, 2, 0, 0, 0, 1, 1},
+	                             {"granted level 2 of 3", 2, 3, 1, 0, 0, 1, 1},
+	                             {"granted level 2 keeps the super lasers", 2, 5, 5, 0, 0, 1, 1},
+	                             {"granted level 4 of 5", 4, 5, 4, 0, 0, 1, 1},
+	                             {"granted vulcan and quad", 1u << 3 | 1u << 4, 0, 0, 250, 54, 1 | 1u << 1 | 1u << 3, 1 | 1u << 3},
+	                             {"granted vulcan and gauss of fewer rounds", 1u << 4 | 1u << 8, 0, 0, 300, 0, 1 | 1u << 1 | 1u << 6, 1},
+#else
+	                                 {"granted level 2 of 3", 2, 3, 1, 0, 0, 1, 1},
+	                                 {"granted level 3 of 2", 3, 2, 0, 0, 0, 1, 1},
+	                                 {"granted vulcan and quad", 1u << 2 | 1u << 3, 0, 0, 250, 54, 1 | 1u << 1 | 1u << 3, 1 | 1u << 3},
+#endif // VK_GAME == 2
+                         }));
 
 } // namespace

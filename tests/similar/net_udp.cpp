@@ -9,6 +9,7 @@
 #include "udp-relay.h"
 #include "weapon.h"
 #include "gameseq.h"
+#include "gr-font.h"
 #include "game.h"
 #include "multi.h"
 #include "kmatrix.h"
@@ -507,6 +508,46 @@ TEST_F(GameList, AFullList)
 	net_udp_process_lite_info(lite_game("g", 7, 4), from);
 	EXPECT_EQ(Active_udp_games[7].info.numconnected, 4) << "a listed game is still updated";
 }
+
+// A name as a line of the game list shows it, in a font whose characters
+// are all 8 pixels wide against a column of 55.
+struct list_name_case
+{
+	const char *name;
+	bool measured;
+	const char *shown;
+};
+
+std::ostream &operator<<(std::ostream &os, const list_name_case &c)
+{
+	return os << '"' << c.name << '"' << (c.measured ? " measured" : "");
+}
+
+class GameListName : public testing::TestWithParam<list_name_case>
+{
+};
+
+TEST_P(GameListName, FitsItsColumn)
+{
+	const auto &c = GetParam();
+	vkc::grs_font font;
+	font.ft_w = 8;
+	font.ft_minchar = 32;
+	font.ft_maxchar = 126;
+	EXPECT_EQ(net_udp_list_name(c.name, c.measured ? &font : nullptr, 55), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(GameList, GameListName,
+                         testing::ValuesIn(std::vector<list_name_case>{
+                             {"short", true, "short"},
+                             {"sixsix", true, "sixsix"},
+                             // The seventh character reaches 56 pixels.
+                             {"seventh", true, "sevent..."},
+                             {"a\tb\tc", true, "abc"},
+                             {"", true, ""},
+                             {"abcdefghijklmnopqrstuvwxy", false, "abcdefghijklmno"},
+                             {"abcdefghijklmno", false, "abcdefghijklmno"},
+                         }));
 
 // A host on a socket of its own answers requests through the listener:
 // the right game's full request once in half a second, another

@@ -839,6 +839,28 @@ TEST_F(weapons, DroppingVulcanSharesTheAmmunitionWithGauss)
 	EXPECT_EQ(last_message(), "You cannot drop your base weapon!");
 }
 
+TEST_F(weapons, WhatANetworkGameGrantsAtSpawnIsNotDropped)
+{
+	Game_mode = GM_NETWORK;
+#if VK_GAME == 2
+	Netgame.SpawnGrantedItems = 2 | 1u << 3 | 1u << 4;
+#else
+	Netgame.SpawnGrantedItems = 2 | 1u << 2 | 1u << 3;
+#endif // VK_GAME == 2
+	pi().primary_weapon_flags |= 1u << VULCAN_INDEX;
+	pi().Primary_weapon = VULCAN_INDEX;
+	DropCurrentWeapon();
+	EXPECT_EQ(last_message(), "You cannot drop granted Vulcan!");
+	// Granted quad lasers count as none: the granted laser level stays.
+	pi().powerup_flags |= PLAYER_FLAGS_QUAD_LASERS;
+	pi().laser_level = 2;
+	pi().Primary_weapon = LASER_INDEX;
+	DropCurrentWeapon();
+	EXPECT_EQ(last_message(), "You cannot drop granted lasers!");
+	EXPECT_EQ(obj_find_first_of_type(OBJ_POWERUP), object_none);
+	Netgame = {};
+}
+
 struct secondary_drop_case
 {
 	unsigned held;

@@ -8,6 +8,12 @@
  * instances' clocks move in lockstep (script::lockstep): none runs more
  * than a few frames ahead of another, however the machine's load starves
  * one of them, so that no peer's timeout can fire because of load.
+ *
+ * Every program on the machine that lists games hears the LAN answers of
+ * every host on the machine, whichever test process started it. So a run
+ * holds a machine-wide lock for its whole life: a run that only hosts and
+ * joins by address shares it with other such runs; a run that picks a game
+ * from the list holds it alone, so that no other run's host is listed.
  */
 #pragma once
 
@@ -18,11 +24,16 @@
 #include "new-game.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <string>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -33,6 +44,78 @@ namespace vktest
 // How far one instance's clock may run ahead of another's: a few frames,
 // far below the game's network timeouts (5 s).
 inline constexpr unsigned net_slack_ms = 100;
+
+// What a run does with the games that the machine's programs list.
+enum class lan_use
+{
+	hosts, // hosts games or joins by address: shares the machine
+	lists, // picks a game from the list: needs the machine alone
+};
+
+// The machine-wide lock of the network runs, held for the object's life:
+// shared for lan_use::hosts, alone for lan_use::lists. A run that must wait
+// says so once on the error output. A run waiting to hold it alone goes
+// before shared runs that come after it (they queue behind it on a second
+// file), so that a stream of shared runs cannot keep it waiting forever.
+// The kernel drops both locks when the process ends, however it ends.
+class net_runs_lock
+{
+      public:
+	explicit net_runs_lock(lan_use use)
+	{
+		const int queue = open_lock_file(queue_path);
+		m_fd = open_lock_file(lock_path);
+		if (queue < 0 || m_fd < 0)
+		{
+			// Without the files (no /tmp) runs are not kept apart: the
+			// run goes on as it would have without the lock.
+			std::fprintf(stderr, "net_run: cannot open %s or %s (%s): the run is not kept apart from other processes' network runs\n", queue_path, lock_path, std::strerror(errno));
+			if (queue >= 0)
+				close(queue);
+			return;
+		}
+		const int kind = use == lan_use::lists ? LOCK_EX : LOCK_SH;
+		bool told = false;
+		take(queue, LOCK_EX, told);
+		take(m_fd, kind, told);
+		close(queue);
+		if (told)
+			std::fprintf(stderr, "net_run: the machine's network runs let this one start\n");
+	}
+	~net_runs_lock()
+	{
+		if (m_fd >= 0)
+			close(m_fd);
+	}
+	net_runs_lock(const net_runs_lock &) = delete;
+	net_runs_lock &operator=(const net_runs_lock &) = delete;
+
+	static constexpr const char *lock_path = "/tmp/sorvale-network-runs.lock";
+	static constexpr const char *queue_path = "/tmp/sorvale-network-runs.queue";
+
+      private:
+	static int open_lock_file(const char *path)
+	{
+		const int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+		if (fd >= 0)
+			fchmod(fd, 0666); // another user's runs share it too
+		return fd;
+	}
+	// flock of fd as kind; when another process holds it, one line says
+	// that this run waits and why.
+	static void take(int fd, int kind, bool &told)
+	{
+		if (flock(fd, kind | LOCK_NB) == 0)
+			return;
+		if (!told)
+			std::fprintf(stderr, "net_run: waiting for another test process's network runs to end (%s): a run that picks a game from the list must have the machine alone\n", lock_path);
+		told = true;
+		while (flock(fd, kind) != 0 && errno == EINTR)
+		{
+		}
+	}
+	int m_fd = -1;
+};
 
 class net_run
 {
@@ -51,8 +134,11 @@ class net_run
 		std::string log() const { return read_file(log_path()); }
 	};
 
-	// Instances of program on the data in data_dir, on display.
-	net_run(const sample_program &program, const std::string &data_dir, const std::string &display);
+	// Instances of program on the data in data_dir, on display; the
+	// machine-wide lock is taken here, before any port is chosen, and
+	// held until the run is destroyed. A run whose instance picks a game
+	// from the game list passes lan_use::lists.
+	net_run(const sample_program &program, const std::string &data_dir, const std::string &display, lan_use use = lan_use::hosts);
 	// A new instance with pilot `pilot` and its own free game port; its
 	// script starts with the new pilot typed from frame 10. The
 	// frame of the pilot's Return is `ready`.
@@ -67,6 +153,8 @@ class net_run
 	std::string report() const;
 
       private:
+	// First, so that it is released last, once every program has ended.
+	net_runs_lock m_lock;
 	const sample_program &m_program;
 	std::string m_data, m_display;
 	std::vector<std::unique_ptr<instance>> m_instances;
@@ -90,8 +178,8 @@ inline uint16_t free_udp_port()
 	return port >= 1024 ? port : 0;
 }
 
-inline net_run::net_run(const sample_program &program, const std::string &data_dir, const std::string &display)
-    : m_program(program), m_data(data_dir), m_display(display)
+inline net_run::net_run(const sample_program &program, const std::string &data_dir, const std::string &display, lan_use use)
+    : m_lock(use), m_program(program), m_data(data_dir), m_display(display)
 {
 }
 

@@ -71,6 +71,8 @@ uint16_t index_of(const std::vector<pig_bitmap> &v, const std::string &name)
 // Robot types, weapons and so on of the sample; the text table below names
 // the same.
 constexpr int32_t F1 = 0x10000;
+// The powerup kinds of the game-1 tables (its MAX_POWERUP_TYPES).
+constexpr unsigned vn1_powerup_kinds = 29;
 
 } // namespace
 
@@ -344,12 +346,14 @@ bytes vn1_sample_tables()
 		x.homing_flag = i == 15 || i == 19;
 		write_vn1_weapon(w, x);
 	}
-	w.s32(1);
-	for (unsigned i = 0; i < 29; ++i)
+	// Every powerup kind the program knows, as the text table lists them.
+	w.s32(static_cast<int32_t>(vn1_powerup_kinds));
+	for (unsigned i = 0; i < vn1_powerup_kinds; ++i)
 	{
 		ham_powerup p;
-		p.vclip_num = 2;
+		p.vclip_num = sample_powerup_clip(i);
 		p.hit_sound = 3;
+		p.light = F1 / 3;
 		write_powerup(w, p);
 	}
 	std::vector<ham_model> models = {ham_model_of(sample_robot_model(1), 1, 0), ham_model_of(sample_reactor_model(1), 1, 1), ham_model_of(sample_exit_model(false), 3, 2), ham_model_of(sample_exit_model(true), 3, 5), ham_model_of(sample_ship_model(1), 1, 8), ham_model_of(sample_thief_model(1), 1, 10), ham_model_of(sample_boss_model(4 * F1, 1), 1, 11), ham_model_of(sample_bolt_model(1), 0, 12)};
@@ -382,9 +386,12 @@ bytes vn1_sample_tables()
 	for (unsigned i = 0; i < 4; ++i)
 		w.le16(i < 3 ? bi(cockpits[i]) : 0);
 	sound_maps();
-	// Object kinds: the ship, robot 0, powerup 0, hostage 0, the reactor,
-	// the exit (by model), robots 1 and 2.
-	const std::vector<std::array<int32_t, 3>> types = {{5, 0, 0}, {1, 0, 0}, {3, 0, 0}, {2, 0, 0}, {4, 1, 200 * F1}, {7, 2, 0}, {1, 1, 0}, {1, 2, 0}};
+	// Object kinds: the ship, robot 0, every powerup, hostage 0, the
+	// reactor, the exit (by model), robots 1 and 2.
+	std::vector<std::array<int32_t, 3>> types = {{5, 0, 0}, {1, 0, 0}};
+	for (unsigned i = 0; i < vn1_powerup_kinds; ++i)
+		types.push_back({3, static_cast<int32_t>(i), 0});
+	types.insert(types.end(), {{2, 0, 0}, {4, 1, 200 * F1}, {7, 2, 0}, {1, 1, 0}, {1, 2, 0}});
 	w.s32(static_cast<int32_t>(types.size()));
 	for (unsigned i = 0; i < 100; ++i)
 		w.u8(i < types.size() ? static_cast<uint8_t>(types[i][0]) : 0);
@@ -456,7 +463,7 @@ std::vector<std::string> vn1_sample_tbl_lines(bool pc_shareware)
 	    "$ROBOT robot.pof rbot001.bbm exp1_vclip=0 score_value=100 \\",
 	    "\tstrength=20 mass=4.0 drag=0.5 name=Sample",
 	    "$ROBOT_AI 0 90 90 90 90 90  1 1 1 1 1  0 0 0 0 0  1 1 1 1 1  0 0 0 0 0  0 0 0 0 0  20 20 20 20 20  0 0 0 0 0  0 0 0 0 0",
-	    "$POWERUP name=Energy vclip_num=2 hit_sound=3 size=3.0",
+	    "$POWERUPS",
 	    "$HOSTAGE vclip_num=9",
 	    "$OBJECT reactor.pof reactor.bbm type=controlcen strength=200.0",
 	    "$OBJECT exit01.pof steel1.bbm rbot061.bbm rbot062.bbm dead_pof=exit01d.pof steel1.bbm rbot061.bbm rbot063.bbm type=exit",
@@ -470,6 +477,14 @@ std::vector<std::string> vn1_sample_tbl_lines(bool pc_shareware)
 	    "$WEAPON weapon_vclip=1 weapon_pof=bolt.pof lw_ratio=1.0 flash_sound=0 strength=10 10 10 10 10 speed=100 100 100 100 100",
 	};
 	lines.insert(lines.end(), rest.begin(), rest.end());
+	// Every powerup kind the program knows, each shown by its picture's
+	// clip: the level's energy, shields, keys and missiles keep their
+	// kinds.
+	const auto at = std::find(lines.begin(), lines.end(), "$POWERUPS");
+	std::vector<std::string> powerups;
+	for (unsigned i = 0; i < vn1_powerup_kinds; ++i)
+		powerups.push_back("$POWERUP name=Powerup" + std::to_string(i) + " vclip_num=" + std::to_string(sample_powerup_clip(i)) + " hit_sound=3 size=3.0");
+	lines.insert(lines.erase(at), powerups.begin(), powerups.end());
 	return lines;
 }
 
