@@ -46,6 +46,24 @@ namespace
 {
 
 uint16_t s_current_generation;
+
+// Rotates mine vertex pnum into its point for this generation.
+void rotate_mine_point(g3s_point &pnt, unsigned pnum, uint16_t generation)
+{
+	pnt.p3_last_generation = generation;
+	const vms_vector &v = Vertices.at(pnum);
+	if (cheats.acid)
+	{
+		// The mine wobbles: each coordinate moves by the sine of itself
+		// and of the phase, in whole units.
+		const float phase = static_cast<float>(timer_query()) / 65536.0f * 2.0f;
+		const float x = static_cast<float>(v.x) / 65536.0f, y = static_cast<float>(v.y) / 65536.0f, z = static_cast<float>(v.z) / 65536.0f;
+		const vms_vector tmpv{v.x + static_cast<fix>(std::sin(x + phase) * 65536.0f), v.y + static_cast<fix>(std::sin(y + phase * 1.5f) * 65536.0f), v.z + static_cast<fix>(std::sin(z + phase * 2.5f) * 65536.0f)};
+		g3_rotate_point(pnt, tmpv);
+	}
+	else
+		g3_rotate_point(pnt, v);
+}
 // The afterburner's blobs: a fireball that does not go in front.
 constexpr uint8_t VCLIP_AFTERBURNER_BLOB = 95;
 
@@ -121,31 +139,16 @@ void render_start_frame()
 
 uint16_t rotate_list(unsigned nv, const int *pointnumlist)
 {
-	uint8_t cc_or = 0, cc_and = 0xff;
-	const bool acid = cheats.acid;
-	float phase = 0;
-	if (acid)
-		phase = static_cast<float>(timer_query()) / 65536.0f * 2.0f;
+	unsigned cc_or = 0, cc_and = 0xff;
+	const uint16_t generation = s_current_generation;
 	for (unsigned i = 0; i < nv; ++i)
 	{
 		const unsigned pnum = static_cast<unsigned>(pointnumlist[i]);
-		g3s_point &pnt = Segment_points.at(pnum);
-		if (pnt.p3_last_generation != s_current_generation)
-		{
-			pnt.p3_last_generation = s_current_generation;
-			const vms_vector &v = Vertices.at(pnum);
-			if (acid)
-			{
-				// The mine wobbles: each coordinate moves by the sine of
-				// itself and of the phase, in whole units.
-				const float x = static_cast<float>(v.x) / 65536.0f, y = static_cast<float>(v.y) / 65536.0f, z = static_cast<float>(v.z) / 65536.0f;
-				const vms_vector tmpv{v.x + static_cast<fix>(std::sin(x + phase) * 65536.0f), v.y + static_cast<fix>(std::sin(y + phase * 1.5f) * 65536.0f),
-				                      v.z + static_cast<fix>(std::sin(z + phase * 2.5f) * 65536.0f)};
-				g3_rotate_point(pnt, tmpv);
-			}
-			else
-				g3_rotate_point(pnt, v);
-		}
+		if (pnum >= MAX_VERTICES)
+			throw std::out_of_range("rotate_list: vertex number");
+		g3s_point &pnt = Segment_points.data()[pnum];
+		if (pnt.p3_last_generation != generation) [[unlikely]]
+			rotate_mine_point(pnt, pnum, generation);
 		cc_and &= pnt.p3_codes;
 		cc_or |= pnt.p3_codes;
 	}
@@ -332,6 +335,17 @@ bool side_renders_past(const segment &seg, unsigned sidenum)
 	return s.wall_num == wall_none || (wall_is_doorway(s) & WID_RENDPAST_FLAG);
 }
 
+// The corners of each side as bits of the segment's eight.
+constexpr auto make_side_corner_mask()
+{
+	std::array<uint8_t, MAX_SIDES_PER_SEGMENT> m{};
+	for (unsigned s = 0; s < MAX_SIDES_PER_SEGMENT; ++s)
+		for (const uint8_t v : Side_to_verts[s])
+			m[s] = static_cast<uint8_t>(m[s] | 1u << v);
+	return m;
+}
+constexpr auto side_corner_mask = make_side_corner_mask();
+
 } // namespace
 
 void build_segment_list(render_state_t &rstate, segnum_t start_seg, int w, int h)
@@ -345,6 +359,7 @@ void build_segment_list(render_state_t &rstate, segnum_t start_seg, int w, int h
 		st.objects.clear();
 		st.Seg_depth = 0;
 		st.processed = false;
+		st.rotated = false;
 		st.render_window = {0, 0, static_cast<int16_t>(w - 1), static_cast<int16_t>(h - 1)};
 	}
 	// Entries before first_open are all processed, so a pass starts there;
@@ -364,7 +379,12 @@ void build_segment_list(render_state_t &rstate, segnum_t start_seg, int w, int h
 			any = true;
 			const segnum_t segnum = rstate.Render_list[scnt];
 			const segment &seg = segment_at(segnum);
-			const uint8_t cc_or = static_cast<uint8_t>(rotate_list(8, seg.verts.data()));
+			if (!st.rotated)
+			{
+				st.codes = rotate_list(8, seg.verts.data());
+				st.rotated = true;
+			}
+			const uint8_t cc_or = static_cast<uint8_t>(st.codes);
 			std::array<uint8_t, MAX_CHILD_LIST> child_list;
 			unsigned n_children = 0;
 			for (unsigned c = 0; c < MAX_SIDES_PER_SEGMENT; ++c)
@@ -390,11 +410,25 @@ void build_segment_list(render_state_t &rstate, segnum_t start_seg, int w, int h
 			if (!n_children)
 				continue;
 			sort_seg_children(seg, n_children, child_list);
-			for (const int v : seg.verts)
+			// The corners' screen positions and codes, kept compact for the
+			// portal test of each child side; a side with a corner not
+			// projected (or out of range) takes this segment's window.
+			std::array<int, MAX_VERTICES_PER_SEGMENT> corner_x, corner_y;
+			std::array<uint8_t, MAX_VERTICES_PER_SEGMENT> corner_codes;
+			unsigned unprojected = 0;
+			for (unsigned k = 0; k < MAX_VERTICES_PER_SEGMENT; ++k)
 			{
-				g3s_point &p = Segment_points[static_cast<std::size_t>(v)];
-				if (!(p.p3_flags & PF_PROJECTED))
+				g3s_point &p = Segment_points[static_cast<std::size_t>(seg.verts[k])];
+				unsigned flags = p.p3_flags;
+				if (!(flags & PF_PROJECTED))
+				{
 					g3_project_point(p);
+					flags = p.p3_flags;
+				}
+				unprojected |= static_cast<unsigned>((flags & (PF_PROJECTED | PF_OVERFLOW)) != PF_PROJECTED) << k;
+				corner_x[k] = p.p3_sx >> 16;
+				corner_y[k] = p.p3_sy >> 16;
+				corner_codes[k] = p.p3_codes;
 			}
 			// The window may move as later children are added: keep a copy.
 			const render_rect check_w = st.render_window;
@@ -402,29 +436,26 @@ void build_segment_list(render_state_t &rstate, segnum_t start_seg, int w, int h
 			{
 				const unsigned siden = child_list[c];
 				const segnum_t ch = seg.children[siden];
-				int min_x = 32767, max_x = -32767, min_y = 32767, max_y = -32767;
-				uint8_t codes_and_3d = 0xff;
-				bool no_proj = false;
-				for (const uint8_t sv : Side_to_verts[siden])
+				const int16_t rp = rstate.render_pos.at(ch);
+				// A child listed already whose window holds this one's
+				// gains nothing from this side, whatever its bounds.
+				if (rp != -1)
 				{
-					const g3s_point &pnt = Segment_points[static_cast<std::size_t>(seg.verts[sv])];
-					if (!(pnt.p3_flags & PF_PROJECTED) || (pnt.p3_flags & PF_OVERFLOW))
-					{
-						no_proj = true;
-						break;
-					}
-					const int x = pnt.p3_sx >> 16, y = pnt.p3_sy >> 16;
-					min_x = std::min(min_x, x);
-					max_x = std::max(max_x, x);
-					min_y = std::min(min_y, y);
-					max_y = std::max(max_y, y);
-					codes_and_3d &= pnt.p3_codes;
+					const render_rect &old_w = rstate.render_seg_map[static_cast<std::size_t>(rp)].render_window;
+					if (check_w.left >= old_w.left && check_w.top >= old_w.top && check_w.right <= old_w.right && check_w.bot <= old_w.bot)
+						continue;
 				}
 				render_rect new_w;
-				if (no_proj)
+				if (unprojected & side_corner_mask[siden])
 					new_w = check_w;
 				else
 				{
+					const auto &sv = Side_to_verts[siden];
+					const int x0 = corner_x[sv[0]], x1 = corner_x[sv[1]], x2 = corner_x[sv[2]], x3 = corner_x[sv[3]];
+					const int y0 = corner_y[sv[0]], y1 = corner_y[sv[1]], y2 = corner_y[sv[2]], y3 = corner_y[sv[3]];
+					const int min_x = std::min(std::min(x0, x1), std::min(x2, x3)), max_x = std::max(std::max(x0, x1), std::max(x2, x3));
+					const int min_y = std::min(std::min(y0, y1), std::min(y2, y3)), max_y = std::max(std::max(y0, y1), std::max(y2, y3));
+					const uint8_t codes_and_3d = corner_codes[sv[0]] & corner_codes[sv[1]] & corner_codes[sv[2]] & corner_codes[sv[3]];
 					// Every corner beyond the same edge of the window: the
 					// bounds of the corners are.
 					const bool outside_2d = max_x <= check_w.left || min_x >= check_w.right || max_y <= check_w.top || min_y >= check_w.bot;
@@ -433,7 +464,6 @@ void build_segment_list(render_state_t &rstate, segnum_t start_seg, int w, int h
 					new_w = {static_cast<int16_t>(std::max<int>(min_x, check_w.left)), static_cast<int16_t>(std::max<int>(min_y, check_w.top)),
 					         static_cast<int16_t>(std::min<int>(max_x, check_w.right)), static_cast<int16_t>(std::min<int>(max_y, check_w.bot))};
 				}
-				const int16_t rp = rstate.render_pos.at(ch);
 				if (rp == -1)
 				{
 					rstate.render_pos[ch] = static_cast<int16_t>(lcnt);
@@ -443,6 +473,7 @@ void build_segment_list(render_state_t &rstate, segnum_t start_seg, int w, int h
 					cst.render_window = new_w;
 					cst.Seg_depth = static_cast<uint16_t>(l);
 					cst.processed = false;
+					cst.rotated = false;
 					++lcnt;
 					rstate.visited.set(ch, visited_segment_mask_t::listed);
 					if (lcnt >= MAX_RENDER_SEGS)
@@ -674,9 +705,10 @@ void render_mine(segnum_t start_seg_num, fix eye_offset, window_rendered_data &w
 		const segnum_t segnum = rstate.Render_list[nn];
 		if (rstate.visited.get(segnum) == visited_segment_mask_t::drawn)
 			continue;
-		set_clip_of(rstate.render_seg_map[nn]);
+		const auto &st = rstate.render_seg_map[nn];
+		set_clip_of(st);
 		const segment &seg = segment_at(segnum);
-		if ((s_off_view[nn] = rotate_list(8, seg.verts.data()) >> 8))
+		if ((s_off_view[nn] = (st.rotated ? st.codes : rotate_list(8, seg.verts.data())) >> 8))
 			continue;
 		if (mark_automap)
 			Automap_visited[segnum] = 1;
