@@ -714,6 +714,11 @@ void render_mine(segnum_t start_seg_num, fix eye_offset, window_rendered_data &w
 			Automap_visited[segnum] = 1;
 		for (unsigned sn = 0; sn < MAX_SIDES_PER_SEGMENT; ++sn)
 		{
+			// An open side (a child without a wall, or the exit) draws
+			// nothing.
+			const segnum_t child = seg.children[sn];
+			if (child != segment_none && (child == segment_exit || seg.sides[sn].wall_num == wall_none))
+				continue;
 			if (!is_transparent_side(seg, sn))
 			{
 				render_side(seg, sn);
