@@ -22,7 +22,9 @@
 #include "wall.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -335,6 +337,62 @@ bool side_renders_past(const segment &seg, unsigned sidenum)
 	return s.wall_num == wall_none || (wall_is_doorway(s) & WID_RENDPAST_FLAG);
 }
 
+// A screen point or rectangle as four coordinates in one vector: the low
+// corner, then the high corner negated. The bounds of several are then
+// their elementwise minimum, a rectangle clipped to a window the maximum
+// with the window's, and one holds another when every coordinate is at
+// least the other's.
+using screen_bounds = int16_t __attribute__((vector_size(8)));
+
+screen_bounds bounds_min(screen_bounds a, screen_bounds b)
+{
+	return a < b ? a : b;
+}
+
+screen_bounds bounds_max(screen_bounds a, screen_bounds b)
+{
+	return a > b ? a : b;
+}
+
+bool any_at_least(screen_bounds a, screen_bounds b)
+{
+	return std::bit_cast<uint64_t>(a >= b) != 0;
+}
+
+bool all_at_least(screen_bounds a, screen_bounds b)
+{
+	return std::bit_cast<uint64_t>(a >= b) == ~uint64_t{0};
+}
+
+// A render_rect holds its edges in this order, as the vector does.
+static_assert(sizeof(render_rect) == sizeof(screen_bounds));
+constexpr screen_bounds high_negated{1, 1, -1, -1};
+
+screen_bounds bounds_of(const render_rect &r)
+{
+	screen_bounds b;
+	std::memcpy(&b, &r, sizeof b);
+	return b * high_negated;
+}
+
+render_rect rect_of(screen_bounds b)
+{
+	b *= high_negated;
+	render_rect r;
+	std::memcpy(&r, &b, sizeof r);
+	return r;
+}
+
+// A projected point's pixel, held within +-32767 so that its negation
+// fits: the windows it is tested and clipped against lie well inside, so
+// the results are those of the whole coordinates.
+screen_bounds point_bounds(int x, int y)
+{
+	const int16_t cx = static_cast<int16_t>(std::clamp(x, -32767, 32767)), cy = static_cast<int16_t>(std::clamp(y, -32767, 32767));
+	const std::array<int16_t, 4> lanes{cx, cy, static_cast<int16_t>(-cx), static_cast<int16_t>(-cy)};
+	return std::bit_cast<screen_bounds>(lanes);
+}
+
 // The corners of each side as bits of the segment's eight.
 constexpr auto make_side_corner_mask()
 {
@@ -413,7 +471,7 @@ void build_segment_list(render_state_t &rstate, segnum_t start_seg, int w, int h
 			// The corners' screen positions and codes, kept compact for the
 			// portal test of each child side; a side with a corner not
 			// projected (or out of range) takes this segment's window.
-			std::array<int, MAX_VERTICES_PER_SEGMENT> corner_x, corner_y;
+			std::array<screen_bounds, MAX_VERTICES_PER_SEGMENT> corner;
 			std::array<uint8_t, MAX_VERTICES_PER_SEGMENT> corner_codes;
 			unsigned unprojected = 0;
 			for (unsigned k = 0; k < MAX_VERTICES_PER_SEGMENT; ++k)
@@ -426,12 +484,15 @@ void build_segment_list(render_state_t &rstate, segnum_t start_seg, int w, int h
 					flags = p.p3_flags;
 				}
 				unprojected |= static_cast<unsigned>((flags & (PF_PROJECTED | PF_OVERFLOW)) != PF_PROJECTED) << k;
-				corner_x[k] = p.p3_sx >> 16;
-				corner_y[k] = p.p3_sy >> 16;
+				corner[k] = point_bounds(p.p3_sx >> 16, p.p3_sy >> 16);
 				corner_codes[k] = p.p3_codes;
 			}
 			// The window may move as later children are added: keep a copy.
 			const render_rect check_w = st.render_window;
+			const screen_bounds window = bounds_of(check_w);
+			// A side's bounds at or past one of these lie beyond an edge
+			// of the window.
+			const screen_bounds beyond{check_w.right, check_w.bot, static_cast<int16_t>(-check_w.left), static_cast<int16_t>(-check_w.top)};
 			for (unsigned c = 0; c < n_children; ++c)
 			{
 				const unsigned siden = child_list[c];
@@ -439,30 +500,21 @@ void build_segment_list(render_state_t &rstate, segnum_t start_seg, int w, int h
 				const int16_t rp = rstate.render_pos.at(ch);
 				// A child listed already whose window holds this one's
 				// gains nothing from this side, whatever its bounds.
-				if (rp != -1)
-				{
-					const render_rect &old_w = rstate.render_seg_map[static_cast<std::size_t>(rp)].render_window;
-					if (check_w.left >= old_w.left && check_w.top >= old_w.top && check_w.right <= old_w.right && check_w.bot <= old_w.bot)
-						continue;
-				}
-				render_rect new_w;
+				if (rp != -1 && all_at_least(window, bounds_of(rstate.render_seg_map[static_cast<std::size_t>(rp)].render_window)))
+					continue;
+				screen_bounds new_b;
 				if (unprojected & side_corner_mask[siden])
-					new_w = check_w;
+					new_b = window;
 				else
 				{
 					const auto &sv = Side_to_verts[siden];
-					const int x0 = corner_x[sv[0]], x1 = corner_x[sv[1]], x2 = corner_x[sv[2]], x3 = corner_x[sv[3]];
-					const int y0 = corner_y[sv[0]], y1 = corner_y[sv[1]], y2 = corner_y[sv[2]], y3 = corner_y[sv[3]];
-					const int min_x = std::min(std::min(x0, x1), std::min(x2, x3)), max_x = std::max(std::max(x0, x1), std::max(x2, x3));
-					const int min_y = std::min(std::min(y0, y1), std::min(y2, y3)), max_y = std::max(std::max(y0, y1), std::max(y2, y3));
+					const screen_bounds side_b = bounds_min(bounds_min(corner[sv[0]], corner[sv[1]]), bounds_min(corner[sv[2]], corner[sv[3]]));
 					const uint8_t codes_and_3d = corner_codes[sv[0]] & corner_codes[sv[1]] & corner_codes[sv[2]] & corner_codes[sv[3]];
 					// Every corner beyond the same edge of the window: the
 					// bounds of the corners are.
-					const bool outside_2d = max_x <= check_w.left || min_x >= check_w.right || max_y <= check_w.top || min_y >= check_w.bot;
-					if (codes_and_3d || outside_2d)
+					if (codes_and_3d || any_at_least(side_b, beyond))
 						continue;
-					new_w = {static_cast<int16_t>(std::max<int>(min_x, check_w.left)), static_cast<int16_t>(std::max<int>(min_y, check_w.top)),
-					         static_cast<int16_t>(std::min<int>(max_x, check_w.right)), static_cast<int16_t>(std::min<int>(max_y, check_w.bot))};
+					new_b = bounds_max(side_b, window);
 				}
 				if (rp == -1)
 				{
@@ -470,7 +522,7 @@ void build_segment_list(render_state_t &rstate, segnum_t start_seg, int w, int h
 					rstate.Render_list[lcnt] = ch;
 					auto &cst = rstate.render_seg_map[lcnt];
 					cst.objects.clear();
-					cst.render_window = new_w;
+					cst.render_window = rect_of(new_b);
 					cst.Seg_depth = static_cast<uint16_t>(l);
 					cst.processed = false;
 					cst.rotated = false;
@@ -482,10 +534,10 @@ void build_segment_list(render_state_t &rstate, segnum_t start_seg, int w, int h
 				else
 				{
 					auto &cst = rstate.render_seg_map[static_cast<std::size_t>(rp)];
-					render_rect &old_w = cst.render_window;
-					if (new_w.left >= old_w.left && new_w.top >= old_w.top && new_w.right <= old_w.right && new_w.bot <= old_w.bot)
+					const screen_bounds old_b = bounds_of(cst.render_window);
+					if (all_at_least(new_b, old_b))
 						continue;
-					old_w = {std::min(old_w.left, new_w.left), std::min(old_w.top, new_w.top), std::max(old_w.right, new_w.right), std::max(old_w.bot, new_w.bot)};
+					cst.render_window = rect_of(bounds_min(old_b, new_b));
 					cst.processed = false;
 					// One this pass has gone by waits for the next.
 					if (static_cast<unsigned>(rp) <= scnt)
