@@ -562,13 +562,16 @@ void set_dynamic_light(std::span<const segnum_t> render_list)
 		render_pass = 1;
 	}
 	const uint32_t pass = render_pass;
+	// is_render_vertex for this whole list: an unsigned vertex number up to
+	// the highest (a negative one wraps past it).
+	const unsigned vertex_end = static_cast<unsigned>(std::clamp<int>(Highest_vertex_index + 1, 0, static_cast<int>(MAX_VERTICES)));
 	for (const segnum_t s : render_list)
 	{
 		if (s == segment_none || s >= Segments.get_count())
 			continue;
 		for (const int v : Segments.data()[s].verts)
 		{
-			if (!is_render_vertex(v))
+			if (static_cast<unsigned>(v) >= vertex_end)
 				continue;
 			uint32_t &seen = render_vertex_pass[static_cast<std::size_t>(v)];
 			if (seen == pass)

@@ -435,8 +435,9 @@ void build_segment_list(render_state_t &rstate, segnum_t start_seg, int w, int h
 				continue;
 			st.processed = true;
 			any = true;
-			const segnum_t segnum = rstate.Render_list[scnt];
-			const segment &seg = segment_at(segnum);
+			// Every listed segment passed render_pos.at, which holds one
+			// entry per segment.
+			const segment &seg = Segments.data()[rstate.Render_list[scnt]];
 			if (!st.rotated)
 			{
 				st.codes = rotate_list(8, seg.verts.data());
@@ -752,6 +753,9 @@ void render_mine(segnum_t start_seg_num, fix eye_offset, window_rendered_data &w
 	// view: found by the first pass, the points stay rotated for the second.
 	static std::array<bool, MAX_RENDER_SEGS> s_off_view;
 	s_off_view.fill(true);
+	// The see-through sides of each listed segment in view, a bit for
+	// each, as the first pass found them for the second.
+	static std::array<uint8_t, MAX_RENDER_SEGS> s_transparent_sides;
 	for (unsigned nn = rstate.N_render_segs; nn--;)
 	{
 		const segnum_t segnum = rstate.Render_list[nn];
@@ -764,6 +768,7 @@ void render_mine(segnum_t start_seg_num, fix eye_offset, window_rendered_data &w
 			continue;
 		if (mark_automap)
 			Automap_visited[segnum] = 1;
+		unsigned transparent = 0;
 		for (unsigned sn = 0; sn < MAX_SIDES_PER_SEGMENT; ++sn)
 		{
 			// An open side (a child without a wall, or the exit) draws
@@ -776,6 +781,7 @@ void render_mine(segnum_t start_seg_num, fix eye_offset, window_rendered_data &w
 				render_side(seg, sn);
 				continue;
 			}
+			transparent |= 1u << sn;
 			const int tmap = seg.sides[sn].tmap_num;
 			if (alpha_effects && tmap >= 0 && static_cast<unsigned>(tmap) < TmapInfo.size() && is_alphablend_eclip(TmapInfo[static_cast<std::size_t>(tmap)].eclip_num))
 				continue;
@@ -783,6 +789,7 @@ void render_mine(segnum_t start_seg_num, fix eye_offset, window_rendered_data &w
 			render_side(seg, sn);
 			glAlphaFunc(GL_GEQUAL, 0.02f);
 		}
+		s_transparent_sides[nn] = static_cast<uint8_t>(transparent);
 	}
 	for (unsigned nn = rstate.N_render_segs; nn--;)
 	{
@@ -796,9 +803,8 @@ void render_mine(segnum_t start_seg_num, fix eye_offset, window_rendered_data &w
 		{
 			if (mark_automap)
 				Automap_visited[segnum] = 1;
-			for (unsigned sn = 0; sn < MAX_SIDES_PER_SEGMENT; ++sn)
-				if (is_transparent_side(seg, sn))
-					render_side(seg, sn);
+			for (unsigned m = s_transparent_sides[nn]; m; m &= m - 1)
+				render_side(seg, static_cast<unsigned>(std::countr_zero(m)));
 		}
 		rstate.visited.set(segnum, visited_segment_mask_t::drawn);
 		if (st.objects.empty())
