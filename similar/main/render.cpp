@@ -49,6 +49,24 @@ namespace
 
 uint16_t s_current_generation;
 
+// A screen point or rectangle as four coordinates in one vector: the low
+// corner, then the high corner negated. The bounds of several are then
+// their elementwise minimum, a rectangle clipped to a window the maximum
+// with the window's, and one holds another when every coordinate is at
+// least the other's.
+using screen_bounds = int16_t __attribute__((vector_size(8)));
+
+// Each mine vertex's screen position as the traversal projected it, for
+// the generation of Segment_points it was projected in: the segments that
+// share a corner work its bounds out once a frame.
+struct screen_corner
+{
+	screen_bounds bounds;
+	uint16_t generation;
+	bool unprojected; // not projected, or out of range
+};
+std::array<screen_corner, MAX_VERTICES> s_screen_corners;
+
 // Rotates mine vertex pnum into its point for this generation.
 void rotate_mine_point(g3s_point &pnt, unsigned pnum, uint16_t generation)
 {
@@ -133,6 +151,7 @@ void render_start_frame()
 	if (s_current_generation == 0xffff)
 	{
 		Segment_points.fill({});
+		s_screen_corners.fill(screen_corner{});
 		s_current_generation = 1;
 	}
 	else
@@ -337,12 +356,6 @@ bool side_renders_past(const segment &seg, unsigned sidenum)
 	return s.wall_num == wall_none || (wall_is_doorway(s) & WID_RENDPAST_FLAG);
 }
 
-// A screen point or rectangle as four coordinates in one vector: the low
-// corner, then the high corner negated. The bounds of several are then
-// their elementwise minimum, a rectangle clipped to a window the maximum
-// with the window's, and one holds another when every coordinate is at
-// least the other's.
-using screen_bounds = int16_t __attribute__((vector_size(8)));
 
 screen_bounds bounds_min(screen_bounds a, screen_bounds b)
 {
@@ -475,17 +488,22 @@ void build_segment_list(render_state_t &rstate, segnum_t start_seg, int w, int h
 			std::array<screen_bounds, MAX_VERTICES_PER_SEGMENT> corner;
 			std::array<uint8_t, MAX_VERTICES_PER_SEGMENT> corner_codes;
 			unsigned unprojected = 0;
+			const uint16_t generation = s_current_generation;
 			for (unsigned k = 0; k < MAX_VERTICES_PER_SEGMENT; ++k)
 			{
-				g3s_point &p = Segment_points[static_cast<std::size_t>(seg.verts[k])];
-				unsigned flags = p.p3_flags;
-				if (!(flags & PF_PROJECTED))
+				const std::size_t v = static_cast<std::size_t>(seg.verts[k]);
+				g3s_point &p = Segment_points[v];
+				screen_corner &sc = s_screen_corners[v];
+				if (sc.generation != generation)
 				{
-					g3_project_point(p);
-					flags = p.p3_flags;
+					if (!(p.p3_flags & PF_PROJECTED))
+						g3_project_point(p);
+					sc.bounds = point_bounds(p.p3_sx >> 16, p.p3_sy >> 16);
+					sc.unprojected = (p.p3_flags & (PF_PROJECTED | PF_OVERFLOW)) != PF_PROJECTED;
+					sc.generation = generation;
 				}
-				unprojected |= static_cast<unsigned>((flags & (PF_PROJECTED | PF_OVERFLOW)) != PF_PROJECTED) << k;
-				corner[k] = point_bounds(p.p3_sx >> 16, p.p3_sy >> 16);
+				unprojected |= static_cast<unsigned>(sc.unprojected) << k;
+				corner[k] = sc.bounds;
 				corner_codes[k] = p.p3_codes;
 			}
 			// The window may move as later children are added: keep a copy.
