@@ -356,7 +356,6 @@ bool side_renders_past(const segment &seg, unsigned sidenum)
 	return s.wall_num == wall_none || (wall_is_doorway(s) & WID_RENDPAST_FLAG);
 }
 
-
 screen_bounds bounds_min(screen_bounds a, screen_bounds b)
 {
 	return a < b ? a : b;
