@@ -70,6 +70,10 @@ struct render_state_t
 		std::vector<distant_object> objects;
 		uint16_t Seg_depth;
 		bool processed;
+		// Whether the traversal rotated the corners, and their codes then
+		// (rotate_list's result): the drawing takes them from here.
+		bool rotated;
+		uint16_t codes;
 		render_rect render_window;
 	};
 	unsigned N_render_segs = 0;

@@ -22,7 +22,6 @@
 #include "weapon.h"
 
 #include <algorithm>
-#include <bitset>
 #include <cstdlib>
 #include <limits>
 #include <utility>
@@ -55,7 +54,14 @@ std::array<object_signature_t, MAX_OBJECTS> object_sig;
 // The vertices of the rendered segments, each with its segment.
 std::array<int, MAX_VERTICES> render_vertices;
 std::array<segnum_t, MAX_VERTICES> vert_segnum_list;
-std::bitset<MAX_VERTICES> render_vertex_seen;
+// The pass of set_dynamic_light that last listed each vertex: a vertex is
+// in the list when its entry is render_pass.
+std::array<uint32_t, MAX_VERTICES> render_vertex_pass;
+uint32_t render_pass;
+bool render_vertex_seen(int v)
+{
+	return render_vertex_pass[static_cast<std::size_t>(v)] == render_pass;
+}
 
 // The render vertices by cells of a grid over their box, so that a light
 // looks only at the cells within its reach: cell c holds the list's
@@ -433,7 +439,7 @@ void apply_light(g3s_lrgb light, segnum_t segnum, const vms_vector &pos, unsigne
 			return;
 		for (const int v : Segments.data()[segnum].verts)
 		{
-			if (!is_render_vertex(v) || !render_vertex_seen.test(static_cast<std::size_t>(v)))
+			if (!is_render_vertex(v) || !render_vertex_seen(v))
 				continue;
 			const fix dist = quick_distance(pos, Vertices[static_cast<std::size_t>(v)]);
 			fix d = fixmul(dist / 4, dist / 4);
@@ -550,16 +556,27 @@ void set_dynamic_light(std::span<const segnum_t> render_list)
 	light_time -= LIGHT_INTERVAL;
 
 	unsigned n_render_vertices = 0;
-	render_vertex_seen.reset();
+	if (++render_pass == 0)
+	{
+		render_vertex_pass.fill(0);
+		render_pass = 1;
+	}
+	const uint32_t pass = render_pass;
+	// is_render_vertex for this whole list: an unsigned vertex number up to
+	// the highest (a negative one wraps past it).
+	const unsigned vertex_end = static_cast<unsigned>(std::clamp<int>(Highest_vertex_index + 1, 0, static_cast<int>(MAX_VERTICES)));
 	for (const segnum_t s : render_list)
 	{
 		if (s == segment_none || s >= Segments.get_count())
 			continue;
 		for (const int v : Segments.data()[s].verts)
 		{
-			if (!is_render_vertex(v) || render_vertex_seen.test(static_cast<std::size_t>(v)))
+			if (static_cast<unsigned>(v) >= vertex_end)
 				continue;
-			render_vertex_seen.set(static_cast<std::size_t>(v));
+			uint32_t &seen = render_vertex_pass[static_cast<std::size_t>(v)];
+			if (seen == pass)
+				continue;
+			seen = pass;
 			Dynamic_light[static_cast<std::size_t>(v)] = {};
 			render_vertices[n_render_vertices] = v;
 			vert_segnum_list[n_render_vertices] = s;

@@ -22,7 +22,9 @@
 #include "wall.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -46,6 +48,42 @@ namespace
 {
 
 uint16_t s_current_generation;
+
+// A screen point or rectangle as four coordinates in one vector: the low
+// corner, then the high corner negated. The bounds of several are then
+// their elementwise minimum, a rectangle clipped to a window the maximum
+// with the window's, and one holds another when every coordinate is at
+// least the other's.
+using screen_bounds = int16_t __attribute__((vector_size(8)));
+
+// Each mine vertex's screen position as the traversal projected it, for
+// the generation of Segment_points it was projected in: the segments that
+// share a corner work its bounds out once a frame.
+struct screen_corner
+{
+	screen_bounds bounds;
+	uint16_t generation;
+	bool unprojected; // not projected, or out of range
+};
+std::array<screen_corner, MAX_VERTICES> s_screen_corners;
+
+// Rotates mine vertex pnum into its point for this generation.
+void rotate_mine_point(g3s_point &pnt, unsigned pnum, uint16_t generation)
+{
+	pnt.p3_last_generation = generation;
+	const vms_vector &v = Vertices.at(pnum);
+	if (cheats.acid)
+	{
+		// The mine wobbles: each coordinate moves by the sine of itself
+		// and of the phase, in whole units.
+		const float phase = static_cast<float>(timer_query()) / 65536.0f * 2.0f;
+		const float x = static_cast<float>(v.x) / 65536.0f, y = static_cast<float>(v.y) / 65536.0f, z = static_cast<float>(v.z) / 65536.0f;
+		const vms_vector tmpv{v.x + static_cast<fix>(std::sin(x + phase) * 65536.0f), v.y + static_cast<fix>(std::sin(y + phase * 1.5f) * 65536.0f), v.z + static_cast<fix>(std::sin(z + phase * 2.5f) * 65536.0f)};
+		g3_rotate_point(pnt, tmpv);
+	}
+	else
+		g3_rotate_point(pnt, v);
+}
 // The afterburner's blobs: a fireball that does not go in front.
 constexpr uint8_t VCLIP_AFTERBURNER_BLOB = 95;
 
@@ -113,6 +151,7 @@ void render_start_frame()
 	if (s_current_generation == 0xffff)
 	{
 		Segment_points.fill({});
+		s_screen_corners.fill(screen_corner{});
 		s_current_generation = 1;
 	}
 	else
@@ -121,31 +160,16 @@ void render_start_frame()
 
 uint16_t rotate_list(unsigned nv, const int *pointnumlist)
 {
-	uint8_t cc_or = 0, cc_and = 0xff;
-	const bool acid = cheats.acid;
-	float phase = 0;
-	if (acid)
-		phase = static_cast<float>(timer_query()) / 65536.0f * 2.0f;
+	unsigned cc_or = 0, cc_and = 0xff;
+	const uint16_t generation = s_current_generation;
 	for (unsigned i = 0; i < nv; ++i)
 	{
 		const unsigned pnum = static_cast<unsigned>(pointnumlist[i]);
-		g3s_point &pnt = Segment_points.at(pnum);
-		if (pnt.p3_last_generation != s_current_generation)
-		{
-			pnt.p3_last_generation = s_current_generation;
-			const vms_vector &v = Vertices.at(pnum);
-			if (acid)
-			{
-				// The mine wobbles: each coordinate moves by the sine of
-				// itself and of the phase, in whole units.
-				const float x = static_cast<float>(v.x) / 65536.0f, y = static_cast<float>(v.y) / 65536.0f, z = static_cast<float>(v.z) / 65536.0f;
-				const vms_vector tmpv{v.x + static_cast<fix>(std::sin(x + phase) * 65536.0f), v.y + static_cast<fix>(std::sin(y + phase * 1.5f) * 65536.0f),
-				                      v.z + static_cast<fix>(std::sin(z + phase * 2.5f) * 65536.0f)};
-				g3_rotate_point(pnt, tmpv);
-			}
-			else
-				g3_rotate_point(pnt, v);
-		}
+		if (pnum >= MAX_VERTICES)
+			throw std::out_of_range("rotate_list: vertex number");
+		g3s_point &pnt = Segment_points.data()[pnum];
+		if (pnt.p3_last_generation != generation) [[unlikely]]
+			rotate_mine_point(pnt, pnum, generation);
 		cc_and &= pnt.p3_codes;
 		cc_or |= pnt.p3_codes;
 	}
@@ -332,6 +356,66 @@ bool side_renders_past(const segment &seg, unsigned sidenum)
 	return s.wall_num == wall_none || (wall_is_doorway(s) & WID_RENDPAST_FLAG);
 }
 
+screen_bounds bounds_min(screen_bounds a, screen_bounds b)
+{
+	return a < b ? a : b;
+}
+
+screen_bounds bounds_max(screen_bounds a, screen_bounds b)
+{
+	return a > b ? a : b;
+}
+
+bool any_at_least(screen_bounds a, screen_bounds b)
+{
+	return std::bit_cast<uint64_t>(a >= b) != 0;
+}
+
+bool all_at_least(screen_bounds a, screen_bounds b)
+{
+	return std::bit_cast<uint64_t>(a >= b) == ~uint64_t{0};
+}
+
+// A render_rect holds its edges in this order, as the vector does.
+static_assert(sizeof(render_rect) == sizeof(screen_bounds));
+constexpr screen_bounds high_negated{1, 1, -1, -1};
+
+screen_bounds bounds_of(const render_rect &r)
+{
+	screen_bounds b;
+	std::memcpy(&b, &r, sizeof b);
+	return b * high_negated;
+}
+
+render_rect rect_of(screen_bounds b)
+{
+	b *= high_negated;
+	render_rect r;
+	std::memcpy(&r, &b, sizeof r);
+	return r;
+}
+
+// A projected point's pixel, held within +-32767 so that its negation
+// fits: the windows it is tested and clipped against lie well inside, so
+// the results are those of the whole coordinates.
+screen_bounds point_bounds(int x, int y)
+{
+	const int16_t cx = static_cast<int16_t>(std::clamp(x, -32767, 32767)), cy = static_cast<int16_t>(std::clamp(y, -32767, 32767));
+	const std::array<int16_t, 4> lanes{cx, cy, static_cast<int16_t>(-cx), static_cast<int16_t>(-cy)};
+	return std::bit_cast<screen_bounds>(lanes);
+}
+
+// The corners of each side as bits of the segment's eight.
+constexpr auto make_side_corner_mask()
+{
+	std::array<uint8_t, MAX_SIDES_PER_SEGMENT> m{};
+	for (unsigned s = 0; s < MAX_SIDES_PER_SEGMENT; ++s)
+		for (const uint8_t v : Side_to_verts[s])
+			m[s] = static_cast<uint8_t>(m[s] | 1u << v);
+	return m;
+}
+constexpr auto side_corner_mask = make_side_corner_mask();
+
 } // namespace
 
 void build_segment_list(render_state_t &rstate, segnum_t start_seg, int w, int h)
@@ -345,6 +429,7 @@ void build_segment_list(render_state_t &rstate, segnum_t start_seg, int w, int h
 		st.objects.clear();
 		st.Seg_depth = 0;
 		st.processed = false;
+		st.rotated = false;
 		st.render_window = {0, 0, static_cast<int16_t>(w - 1), static_cast<int16_t>(h - 1)};
 	}
 	// Entries before first_open are all processed, so a pass starts there;
@@ -362,9 +447,15 @@ void build_segment_list(render_state_t &rstate, segnum_t start_seg, int w, int h
 				continue;
 			st.processed = true;
 			any = true;
-			const segnum_t segnum = rstate.Render_list[scnt];
-			const segment &seg = segment_at(segnum);
-			const uint8_t cc_or = static_cast<uint8_t>(rotate_list(8, seg.verts.data()));
+			// Every listed segment passed render_pos.at, which holds one
+			// entry per segment.
+			const segment &seg = Segments.data()[rstate.Render_list[scnt]];
+			if (!st.rotated)
+			{
+				st.codes = rotate_list(8, seg.verts.data());
+				st.rotated = true;
+			}
+			const uint8_t cc_or = static_cast<uint8_t>(st.codes);
 			std::array<uint8_t, MAX_CHILD_LIST> child_list;
 			unsigned n_children = 0;
 			for (unsigned c = 0; c < MAX_SIDES_PER_SEGMENT; ++c)
@@ -390,59 +481,69 @@ void build_segment_list(render_state_t &rstate, segnum_t start_seg, int w, int h
 			if (!n_children)
 				continue;
 			sort_seg_children(seg, n_children, child_list);
-			for (const int v : seg.verts)
+			// The corners' screen positions and codes, kept compact for the
+			// portal test of each child side; a side with a corner not
+			// projected (or out of range) takes this segment's window.
+			std::array<screen_bounds, MAX_VERTICES_PER_SEGMENT> corner;
+			std::array<uint8_t, MAX_VERTICES_PER_SEGMENT> corner_codes;
+			unsigned unprojected = 0;
+			const uint16_t generation = s_current_generation;
+			for (unsigned k = 0; k < MAX_VERTICES_PER_SEGMENT; ++k)
 			{
-				g3s_point &p = Segment_points[static_cast<std::size_t>(v)];
-				if (!(p.p3_flags & PF_PROJECTED))
-					g3_project_point(p);
+				const std::size_t v = static_cast<std::size_t>(seg.verts[k]);
+				g3s_point &p = Segment_points[v];
+				screen_corner &sc = s_screen_corners[v];
+				if (sc.generation != generation)
+				{
+					if (!(p.p3_flags & PF_PROJECTED))
+						g3_project_point(p);
+					sc.bounds = point_bounds(p.p3_sx >> 16, p.p3_sy >> 16);
+					sc.unprojected = (p.p3_flags & (PF_PROJECTED | PF_OVERFLOW)) != PF_PROJECTED;
+					sc.generation = generation;
+				}
+				unprojected |= static_cast<unsigned>(sc.unprojected) << k;
+				corner[k] = sc.bounds;
+				corner_codes[k] = p.p3_codes;
 			}
 			// The window may move as later children are added: keep a copy.
 			const render_rect check_w = st.render_window;
+			const screen_bounds window = bounds_of(check_w);
+			// A side's bounds at or past one of these lie beyond an edge
+			// of the window.
+			const screen_bounds beyond{check_w.right, check_w.bot, static_cast<int16_t>(-check_w.left), static_cast<int16_t>(-check_w.top)};
 			for (unsigned c = 0; c < n_children; ++c)
 			{
 				const unsigned siden = child_list[c];
 				const segnum_t ch = seg.children[siden];
-				int min_x = 32767, max_x = -32767, min_y = 32767, max_y = -32767;
-				uint8_t codes_and_3d = 0xff;
-				bool no_proj = false;
-				for (const uint8_t sv : Side_to_verts[siden])
-				{
-					const g3s_point &pnt = Segment_points[static_cast<std::size_t>(seg.verts[sv])];
-					if (!(pnt.p3_flags & PF_PROJECTED) || (pnt.p3_flags & PF_OVERFLOW))
-					{
-						no_proj = true;
-						break;
-					}
-					const int x = pnt.p3_sx >> 16, y = pnt.p3_sy >> 16;
-					min_x = std::min(min_x, x);
-					max_x = std::max(max_x, x);
-					min_y = std::min(min_y, y);
-					max_y = std::max(max_y, y);
-					codes_and_3d &= pnt.p3_codes;
-				}
-				render_rect new_w;
-				if (no_proj)
-					new_w = check_w;
+				const int16_t rp = rstate.render_pos.at(ch);
+				// A child listed already whose window holds this one's
+				// gains nothing from this side, whatever its bounds.
+				if (rp != -1 && all_at_least(window, bounds_of(rstate.render_seg_map[static_cast<std::size_t>(rp)].render_window)))
+					continue;
+				screen_bounds new_b;
+				if (unprojected & side_corner_mask[siden])
+					new_b = window;
 				else
 				{
+					const auto &sv = Side_to_verts[siden];
+					const screen_bounds side_b = bounds_min(bounds_min(corner[sv[0]], corner[sv[1]]), bounds_min(corner[sv[2]], corner[sv[3]]));
+					const uint8_t codes_and_3d = corner_codes[sv[0]] & corner_codes[sv[1]] & corner_codes[sv[2]] & corner_codes[sv[3]];
 					// Every corner beyond the same edge of the window: the
 					// bounds of the corners are.
-					const bool outside_2d = max_x <= check_w.left || min_x >= check_w.right || max_y <= check_w.top || min_y >= check_w.bot;
-					if (codes_and_3d || outside_2d)
+					if (codes_and_3d || any_at_least(side_b, beyond))
 						continue;
-					new_w = {static_cast<int16_t>(std::max<int>(min_x, check_w.left)), static_cast<int16_t>(std::max<int>(min_y, check_w.top)),
-					         static_cast<int16_t>(std::min<int>(max_x, check_w.right)), static_cast<int16_t>(std::min<int>(max_y, check_w.bot))};
+					new_b = bounds_max(side_b, window);
 				}
-				const int16_t rp = rstate.render_pos.at(ch);
 				if (rp == -1)
 				{
 					rstate.render_pos[ch] = static_cast<int16_t>(lcnt);
 					rstate.Render_list[lcnt] = ch;
 					auto &cst = rstate.render_seg_map[lcnt];
 					cst.objects.clear();
-					cst.render_window = new_w;
+					cst.render_window = rect_of(new_b);
 					cst.Seg_depth = static_cast<uint16_t>(l);
 					cst.processed = false;
+					cst.rotated = false;
 					++lcnt;
 					rstate.visited.set(ch, visited_segment_mask_t::listed);
 					if (lcnt >= MAX_RENDER_SEGS)
@@ -451,10 +552,10 @@ void build_segment_list(render_state_t &rstate, segnum_t start_seg, int w, int h
 				else
 				{
 					auto &cst = rstate.render_seg_map[static_cast<std::size_t>(rp)];
-					render_rect &old_w = cst.render_window;
-					if (new_w.left >= old_w.left && new_w.top >= old_w.top && new_w.right <= old_w.right && new_w.bot <= old_w.bot)
+					const screen_bounds old_b = bounds_of(cst.render_window);
+					if (all_at_least(new_b, old_b))
 						continue;
-					old_w = {std::min(old_w.left, new_w.left), std::min(old_w.top, new_w.top), std::max(old_w.right, new_w.right), std::max(old_w.bot, new_w.bot)};
+					cst.render_window = rect_of(bounds_min(old_b, new_b));
 					cst.processed = false;
 					// One this pass has gone by waits for the next.
 					if (static_cast<unsigned>(rp) <= scnt)
@@ -669,24 +770,35 @@ void render_mine(segnum_t start_seg_num, fix eye_offset, window_rendered_data &w
 	// view: found by the first pass, the points stay rotated for the second.
 	static std::array<bool, MAX_RENDER_SEGS> s_off_view;
 	s_off_view.fill(true);
+	// The see-through sides of each listed segment in view, a bit for
+	// each, as the first pass found them for the second.
+	static std::array<uint8_t, MAX_RENDER_SEGS> s_transparent_sides;
 	for (unsigned nn = rstate.N_render_segs; nn--;)
 	{
 		const segnum_t segnum = rstate.Render_list[nn];
 		if (rstate.visited.get(segnum) == visited_segment_mask_t::drawn)
 			continue;
-		set_clip_of(rstate.render_seg_map[nn]);
+		const auto &st = rstate.render_seg_map[nn];
+		set_clip_of(st);
 		const segment &seg = segment_at(segnum);
-		if ((s_off_view[nn] = rotate_list(8, seg.verts.data()) >> 8))
+		if ((s_off_view[nn] = (st.rotated ? st.codes : rotate_list(8, seg.verts.data())) >> 8))
 			continue;
 		if (mark_automap)
 			Automap_visited[segnum] = 1;
+		unsigned transparent = 0;
 		for (unsigned sn = 0; sn < MAX_SIDES_PER_SEGMENT; ++sn)
 		{
+			// An open side (a child without a wall, or the exit) draws
+			// nothing.
+			const segnum_t child = seg.children[sn];
+			if (child != segment_none && (child == segment_exit || seg.sides[sn].wall_num == wall_none))
+				continue;
 			if (!is_transparent_side(seg, sn))
 			{
 				render_side(seg, sn);
 				continue;
 			}
+			transparent |= 1u << sn;
 			const int tmap = seg.sides[sn].tmap_num;
 			if (alpha_effects && tmap >= 0 && static_cast<unsigned>(tmap) < TmapInfo.size() && is_alphablend_eclip(TmapInfo[static_cast<std::size_t>(tmap)].eclip_num))
 				continue;
@@ -694,6 +806,7 @@ void render_mine(segnum_t start_seg_num, fix eye_offset, window_rendered_data &w
 			render_side(seg, sn);
 			glAlphaFunc(GL_GEQUAL, 0.02f);
 		}
+		s_transparent_sides[nn] = static_cast<uint8_t>(transparent);
 	}
 	for (unsigned nn = rstate.N_render_segs; nn--;)
 	{
@@ -707,9 +820,8 @@ void render_mine(segnum_t start_seg_num, fix eye_offset, window_rendered_data &w
 		{
 			if (mark_automap)
 				Automap_visited[segnum] = 1;
-			for (unsigned sn = 0; sn < MAX_SIDES_PER_SEGMENT; ++sn)
-				if (is_transparent_side(seg, sn))
-					render_side(seg, sn);
+			for (unsigned m = s_transparent_sides[nn]; m; m &= m - 1)
+				render_side(seg, static_cast<unsigned>(std::countr_zero(m)));
 		}
 		rstate.visited.set(segnum, visited_segment_mask_t::drawn);
 		if (st.objects.empty())
