@@ -889,6 +889,10 @@ level_desc sample_level(int n, game g, bool with_boss)
 		d.objects.push_back(powerup(m, side1_end, n == 2 ? 6 : 2)); // gold key
 		d.objects.push_back(powerup(m, side2_end, n == 2 ? 5 : 1)); // red key
 		d.objects.push_back(powerup(m, side2, 10));
+		// Game 2: the start of the second co-operative player, where the
+		// other games' second start is; last, as on the first level.
+		if (g == game::vk2)
+			d.objects.push_back(player_start(m, 1, 1, OBJ_COOP));
 	}
 	// Both games' tables hold the stations' and exit's sides and the
 	// powerups' and the hostage's own pictures, under the same clip
