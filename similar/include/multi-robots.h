@@ -51,6 +51,9 @@ int multi_send_robot_frame(int sent);
 void multi_send_thief_frame();
 // Release the robots whose positions stopped coming.
 void multi_check_robot_timeout();
+// Once a second of the program's clock, the debug log's line of where
+// every robot is, so that the machines of one game can be compared.
+void multi_log_robot_positions();
 // Create and announce what a dead robot drops.
 void multi_drop_robot_powerups(objnum_t robot);
 

@@ -35,7 +35,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <stdexcept>
+#include <string>
 
 namespace vks
 {
@@ -56,6 +58,8 @@ namespace
 // The slot handled last by the batch sender, and the last time-out check.
 unsigned last_sent;
 fix64 lastcheck;
+// The second of the program's clock of the last line of robot positions.
+fix64 last_logged_second = -1;
 
 #if VK_GAME == 2
 // An idle robot's slot is taken after this long; a robot must have been
@@ -799,6 +803,28 @@ void multi_strip_robots(unsigned pnum)
 			control_slot(o) = pnum == Player_num ? MULTI_ROBOT_HANDS_OFF : 0;
 		}
 	}
+}
+
+void multi_log_robot_positions()
+{
+	if (!(Game_mode & GM_MULTI_ROBOTS))
+		return;
+	const fix64 second = vkc::timer_query() / F1_0;
+	if (second == last_logged_second)
+		return;
+	last_logged_second = second;
+	std::string line;
+	for (unsigned i = 0; i < Objects.get_count(); ++i)
+	{
+		const object &o = Objects.data()[i];
+		if (o.type != OBJ_ROBOT)
+			continue;
+		char place[64];
+		std::snprintf(place, sizeof(place), " %u:%d,%d,%d", i, o.pos.x / F1_0, o.pos.y / F1_0, o.pos.z / F1_0);
+		line += place;
+	}
+	if (!line.empty())
+		con_printf(CON_DEBUG, "Robots at %lld s:%s", static_cast<long long>(second), line.c_str());
 }
 
 void multi_check_robot_timeout()

@@ -504,7 +504,10 @@ void multi_do_frame_step()
 	if (Network_message_reciever != -1)
 		multi_send_message();
 	if (Game_mode & GM_MULTI_ROBOTS)
+	{
 		multi_check_robot_timeout();
+		multi_log_robot_positions();
+	}
 	multi_do_protocol_frame(0, 1);
 	if (multi_quit_game)
 	{

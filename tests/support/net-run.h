@@ -257,6 +257,45 @@ inline unsigned lower_maximum_players(script &h, unsigned frame, unsigned steps)
 	return frame + 8 + 2 * steps;
 }
 
+// Types `text` on the chat line opened with F8 at frame (a colon on its
+// key, the semicolon's); answers the frame of the closing Return.
+inline unsigned type_chat(script &s, unsigned frame, const std::string &text)
+{
+	s.key(frame, "f8");
+	unsigned at = frame + 5;
+	for (const char c : text)
+	{
+		std::string name(1, c);
+		if (c == ' ')
+			name = "space";
+		else if (c == ':')
+			name = ";";
+		s.key(at++, name, static_cast<unsigned char>(c));
+	}
+	s.key(at + 2, "return", 13);
+	return at + 2;
+}
+
+// The host's co-operative game of the sample mission from the main menu
+// at `ready`: "Host game", "Maximum players" down to `players` (the
+// sample's first level has four co-operative starts, the later ones
+// two), down to the co-operative mode (the sixth item that takes the
+// cursor), chosen with space, back up and "Start Game". Answers the
+// frame of "Start Game".
+inline unsigned host_coop_game(script &h, unsigned ready, unsigned players)
+{
+	const unsigned f = open_multiplayer_entry(h, ready + 20, 0);
+	h.key(f + 20, "return", 13);
+	lower_maximum_players(h, f + 40, 8 - players);
+	for (unsigned i = 0; i < 6; ++i)
+		h.key(f + 64 + 2 * i, "down");
+	h.key(f + 78, "space", ' ');
+	for (unsigned i = 0; i < 6; ++i)
+		h.key(f + 82 + 2 * i, "up");
+	h.key(f + 100, "return", 13);
+	return f + 100;
+}
+
 // The client's join by the address and port of its command line, once
 // the host (its log at host_log) chooses its players: "Join game
 // manually" from the main menu at `ready`, its Return, and "JOIN GAME"
