@@ -404,6 +404,8 @@ unsigned multi_ship_colour(unsigned pnum);
 // A ship draws with its colour's textures (row colour - 1 of
 // multi_player_textures); colour 0 keeps the model's own.
 void multi_reset_object_texture(object &obj);
+// The same for the ship of every connected player, after the teams change.
+void multi_reset_player_textures();
 // The local player takes slot new_pnum, carrying its callsign and
 // connected state there; the slot keeps its own ship.
 void change_playernum_to(unsigned new_pnum);

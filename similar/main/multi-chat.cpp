@@ -154,6 +154,7 @@ bool move_player(const char *name, bool &done)
 	}
 #endif // VK_GAME == 2
 	Netgame.team_vector ^= static_cast<uint8_t>(1u << p);
+	multi_reset_player_textures();
 	reset_cockpit();
 	multi_send_gmode_update();
 	char line[MAX_MESSAGE_LEN];

@@ -609,6 +609,7 @@ void multi_do_gmode_update(unsigned pnum, std::span<const uint8_t> message)
 	if ((Game_mode & GM_TEAM) && message[1] != Netgame.team_vector)
 	{
 		Netgame.team_vector = message[1];
+		multi_reset_player_textures();
 		reset_cockpit();
 	}
 	if ((Game_mode & GM_BOUNTY) && message[2] < MAX_PLAYERS)

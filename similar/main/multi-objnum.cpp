@@ -148,6 +148,16 @@ void multi_reset_object_texture(object &obj)
 			row[4 + k] = ObjBitmaps[ObjBitmapPtrs[first + k]];
 }
 
+void multi_reset_player_textures()
+{
+	for (unsigned p = 0; p < N_players && p < MAX_PLAYERS; ++p)
+	{
+		const objnum_t n = Players[p].objnum;
+		if (Players[p].connected != CONN_STATE_DISCONNECTED && n < Objects.get_count() && Objects.data()[n].type == OBJ_PLAYER)
+			multi_reset_object_texture(Objects.data()[n]);
+	}
+}
+
 void multi_reset_player_object(object &obj)
 {
 	physics_info &p = obj.mtype.phys_info;

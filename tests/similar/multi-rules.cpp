@@ -264,10 +264,18 @@ INSTANTIATE_TEST_SUITE_P(Multi, MultiReceived,
                               { Game_mode |= GM_BOUNTY; },
                               []
                               { return Bounty_target == 3; }},
+                             // The ships take their new teams' colours.
                              {"mode update", 2, 0, {MULTI_GMODE_UPDATE, 0x06, 1}, []
-                              { Game_mode |= GM_TEAM; },
+                              {
+	                              Game_mode |= GM_TEAM;
+	                              for (unsigned p = 0; p < 4; ++p)
+		                              Objects.data()[Players[p].objnum].rtype.pobj_info.alt_textures = 5; },
                               []
-                              { return Netgame.team_vector == 0x06 && get_team(2) == 1 && get_team(3) == 0; }},
+                              {
+	                              const auto colour = [](unsigned p)
+	                              { return Objects.data()[Players[p].objnum].rtype.pobj_info.alt_textures; };
+	                              return Netgame.team_vector == 0x06 && get_team(2) == 1 && get_team(3) == 0 && colour(0) == 0 && colour(1) == 1 && colour(2) == 1 && colour(3) == 0;
+                              }},
                              {"typing", 0, 3, {MULTI_TYPING_STATE, 3, 1}, nullptr, []
                               { return multi_sending_message[3] == msgsend_typing; }},
                              {"chat line", 0, 1, {MULTI_MESSAGE, 1, 'h', 'e', 'y', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, []
@@ -776,6 +784,23 @@ TEST_F(MultiRules, KickByAnInvalidListPosition)
 	multi_send_message_end();
 	EXPECT_EQ(last_message(), "Invalid player number for kick.");
 	EXPECT_EQ(Network_message_reciever, -1);
+}
+
+// The host moves carol to the other team: her team bit flips, every
+// ship takes its team's colour and the others are told.
+TEST_F(MultiRules, TheHostMovesAPlayerToTheOtherTeam)
+{
+	Game_mode |= GM_TEAM;
+	Netgame.team_vector = 0x02;
+	for (unsigned p = 0; p < 4; ++p)
+		Objects.data()[Players[p].objnum].rtype.pobj_info.alt_textures = 5;
+	std::snprintf(Network_message.data(), Network_message.size(), "/move: car");
+	multi_send_message_end();
+	EXPECT_EQ(Netgame.team_vector, 0x06);
+	for (unsigned p = 0; p < 4; ++p)
+		EXPECT_EQ(Objects.data()[Players[p].objnum].rtype.pobj_info.alt_textures, p == 1 || p == 2 ? 1 : 0) << "player " << p;
+	EXPECT_STREQ(Network_message.data(), "carol has changed teams!");
+	EXPECT_EQ(Network_message_reciever, 100);
 }
 
 // Typing a line key by key, as the game window passes the keys on.
