@@ -632,6 +632,7 @@ TEST_F(multi_world, EachReceiverActs)
 			     const objnum_t last = robots().back();
 			     EXPECT_EQ(obj(last).segnum, sample_level::maker_seg);
 			     EXPECT_EQ(static_cast<uint8_t>(obj(last).matcen_creator), MATCEN_CREATOR_FLAG | maker_station());
+			     EXPECT_EQ(objnum_remote_to_local(300, 1), last) << "the sender's number names the robot";
 		     }},
 		    {"robot's contents", [here](multi_world &)
 		     { return msg(MULTI_CREATE_ROBOT_POWERUPS, [here](bytes &b)
@@ -642,6 +643,20 @@ TEST_F(multi_world, EachReceiverActs)
 			     for (unsigned i = 0; i < Objects.get_count(); ++i)
 				     n += Objects.data()[i].type == OBJ_POWERUP && Objects.data()[i].id == POW_SHIELD_BOOST && !(Objects.data()[i].flags & OF_SHOULD_BE_DEAD) && Objects.data()[i].mtype.phys_info.velocity.x != 0;
 			     EXPECT_EQ(n, 2u) << "the third object the sender did not name is deleted";
+			     for (const unsigned remote : {200u, 201u})
+			     {
+				     const unsigned local = objnum_remote_to_local(remote, 1);
+				     ASSERT_LT(local, Objects.get_count()) << remote;
+				     EXPECT_EQ(obj(static_cast<objnum_t>(local)).type, OBJ_POWERUP) << remote;
+			     }
+		     }},
+		    {"boss gates a robot", [](multi_world &)
+		     { Robot_info[obj(robots()[0]).id].boss_flag = 1; Last_gate_time = GameTime64 - Gate_interval - 1; vkc::d_srand(1); return msg(MULTI_BOSS_CREATE_ROBOT, [](bytes &b) { le16(b, robots()[0]); le16(b, 310); le16(b, sample_level::fuel_seg); b.push_back(0); }); },
+		     [](multi_world &)
+		     {
+			     const objnum_t last = robots().back();
+			     EXPECT_EQ(obj(last).segnum, sample_level::fuel_seg);
+			     EXPECT_EQ(objnum_remote_to_local(310, 1), last) << "the sender's number names the robot";
 		     }},
 		    {"ship's death", [](multi_world &)
 		     { reset_network_objects(); return deres(1, 0, 2, 3); },
