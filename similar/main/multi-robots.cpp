@@ -19,6 +19,7 @@
 #include "morph.h"
 #include "multi-local.h"
 #include "multi.h"
+#include "net_udp.h"
 #include "physics.h"
 #include "player.h"
 #include "powerup.h"
@@ -471,6 +472,10 @@ int multi_explode_robot_sub(uint16_t robotnum)
 	object *robotp = robot_at(robotnum);
 	if (!robotp || (robotp->flags & OF_EXPLODING))
 		return 0;
+	// A joining player already sent this robot would keep it alive: the
+	// object transfer starts over.
+	if (Network_send_objects && multi_objnum_is_past(robotnum))
+		Network_send_objnum = -1;
 	object &robot = *robotp;
 	const robot_info *ri = info_of(robot);
 	if (robot.contains_count > 0 && robot.contains_type == OBJ_POWERUP && (Game_mode & GM_MULTI_COOP) && (robot.contains_id == POW_KEY_BLUE || robot.contains_id == POW_KEY_RED || robot.contains_id == POW_KEY_GOLD))

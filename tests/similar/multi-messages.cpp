@@ -1314,6 +1314,24 @@ TEST_F(multi_robot_control, StrippingGivesUpEveryRobot)
 	EXPECT_EQ(std::count(robot_controlled.begin(), robot_controlled.end(), object_none), 5);
 }
 
+// A robot dies while the objects go to a joining player: one already sent
+// makes the transfer start over, one still to come leaves it as it is.
+TEST_F(multi_robot_control, ARobotThatDiesAfterItWasSentToAJoinerRestartsTheTransfer)
+{
+	const auto r = robots();
+	ASSERT_GE(r.size(), 2u);
+	Network_send_objects = 1;
+	Network_send_object_mode = 0;
+	for (const auto &[robot, restarts] : {std::pair{r[1], false}, std::pair{r[0], true}})
+	{
+		Network_send_objnum = static_cast<int>(r[0]) + 1;
+		EXPECT_EQ(multi_explode_robot_sub(robot), 1) << robot;
+		EXPECT_EQ(Network_send_objnum, restarts ? -1 : static_cast<int>(r[0]) + 1) << robot;
+	}
+	Network_send_objects = 0;
+	Network_send_objnum = -1;
+}
+
 TEST_F(multi_robot_control, ADeadRobotsContentsAreMadeAndAnnouncedByItsController)
 {
 	objnum_t r = object_none;
