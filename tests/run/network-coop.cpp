@@ -158,8 +158,8 @@ TEST_P(NetworkCoopRun, RobotsMoveAlikeOnBothMachinesAndARobotKilledByOneIsGoneOn
 		EXPECT_TRUE(vktest::lines_in_order(*l, {"UDP: level 1 started with 2 players", "Robot " + std::to_string(killed) + " explodes", "Reactor destroyed:", "Kill matrix shown", "UDP: level 2 started with 2 players"})) << run.report();
 }
 
-// Game 1's sample level has no co-operative starts, so no co-operative
-// game starts on it.
+// Game 1's sample has co-operative starts on its first level only, so
+// its co-operative game stops at the second.
 INSTANTIATE_TEST_SUITE_P(Programs, NetworkCoopRun, testing::Values(vktest::game2_sample()), vktest::sample_case_name());
 
 } // namespace

@@ -278,7 +278,7 @@ inline unsigned type_chat(script &s, unsigned frame, const std::string &text)
 
 // The host's co-operative game of the sample mission from the main menu
 // at `ready`: "Host game", "Maximum players" down to `players` (the
-// sample's first level has four co-operative starts, the later ones
+// sample's first level has four co-operative starts, game 2's later ones
 // two), down to the co-operative mode (the sixth item that takes the
 // cursor), chosen with space, back up and "Start Game". Answers the
 // frame of "Start Game".
