@@ -3,8 +3,9 @@
 // chat line ("/killreactor"); the countdown runs out, the ship dies in the
 // mine, the kill matrix shows and closes by itself, and level 2 starts;
 // the same with a client in the game, both ships dying in the mine and both
-// machines going on to level 2 together; and a kill by the host counted on
-// both machines.
+// machines going on to level 2 together; a kill by the host counted on
+// both machines, and shown in the kill matrix of both when the reactor
+// ends the level; and the time limit ending the level on both machines.
 // The instances run on the scripted clock in lockstep.
 #include "net-run.h"
 #include "sample-run.h"
@@ -173,6 +174,118 @@ TEST_P(NetworkRulesRun, AKillByTheHostIsCountedOnceOnBothMachines)
 	EXPECT_EQ(count_of(cl, "alpha destroyed You!"), 1u) << run.report();
 	EXPECT_EQ(count_of(hl, "destroyed"), 1u) << run.report();
 	EXPECT_EQ(count_of(cl, "Ship destroyed: the death sequence starts"), 1u) << run.report();
+}
+
+TEST_P(NetworkRulesRun, AKillShowsInTheKillMatrixOfBothMachinesWhenTheReactorEndsTheLevel)
+{
+	vktest::net_run run(GetParam(), m_data / "data", display());
+	unsigned ready = 0;
+	auto &host = run.add("alpha", ready);
+	auto &client = run.add("bravo", ready);
+	const std::string host_log = host.log_path(), client_log = client.log_path();
+	client.words.insert(client.words.end(), {"-udp_hostaddr", "127.0.0.1", "-udp_hostport", std::to_string(host.port)});
+
+	// The host sweeps the client's ship away as in the kill above, then
+	// destroys the reactor.
+	auto &h = host.s;
+	unsigned f = host_game(h, ready);
+	h.wait(f + 10, host_log, "UDP: 2 players listed for the game");
+	h.key(f + 15, "return", 13);
+	h.wait(f + 20, host_log, "UDP: level 1 started with 2 players");
+	h.wait(f + 25, host_log, "'bravo' starts at start position");
+	h.down(f + 60, "left").down(f + 61, "left_ctrl");
+	h.wait(f + 62, host_log, "You destroyed bravo!");
+	h.up(f + 63, "left_ctrl").up(f + 64, "left");
+	f = chat(h, f + 100, "/killreactor");
+	h.wait(f + 5, host_log, "Kill matrix: closed by itself");
+	h.wait(f + 10, host_log, "UDP: level 2 started with 2 players");
+	h.wait(f + 15, client_log, "UDP: level 2 started with 2 players");
+	h.wait(f + 20, host_log, "bravo has left the game");
+	h.quit(f + 40).key(f + 50, "return", 13);
+	h.signal(f + 250, SIGKILL);
+
+	// The client stays where it starts; once its ship is gone it asks for
+	// the next one (a key with no other use), which the destroyed reactor
+	// keeps from it.
+	auto &c = client.s;
+	f = vktest::join_by_address(c, ready, host_log, client_log);
+	c.wait(f + 40, client_log, "UDP: level 1 started with 2 players");
+	c.wait(f + 45, client_log, "alpha destroyed You!");
+	for (unsigned k = 0; k < 4; ++k)
+		c.key(f + 200 + 50 * k, "x", 'x');
+	c.wait(f + 400, client_log, "Kill matrix: closed by itself");
+	c.wait(f + 405, client_log, "UDP: level 2 started with 2 players");
+	c.quit(f + 460).key(f + 470, "return", 13);
+	c.signal(f + 660, SIGKILL);
+
+	run.start();
+	ASSERT_TRUE(run.wait()) << run.report();
+	for (auto &i : run.instances())
+		EXPECT_EQ(i->result.exit_status, 0) << i->pilot << "\n"
+		                                    << run.report();
+	// Both tables: alpha's one kill of bravo, bravo's one death.
+	for (const auto &[i, kill] : {std::pair{&host, "You destroyed bravo!"}, std::pair{&client, "alpha destroyed You!"}})
+		EXPECT_TRUE(vktest::lines_in_order(i->log(), {kill, "Reactor destroyed:", "Kill matrix shown", "Kill matrix: alpha 0 1 1/100%", "Kill matrix: bravo 0 0 0/0%", "Kill matrix: closed by itself", "UDP: level 2 started with 2 players"})) << i->pilot << "\n"
+		                                                                                                                                                                                                                         << run.report();
+}
+
+// The host's "Host game" as above with the smallest time limit (five
+// minutes) set in "Advanced Options"; answers the frame of "Start Game".
+unsigned host_timed_game(vktest::script &h, unsigned ready)
+{
+	unsigned f = vktest::open_multiplayer_entry(h, ready + 20, 0);
+	h.key(f + 20, "return", 13);
+	f += 20;
+	vktest::lower_maximum_players(h, f + 20, 6);
+	// "Advanced Options" (the last item), its third item the time limit.
+	h.key(f + 45, "up").key(f + 47, "return", 13);
+	h.key(f + 60, "down").key(f + 62, "down").key(f + 64, "right").key(f + 66, "escape");
+	h.key(f + 80, "down").key(f + 85, "return", 13);
+	return f + 85;
+}
+
+// The scripted clock moves 100 ms a frame here, so that the five minutes
+// take 3000 frames.
+TEST_P(NetworkRulesRun, TheTimeLimitEndsTheLevelOnBothMachinesThroughTheKillMatrix)
+{
+	vktest::net_run run(GetParam(), m_data / "data", display());
+	unsigned ready = 0;
+	auto &host = run.add("alpha", ready);
+	auto &client = run.add("bravo", ready);
+	const std::string host_log = host.log_path(), client_log = client.log_path();
+	client.words.insert(client.words.end(), {"-udp_hostaddr", "127.0.0.1", "-udp_hostport", std::to_string(host.port)});
+
+	auto &h = host.s;
+	h.step(100);
+	unsigned f = host_timed_game(h, ready);
+	h.wait(f + 10, host_log, "UDP: 2 players listed for the game");
+	h.key(f + 15, "return", 13);
+	h.wait(f + 20, host_log, "UDP: level 1 started with 2 players");
+	h.wait(f + 25, host_log, "You have the best score at 0 kills!");
+	h.wait(f + 30, host_log, "Kill matrix: closed by itself");
+	h.wait(f + 35, host_log, "UDP: level 2 started with 2 players");
+	h.wait(f + 40, client_log, "UDP: level 2 started with 2 players");
+	h.wait(f + 45, host_log, "bravo has left the game");
+	h.quit(f + 60).key(f + 65, "return", 13);
+	h.signal(f + 150, SIGKILL);
+
+	auto &c = client.s;
+	c.step(100);
+	f = vktest::join_by_address(c, ready, host_log, client_log);
+	c.wait(f + 40, client_log, "alpha has the best score with 0 kills!");
+	c.wait(f + 45, client_log, "Kill matrix: closed by itself");
+	c.wait(f + 50, client_log, "UDP: level 2 started with 2 players");
+	c.quit(f + 80).key(f + 85, "return", 13);
+	c.signal(f + 170, SIGKILL);
+
+	run.start();
+	ASSERT_TRUE(run.wait()) << run.report();
+	for (auto &i : run.instances())
+		EXPECT_EQ(i->result.exit_status, 0) << i->pilot << "\n"
+		                                    << run.report();
+	for (const auto *i : {&host, &client})
+		EXPECT_TRUE(vktest::lines_in_order(i->log(), {"UDP: level 1 started with 2 players", "best score", "The control center has been destroyed!", "Reactor destroyed:", "Kill matrix shown", "Kill matrix: alpha 0 0 0/0%", "Kill matrix: closed by itself", "UDP: level 2 started with 2 players"})) << i->pilot << "\n"
+		                                                                                                                                                                                                                                                                       << run.report();
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, NetworkRulesRun, testing::Values(rules_case{vktest::game1_sample()}, rules_case{vktest::game2_sample()}), vktest::sample_case_name());
