@@ -226,7 +226,7 @@ TEST_P(NetworkRulesRun, AKillShowsInTheKillMatrixOfBothMachinesWhenTheReactorEnd
 	// Both tables: alpha's one kill of bravo, bravo's one death.
 	for (const auto &[i, kill] : {std::pair{&host, "You destroyed bravo!"}, std::pair{&client, "alpha destroyed You!"}})
 		EXPECT_TRUE(vktest::lines_in_order(i->log(), {kill, "Reactor destroyed:", "Kill matrix shown", "Kill matrix: alpha 0 1 1/100%", "Kill matrix: bravo 0 0 0/0%", "Kill matrix: closed by itself", "UDP: level 2 started with 2 players"})) << i->pilot << "\n"
-		                                                                                                                                                                                                                         << run.report();
+		                                                                                                                                                                                                                                         << run.report();
 }
 
 // The host's "Host game" as above with the smallest time limit (five
@@ -285,7 +285,7 @@ TEST_P(NetworkRulesRun, TheTimeLimitEndsTheLevelOnBothMachinesThroughTheKillMatr
 		                                    << run.report();
 	for (const auto *i : {&host, &client})
 		EXPECT_TRUE(vktest::lines_in_order(i->log(), {"UDP: level 1 started with 2 players", "best score", "The control center has been destroyed!", "Reactor destroyed:", "Kill matrix shown", "Kill matrix: alpha 0 0 0/0%", "Kill matrix: closed by itself", "UDP: level 2 started with 2 players"})) << i->pilot << "\n"
-		                                                                                                                                                                                                                                                                       << run.report();
+		                                                                                                                                                                                                                                                                                                 << run.report();
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, NetworkRulesRun, testing::Values(rules_case{vktest::game1_sample()}, rules_case{vktest::game2_sample()}), vktest::sample_case_name());
