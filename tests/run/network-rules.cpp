@@ -339,7 +339,7 @@ TEST_P(NetworkRulesRun, TheKillGoalEndsTheLevelOnBothMachinesWithTheSameKillMatr
 	// alpha's five kills of bravo.
 	for (const auto &[i, goal] : {std::pair{&host, "You reached the kill goal!"}, std::pair{&client, "alpha has reached the kill goal!"}})
 		EXPECT_TRUE(vktest::lines_in_order(i->log(), {goal, "The control center has been destroyed!", "Reactor destroyed:", "Kill matrix shown", "Kill matrix: alpha 0 5 5/100%", "Kill matrix: bravo 0 0 0/0%", "Kill matrix: closed by itself", "UDP: level 3 started with 2 players"})) << i->pilot << "\n"
-		                                                                                                                                                                                                                                                         << run.report();
+		                                                                                                                                                                                                                                                                                   << run.report();
 }
 
 // The host's "Host game" as above with the smallest time limit (five
