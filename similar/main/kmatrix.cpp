@@ -148,6 +148,35 @@ void kmatrix_draw(kmatrix_screen &k)
 	}
 }
 
+// The table in the log as the screen shows it, a line a player in the
+// screen's order, so that what each machine showed can be compared.
+void kmatrix_log_table()
+{
+	std::array<uint8_t, MAX_PLAYERS> list{};
+	const unsigned n = multi_get_kill_list(list);
+	for (auto &p : list)
+		if (p >= MAX_PLAYERS)
+			p = 0;
+	for (unsigned i = 0; i < n; ++i)
+	{
+		const unsigned row = list[i];
+		std::string line = Players[row].callsign.data();
+		if (Game_mode & GM_MULTI_COOP)
+			line += format(" score %d deaths %d", Players[row].score, Players[row].net_killed_total);
+		else
+		{
+			for (unsigned k = 0; k < n; ++k)
+			{
+				const auto kills = static_cast<unsigned short>(kill_matrix[row][list[k]]);
+				line += row == list[k] && kills ? format(" -%hu", kills) : format(" %hu", kills);
+			}
+			const int kills = Players[row].net_kills_total;
+			line += format(" %d/%i%%", kills, kmatrix_efficiency(kills, Players[row].net_killed_total));
+		}
+		con_printf(CON_DEBUG, "Kill matrix: %s", line.c_str());
+	}
+}
+
 // ESC: the question whether to leave the game; the network runs while it
 // shows. True when the player leaves.
 bool kmatrix_ask_leave(kmatrix_screen &k)
@@ -278,6 +307,8 @@ kmatrix_result kmatrix_view(int network)
 	if (!wind)
 		return kmatrix_result::abort;
 	con_printf(CON_DEBUG, "Kill matrix shown");
+	multi_sort_kill_list();
+	kmatrix_log_table();
 	while (window_exists(wind))
 		event_process();
 	return k->aborted ? kmatrix_result::abort : kmatrix_result::proceed;

@@ -61,6 +61,12 @@ script &script::wait(unsigned frame, const std::string &path, const std::string 
 	return *this;
 }
 
+script &script::wait(unsigned frame, const std::string &path, unsigned count, const std::string &text)
+{
+	m_text += "count " + std::to_string(frame) + " " + path + " " + std::to_string(count) + " " + text + "\n";
+	return *this;
+}
+
 script &script::align(unsigned frame, unsigned ms)
 {
 	m_text += "align " + std::to_string(frame) + " " + std::to_string(ms) + "\n";

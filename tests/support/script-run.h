@@ -35,6 +35,8 @@ class script
 	// Hold the script at that frame until the file at path holds text:
 	// the program runs on, its later script frames wait.
 	script &wait(unsigned frame, const std::string &path, const std::string &text);
+	// The same, until `count` lines of the file hold text.
+	script &wait(unsigned frame, const std::string &path, unsigned count, const std::string &text);
 	// After that frame's picture the clock moves on by at least ms, to a
 	// multiple of ms, so that what follows starts at a known point of the
 	// clock: frame times of whole milliseconds, in 1/65536 s, fall in a

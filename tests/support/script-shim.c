@@ -44,6 +44,10 @@
  *                             script's later frames wait, so that a program
  *                             can wait for another one (its log) to get
  *                             somewhere
+ *   count FRAME PATH N TEXT   the same, until the file holds TEXT on N of
+ *                             its lines (a line ends with its newline), so
+ *                             that a script can wait for the n-th time a
+ *                             program logs the same line
  *   align FRAME MS            after the swap of that frame the clock moves
  *                             on by at least MS, to a multiple of MS, so
  *                             that what follows starts at a known point of
@@ -103,6 +107,8 @@ struct script_line
 	char *text;    /* wait: what the file must hold */
 	long searched; /* wait: bytes of the file searched so far */
 	int done;      /* wait: the text was found */
+	unsigned long wanted; /* count: the lines that must hold the text */
+	unsigned long found;  /* count: the lines found holding it so far */
 	size_t order;  /* the place of the line in the file */
 };
 
@@ -449,6 +455,27 @@ static void load_script(void)
 			l.path = strdup(b);
 			l.text = wanted;
 		}
+		else if (strcmp(command, "count") == 0)
+		{
+			/* The text is the rest of the line after the number. */
+			char *wanted_end = NULL;
+			l.wanted = strtoul(c, &wanted_end, 10);
+			const char *at = n < 4 ? NULL : strstr(text, b);
+			if (at)
+				at = strstr(at + strlen(b), c);
+			if (!at || wanted_end == c || *wanted_end || l.wanted == 0)
+				script_fail("count needs a file name, a number and a text", number);
+			at += strlen(c);
+			while (*at == ' ' || *at == '\t')
+				++at;
+			char *const wanted = strdup(at);
+			wanted[strcspn(wanted, "\r\n")] = 0;
+			if (!wanted[0])
+				script_fail("count needs a file name, a number and a text", number);
+			l.kind = script_wait;
+			l.path = strdup(b);
+			l.text = wanted;
+		}
 		else if (strcmp(command, "align") == 0)
 		{
 			if (n < 3 || strtoul(b, NULL, 10) == 0)
@@ -679,11 +706,51 @@ static int wait_found(struct script_line *l)
 	return l->done;
 }
 
+/* Whether the file of a count line holds its text on as many lines as
+ * it asks: only whole lines are searched, each once, so that a line the
+ * program is still writing is counted once it is whole. */
+static int count_found(struct script_line *l)
+{
+	if (l->done)
+		return 1;
+	FILE *const f = fopen(l->path, "rb");
+	if (!f)
+		return 0;
+	char buf[65536 + 1];
+	while (!l->done && fseek(f, l->searched, SEEK_SET) == 0)
+	{
+		const size_t got = fread(buf, 1, sizeof(buf) - 1, f);
+		size_t whole = got;
+		while (whole > 0 && buf[whole - 1] != '\n')
+			--whole;
+		/* A line longer than the buffer is taken as it is. */
+		if (whole == 0 && got == sizeof(buf) - 1)
+			whole = got;
+		if (whole == 0)
+			break;
+		buf[whole] = 0;
+		for (size_t line = 0; line < whole;)
+		{
+			size_t end = line;
+			while (end < whole && buf[end] != '\n')
+				++end;
+			buf[end] = 0;
+			/* A zero byte in a line ends the search of that line. */
+			if (strstr(buf + line, l->text) && ++l->found >= l->wanted)
+				l->done = 1;
+			line = end + 1;
+		}
+		l->searched += (long)whole;
+	}
+	fclose(f);
+	return l->done;
+}
+
 /* A held script: a wait line at this frame whose text is not there yet. */
 static int held(void)
 {
 	for (size_t i = 0; i < vs.count; ++i)
-		if (vs.lines[i].kind == script_wait && vs.lines[i].frame == vs.frame && !wait_found(&vs.lines[i]))
+		if (vs.lines[i].kind == script_wait && vs.lines[i].frame == vs.frame && !(vs.lines[i].wanted ? count_found(&vs.lines[i]) : wait_found(&vs.lines[i])))
 			return 1;
 	return 0;
 }
