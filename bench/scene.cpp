@@ -124,6 +124,11 @@ bool load(scene s)
 	}
 	if (load_level_bytes("bench.rl2", vkgen::level_file(d, vkgen::game::vk2)) != LEVEL_LOADED)
 		return false;
+	// As a single-player level starts: the co-operative players' starts
+	// hold no ship.
+	for (unsigned i = 0; i < Objects.get_count(); ++i)
+		if (Objects.data()[i].type == OBJ_COOP)
+			obj_delete(vmobjptridx(static_cast<objnum_t>(i)));
 	paging_touch_all();
 	Viewer = ConsoleObject = &Objects.data()[0];
 	if (s == scene::open)
