@@ -40,7 +40,9 @@ TEST_P(NetworkChatRun, ALineTypedByOnePlayerShowsOnTheOther)
 	h.key(f + 15, "return", 13);
 	h.wait(f + 20, host_log, "UDP: level 1 started with 2 players");
 	h.wait(f + 25, client_log, "UDP: level 1 started with 2 players");
-	h.wait(f + 30, host_log, "hello from bravo");
+	// After the client's handicap, so that the client has sent both of
+	// its lines before this one reaches it.
+	h.wait(f + 30, host_log, "bravo handicap is now 50");
 	f = vktest::type_chat(h, f + 40, "bra: just you");
 	f = vktest::type_chat(h, f + 10, "zulu: not for you");
 	h.wait(f + 5, client_log, "just you");
