@@ -6,6 +6,7 @@
 #include "multi-robots.h"
 
 #include "ai.h"
+#include "cargs.h"
 #include "cntrlcen.h"
 #include "console.h"
 #include "digi.h"
@@ -812,7 +813,8 @@ void multi_strip_robots(unsigned pnum)
 
 void multi_log_robot_positions()
 {
-	if (!(Game_mode & GM_MULTI_ROBOTS))
+	// Nothing to build when the debug log does not show the line.
+	if (!(Game_mode & GM_MULTI_ROBOTS) || CON_DEBUG > CGameArg.DbgVerbose)
 		return;
 	const fix64 second = vkc::timer_query() / F1_0;
 	if (second == last_logged_second)
